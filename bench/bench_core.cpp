@@ -1,0 +1,212 @@
+// Measurements of the core on a large catalogue: 100,000 games in 5,000 folders
+// made by the catalogue generator, or the catalogue file named by the
+// environment variable SHELVIO_BENCH_FILE. Run on demand:
+//   build-bench/bin/bench_core [--benchmark_filter=REGEX]
+
+#include "catalogue_generator.h"
+
+#include "catalogue/catalogue.h"
+#include "catalogue/databasefile.h"
+#include "engine/databasegrid.h"
+#include "engine/stream.h"
+#include "engine/velmora.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The catalogue every benchmark starts from, its file and its file image.
+struct TBenchData {
+    TCatalogue catalogue;
+    std::string folder;     // a private temporary folder
+    std::string file;       // the catalogue on disk
+    std::string image;      // the same bytes in memory
+    std::string savedFile;  // where BM_Save writes
+};
+
+TBenchData* g_data = nullptr;
+
+// Reads the file image into catalogue, as opening the file does but without the disk.
+void LoadImage(TCatalogue& catalogue) {
+    TMemoryStream stream(g_data->image);
+    std::string error;
+    if (!ReadDatabase(stream, catalogue.DetectionTable(), catalogue.DirectoriesTable(), error)) {
+        std::fprintf(stderr, "bench_core: %s\n", error.c_str());
+        std::exit(1);
+    }
+}
+
+// The search row as the command line fills it: one value per column.
+std::string SearchValues(TDatabaseGrid& games, const std::vector<std::pair<std::string, std::string>>& terms) {
+    std::vector<std::string> values(static_cast<std::size_t>(games.ColCount()));
+    for (const auto& [column, value] : terms)
+        values[static_cast<std::size_t>(games.ColumnIndex(column))] = value;
+    return JoinStringsChar(values, '|');
+}
+
+void BM_Save(benchmark::State& state) {
+    std::string error;
+    for (auto _ : state) {
+        if (!SaveDatabaseFile(g_data->savedFile, g_data->catalogue, error))
+            state.SkipWithError(error.c_str());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(g_data->image.size()));
+}
+
+// The same file image written to memory: what saving costs without the disk.
+void BM_WriteToMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        TMemoryStream stream;
+        if (!WriteDatabase(stream, g_data->catalogue.DetectionTable(),
+                           g_data->catalogue.DirectoriesTable()))
+            state.SkipWithError("short write");
+        benchmark::DoNotOptimize(stream.Bytes().data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(g_data->image.size()));
+}
+
+void BM_Load(benchmark::State& state) {
+    TCatalogue catalogue;
+    std::string error;
+    for (auto _ : state) {
+        if (!LoadDatabaseFile(g_data->file, catalogue, error))
+            state.SkipWithError(error.c_str());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(g_data->image.size()));
+    state.counters["records"] = catalogue.DetectionTable().RecordCount();
+}
+
+// The folder path of every game, as export --resolve and the grid show it.
+void BM_ResolveDirectories(benchmark::State& state) {
+    TDatabaseGrid& games = g_data->catalogue.DetectionTable();
+    const int col = games.ColumnIndex("Directory");
+    const int records = games.RecordCount();
+    for (auto _ : state) {
+        std::size_t length = 0;
+        for (int row = 1; row <= records; ++row)
+            length += games.DisplayText(col, row).size();
+        benchmark::DoNotOptimize(length);
+    }
+    state.SetItemsProcessed(state.iterations() * records);
+}
+
+// The same through LookupValue alone, without asking the games table for the target.
+void BM_ResolveDirectoriesLookupValue(benchmark::State& state) {
+    TDatabaseGrid& games = g_data->catalogue.DetectionTable();
+    TDatabaseGrid& directories = g_data->catalogue.DirectoriesTable();
+    const int col = games.ColumnIndex("Directory");
+    const int records = games.RecordCount();
+    const std::string resultColumn = "Directory";
+    std::string value;
+    for (auto _ : state) {
+        std::size_t length = 0;
+        for (int row = 1; row <= records; ++row) {
+            directories.LookupValue(games.Cell(col, row), resultColumn, value, false);
+            length += value.size();
+        }
+        benchmark::DoNotOptimize(length);
+    }
+    state.SetItemsProcessed(state.iterations() * records);
+}
+
+void BM_SortByGameName(benchmark::State& state) {
+    TCatalogue catalogue;
+    TDatabaseGrid& games = catalogue.DetectionTable();
+    for (auto _ : state) {
+        state.PauseTiming();
+        LoadImage(catalogue);  // the unsorted records again
+        games.SetSortColumns("Game name");
+        state.ResumeTiming();
+        games.Sort();
+    }
+    state.SetItemsProcessed(state.iterations() * games.RecordCount());
+}
+
+void BM_SearchWildcard(benchmark::State& state) {
+    TDatabaseGrid& games = g_data->catalogue.DetectionTable();
+    const std::string values = SearchValues(games, {{"Game name", "*jet*"}, {"Year", "198?"}});
+    const std::string columns = games.DatabaseColumns();
+    for (auto _ : state) {
+        state.PauseTiming();
+        games.SetMarkedIds(std::string());
+        state.ResumeTiming();
+        games.MarkMatching(values, columns, false, true, true, true);
+    }
+    state.SetItemsProcessed(state.iterations() * games.RecordCount());
+    state.counters["matches"] = games.MarkedCount();
+    games.SetMarkedIds(std::string());
+}
+
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteToMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResolveDirectories)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResolveDirectoriesLookupValue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByGameName)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWildcard)->Unit(benchmark::kMillisecond);
+
+bool Prepare(TBenchData& data) {
+    char folder[] = "/tmp/shelvio-bench-XXXXXX";
+    if (!::mkdtemp(folder)) {
+        std::perror("bench_core: mkdtemp");
+        return false;
+    }
+    data.folder = folder;
+    data.savedFile = data.folder + "/saved.ldb";
+
+    std::string error;
+    if (const char* file = std::getenv("SHELVIO_BENCH_FILE"); file && *file) {
+        data.file = file;
+        if (!LoadDatabaseFile(data.file, data.catalogue, error)) {
+            std::fprintf(stderr, "bench_core: %s: %s\n", file, error.c_str());
+            return false;
+        }
+    } else {
+        data.file = data.folder + "/catalogue.ldb";
+        GenerateCatalogue(data.catalogue, TGeneratorOptions{});
+        if (!SaveDatabaseFile(data.file, data.catalogue, error)) {
+            std::fprintf(stderr, "bench_core: %s: %s\n", data.file.c_str(), error.c_str());
+            return false;
+        }
+    }
+    TMemoryStream stream;
+    WriteDatabase(stream, data.catalogue.DetectionTable(), data.catalogue.DirectoriesTable());
+    data.image = stream.Bytes();
+    benchmark::AddCustomContext("catalogue", data.file);
+    benchmark::AddCustomContext(
+        "records", std::to_string(data.catalogue.DetectionTable().RecordCount()) + " games, " +
+                       std::to_string(data.catalogue.DirectoriesTable().RecordCount()) +
+                       " folders, " + std::to_string(data.image.size()) + " bytes");
+    return true;
+}
+
+void CleanUp(const TBenchData& data) {
+    for (const std::string& file :
+         {data.folder + "/catalogue.ldb", data.folder + "/catalogue.bak", data.savedFile,
+          BackupFileName(data.savedFile)})
+        ::unlink(file.c_str());
+    ::rmdir(data.folder.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TBenchData data;
+    g_data = &data;
+    const bool ready = Prepare(data);
+    if (ready)
+        benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CleanUp(data);
+    g_data = nullptr;
+    return ready ? 0 : 1;
+}

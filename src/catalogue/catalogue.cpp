@@ -1,0 +1,30 @@
+#include "catalogue/catalogue.h"
+
+#include "catalogue/catalogcolumns.h"
+
+TCatalogue::TCatalogue() {
+    SetupGamesTable(m_games);
+    SetupDirectoriesTable(m_directories);
+    m_games.OnLookUpColumnChange = [this](TDatabaseGrid&, const std::string& column, int, int,
+                                          TDatabaseGrid*& table, std::string& resultColumn) {
+        if (column == "Directory") {
+            table = &m_directories;
+            resultColumn = "Directory";
+        }
+    };
+    NewDatabase();
+}
+
+void TCatalogue::NewDatabase() {
+    for (TDatabaseGrid* table : {&m_games, &m_directories}) {
+        table->SetRecordCount(1);
+        table->ClearRecord(1);
+    }
+    ApplyColumnRoles(m_games);
+    ClearChanged();
+}
+
+void TCatalogue::ClearChanged() {
+    m_games.SetHasChanged(false);
+    m_directories.SetHasChanged(false);
+}

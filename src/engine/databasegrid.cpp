@@ -1,0 +1,877 @@
+#include "engine/databasegrid.h"
+
+#include "engine/megawildcard.h"
+#include "engine/velmora.h"
+
+#include <algorithm>
+
+namespace {
+
+const std::string kEmpty;
+
+// Removes exactly field n (1-based) and one of its separators; other empty
+// fields stay, so lists that run parallel to the columns keep their alignment.
+std::string WithoutField(std::string_view text, int n, char separator) {
+    auto fields = SplitFields(text, separator);
+    if (n < 1 || n > static_cast<int>(fields.size()))
+        return std::string(text);
+    fields.erase(fields.begin() + (n - 1));
+    return JoinStringsChar(fields, separator);
+}
+
+std::string MapColumnType(std::string_view type) {
+    if (SameTextAscii(type, "number"))
+        return "Number";
+    if (SameTextAscii(type, "file"))
+        return "File";
+    return "Text";
+}
+
+}  // namespace
+
+std::vector<std::string> SplitFields(std::string_view text, char separator) {
+    std::vector<std::string> fields;
+    if (text.empty())
+        return fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        if (end == std::string_view::npos) {
+            fields.emplace_back(text.substr(start));
+            return fields;
+        }
+        fields.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+std::string MoveField(std::string_view list, int from, int to) {
+    auto fields = SplitFields(list, '|');
+    const int count = static_cast<int>(fields.size());
+    if (from < 1 || from > count || to < 1 || to > count || from == to)
+        return std::string(list);
+    std::string moved = std::move(fields[from - 1]);
+    fields.erase(fields.begin() + (from - 1));
+    if (static_cast<int>(fields.size()) < to)
+        fields.push_back(std::move(moved));
+    else
+        fields.insert(fields.begin() + (to - 1), std::move(moved));
+    return JoinStringsChar(fields, '|');
+}
+
+TDatabaseGrid::TDatabaseGrid() {
+    m_rows.emplace_back(1);
+    m_columnWidths.assign(1, 64);
+}
+
+// ---- Column properties -----------------------------------------------------
+
+void TDatabaseGrid::SetDatabaseColumns(const std::string& value) {
+    m_databaseColumns = value;
+    m_names = SplitFields(value, '|');
+    m_nameIndex.clear();
+    for (std::size_t i = 0; i < m_names.size(); ++i)
+        if (!m_names[i].empty())
+            m_nameIndex.emplace(UpperCaseAscii(m_names[i]), static_cast<int>(i));
+    ResizeColumns(std::max(1, static_cast<int>(m_names.size())));
+    SetColumnHeaders(m_columnHeaders);
+    SetColumnTypes(m_columnTypes);
+    SetLookupColumns(m_lookupColumns);
+    SetButtonColumns(m_buttonColumns);
+    SetDeniedColumns(m_deniedColumns);
+    SetOwnerDrawColumns(m_ownerDrawColumns);
+    SetPrimaryKeyColumn(m_primaryKeyColumn);
+    SetSortColumns(m_sortColumns);
+    m_col = std::clamp(m_col, 0, m_colCount - 1);
+    SetHasChanged(true);
+    NotifyReset();
+    if (OnLinesChanged)
+        OnLinesChanged(*this);
+}
+
+void TDatabaseGrid::ResizeColumns(int count) {
+    m_colCount = count;
+    for (auto& record : m_rows)
+        record.resize(static_cast<std::size_t>(count));
+    m_columnWidths.resize(static_cast<std::size_t>(count), 64);
+    InvalidateKeyIndex();
+}
+
+void TDatabaseGrid::SetColumnHeaders(const std::string& value) {
+    if (value.empty()) {
+        m_columnHeaders.clear();
+        return;
+    }
+    std::vector<std::string> fields = SplitFields(value, '|');
+    fields.resize(static_cast<std::size_t>(m_colCount));
+    m_columnHeaders = JoinStringsChar(fields, '|');
+}
+
+void TDatabaseGrid::SetColumnTypes(const std::string& value) {
+    m_columnTypes = value;
+    ApplyColumnTypes();
+}
+
+void TDatabaseGrid::ApplyColumnTypes() {
+    const std::vector<std::string> given = SplitFields(m_columnTypes, '|');
+    m_types.clear();
+    m_types.reserve(static_cast<std::size_t>(m_colCount));
+    for (int col = 0; col < m_colCount; ++col) {
+        const bool isKey = !m_primaryKeyColumn.empty() && SameTextAscii(ColumnName(col), m_primaryKeyColumn);
+        m_types.push_back(isKey ? "Number"
+                                : MapColumnType(static_cast<std::size_t>(col) < given.size()
+                                                    ? given[static_cast<std::size_t>(col)]
+                                                    : std::string()));
+    }
+    m_columnTypes = JoinStringsChar(m_types, '|');
+}
+
+void TDatabaseGrid::SetLookupColumns(const std::string& value) {
+    m_lookupColumns = NormalizeColumnList(value);
+}
+void TDatabaseGrid::SetButtonColumns(const std::string& value) {
+    m_buttonColumns = NormalizeColumnList(value);
+}
+void TDatabaseGrid::SetDeniedColumns(const std::string& value) {
+    m_deniedColumns = NormalizeColumnList(value);
+}
+void TDatabaseGrid::SetOwnerDrawColumns(const std::string& value) {
+    m_ownerDrawColumns = NormalizeColumnList(value);
+}
+void TDatabaseGrid::SetSortColumns(const std::string& value) {
+    m_sortColumns = NormalizeColumnList(value);
+}
+
+void TDatabaseGrid::SetPrimaryKeyColumn(const std::string& value) {
+    m_keyCol = ColumnIndex(value);
+    m_primaryKeyColumn = m_keyCol >= 0 ? ColumnName(m_keyCol) : std::string();
+    ApplyColumnTypes();
+    InvalidateKeyIndex();
+}
+
+// ---- Table properties ------------------------------------------------------
+
+void TDatabaseGrid::SetRecordCount(int value) {
+    if (value < 1 || value == RecordCount())
+        return;
+    m_rows.resize(static_cast<std::size_t>(value), Record(static_cast<std::size_t>(m_colCount)));
+    m_row = std::clamp(m_row, 1, RecordCount());
+    InvalidateKeyIndex();
+    NotifyReset();
+}
+
+void TDatabaseGrid::SetModified(bool value) {
+    if (value == m_modified)
+        return;
+    m_modified = value;
+    if (OnModified)
+        OnModified(*this);
+}
+
+void TDatabaseGrid::SetHasChanged(bool value) {
+    m_hasChanged = value;
+    if (value)
+        SetModified(true);
+    if (OnHasChanged)
+        OnHasChanged(*this);
+}
+
+void TDatabaseGrid::SetAutoInitPrimaryKey(bool value) {
+    m_autoInitPrimaryKey = value;
+    ApplyInitialKey();
+}
+
+void TDatabaseGrid::ApplyInitialKey() {
+    if (m_autoInitPrimaryKey && m_keyCol >= 0 && IsTableEmpty())
+        SetKeyCell(1, "1");
+}
+
+// ---- Cells -----------------------------------------------------------------
+
+const std::string& TDatabaseGrid::Cell(int col, int row) const {
+    if (col < 0 || col >= m_colCount || row < 1 || row > RecordCount())
+        return kEmpty;
+    return m_rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col)];
+}
+
+void TDatabaseGrid::SetCell(int col, int row, std::string value) {
+    if (col < 0 || col >= m_colCount || row < 1 || row > RecordCount())
+        return;
+    if (col == m_keyCol) {
+        SetKeyCell(row, std::move(value));
+    } else {
+        m_rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col)] = std::move(value);
+    }
+    if (m_observer)
+        m_observer->CellsChanged(row, row);
+}
+
+void TDatabaseGrid::SetKeyCell(int row, std::string value) {
+    std::string& cell = m_rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(m_keyCol)];
+    if (cell == value)
+        return;
+    const std::string old = std::move(cell);
+    cell = std::move(value);
+    KeyCellChanged(row, old, cell);
+}
+
+const std::string& TDatabaseGrid::ColumnName(int col) const {
+    return col >= 0 && col < static_cast<int>(m_names.size()) ? m_names[static_cast<std::size_t>(col)]
+                                                               : kEmpty;
+}
+
+const std::string& TDatabaseGrid::ColumnType(int col) const {
+    return col >= 0 && col < static_cast<int>(m_types.size()) ? m_types[static_cast<std::size_t>(col)]
+                                                               : kEmpty;
+}
+
+std::string TDatabaseGrid::HeaderText(int col) const {
+    return m_columnHeaders.empty() ? ColumnName(col) : GetField(m_columnHeaders, col + 1, '|');
+}
+
+bool TDatabaseGrid::SelectCell(int col, int row) {
+    m_col = std::clamp(col, 0, m_colCount - 1);
+    m_row = std::clamp(row, 1, RecordCount());
+    if (OnCellPositionChanged)
+        OnCellPositionChanged(*this, ColumnName(m_col), m_col, m_row);
+    return true;
+}
+
+// ---- Column operations -----------------------------------------------------
+
+int TDatabaseGrid::ColumnIndex(std::string_view name) const {
+    if (name.empty())
+        return -1;
+    const auto it = m_nameIndex.find(UpperCaseAscii(name));
+    return it == m_nameIndex.end() ? -1 : it->second;
+}
+
+std::string TDatabaseGrid::CurrentColumnName() const { return ColumnName(m_col); }
+
+bool TDatabaseGrid::ColumnInList(std::string_view name, std::string_view list) const {
+    int index = 0;
+    return FindField(list, name, index, false, '|');
+}
+
+std::string TDatabaseGrid::NormalizeColumnList(std::string_view list) const {
+    std::vector<std::string> names;
+    for (const auto& field : SplitFields(list, '|')) {
+        const int index = ColumnIndex(field);
+        if (index >= 0)
+            names.push_back(ColumnName(index));
+    }
+    return JoinStringsChar(names, '|');
+}
+
+void TDatabaseGrid::AddToColumnList(std::string_view name, const std::string& list,
+                                    std::string& newList, bool& known) const {
+    newList = list;
+    const int index = ColumnIndex(name);
+    known = index >= 0;
+    if (known && !ColumnInList(name, list)) {
+        if (!newList.empty())
+            newList += '|';
+        newList += ColumnName(index);
+    }
+}
+
+std::string TDatabaseGrid::RemoveFromColumnList(std::string_view name, std::string_view list) const {
+    std::vector<std::string> kept;
+    for (auto& field : SplitFields(list, '|'))
+        if (!SameTextAscii(field, name))
+            kept.push_back(std::move(field));
+    return JoinStringsChar(kept, '|');
+}
+
+void TDatabaseGrid::AddColumn(const std::string& name, const std::string& type) {
+    if (m_databaseColumns.empty()) {
+        // A table without columns still shows one unnamed column; the first
+        // real column replaces it.
+        m_columnTypes = type;
+        for (auto& record : m_rows)
+            record.assign(1, std::string());
+        SetDatabaseColumns(name);
+    } else {
+        m_columnTypes += '|';
+        m_columnTypes += type;
+        SetDatabaseColumns(m_databaseColumns + '|' + name);
+    }
+    const auto last = static_cast<std::size_t>(m_colCount - 1);
+    for (auto& record : m_rows)
+        record[last].clear();
+    ApplyInitialKey();
+    SetHasChanged(true);
+    NotifyReset();
+}
+
+void TDatabaseGrid::DeleteColumn(std::string_view name) {
+    const int index = ColumnIndex(name);
+    if (index < 0)
+        return;
+    for (auto& record : m_rows)
+        record.erase(record.begin() + index);
+    m_columnWidths.erase(m_columnWidths.begin() + index);
+    m_columnTypes = WithoutField(m_columnTypes, index + 1, '|');
+    if (!m_columnHeaders.empty())
+        m_columnHeaders = WithoutField(m_columnHeaders, index + 1, '|');
+    if (m_keyCol == index)
+        m_primaryKeyColumn.clear();
+    SetDatabaseColumns(WithoutField(m_databaseColumns, index + 1, '|'));
+}
+
+std::string TDatabaseGrid::getcolumnwidths() const {
+    std::string text;
+    for (std::size_t i = 0; i < m_columnWidths.size(); ++i) {
+        if (i > 0)
+            text += '|';
+        text += std::to_string(m_columnWidths[i]);
+    }
+    return text;
+}
+
+void TDatabaseGrid::setcolumnwidths(std::string_view text) {
+    const int count = FieldCount(text, '|');
+    for (int i = 1; i <= count; ++i) {
+        const int width = StrToIntDefTrim(GetField(text, i, '|'), -1);
+        if (width >= 0 && i <= m_colCount)
+            m_columnWidths[static_cast<std::size_t>(i - 1)] = width;
+    }
+}
+
+int TDatabaseGrid::ColumnWidth(int col) const {
+    return col >= 0 && col < m_colCount ? m_columnWidths[static_cast<std::size_t>(col)] : 0;
+}
+
+void TDatabaseGrid::SetColumnWidth(int col, int width) {
+    if (col >= 0 && col < m_colCount && width >= 0)
+        m_columnWidths[static_cast<std::size_t>(col)] = width;
+}
+
+// ---- Records ---------------------------------------------------------------
+
+void TDatabaseGrid::EmptyRecord(Record& record) const {
+    for (auto& cell : record)
+        cell.clear();
+}
+
+int TDatabaseGrid::NewRecord(int position) {
+    if (position < 0) {
+        for (int row = 1; row <= RecordCount(); ++row)
+            if (IsRecordEmpty(row, true))
+                return row;
+        position = 0;
+    }
+    int row;
+    if (position >= 1 && position <= RecordCount()) {
+        m_rows.insert(m_rows.begin() + (position - 1), Record(static_cast<std::size_t>(m_colCount)));
+        InvalidateKeyIndex();
+        row = position;
+    } else {
+        m_rows.emplace_back(static_cast<std::size_t>(m_colCount));
+        row = RecordCount();
+        KeyCellChanged(row, "\x01", "");  // a new key cell, empty
+    }
+    if (m_observer)
+        m_observer->RecordsInserted(row, 1);
+    ClearRecord(row);
+    return row;
+}
+
+void TDatabaseGrid::AddRecord(const std::string& values, int position) {
+    if (m_readOnly)
+        return;
+    const int row = NewRecord(position);
+    const int count = std::min(m_colCount, std::max(1, FieldCount(values, '|')));
+    for (int i = 1; i <= count; ++i)
+        SetCell(i - 1, row, GetField(values, i, '|'));
+    SetHasChanged(true);
+    if (OnLinesChanged)
+        OnLinesChanged(*this);
+}
+
+void TDatabaseGrid::AddRecordByColumns(const std::string& names, const std::string& values,
+                                       int position) {
+    if (m_readOnly)
+        return;
+    const int row = NewRecord(position);
+    const int count = FieldCount(names, '|');
+    for (int i = 1; i <= count; ++i) {
+        const int col = ColumnIndex(GetField(names, i, '|'));
+        if (col >= 0)
+            SetCell(col, row, GetField(values, i, '|'));
+    }
+    SetHasChanged(true);
+    if (OnLinesChanged)
+        OnLinesChanged(*this);
+}
+
+void TDatabaseGrid::DeleteRecord(int row) {
+    if (m_readOnly)
+        return;
+    if (RecordCount() > 1) {
+        row = std::clamp(row, 1, RecordCount());
+        UnmarkRecord(row);
+        m_rows.erase(m_rows.begin() + (row - 1));
+        InvalidateKeyIndex();
+        m_row = std::clamp(m_row, 1, RecordCount());
+        if (m_observer)
+            m_observer->RecordsRemoved(row, 1);
+    } else {
+        ClearRecord(1);
+        ApplyInitialKey();
+    }
+    SetHasChanged(true);
+    if (OnLinesChanged)
+        OnLinesChanged(*this);
+}
+
+void TDatabaseGrid::ClearRecord(int row) {
+    if (m_readOnly || row < 1 || row > RecordCount())
+        return;
+    const bool currentWasSet = !Cell(m_col, row).empty();
+    Record& record = m_rows[static_cast<std::size_t>(row - 1)];
+    if (m_keyCol >= 0)
+        SetKeyCell(row, std::string());
+    EmptyRecord(record);
+    ApplyInitialKey();
+    SetHasChanged(true);
+    if (m_observer)
+        m_observer->CellsChanged(row, row);
+    if (currentWasSet)
+        NotifyCellValueChanged(m_col, row);
+}
+
+bool TDatabaseGrid::IsRecordEmpty(int row, bool exceptKey) const {
+    if (row < 1 || row > RecordCount())
+        return false;
+    const Record& record = m_rows[static_cast<std::size_t>(row - 1)];
+    for (int col = 0; col < m_colCount; ++col) {
+        if (exceptKey && col == m_keyCol)
+            continue;
+        if (!record[static_cast<std::size_t>(col)].empty())
+            return false;
+    }
+    return true;
+}
+
+bool TDatabaseGrid::IsTableEmpty() const { return RecordCount() == 1 && IsRecordEmpty(1, true); }
+
+bool TDatabaseGrid::IsColumnEmpty(std::string_view name) const {
+    const int col = ColumnIndex(name);
+    if (col < 0)
+        return true;
+    for (const auto& record : m_rows)
+        if (!record[static_cast<std::size_t>(col)].empty())
+            return false;
+    return true;
+}
+
+// ---- Identifiers -------------------------------------------------------------
+
+int TDatabaseGrid::NewId() const {
+    if (m_keyCol < 0)
+        return 0;
+    int largest = 0;
+    for (const auto& record : m_rows)
+        largest = std::max(largest, StrToIntDefTrim(record[static_cast<std::size_t>(m_keyCol)], 0));
+    return largest + 1;
+}
+
+int TDatabaseGrid::NewId(std::string_view prefix) const {
+    if (prefix.empty())
+        return NewId();
+    int largest = 0;
+    if (m_keyCol >= 0) {
+        for (const auto& record : m_rows) {
+            const std::string_view key = record[static_cast<std::size_t>(m_keyCol)];
+            if (key.substr(0, prefix.size()) == prefix)
+                largest = std::max(largest, StrToIntDefTrim(key.substr(prefix.size()), 0));
+        }
+    }
+    return largest + 1;
+}
+
+// ---- Marks ---------------------------------------------------------------------
+
+bool TDatabaseGrid::IsMarked(int row) const {
+    if (m_markedIds.empty() || m_keyCol < 0 || row < 1 || row > RecordCount())
+        return false;
+    const std::string& key = Cell(m_keyCol, row);
+    if (key.find('|') != std::string::npos)
+        return ('|' + m_markedIds + '|').find('|' + key + '|') != std::string::npos;
+    return m_markSet.count(key) > 0;
+}
+
+void TDatabaseGrid::SetMarkedIds(const std::string& value) {
+    if (value == m_markedIds)
+        return;
+    StoreMarkedIds(value, true);
+}
+
+void TDatabaseGrid::StoreMarkedIds(std::string value, bool notify) {
+    m_markedIds = std::move(value);
+    RebuildMarkSet();
+    if (!notify)
+        return;
+    if (m_observer)
+        m_observer->MarksChanged();
+    if (OnMarksChanged)
+        OnMarksChanged(*this);
+}
+
+void TDatabaseGrid::RebuildMarkSet() {
+    m_markSet.clear();
+    if (m_markedIds.empty())
+        return;
+    for (auto& field : SplitFields(m_markedIds, '|'))
+        m_markSet.insert(std::move(field));
+}
+
+void TDatabaseGrid::MarkRecord(int row) {
+    if (row < 1 || row > RecordCount() || m_keyCol < 0 || IsMarked(row))
+        return;
+    const std::string& key = Cell(m_keyCol, row);
+    std::string marks = m_markedIds;
+    if (!marks.empty())
+        marks += '|';
+    marks += key;
+    SetMarkedIds(marks);
+}
+
+void TDatabaseGrid::UnmarkRecord(int row) {
+    if (!IsMarked(row))
+        return;
+    const std::string& key = Cell(m_keyCol, row);
+    std::string wrapped = '|' + m_markedIds + '|';
+    const std::size_t pos = wrapped.find('|' + key + '|');
+    wrapped.erase(pos, key.size() + 1);
+    std::string marks = wrapped.size() >= 2 ? wrapped.substr(1, wrapped.size() - 2) : std::string();
+    if (!marks.empty() && marks.front() == '|')
+        marks.erase(0, 1);
+    if (!marks.empty() && marks.back() == '|')
+        marks.pop_back();
+    SetMarkedIds(marks);
+}
+
+int TDatabaseGrid::MarkedCount() const { return FieldCount(m_markedIds, '|'); }
+
+void TDatabaseGrid::GotoFirstMarked() {
+    int target = 1;
+    for (int row = 1; row <= RecordCount(); ++row)
+        if (IsMarked(row)) {
+            target = row;
+            break;
+        }
+    SelectCell(m_col, target);
+}
+
+void TDatabaseGrid::GotoLastMarked() {
+    int target = RecordCount();
+    for (int row = RecordCount(); row >= 1; --row)
+        if (IsMarked(row)) {
+            target = row;
+            break;
+        }
+    SelectCell(m_col, target);
+}
+
+void TDatabaseGrid::GotoNextMarked(bool wrap) {
+    for (int row = m_row + 1; row <= RecordCount(); ++row)
+        if (IsMarked(row)) {
+            SelectCell(m_col, row);
+            return;
+        }
+    if (wrap)
+        GotoFirstMarked();
+}
+
+void TDatabaseGrid::GotoPreviousMarked(bool wrap) {
+    for (int row = m_row - 1; row >= 1; --row)
+        if (IsMarked(row)) {
+            SelectCell(m_col, row);
+            return;
+        }
+    if (wrap)
+        GotoLastMarked();
+}
+
+void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& columns,
+                                 bool allMustMatch, bool clearMarks, bool gotoFirst,
+                                 bool wildcard) {
+    std::string marks = clearMarks ? std::string() : m_markedIds;
+    const std::string normalized = NormalizeColumnList(columns);
+
+    struct Criterion {
+        int col;
+        std::string value;
+        TCompiledPattern pattern;
+        TDatabaseGrid* target = nullptr;
+        std::string resultColumn;
+    };
+    std::vector<Criterion> criteria;
+    const int count = FieldCount(normalized, '|');
+    for (int i = 1; i <= count; ++i) {
+        std::string value = GetField(values, i, '|');
+        if (value.empty())
+            continue;
+        Criterion c{ColumnIndex(GetField(normalized, i, '|')), std::move(value), {}, nullptr, {}};
+        if (wildcard)
+            c.pattern = CompilePattern(c.value);
+        // Whether a column resolves through another table is decided once, at the current row.
+        if (LookupPossible(c.col, m_row) && !GetLookupTarget(c.col, m_row, c.resultColumn, c.target))
+            c.target = nullptr;
+        criteria.push_back(std::move(c));
+    }
+
+    if (!criteria.empty()) {
+        if (Progressbar) {
+            Progressbar->SetRange(0, RecordCount());
+            Progressbar->SetPosition(0);
+        }
+        std::unordered_set<std::string> markSet;
+        if (!marks.empty())
+            for (auto& field : SplitFields(marks, '|'))
+                markSet.insert(std::move(field));
+        std::string looked;
+        for (int row = 1; row <= RecordCount(); ++row) {
+            bool state = allMustMatch;
+            for (const Criterion& c : criteria) {
+                const std::string* cell = &Cell(c.col, row);
+                if (c.target) {
+                    c.target->LookupValue(*cell, c.resultColumn, looked, false);
+                    cell = &looked;
+                }
+                const bool match = wildcard ? MatchPattern(c.pattern, *cell, false)
+                                            : SameTextAscii(*cell, c.value);
+                state = allMustMatch ? (state && match) : (state || match);
+            }
+            if (state && m_keyCol >= 0) {
+                const std::string& key = Cell(m_keyCol, row);
+                if (markSet.insert(key).second) {
+                    if (!marks.empty())
+                        marks += '|';
+                    marks += key;
+                }
+            }
+            if (Progressbar)
+                Progressbar->SetPosition(row);
+        }
+        if (Progressbar)
+            Progressbar->SetPosition(0);
+    }
+    if (marks != m_markedIds)
+        StoreMarkedIds(std::move(marks), true);
+    if (gotoFirst)
+        GotoFirstMarked();
+}
+
+// ---- Lookups -------------------------------------------------------------------
+
+bool TDatabaseGrid::LookupPossible(int col, int row) {
+    // The store needs no combobox for a lookup: searches and exports resolve
+    // cells without a window.
+    if (!OnLookUpColumnChange || col < 0 || col >= m_colCount)
+        return false;
+    bool possible = m_alwaysPerformLookUp || ColumnInList(ColumnName(col), m_lookupColumns);
+    if (OnOwnerLookUpPossible)
+        OnOwnerLookUpPossible(*this, col, row, ColumnName(col), Cell(col, row), possible);
+    return possible;
+}
+
+bool TDatabaseGrid::GetLookupTarget(int col, int row, std::string& resultColumn,
+                                    TDatabaseGrid*& table) {
+    resultColumn.clear();
+    table = nullptr;
+    if (OnLookUpColumnChange)
+        OnLookUpColumnChange(*this, ColumnName(col), col, row, table, resultColumn);
+    return table != nullptr && !resultColumn.empty() && !table->IsTableEmpty();
+}
+
+void TDatabaseGrid::LookupValue(std::string_view key, const std::string& resultColumn,
+                                std::string& value, bool nested) {
+    value.clear();
+    const int resultCol = ColumnIndex(resultColumn);
+    if (resultCol < 0 || m_keyCol < 0)
+        return;
+    const int row = FindRecordByKey(key);
+    if (row == 0)
+        return;
+    value = Cell(resultCol, row);
+    std::string nestedColumn;
+    TDatabaseGrid* target = nullptr;
+    if (nested && LookupPossible(resultCol, m_row) &&
+        GetLookupTarget(resultCol, m_row, nestedColumn, target)) {
+        const std::string inner = value;
+        target->LookupValue(inner, nestedColumn, value, false);
+    }
+}
+
+void TDatabaseGrid::LookupColumnValue(std::string_view key, const std::string& resultColumn,
+                                      std::string& value) {
+    LookupValue(key, resultColumn, value, ColumnInList(resultColumn, m_lookupColumns));
+}
+
+std::string TDatabaseGrid::DisplayText(int col, int row) {
+    std::string resultColumn;
+    TDatabaseGrid* target = nullptr;
+    if (LookupPossible(col, row) && GetLookupTarget(col, row, resultColumn, target)) {
+        std::string value;
+        target->LookupValue(Cell(col, row), resultColumn, value, false);
+        return value;
+    }
+    return Cell(col, row);
+}
+
+void TDatabaseGrid::BuildKeyIndex() const {
+    m_keyIndex.clear();
+    if (m_keyCol >= 0) {
+        m_keyIndex.reserve(m_rows.size());
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            m_keyIndex.emplace(UpperCaseAscii(m_rows[i][static_cast<std::size_t>(m_keyCol)]),
+                               static_cast<int>(i + 1));
+    }
+    m_keyIndexValid = true;
+}
+
+void TDatabaseGrid::KeyCellChanged(int row, const std::string& oldKey, const std::string& newKey) {
+    if (!m_keyIndexValid || m_keyCol < 0)
+        return;
+    const std::string oldFolded = UpperCaseAscii(oldKey);
+    const std::string newFolded = UpperCaseAscii(newKey);
+    if (oldFolded == newFolded)
+        return;
+    const auto old = m_keyIndex.find(oldFolded);
+    if (old != m_keyIndex.end() && old->second == row) {
+        // Another record may hold the same key further down; find it now only
+        // when it is cheap to know there is none (the common case of a new key).
+        m_keyIndex.erase(old);
+        for (std::size_t i = static_cast<std::size_t>(row); i < m_rows.size(); ++i) {
+            if (SameTextAscii(m_rows[i][static_cast<std::size_t>(m_keyCol)], oldKey)) {
+                m_keyIndex.emplace(oldFolded, static_cast<int>(i + 1));
+                break;
+            }
+        }
+    }
+    const auto [it, inserted] = m_keyIndex.emplace(newFolded, row);
+    if (!inserted && it->second > row)
+        it->second = row;
+}
+
+int TDatabaseGrid::FindRecordByKey(std::string_view key) const {
+    if (m_keyCol < 0)
+        return 0;
+    if (!m_keyIndexValid)
+        BuildKeyIndex();
+    const auto it = m_keyIndex.find(UpperCaseAscii(key));
+    return it == m_keyIndex.end() ? 0 : it->second;
+}
+
+void TDatabaseGrid::NotifyCellValueChanged(int col, int row) {
+    if (OnCellValueChanged)
+        OnCellValueChanged(*this, col, row, ColumnName(col), Cell(col, row));
+}
+
+// ---- Editing -------------------------------------------------------------------
+
+bool TDatabaseGrid::CanEditColumn(int col) const {
+    const std::string name = ColumnName(col);
+    return !m_readOnly && !ColumnInList(name, m_deniedColumns) &&
+           !ColumnInList(name, m_lookupColumns);
+}
+
+bool TDatabaseGrid::EditCell(int col, int row, const std::string& value) {
+    if (!CanEditColumn(col) || row < 1 || row > RecordCount())
+        return false;
+    const std::string old = Cell(col, row);
+    SetCell(col, row, value);
+    SetHasChanged(true);
+    if (m_changedOnEdited || old != value)
+        NotifyCellValueChanged(col, row);
+    return true;
+}
+
+bool TDatabaseGrid::ChooseLookupValue(int col, int row, const std::string& key) {
+    if (m_readOnly || row < 1 || row > RecordCount() || col < 0 || col >= m_colCount)
+        return false;
+    const std::string old = Cell(col, row);
+    SetCell(col, row, key);
+    SetHasChanged(true);
+    if (m_changedOnEdited || old != key)
+        NotifyCellValueChanged(col, row);
+    return true;
+}
+
+bool TDatabaseGrid::DeleteCurrentCell() {
+    if (!m_allowCellDeletion || m_readOnly || ColumnInList(ColumnName(m_col), m_deniedColumns))
+        return false;
+    SetCell(m_col, m_row, std::string());
+    SetHasChanged(true);
+    ApplyInitialKey();
+    return true;
+}
+
+// ---- Moving --------------------------------------------------------------------
+
+void TDatabaseGrid::SwapRecords(int row1, int row2) {
+    if (row1 < 1 || row2 < 1 || row1 > RecordCount() || row2 > RecordCount() || row1 == row2)
+        return;
+    std::swap(m_rows[static_cast<std::size_t>(row1 - 1)], m_rows[static_cast<std::size_t>(row2 - 1)]);
+    InvalidateKeyIndex();
+    if (m_sortingModifies)
+        SetHasChanged(true);
+    if (m_observer)
+        m_observer->CellsChanged(std::min(row1, row2), std::max(row1, row2));
+}
+
+void TDatabaseGrid::MoveColumn(int from, int to) {
+    if (from < 0 || to < 0 || from >= m_colCount || to >= m_colCount || from == to)
+        return;
+    m_columnTypes = MoveField(m_columnTypes, from + 1, to + 1);
+    if (!m_columnHeaders.empty())
+        m_columnHeaders = MoveField(m_columnHeaders, from + 1, to + 1);
+    for (auto& record : m_rows) {
+        std::string cell = std::move(record[static_cast<std::size_t>(from)]);
+        record.erase(record.begin() + from);
+        record.insert(record.begin() + to, std::move(cell));
+    }
+    const int width = m_columnWidths[static_cast<std::size_t>(from)];
+    m_columnWidths.erase(m_columnWidths.begin() + from);
+    m_columnWidths.insert(m_columnWidths.begin() + to, width);
+    if (m_col == from)
+        m_col = to;
+    SetDatabaseColumns(MoveField(m_databaseColumns, from + 1, to + 1));
+}
+
+void TDatabaseGrid::MoveRecord(int from, int to) {
+    if (from < 1 || to < 1 || from > RecordCount() || to > RecordCount() || from == to)
+        return;
+    Record record = std::move(m_rows[static_cast<std::size_t>(from - 1)]);
+    m_rows.erase(m_rows.begin() + (from - 1));
+    m_rows.insert(m_rows.begin() + (to - 1), std::move(record));
+    InvalidateKeyIndex();
+    if (m_sortingModifies)
+        SetHasChanged(true);
+    if (m_observer)
+        m_observer->CellsChanged(std::min(from, to), std::max(from, to));
+}
+
+void TDatabaseGrid::TakeContents(TDatabaseGrid& other) {
+    m_databaseName = other.m_databaseName;
+    m_databaseDescription = other.m_databaseDescription;
+    m_rows.swap(other.m_rows);
+    m_colCount = static_cast<int>(m_rows.front().size());
+    SetDatabaseColumns(other.m_databaseColumns);
+    SetColumnTypes(other.m_columnTypes);
+    SetPrimaryKeyColumn(other.m_primaryKeyColumn);
+    SetLookupColumns(other.m_lookupColumns);
+    other.m_rows.assign(1, Record(static_cast<std::size_t>(other.m_colCount)));
+    other.InvalidateKeyIndex();
+    m_row = std::clamp(m_row, 1, RecordCount());
+    InvalidateKeyIndex();
+    NotifyReset();
+}
+
+void TDatabaseGrid::NotifyReset() {
+    if (m_observer)
+        m_observer->TableReset();
+}

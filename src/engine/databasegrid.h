@@ -1,0 +1,301 @@
+#pragma once
+// TDatabaseGrid: one table of the catalogue. Named, typed columns; records
+// numbered from 1; an optional primary key column; marks by key; cells that
+// resolve through another table (lookups); events for every change. The grid
+// view adapts this store and never copies it.
+//
+// All column lists are "|" field lists. Column names compare case-insensitively
+// (ASCII folding) and are stored as the table writes them.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class TStream;
+
+// The fields of a field list, empty fields included; none for an empty text.
+std::vector<std::string> SplitFields(std::string_view text, char separator);
+
+// The "|" field list with field from moved to position to (both 1-based); the
+// list unchanged unless both positions exist and differ.
+std::string MoveField(std::string_view list, int from, int to);
+
+// Windows colour values: 0x00BBGGRR (65535 is yellow).
+using TColor = std::uint32_t;
+constexpr TColor clWindow = 0xFFFFFF;
+constexpr TColor clYellow = 0x00FFFF;
+
+// A progress display the table steps during long operations.
+class TProgressBar {
+public:
+    virtual ~TProgressBar() = default;
+    virtual void SetRange(int minimum, int maximum) = 0;
+    virtual void SetPosition(int position) = 0;
+};
+
+// Receives structural changes, so a view can follow without copying the data.
+// Rows are record numbers (1-based); columns are 0-based.
+class TGridObserver {
+public:
+    virtual ~TGridObserver() = default;
+    virtual void RecordsInserted(int /*firstRow*/, int /*count*/) {}
+    virtual void RecordsRemoved(int /*firstRow*/, int /*count*/) {}
+    virtual void CellsChanged(int /*firstRow*/, int /*lastRow*/) {}
+    // Columns, record count or whole contents changed: everything must be re-read.
+    virtual void TableReset() {}
+    virtual void MarksChanged() {}
+};
+
+class TDatabaseGrid final {
+public:
+    TDatabaseGrid();
+    TDatabaseGrid(const TDatabaseGrid&) = delete;
+    TDatabaseGrid& operator=(const TDatabaseGrid&) = delete;
+
+    // ---- Events ------------------------------------------------------------
+    std::function<void(TDatabaseGrid& sender, int index, bool& canSave)> OnSaveRecord;
+    std::function<void(TDatabaseGrid& sender, const std::string& column, int col, int row,
+                       TDatabaseGrid*& lookUpDatabaseGrid, std::string& lookUpResultColumn)>
+        OnLookUpColumnChange;
+    std::function<void(TDatabaseGrid& sender, int col, int row, const std::string& column,
+                       const std::string& cellValue, bool& possible)>
+        OnOwnerLookUpPossible;
+    std::function<void(TDatabaseGrid& sender, const std::string& column, int col, int row)>
+        OnCellPositionChanged;
+    std::function<void(TDatabaseGrid& sender, int col, int row, const std::string& column,
+                       const std::string& value)>
+        OnCellValueChanged;
+    std::function<void(TDatabaseGrid& sender, int col, int row, bool marked, TColor& color)>
+        OnGetCellColor;
+    std::function<void(TDatabaseGrid& sender)> OnModified;
+    std::function<void(TDatabaseGrid& sender)> OnHasChanged;
+    std::function<void(TDatabaseGrid& sender)> OnMarksChanged;
+    std::function<void(TDatabaseGrid& sender)> OnLinesChanged;
+
+    // The view registers itself here; nullptr detaches it.
+    void SetObserver(TGridObserver* observer) { m_observer = observer; }
+
+    // ---- Column properties -------------------------------------------------
+    const std::string& DatabaseColumns() const { return m_databaseColumns; }
+    void SetDatabaseColumns(const std::string& value);
+    const std::string& ColumnHeaders() const { return m_columnHeaders; }
+    void SetColumnHeaders(const std::string& value);
+    const std::string& ColumnTypes() const { return m_columnTypes; }
+    void SetColumnTypes(const std::string& value);
+    const std::string& LookupColumns() const { return m_lookupColumns; }
+    void SetLookupColumns(const std::string& value);
+    const std::string& ButtonColumns() const { return m_buttonColumns; }
+    void SetButtonColumns(const std::string& value);
+    const std::string& DeniedColumns() const { return m_deniedColumns; }
+    void SetDeniedColumns(const std::string& value);
+    const std::string& OwnerDrawColumns() const { return m_ownerDrawColumns; }
+    void SetOwnerDrawColumns(const std::string& value);
+    const std::string& SortColumns() const { return m_sortColumns; }
+    void SetSortColumns(const std::string& value);
+    const std::string& PrimaryKeyColumn() const { return m_primaryKeyColumn; }
+    void SetPrimaryKeyColumn(const std::string& value);
+
+    bool WrapText() const { return m_wrapText; }
+    void SetWrapText(bool value) { m_wrapText = value; }
+    bool AlwaysPerformLookUp() const { return m_alwaysPerformLookUp; }
+    void SetAlwaysPerformLookUp(bool value) { m_alwaysPerformLookUp = value; }
+
+    // ---- Table properties --------------------------------------------------
+    int ColCount() const { return m_colCount; }
+    int RecordCount() const { return static_cast<int>(m_rows.size()); }
+    // Values below 1 are ignored. Records brought in are empty.
+    void SetRecordCount(int value);
+
+    bool Modified() const { return m_modified; }
+    void SetModified(bool value);
+    bool HasChanged() const { return m_hasChanged; }
+    void SetHasChanged(bool value);
+
+    bool SortingModifies() const { return m_sortingModifies; }
+    void SetSortingModifies(bool value) { m_sortingModifies = value; }
+    bool ShortenFileNames() const { return m_shortenFileNames; }
+    void SetShortenFileNames(bool value) { m_shortenFileNames = value; }
+    bool ReadOnlyDatabase() const { return m_readOnly; }
+    void SetReadOnlyDatabase(bool value) { m_readOnly = value; }
+    bool AllowCellDeletion() const { return m_allowCellDeletion; }
+    void SetAllowCellDeletion(bool value) { m_allowCellDeletion = value; }
+    bool ChangedOnEdited() const { return m_changedOnEdited; }
+    void SetChangedOnEdited(bool value) { m_changedOnEdited = value; }
+    bool AutoInitPrimaryKey() const { return m_autoInitPrimaryKey; }
+    void SetAutoInitPrimaryKey(bool value);
+
+    const std::string& MarkedIds() const { return m_markedIds; }
+    void SetMarkedIds(const std::string& value);
+    TColor MarkedColor() const { return m_markedColor; }
+    void SetMarkedColor(TColor value) { m_markedColor = value; }
+
+    const std::string& DatabaseName() const { return m_databaseName; }
+    void SetDatabaseName(const std::string& value) { m_databaseName = value; }
+    const std::string& DatabaseDescription() const { return m_databaseDescription; }
+    void SetDatabaseDescription(const std::string& value) { m_databaseDescription = value; }
+
+    // Optional progress displays; not owned.
+    TProgressBar* Progressbar = nullptr;
+    TProgressBar* SaveProgressbar = nullptr;
+    TProgressBar* LoadProgressbar = nullptr;
+
+    // ---- Cells and the current cell -----------------------------------------
+    // The cell of column col (0-based) in record row (1-based); empty outside the table.
+    const std::string& Cell(int col, int row) const;
+    // Stores a cell as the grid does: no change flags, no events.
+    void SetCell(int col, int row, std::string value);
+    // The column's caption in the header row: its header when set, else its name.
+    std::string HeaderText(int col) const;
+    const std::string& ColumnName(int col) const;
+    const std::string& ColumnType(int col) const;
+
+    int Col() const { return m_col; }
+    int Row() const { return m_row; }
+    // Makes a cell current (clamped into the table) and fires OnCellPositionChanged.
+    bool SelectCell(int col, int row);
+    void SetRow(int row) { SelectCell(m_col, row); }
+
+    // ---- Column operations --------------------------------------------------
+    int ColumnIndex(std::string_view name) const;
+    std::string CurrentColumnName() const;
+    bool ColumnInList(std::string_view name, std::string_view list) const;
+    std::string NormalizeColumnList(std::string_view list) const;
+    void AddToColumnList(std::string_view name, const std::string& list, std::string& newList,
+                         bool& known) const;
+    std::string RemoveFromColumnList(std::string_view name, std::string_view list) const;
+    void AddColumn(const std::string& name, const std::string& type);
+    void DeleteColumn(std::string_view name);
+
+    std::string getcolumnwidths() const;
+    void setcolumnwidths(std::string_view text);
+    int ColumnWidth(int col) const;
+    void SetColumnWidth(int col, int width);
+    int DefaultRowHeight() const { return m_defaultRowHeight; }
+    void SetDefaultRowHeight(int value) { m_defaultRowHeight = value; }
+
+    // ---- Record operations --------------------------------------------------
+    int NewRecord(int position);
+    void AddRecord(const std::string& values, int position = -1);
+    void AddRecordByColumns(const std::string& names, const std::string& values, int position = -1);
+    void DeleteRecord(int row);
+    void ClearRecord(int row);
+    bool IsRecordEmpty(int row, bool exceptKey) const;
+    bool IsTableEmpty() const;
+    bool IsColumnEmpty(std::string_view name) const;
+
+    // ---- Identifiers ---------------------------------------------------------
+    int NewId() const;
+    int NewId(std::string_view prefix) const;
+
+    // ---- Marks ---------------------------------------------------------------
+    bool IsMarked(int row) const;
+    void MarkRecord(int row);
+    void UnmarkRecord(int row);
+    int MarkedCount() const;
+    void GotoFirstMarked();
+    void GotoLastMarked();
+    void GotoNextMarked(bool wrap);
+    void GotoPreviousMarked(bool wrap);
+    void MarkMatching(const std::string& values, const std::string& columns, bool allMustMatch,
+                      bool clearMarks, bool gotoFirst, bool wildcard);
+
+    // ---- Lookups -------------------------------------------------------------
+    bool LookupPossible(int col, int row);
+    bool GetLookupTarget(int col, int row, std::string& resultColumn, TDatabaseGrid*& table);
+    // The value of resultColumn in the first record whose key equals key
+    // case-insensitively; empty when there is none. Uses the key index.
+    void LookupValue(std::string_view key, const std::string& resultColumn, std::string& value,
+                     bool nested);
+    void LookupColumnValue(std::string_view key, const std::string& resultColumn,
+                           std::string& value);
+    // The text a cell shows: the looked-up value for a lookup cell, else the cell.
+    std::string DisplayText(int col, int row);
+    // The first record whose key equals key case-insensitively; 0 when none.
+    int FindRecordByKey(std::string_view key) const;
+    void NotifyCellValueChanged(int col, int row);
+
+    // ---- Editing (the grid's in-place editor, combobox and Delete key) -------
+    // Whether the in-place editor may open on a cell of this column.
+    bool CanEditColumn(int col) const;
+    // An edit typed by the user: refused for columns that cannot be edited.
+    bool EditCell(int col, int row, const std::string& value);
+    // A value chosen in the lookup combobox.
+    bool ChooseLookupValue(int col, int row, const std::string& key);
+    // The Delete key on the current cell; true when it was consumed.
+    bool DeleteCurrentCell();
+
+    // ---- Sorting and moving ----------------------------------------------------
+    void Sort();
+    void SwapRecords(int row1, int row2);
+    void MoveColumn(int from, int to);
+    void MoveRecord(int from, int to);
+
+    // ---- Table block ---------------------------------------------------------
+    // Writes one block at the stream's position; false on a short write.
+    bool SaveToStream(TStream& stream, bool force);
+    // Reads one block; false when the block is damaged or truncated (the
+    // structure adopted and the cells read so far stay).
+    bool LoadFromStream(TStream& stream, bool adoptStructure, bool replaceRecords);
+    // Takes over another table's name, description, structure and records
+    // (the other table is left empty).
+    void TakeContents(TDatabaseGrid& other);
+
+private:
+    using Record = std::vector<std::string>;
+
+    void ApplyColumnTypes();
+    void ApplyInitialKey();
+    void ResizeColumns(int count);
+    void EmptyRecord(Record& record) const;
+    void SetKeyCell(int row, std::string value);
+    void InvalidateKeyIndex() const { m_keyIndexValid = false; }
+    void BuildKeyIndex() const;
+    void KeyCellChanged(int row, const std::string& oldKey, const std::string& newKey);
+    void RebuildMarkSet();
+    void StoreMarkedIds(std::string value, bool notify);
+    void NotifyReset();
+
+    std::vector<Record> m_rows;
+    int m_colCount = 1;
+    std::vector<std::string> m_names;                   // the fields of m_databaseColumns
+    std::unordered_map<std::string, int> m_nameIndex;  // folded name -> first column
+    std::vector<std::string> m_types;                   // the fields of m_columnTypes
+    int m_keyCol = -1;
+    std::vector<int> m_columnWidths;
+    int m_defaultRowHeight = 24;
+
+    std::string m_databaseColumns, m_columnHeaders, m_columnTypes, m_lookupColumns;
+    std::string m_buttonColumns, m_deniedColumns, m_ownerDrawColumns, m_sortColumns;
+    std::string m_primaryKeyColumn;
+    bool m_wrapText = false;
+    bool m_alwaysPerformLookUp = false;
+
+    bool m_modified = false;
+    bool m_hasChanged = false;
+    bool m_sortingModifies = false;
+    bool m_shortenFileNames = false;
+    bool m_readOnly = false;
+    bool m_allowCellDeletion = false;
+    bool m_changedOnEdited = false;
+    bool m_autoInitPrimaryKey = false;
+
+    std::string m_markedIds;
+    std::unordered_set<std::string> m_markSet;  // the fields of m_markedIds
+    TColor m_markedColor = clWindow;
+
+    std::string m_databaseName, m_databaseDescription;
+
+    int m_col = 0;
+    int m_row = 1;
+
+    // Folded key -> first record with that key. Cheap changes keep it in step;
+    // row shifts drop it and the next lookup rebuilds it.
+    mutable std::unordered_map<std::string, int> m_keyIndex;
+    mutable bool m_keyIndexValid = false;
+
+    TGridObserver* m_observer = nullptr;
+};

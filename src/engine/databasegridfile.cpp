@@ -1,0 +1,181 @@
+// The table block: the file image of one table. Numbers are little-endian; a
+// counted string is a 16-bit byte count followed by the bytes. The block is a
+// 128-byte signature area, the counted strings version, name, description,
+// record count, columns, column types, primary key and lookup columns, then the
+// cells column by column.
+
+#include "engine/databasegrid.h"
+#include "engine/stream.h"
+#include "engine/velmora.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr std::string_view kSignature = "Database file (C) 2003 by Quillmatic";
+constexpr std::size_t kSignatureArea = 128;
+constexpr std::size_t kMaxCounted = 65535;
+
+bool WriteCounted(TStream& stream, std::string_view text) {
+    const std::size_t count = std::min(text.size(), kMaxCounted);
+    const unsigned char header[2] = {static_cast<unsigned char>(count & 0xFF),
+                                     static_cast<unsigned char>(count >> 8)};
+    if (stream.Write(header, 2) != 2)
+        return false;
+    return count == 0 || stream.Write(text.data(), static_cast<std::int64_t>(count)) ==
+                             static_cast<std::int64_t>(count);
+}
+
+// Reads one counted string; false when the count or its bytes are not all there.
+bool ReadCounted(TStream& stream, std::string& text) {
+    unsigned char header[2];
+    if (stream.Remaining() < 2 || stream.Read(header, 2) != 2)
+        return false;
+    const std::int64_t count = header[0] | (header[1] << 8);
+    if (stream.Remaining() < count)
+        return false;
+    text.resize(static_cast<std::size_t>(count));
+    return count == 0 || stream.Read(text.data(), count) == count;
+}
+
+void SetProgress(TProgressBar* bar, int position) {
+    if (bar)
+        bar->SetPosition(position);
+}
+
+}  // namespace
+
+bool TDatabaseGrid::SaveToStream(TStream& stream, bool force) {
+    if (m_readOnly && !force)
+        return true;
+
+    std::array<char, kSignatureArea> area{};
+    std::memcpy(area.data(), kSignature.data(), kSignature.size());
+
+    const int records = RecordCount();
+    std::vector<char> saved;  // whether each record is written, asked once per pass
+    int kept = records;
+    if (OnSaveRecord) {
+        kept = 0;
+        for (int row = 1; row <= records; ++row) {
+            bool canSave = true;
+            OnSaveRecord(*this, row, canSave);
+            kept += canSave ? 1 : 0;
+        }
+    }
+
+    if (stream.Write(area.data(), kSignatureArea) != static_cast<std::int64_t>(kSignatureArea))
+        return false;
+    for (const std::string_view text :
+         {std::string_view("v1.00"), std::string_view(m_databaseName),
+          std::string_view(m_databaseDescription), std::string_view(std::to_string(kept)),
+          std::string_view(m_databaseColumns), std::string_view(m_columnTypes),
+          std::string_view(m_primaryKeyColumn), std::string_view(m_lookupColumns)}) {
+        if (!WriteCounted(stream, text))
+            return false;
+    }
+
+    if (SaveProgressbar) {
+        SaveProgressbar->SetRange(0, m_colCount);
+        SaveProgressbar->SetPosition(0);
+    }
+    bool ok = true;
+    for (int col = 0; col < m_colCount && ok; ++col) {
+        SetProgress(SaveProgressbar, col + 1);
+        for (int row = 1; row <= records; ++row) {
+            if (OnSaveRecord) {
+                bool canSave = true;
+                OnSaveRecord(*this, row, canSave);
+                if (!canSave)
+                    continue;
+            }
+            if (!WriteCounted(stream, m_rows[static_cast<std::size_t>(row - 1)]
+                                            [static_cast<std::size_t>(col)])) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    SetProgress(SaveProgressbar, 0);
+    if (ok) {
+        SetHasChanged(false);
+        SetModified(false);
+    }
+    return ok;
+}
+
+bool TDatabaseGrid::LoadFromStream(TStream& stream, bool adoptStructure, bool replaceRecords) {
+    if (stream.Remaining() < static_cast<std::int64_t>(kSignatureArea))
+        return false;
+    std::array<char, kSignatureArea> area{};
+    if (stream.Read(area.data(), kSignatureArea) != static_cast<std::int64_t>(kSignatureArea))
+        return false;
+    const std::size_t textLength = strnlen(area.data(), kSignatureArea);
+    if (!SameTextAscii(std::string_view(area.data(), textLength), kSignature))
+        return false;
+
+    std::string version, name, description, countText, columns, types, key, lookups;
+    for (std::string* text :
+         {&version, &name, &description, &countText, &columns, &types, &key, &lookups}) {
+        if (!ReadCounted(stream, *text))
+            return false;
+    }
+
+    if (adoptStructure) {
+        m_databaseName = name;
+        m_databaseDescription = description;
+        SetDatabaseColumns(columns);
+        SetColumnTypes(types);
+        SetPrimaryKeyColumn(key);
+        SetLookupColumns(lookups);
+    }
+
+    const int records = StrToIntDefTrim(countText, 0);
+    if (records < 1)
+        return false;
+    const std::vector<std::string> blockNames = SplitFields(columns, '|');
+    const int blockColumns = static_cast<int>(blockNames.size());
+    // Every cell takes at least its two count bytes: a count the rest of the
+    // stream cannot hold is a damaged or hostile block, refused before any
+    // record is made.
+    if (static_cast<std::int64_t>(records) * blockColumns * 2 > stream.Remaining())
+        return false;
+
+    int firstRow;
+    if (replaceRecords || IsTableEmpty()) {
+        firstRow = 1;
+        m_rows.assign(static_cast<std::size_t>(records), Record(static_cast<std::size_t>(m_colCount)));
+    } else {
+        firstRow = RecordCount() + 1;
+        m_rows.resize(m_rows.size() + static_cast<std::size_t>(records),
+                      Record(static_cast<std::size_t>(m_colCount)));
+    }
+    m_row = std::clamp(m_row, 1, RecordCount());
+    InvalidateKeyIndex();
+    NotifyReset();
+
+    if (LoadProgressbar) {
+        LoadProgressbar->SetRange(0, blockColumns);
+        LoadProgressbar->SetPosition(0);
+    }
+    bool ok = true;
+    std::string discard;
+    for (int k = 1; k <= blockColumns && ok; ++k) {
+        SetProgress(LoadProgressbar, k);
+        const int col = ColumnIndex(blockNames[static_cast<std::size_t>(k - 1)]);
+        for (int i = 0; i < records; ++i) {
+            std::string& target =
+                col >= 0 ? m_rows[static_cast<std::size_t>(firstRow - 1 + i)][static_cast<std::size_t>(col)]
+                         : discard;
+            if (!ReadCounted(stream, target)) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    SetProgress(LoadProgressbar, 0);
+    if (m_observer)
+        m_observer->TableReset();
+    return ok;
+}

@@ -1,0 +1,131 @@
+// Sorting records by the sort columns. Each key column has a kind: "P" for the
+// primary key, "L" for a lookup column, else the first letter of its type.
+
+#include "engine/databasegrid.h"
+#include "engine/velmora.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+struct SortKey {
+    char kind;
+    std::vector<const std::string*> text;  // by original record index
+    std::vector<std::string> letters;      // "P"/"L": the text without digits
+    std::vector<int> number;               // "P"/"L"/"N": the text as a number
+};
+
+std::string WithoutDigits(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c < '0' || c > '9')
+            out += c;
+    return out;
+}
+
+int Compare(const SortKey& key, int a, int b) {
+    switch (key.kind) {
+    case 'P':
+    case 'L':
+        if (SameTextAscii(key.letters[a], key.letters[b]))
+            return (key.number[a] > key.number[b]) - (key.number[a] < key.number[b]);
+        return CompareTextAscii(*key.text[a], *key.text[b]);
+    case 'N':
+        return (key.number[a] > key.number[b]) - (key.number[a] < key.number[b]);
+    default:
+        return CompareTextAscii(*key.text[a], *key.text[b]);
+    }
+}
+
+}  // namespace
+
+void TDatabaseGrid::Sort() {
+    if (m_readOnly && m_sortingModifies)
+        return;
+    const int records = RecordCount();
+    if (m_sortColumns.empty() || records <= 1)
+        return;
+
+    std::vector<SortKey> keys;
+    const int keyCount = FieldCount(m_sortColumns, '|');
+    for (int i = 1; i <= keyCount; ++i) {
+        const std::string name = GetField(m_sortColumns, i, '|');
+        const int col = ColumnIndex(name);
+        if (col < 0)
+            continue;
+        SortKey key;
+        if (col == m_keyCol)
+            key.kind = 'P';
+        else if (ColumnInList(name, m_lookupColumns))
+            key.kind = 'L';
+        else
+            key.kind = ColumnType(col).empty() ? 'T' : ColumnType(col)[0];
+        key.text.reserve(static_cast<std::size_t>(records));
+        for (const auto& record : m_rows) {
+            const std::string& text = record[static_cast<std::size_t>(col)];
+            key.text.push_back(&text);
+            if (key.kind != 'T' && key.kind != 'F')
+                key.number.push_back(StrToIntDefTrim(text, 0));
+            if (key.kind == 'P' || key.kind == 'L')
+                key.letters.push_back(WithoutDigits(text));
+        }
+        keys.push_back(std::move(key));
+    }
+
+    auto compare = [&keys](int a, int b) {
+        for (const SortKey& key : keys)
+            if (const int c = Compare(key, a, b))
+                return c;
+        return 0;
+    };
+
+    // Quicksort over a permutation of the records; the records move once at the end.
+    std::vector<int> order(static_cast<std::size_t>(records));
+    for (int i = 0; i < records; ++i)
+        order[static_cast<std::size_t>(i)] = i;
+    bool swapped = false;
+
+    std::vector<std::pair<int, int>> pending{{0, records - 1}};
+    while (!pending.empty()) {
+        auto [first, last] = pending.back();
+        pending.pop_back();
+        while (first < last) {
+            const int pivot = order[static_cast<std::size_t>((first + last) / 2)];
+            int left = first;
+            int right = last;
+            do {
+                while (compare(order[static_cast<std::size_t>(left)], pivot) < 0)
+                    ++left;
+                while (compare(order[static_cast<std::size_t>(right)], pivot) > 0)
+                    --right;
+                if (left <= right) {
+                    std::swap(order[static_cast<std::size_t>(left)], order[static_cast<std::size_t>(right)]);
+                    swapped = true;
+                    ++left;
+                    --right;
+                }
+            } while (left <= right);
+            // Sort the shorter part first; the longer one waits on the stack.
+            if (right - first < last - left) {
+                pending.emplace_back(left, last);
+                last = right;
+            } else {
+                pending.emplace_back(first, right);
+                first = left;
+            }
+        }
+    }
+
+    std::vector<Record> sorted;
+    sorted.reserve(m_rows.size());
+    for (int index : order)
+        sorted.push_back(std::move(m_rows[static_cast<std::size_t>(index)]));
+    m_rows.swap(sorted);
+    InvalidateKeyIndex();
+    if (swapped && m_sortingModifies)
+        SetHasChanged(true);
+    NotifyReset();
+    SelectCell(m_col, m_row);
+}

@@ -1,0 +1,270 @@
+#include "engine/megawildcard.h"
+
+#include <cstddef>
+
+namespace {
+
+// ---- Compiling -------------------------------------------------------------
+
+bool SingleCode(char c, TPatternCode& code) {
+    switch (c) {
+    case '?':
+        code = TPatternCode::AnyChar;
+        return true;
+    case '&':
+        code = TPatternCode::Letter;
+        return true;
+    case '%':
+        code = TPatternCode::AlphaNumeric;
+        return true;
+    case '#':
+        code = TPatternCode::Digit;
+        return true;
+    case '$':
+        code = TPatternCode::HexDigit;
+        return true;
+    case '=':
+        code = TPatternCode::Dash;
+        return true;
+    case '*':
+        code = TPatternCode::AnyRun;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The run named by the character after a "/".
+bool RunCode(char c, TPatternCode& code) {
+    switch (c) {
+    case '?':
+        code = TPatternCode::AnyRun;
+        return true;
+    case '&':
+        code = TPatternCode::LetterRun;
+        return true;
+    case '%':
+        code = TPatternCode::AlphaNumericRun;
+        return true;
+    case '#':
+        code = TPatternCode::DigitRun;
+        return true;
+    case '$':
+        code = TPatternCode::HexDigitRun;
+        return true;
+    case '=':
+        code = TPatternCode::DashRun;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Escapable(char c) {
+    switch (c) {
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '*':
+    case '/':
+    case '=':
+    case '?':
+    case '\\':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- Matching --------------------------------------------------------------
+
+char UpAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool IsUpLetter(char u) {
+    return u >= 'A' && u <= 'Z';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsRun(TPatternCode code) {
+    switch (code) {
+    case TPatternCode::AnyRun:
+    case TPatternCode::LetterRun:
+    case TPatternCode::AlphaNumericRun:
+    case TPatternCode::DigitRun:
+    case TPatternCode::HexDigitRun:
+    case TPatternCode::DashRun:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether c belongs to the class of a single-character code or of a run.
+bool InClass(TPatternCode code, char c) {
+    const char u = UpAscii(c);
+    switch (code) {
+    case TPatternCode::AnyChar:
+    case TPatternCode::AnyRun:
+        return true;
+    case TPatternCode::Letter:
+    case TPatternCode::LetterRun:
+        return IsUpLetter(u);
+    case TPatternCode::AlphaNumeric:
+    case TPatternCode::AlphaNumericRun:
+        return IsUpLetter(u) || IsDigit(u);
+    case TPatternCode::Digit:
+    case TPatternCode::DigitRun:
+        return IsDigit(u);
+    case TPatternCode::HexDigit:
+    case TPatternCode::HexDigitRun:
+        return IsDigit(u) || (u >= 'A' && u <= 'F');
+    case TPatternCode::Dash:
+    case TPatternCode::DashRun:
+        return c == '-' || c == '_';
+    case TPatternCode::Literal:
+        return false;
+    }
+    return false;
+}
+
+bool ItemMatches(const TPatternItem& item, char c, bool caseSensitive) {
+    if (item.code == TPatternCode::Literal) {
+        return caseSensitive ? item.literal == c : UpAscii(item.literal) == UpAscii(c);
+    }
+    return InClass(item.code, c);
+}
+
+// Whether the items [first, last) match text from position at; the caller ensures
+// that the text is long enough.
+bool SegmentMatchesAt(const TCompiledPattern& pattern, std::size_t first, std::size_t last,
+                      std::string_view text, std::size_t at, bool caseSensitive) {
+    for (std::size_t i = first; i < last; ++i) {
+        if (!ItemMatches(pattern[i], text[at + (i - first)], caseSensitive)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// End of the segment (maximal run-free sequence of items) starting at first.
+std::size_t SegmentEnd(const TCompiledPattern& pattern, std::size_t first) {
+    std::size_t last = first;
+    while (last < pattern.size() && !IsRun(pattern[last].code)) {
+        ++last;
+    }
+    return last;
+}
+
+bool MatchWithRuns(const TCompiledPattern& pattern, std::string_view text, bool caseSensitive) {
+    const std::size_t itemCount = pattern.size();
+    std::size_t item = 0;
+    std::size_t pos = 0;
+
+    if (!IsRun(pattern[0].code)) {
+        const std::size_t last = SegmentEnd(pattern, 0);
+        const std::size_t length = last;
+        if (length > text.size() || !SegmentMatchesAt(pattern, 0, last, text, 0, caseSensitive)) {
+            return false;
+        }
+        pos = length;
+        item = last;
+    }
+
+    while (item < itemCount) {
+        // Here item is a run; the runs directly after it are absorbed by it.
+        const TPatternCode run = pattern[item].code;
+        while (item < itemCount && IsRun(pattern[item].code)) {
+            ++item;
+        }
+        if (item == itemCount) {
+            break; // the text after the last segment is never examined
+        }
+        const std::size_t first = item;
+        const std::size_t last = SegmentEnd(pattern, first);
+        const std::size_t length = last - first;
+
+        // Look for the leftmost place of the segment. Once a skipped character falls
+        // outside the run's class every later place would skip it too, so stop there.
+        std::size_t at = pos;
+        bool found = false;
+        while (at + length <= text.size()) {
+            if (SegmentMatchesAt(pattern, first, last, text, at, caseSensitive)) {
+                found = true;
+                break;
+            }
+            if (!InClass(run, text[at])) {
+                return false;
+            }
+            ++at;
+        }
+        if (!found) {
+            return false;
+        }
+        pos = at + length;
+        item = last;
+    }
+    return true;
+}
+
+} // namespace
+
+TCompiledPattern CompilePattern(std::string_view text) {
+    TCompiledPattern pattern;
+    pattern.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        TPatternCode code{};
+        if (c == '/') {
+            if (i + 1 < text.size() && RunCode(text[i + 1], code)) {
+                pattern.push_back({code, 0});
+                i += 2;
+            } else {
+                ++i; // dropped; the next character is read normally
+            }
+        } else if (c == '\\') {
+            if (i + 1 < text.size() && Escapable(text[i + 1])) {
+                pattern.push_back({TPatternCode::Literal, text[i + 1]});
+                i += 2;
+            } else {
+                ++i; // dropped; the next character is read normally
+            }
+        } else if (SingleCode(c, code)) {
+            pattern.push_back({code, 0});
+            ++i;
+        } else {
+            pattern.push_back({TPatternCode::Literal, c});
+            ++i;
+        }
+    }
+    return pattern;
+}
+
+bool MatchPattern(const TCompiledPattern& pattern, std::string_view text, bool caseSensitive) {
+    if (text.empty()) {
+        return false;
+    }
+
+    for (const TPatternItem& item : pattern) {
+        if (IsRun(item.code)) {
+            return MatchWithRuns(pattern, text, caseSensitive);
+        }
+    }
+
+    // Without runs every item stands for exactly one character: a pattern of literals
+    // alone is a whole-text comparison, and single-character codes keep the length.
+    if (pattern.size() != text.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (!ItemMatches(pattern[i], text[i], caseSensitive)) {
+            return false;
+        }
+    }
+    return true;
+}

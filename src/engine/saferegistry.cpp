@@ -1,0 +1,346 @@
+#include "engine/saferegistry.h"
+
+#include "engine/velmora.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QStringList>
+#include <QVariant>
+
+#include <climits>
+
+namespace {
+
+struct TKeyPath {
+    QString organization;
+    QString application;
+    QStringList groups;
+};
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToStdString(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+// "Software\Organisation\Application\Group\Sub-group"; "/" is accepted as well.
+std::optional<TKeyPath> ParseKey(const std::string& key) {
+    TStringList parts;
+    std::string part;
+    for (const char c : key) {
+        if (c == '\\' || c == '/') {
+            if (!part.empty()) {
+                parts.push_back(std::move(part));
+                part.clear();
+            }
+        } else {
+            part.push_back(c);
+        }
+    }
+    if (!part.empty()) {
+        parts.push_back(std::move(part));
+    }
+    if (parts.size() < 3 || !SameTextAscii(parts[0], "Software")) {
+        return std::nullopt;
+    }
+    TKeyPath path;
+    path.organization = ToQString(parts[1]);
+    path.application = ToQString(parts[2]);
+    for (std::size_t i = 3; i < parts.size(); ++i) {
+        path.groups.append(ToQString(parts[i]));
+    }
+    return path;
+}
+
+std::unique_ptr<QSettings> OpenStore(TSafeRegistry::Root root, const TKeyPath& path) {
+    const QSettings::Scope scope =
+        root == TSafeRegistry::Root::CurrentUser ? QSettings::UserScope : QSettings::SystemScope;
+    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, scope, path.organization,
+                                                path.application);
+    // A key holds only its own values: no reading through to the system scope or
+    // to the organisation's common file.
+    settings->setFallbacksEnabled(false);
+    return settings;
+}
+
+// Enters the key's group, matching each level case-insensitively against the
+// groups already stored (as registry keys are); true when the key exists.
+bool EnterGroups(QSettings& settings, const QStringList& groups) {
+    bool exists = true;
+    for (const QString& group : groups) {
+        QString chosen = group;
+        if (exists) {
+            const QStringList children = settings.childGroups();
+            if (!children.contains(group)) {
+                exists = false;
+                const std::string wanted = ToStdString(group);
+                for (const QString& child : children) {
+                    if (SameTextAscii(ToStdString(child), wanted)) {
+                        chosen = child;
+                        exists = true;
+                        break;
+                    }
+                }
+            }
+        }
+        settings.beginGroup(chosen);
+    }
+    if (groups.isEmpty()) {
+        return QFileInfo::exists(settings.fileName()) || !settings.childKeys().isEmpty() ||
+               !settings.childGroups().isEmpty();
+    }
+    return exists;
+}
+
+// Optional sign and decimal digits, nothing else, within 32 bits.
+std::optional<int> ParseWholeInteger(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    long long magnitude = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > limit) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+bool IsIntegerType(int typeId) {
+    return typeId == QMetaType::Int || typeId == QMetaType::UInt || typeId == QMetaType::LongLong ||
+           typeId == QMetaType::ULongLong;
+}
+
+bool IsTextType(int typeId) {
+    return typeId == QMetaType::QString || typeId == QMetaType::QByteArray;
+}
+
+std::string VariantText(const QVariant& value) {
+    if (value.typeId() == QMetaType::QByteArray) {
+        return value.toByteArray().toStdString();
+    }
+    return ToStdString(value.toString());
+}
+
+// Texts that are valid UTF-8 are stored as texts; any other bytes as a byte
+// array, so that a path in a foreign encoding comes back unchanged.
+QVariant TextVariant(const std::string& text) {
+    const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    const QString decoded = QString::fromUtf8(bytes);
+    if (decoded.toUtf8() == bytes) {
+        return decoded;
+    }
+    return bytes;
+}
+
+} // namespace
+
+TSafeRegistry::TSafeRegistry(Root root) : m_root(root) {}
+
+TSafeRegistry::~TSafeRegistry() {
+    CloseKey();
+}
+
+bool TSafeRegistry::OpenKey(const std::string& key, bool canCreate) {
+    CloseKey();
+    const std::optional<TKeyPath> path = ParseKey(key);
+    if (!path) {
+        return false;
+    }
+    std::unique_ptr<QSettings> settings = OpenStore(m_root, *path);
+    if (!EnterGroups(*settings, path->groups) && !canCreate) {
+        return false;
+    }
+    m_group = ToStdString(settings->group());
+    m_settings = std::move(settings);
+    m_readOnly = false;
+    return true;
+}
+
+bool TSafeRegistry::OpenKeyReadOnly(const std::string& key) {
+    if (!OpenKey(key, false)) {
+        return false;
+    }
+    m_readOnly = true;
+    return true;
+}
+
+void TSafeRegistry::CloseKey() {
+    if (m_settings && !m_readOnly) {
+        m_settings->sync();
+    }
+    m_settings.reset();
+    m_group.clear();
+    m_readOnly = true;
+}
+
+bool TSafeRegistry::KeyExists(const std::string& key) {
+    const std::optional<TKeyPath> path = ParseKey(key);
+    if (!path) {
+        return false;
+    }
+    const std::unique_ptr<QSettings> settings = OpenStore(m_root, *path);
+    return EnterGroups(*settings, path->groups);
+}
+
+namespace {
+
+// The stored spelling of a value name: the name itself, else the first stored
+// name equal to it with ASCII letters folded (value names are case-insensitive).
+QString StoredName(const QSettings& settings, const std::string& name) {
+    const QString wanted = ToQString(name);
+    if (wanted.isEmpty() || wanted.contains(QLatin1Char('/')) ||
+        wanted.contains(QLatin1Char('\\'))) {
+        return {};
+    }
+    if (settings.contains(wanted)) {
+        return wanted;
+    }
+    const QStringList keys = settings.childKeys();
+    for (const QString& stored : keys) {
+        if (SameTextAscii(ToStdString(stored), name)) {
+            return stored;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+bool TSafeRegistry::ValueExists(const std::string& name) const {
+    return m_settings && !StoredName(*m_settings, name).isEmpty();
+}
+
+std::optional<std::string> TSafeRegistry::ReadString(const std::string& name) const {
+    if (!m_settings) {
+        return std::nullopt;
+    }
+    const QString stored = StoredName(*m_settings, name);
+    if (stored.isEmpty()) {
+        return std::nullopt;
+    }
+    const QVariant value = m_settings->value(stored);
+    const int type = value.typeId();
+    if (IsTextType(type) || IsIntegerType(type) || type == QMetaType::Bool) {
+        return VariantText(value);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> TSafeRegistry::ReadInteger(const std::string& name) const {
+    if (!m_settings) {
+        return std::nullopt;
+    }
+    const QString stored = StoredName(*m_settings, name);
+    if (stored.isEmpty()) {
+        return std::nullopt;
+    }
+    const QVariant value = m_settings->value(stored);
+    const int type = value.typeId();
+    if (IsIntegerType(type)) {
+        bool ok = false;
+        const qlonglong number = value.toLongLong(&ok);
+        if (ok && number >= INT_MIN && number <= INT_MAX) {
+            return static_cast<int>(number);
+        }
+        return std::nullopt;
+    }
+    if (IsTextType(type)) {
+        return ParseWholeInteger(VariantText(value));
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> TSafeRegistry::ReadBool(const std::string& name) const {
+    if (!m_settings) {
+        return std::nullopt;
+    }
+    const QString stored = StoredName(*m_settings, name);
+    if (stored.isEmpty()) {
+        return std::nullopt;
+    }
+    const QVariant value = m_settings->value(stored);
+    const int type = value.typeId();
+    if (type == QMetaType::Bool) {
+        return value.toBool();
+    }
+    if (IsIntegerType(type)) {
+        return value.toLongLong() != 0;
+    }
+    if (IsTextType(type)) {
+        const std::string text = VariantText(value);
+        if (const std::optional<int> number = ParseWholeInteger(text)) {
+            return *number != 0;
+        }
+        if (SameTextAscii(text, "true")) {
+            return true;
+        }
+        if (SameTextAscii(text, "false")) {
+            return false;
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+bool CanWrite(QSettings* settings, bool readOnly) {
+    return settings != nullptr && !readOnly && settings->status() == QSettings::NoError &&
+           settings->isWritable();
+}
+
+// A value that exists under another letter case is overwritten, not doubled.
+QString NameForWriting(const QSettings& settings, const std::string& name) {
+    const QString stored = StoredName(settings, name);
+    return stored.isEmpty() ? ToQString(name) : stored;
+}
+
+bool IsWritableName(const std::string& name) {
+    return !name.empty() && name.find_first_of("/\\") == std::string::npos;
+}
+
+} // namespace
+
+bool TSafeRegistry::WriteString(const std::string& name, const std::string& value) {
+    if (!CanWrite(m_settings.get(), m_readOnly) || !IsWritableName(name)) {
+        return false;
+    }
+    m_settings->setValue(NameForWriting(*m_settings, name), TextVariant(value));
+    return true;
+}
+
+bool TSafeRegistry::WriteInteger(const std::string& name, int value) {
+    if (!CanWrite(m_settings.get(), m_readOnly) || !IsWritableName(name)) {
+        return false;
+    }
+    m_settings->setValue(NameForWriting(*m_settings, name), value);
+    return true;
+}
+
+bool TSafeRegistry::WriteBool(const std::string& name, bool value) {
+    return WriteInteger(name, value ? 1 : 0);
+}
+
+bool TSafeRegistry::DeleteValue(const std::string& name) {
+    if (!CanWrite(m_settings.get(), m_readOnly)) {
+        return false;
+    }
+    const QString stored = StoredName(*m_settings, name);
+    if (stored.isEmpty()) {
+        return false;
+    }
+    m_settings->remove(stored);
+    return true;
+}

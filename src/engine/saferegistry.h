@@ -1,0 +1,45 @@
+#pragma once
+// Settings storage. A key such as "Software\Quendra\Shelvio\Settings" names the
+// organisation ("Quendra"), the application ("Shelvio") and a group path
+// ("Settings"); it lives in QSettings' native store for that scope
+// (~/.config/Quendra/Shelvio.conf for the current user, /etc/xdg/... for the
+// system scope). Reads never throw; a missing value reads as absent.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QSettings;
+
+class TSafeRegistry final {
+public:
+    enum class Root { CurrentUser, LocalMachine };
+
+    explicit TSafeRegistry(Root root = Root::CurrentUser);
+    ~TSafeRegistry();
+    TSafeRegistry(const TSafeRegistry&) = delete;
+    TSafeRegistry& operator=(const TSafeRegistry&) = delete;
+
+    // False when the key is malformed, or (readOnly / !canCreate) when it does not exist.
+    bool OpenKey(const std::string& key, bool canCreate);
+    bool OpenKeyReadOnly(const std::string& key);
+    void CloseKey();
+    bool KeyExists(const std::string& key);
+
+    bool ValueExists(const std::string& name) const;
+    std::optional<std::string> ReadString(const std::string& name) const;
+    std::optional<int> ReadInteger(const std::string& name) const;
+    std::optional<bool> ReadBool(const std::string& name) const;
+
+    // False when no key is open for writing or the store cannot be written.
+    bool WriteString(const std::string& name, const std::string& value);
+    bool WriteInteger(const std::string& name, int value);
+    bool WriteBool(const std::string& name, bool value);
+    bool DeleteValue(const std::string& name);
+
+private:
+    Root m_root;
+    bool m_readOnly = true;
+    std::unique_ptr<QSettings> m_settings;
+    std::string m_group;
+};

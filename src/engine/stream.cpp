@@ -1,0 +1,168 @@
+#include "engine/stream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr std::size_t kBufferSize = 1 << 18;
+}
+
+// ---- TMemoryStream ---------------------------------------------------------
+
+std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {
+    if (count <= 0)
+        return 0;
+    const std::int64_t n = std::min(count, Size() - m_position);
+    if (n <= 0)
+        return 0;
+    std::memcpy(buffer, m_data.data() + m_position, static_cast<std::size_t>(n));
+    m_position += n;
+    return n;
+}
+
+std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
+    if (count <= 0)
+        return 0;
+    const auto end = static_cast<std::size_t>(m_position + count);
+    if (end > m_data.size())
+        m_data.resize(end);
+    std::memcpy(m_data.data() + m_position, buffer, static_cast<std::size_t>(count));
+    m_position += count;
+    return count;
+}
+
+void TMemoryStream::Seek(std::int64_t position) {
+    m_position = std::clamp<std::int64_t>(position, 0, Size());
+}
+
+// ---- TFileStream -----------------------------------------------------------
+
+TFileStream::TFileStream(const std::string& path, Mode mode) : m_mode(mode) {
+    const int flags = mode == Mode::Read ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
+    m_fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        m_error = std::strerror(errno);
+        return;
+    }
+    if (mode == Mode::Read) {
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            m_error = S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file";
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        m_size = st.st_size;
+    }
+    m_buffer.resize(kBufferSize);
+}
+
+TFileStream::~TFileStream() { Close(); }
+
+std::int64_t TFileStream::Size() const { return m_size; }
+
+std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
+    if (m_fd < 0 || m_mode != Mode::Read || count <= 0)
+        return 0;
+    auto* out = static_cast<char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+        if (m_bufferStart == m_bufferEnd) {
+            const auto wanted = static_cast<std::uint64_t>(count - done);
+            if (wanted >= m_buffer.size()) {
+                // Large reads go straight to the caller's memory.
+                const ssize_t n = ::read(m_fd, out + done, wanted);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                done += n;
+                continue;
+            }
+            const ssize_t n = ::read(m_fd, m_buffer.data(), m_buffer.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            m_bufferStart = 0;
+            m_bufferEnd = static_cast<std::size_t>(n);
+        }
+        const std::size_t n =
+            std::min<std::size_t>(m_bufferEnd - m_bufferStart, static_cast<std::size_t>(count - done));
+        std::memcpy(out + done, m_buffer.data() + m_bufferStart, n);
+        m_bufferStart += n;
+        done += static_cast<std::int64_t>(n);
+    }
+    m_position += done;
+    return done;
+}
+
+std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
+    if (m_fd < 0 || m_mode != Mode::Write || m_failed || count <= 0)
+        return 0;
+    const auto* in = static_cast<const char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+        if (m_bufferEnd == m_buffer.size() && !FlushBuffer())
+            break;
+        const std::size_t n =
+            std::min<std::size_t>(m_buffer.size() - m_bufferEnd, static_cast<std::size_t>(count - done));
+        std::memcpy(m_buffer.data() + m_bufferEnd, in + done, n);
+        m_bufferEnd += n;
+        done += static_cast<std::int64_t>(n);
+    }
+    m_position += done;
+    m_size = std::max(m_size, m_position);
+    return done;
+}
+
+bool TFileStream::FlushBuffer() {
+    std::size_t written = 0;
+    while (written < m_bufferEnd) {
+        const ssize_t n = ::write(m_fd, m_buffer.data() + written, m_bufferEnd - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_failed = true;
+            m_error = n < 0 ? std::strerror(errno) : "short write";
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    m_bufferEnd = 0;
+    return true;
+}
+
+bool TFileStream::Flush() {
+    if (m_fd < 0)
+        return false;
+    if (m_mode == Mode::Read)
+        return true;
+    if (m_failed || !FlushBuffer())
+        return false;
+    if (::fsync(m_fd) != 0) {
+        m_failed = true;
+        m_error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool TFileStream::Close() {
+    if (m_fd < 0)
+        return !m_failed;
+    bool ok = true;
+    if (m_mode == Mode::Write)
+        ok = !m_failed && FlushBuffer();
+    if (::close(m_fd) != 0 && ok) {
+        ok = false;
+        m_error = std::strerror(errno);
+    }
+    m_fd = -1;
+    m_failed = m_failed || !ok;
+    return ok;
+}

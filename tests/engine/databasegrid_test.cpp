@@ -1,0 +1,587 @@
+#include "engine/databasegrid.h"
+#include "engine/velmora.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A table with the columns ID|Name|Year, key ID, and the given records.
+void Fill(TDatabaseGrid& table, const std::vector<std::string>& records) {
+    table.SetDatabaseColumns("ID|Name|Year");
+    table.SetColumnTypes("Number|Text|Number");
+    table.SetPrimaryKeyColumn("ID");
+    table.SetRecordCount(1);
+    table.ClearRecord(1);
+    for (const auto& record : records)
+        table.AddRecord(record, table.IsTableEmpty() ? -1 : 0);
+}
+
+std::vector<std::string> Column(TDatabaseGrid& table, int col) {
+    std::vector<std::string> cells;
+    for (int row = 1; row <= table.RecordCount(); ++row)
+        cells.push_back(table.Cell(col, row));
+    return cells;
+}
+
+using Cells = std::vector<std::string>;
+
+}  // namespace
+
+TEST(DatabaseGridColumns, SettersNormalizeLists) {
+    TDatabaseGrid table;
+    table.SetDatabaseColumns("ID|Name|Year");
+    table.SetColumnTypes("number|TEXT|bogus");
+    EXPECT_EQ(table.ColumnTypes(), "Number|Text|Text");
+    table.SetPrimaryKeyColumn("name");
+    EXPECT_EQ(table.PrimaryKeyColumn(), "Name");
+    EXPECT_EQ(table.ColumnTypes(), "Number|Number|Text");
+
+    table.SetButtonColumns("year|Nope");
+    EXPECT_EQ(table.ButtonColumns(), "Year");
+    table.SetPrimaryKeyColumn("Nope");
+    EXPECT_EQ(table.PrimaryKeyColumn(), "");
+
+    table.SetColumnHeaders("A|B|C|D");
+    EXPECT_EQ(table.ColumnHeaders(), "A|B|C");
+    table.SetColumnHeaders("A");
+    EXPECT_EQ(table.ColumnHeaders(), "A||");
+    EXPECT_EQ(table.HeaderText(1), "");
+    table.SetColumnHeaders("");
+    EXPECT_EQ(table.HeaderText(1), "Name");
+}
+
+TEST(DatabaseGridColumns, ColumnListHelpers) {
+    TDatabaseGrid table;
+    table.SetDatabaseColumns("ID|Game name|Year");
+    EXPECT_EQ(table.ColumnIndex("GAME NAME"), 1);
+    EXPECT_EQ(table.ColumnIndex("missing"), -1);
+    EXPECT_EQ(table.ColumnIndex(""), -1);
+    EXPECT_EQ(table.NormalizeColumnList("year|x|game NAME"), "Year|Game name");
+
+    std::string list;
+    bool known = false;
+    table.AddToColumnList("year", "ID", list, known);
+    EXPECT_TRUE(known);
+    EXPECT_EQ(list, "ID|Year");
+    table.AddToColumnList("id", "ID", list, known);
+    EXPECT_EQ(list, "ID");
+    table.AddToColumnList("Nope", "", list, known);
+    EXPECT_FALSE(known);
+    EXPECT_EQ(list, "");
+    EXPECT_EQ(table.RemoveFromColumnList("year", "Year|ID|YEAR"), "ID");
+}
+
+TEST(DatabaseGridColumns, AddAndDeleteColumnsKeepCellsAligned) {
+    TDatabaseGrid table;
+    Fill(table, {"1|Jetpac|1983", "2|Atic Atac|1983"});
+    table.SetHasChanged(false);
+
+    table.AddColumn("Rating", "Number");
+    EXPECT_EQ(table.DatabaseColumns(), "ID|Name|Year|Rating");
+    EXPECT_EQ(table.ColumnTypes(), "Number|Text|Number|Number");
+    EXPECT_TRUE(table.HasChanged());
+    EXPECT_TRUE(table.IsColumnEmpty("rating"));
+
+    table.SetColumnHeaders("Key||When|Stars");
+    table.DeleteColumn("name");
+    EXPECT_EQ(table.DatabaseColumns(), "ID|Year|Rating");
+    EXPECT_EQ(table.ColumnTypes(), "Number|Number|Number");
+    // The empty header of another column stays in its place.
+    EXPECT_EQ(table.ColumnHeaders(), "Key|When|Stars");
+    EXPECT_EQ(Column(table, 1), (Cells{"1983", "1983"}));
+
+    table.DeleteColumn("unknown");
+    EXPECT_EQ(table.ColCount(), 3);
+}
+
+TEST(DatabaseGridColumns, DeletingAColumnBesideAnUnnamedOneKeepsData) {
+    TDatabaseGrid table;
+    table.SetDatabaseColumns("A||B");
+    table.SetCell(0, 1, "a");
+    table.SetCell(1, 1, "unnamed");
+    table.SetCell(2, 1, "b");
+    table.DeleteColumn("A");
+    EXPECT_EQ(table.DatabaseColumns(), "|B");
+    EXPECT_EQ(table.Cell(0, 1), "unnamed");
+    EXPECT_EQ(table.Cell(1, 1), "b");
+}
+
+TEST(DatabaseGridColumns, ColumnWidths) {
+    TDatabaseGrid table;
+    table.SetDatabaseColumns("A|B|C");
+    table.setcolumnwidths("42|116|64");
+    EXPECT_EQ(table.getcolumnwidths(), "42|116|64");
+    table.setcolumnwidths("10|x|30|99");
+    EXPECT_EQ(table.getcolumnwidths(), "10|116|30");
+}
+
+TEST(DatabaseGridColumns, MovingAColumnMovesEveryList) {
+    EXPECT_EQ(MoveField("ID|Name|Year", 1, 3), "Name|Year|ID");
+    EXPECT_EQ(MoveField("ID|Name|Year", 1, 2), "Name|ID|Year");
+    EXPECT_EQ(MoveField("ID|Name|Year", 3, 1), "Year|ID|Name");
+    EXPECT_EQ(MoveField("ID|Name|Year", 0, 2), "ID|Name|Year");
+    EXPECT_EQ(MoveField("ID|Name|Year", 2, 2), "ID|Name|Year");
+    EXPECT_EQ(MoveField("A||C", 1, 3), "|C|A");
+
+    TDatabaseGrid table;
+    Fill(table, {"1|Jetpac|1983"});
+    table.SetColumnHeaders("Key|Title|When");
+    table.setcolumnwidths("10|20|30");
+    table.MoveColumn(0, 2);
+    EXPECT_EQ(table.DatabaseColumns(), "Name|Year|ID");
+    EXPECT_EQ(table.ColumnTypes(), "Text|Number|Number");
+    EXPECT_EQ(table.ColumnHeaders(), "Title|When|Key");
+    EXPECT_EQ(table.getcolumnwidths(), "20|30|10");
+    EXPECT_EQ(table.Cell(0, 1), "Jetpac");
+    EXPECT_EQ(table.Cell(2, 1), "1");
+    EXPECT_EQ(table.FindRecordByKey("1"), 1);
+}
+
+TEST(DatabaseGridRecords, NewRecordReusesEmptyRecordOrInserts) {
+    TDatabaseGrid table;
+    Fill(table, {"1|A|", "5||", "7|C|"});
+    ASSERT_EQ(table.RecordCount(), 3);
+    EXPECT_EQ(table.NewRecord(-1), 2);  // empty apart from its key, which stays
+    EXPECT_EQ(table.Cell(0, 2), "5");
+
+    EXPECT_EQ(table.NewRecord(2), 2);
+    EXPECT_EQ(table.RecordCount(), 4);
+    EXPECT_TRUE(table.IsRecordEmpty(2, false));
+    EXPECT_EQ(table.Cell(0, 3), "5");
+
+    EXPECT_EQ(table.NewRecord(0), 5);
+    EXPECT_EQ(table.NewRecord(99), 6);
+    EXPECT_FALSE(table.IsRecordEmpty(7, false));  // outside the table
+}
+
+TEST(DatabaseGridRecords, AddRecordFillsColumnsInOrder) {
+    TDatabaseGrid table;
+    table.SetDatabaseColumns("ID|Name|Year");
+    table.AddRecord("1|Jetpac|1983|extra");
+    EXPECT_EQ(table.RecordCount(), 1);  // the empty start record is reused
+    EXPECT_EQ(Column(table, 2), (Cells{"1983"}));
+    table.AddRecordByColumns("year|Nope|name", "1984|x|Knight Lore");
+    EXPECT_EQ(table.Cell(1, 2), "Knight Lore");
+    EXPECT_EQ(table.Cell(2, 2), "1984");
+    EXPECT_EQ(table.Cell(0, 2), "");
+    table.AddRecord("3|Ins", 1);
+    EXPECT_EQ(Column(table, 1), (Cells{"Ins", "Jetpac", "Knight Lore"}));
+}
+
+TEST(DatabaseGridRecords, DeleteAndClearRecords) {
+    TDatabaseGrid table;
+    table.SetDatabaseColumns("ID|Name");
+    table.SetPrimaryKeyColumn("ID");
+    table.SetAutoInitPrimaryKey(true);
+    EXPECT_EQ(table.Cell(0, 1), "1");  // an empty table always shows key 1
+
+    table.SetCell(1, 1, "Alpha");
+    table.DeleteRecord(1);
+    EXPECT_EQ(table.RecordCount(), 1);
+    EXPECT_EQ(table.Cell(1, 1), "");
+    EXPECT_EQ(table.Cell(0, 1), "1");
+
+    table.AddRecord("2|B");  // reuses the emptied record
+    table.AddRecord("3|C");
+    table.AddRecord("4|D");
+    table.SetMarkedIds("2|3");
+    table.DeleteRecord(0);  // rows below 1 mean the first record
+    EXPECT_EQ(Column(table, 0), (Cells{"3", "4"}));
+    EXPECT_EQ(table.MarkedIds(), "3");
+    table.DeleteRecord(99);  // rows past the end mean the last record
+    EXPECT_EQ(Column(table, 0), (Cells{"3"}));
+
+    int changes = 0;
+    table.OnCellValueChanged = [&](TDatabaseGrid&, int col, int row, const std::string& column,
+                                   const std::string& value) {
+        ++changes;
+        EXPECT_EQ(col, 1);
+        EXPECT_EQ(row, 1);
+        EXPECT_EQ(column, "Name");
+        EXPECT_EQ(value, "");
+    };
+    table.SelectCell(1, 1);
+    table.ClearRecord(1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(table.Cell(0, 1), "1");  // emptied again, so the initial key returns
+}
+
+TEST(DatabaseGridRecords, ReadOnlyTableRefusesChanges) {
+    TDatabaseGrid table;
+    Fill(table, {"1|A|1983"});
+    table.SetReadOnlyDatabase(true);
+    table.SetHasChanged(false);
+    table.AddRecord("2|B|");
+    table.AddRecordByColumns("ID", "3");
+    table.DeleteRecord(1);
+    table.ClearRecord(1);
+    EXPECT_FALSE(table.EditCell(1, 1, "x"));
+    table.SelectCell(1, 1);
+    table.SetAllowCellDeletion(true);
+    EXPECT_FALSE(table.DeleteCurrentCell());
+    EXPECT_EQ(table.RecordCount(), 1);
+    EXPECT_EQ(table.Cell(1, 1), "A");
+    EXPECT_FALSE(table.HasChanged());
+}
+
+TEST(DatabaseGridIdentifiers, NewId) {
+    TDatabaseGrid table;
+    table.SetDatabaseColumns("ID|Name");
+    EXPECT_EQ(table.NewId(), 0);  // no key column
+    table.SetPrimaryKeyColumn("ID");
+    for (const char* key : {"1", "7", "x", ""})
+        table.AddRecordByColumns("ID|Name", std::string(key) + "|n", 0);
+    EXPECT_EQ(table.NewId(), 8);
+
+    TDatabaseGrid prefixed;
+    prefixed.SetDatabaseColumns("ID");
+    prefixed.SetPrimaryKeyColumn("ID");
+    for (const char* key : {"A3", "A10", "B99"})
+        prefixed.AddRecord(key, 0);
+    EXPECT_EQ(prefixed.NewId("A"), 11);
+    EXPECT_EQ(prefixed.NewId("a"), 1);
+    EXPECT_EQ(prefixed.NewId("C"), 1);
+}
+
+TEST(DatabaseGridMarks, MarkAndUnmarkByKey) {
+    TDatabaseGrid table;
+    table.SetDatabaseColumns("ID|Name");
+    table.SetPrimaryKeyColumn("ID");
+    for (const char* key : {"1", "2", "3"})
+        table.AddRecord(std::string(key) + "|x");
+    int notifications = 0;
+    table.OnMarksChanged = [&](TDatabaseGrid&) { ++notifications; };
+
+    table.SetMarkedIds("11|21");
+    EXPECT_FALSE(table.IsMarked(1));
+
+    struct Case {
+        int row;
+        const char* expected;
+    };
+    for (const Case& c : {Case{2, "1|3"}, Case{1, "2|3"}, Case{3, "1|2"}}) {
+        table.SetMarkedIds("1|2|3");
+        table.UnmarkRecord(c.row);
+        EXPECT_EQ(table.MarkedIds(), c.expected) << "row " << c.row;
+    }
+    table.SetMarkedIds("");
+    table.MarkRecord(2);
+    table.MarkRecord(2);
+    table.MarkRecord(1);
+    table.MarkRecord(0);
+    EXPECT_EQ(table.MarkedIds(), "2|1");
+    EXPECT_EQ(table.MarkedCount(), 2);
+    EXPECT_TRUE(table.IsMarked(1));
+    EXPECT_FALSE(table.IsMarked(3));
+    EXPECT_GT(notifications, 0);
+}
+
+TEST(DatabaseGridMarks, GotoMarked) {
+    TDatabaseGrid table;
+    table.SetDatabaseColumns("ID|Name");
+    table.SetPrimaryKeyColumn("ID");
+    for (int i = 1; i <= 5; ++i)
+        table.AddRecord(std::to_string(i) + "|x");
+    table.SetMarkedIds("4|2");
+    table.GotoFirstMarked();
+    EXPECT_EQ(table.Row(), 2);
+    table.GotoNextMarked(false);
+    EXPECT_EQ(table.Row(), 4);
+    table.GotoNextMarked(false);
+    EXPECT_EQ(table.Row(), 4);
+    table.GotoNextMarked(true);
+    EXPECT_EQ(table.Row(), 2);
+    table.GotoPreviousMarked(true);
+    EXPECT_EQ(table.Row(), 4);
+    table.GotoLastMarked();
+    EXPECT_EQ(table.Row(), 4);
+    table.SetMarkedIds("");
+    table.GotoLastMarked();
+    EXPECT_EQ(table.Row(), 5);
+    table.GotoFirstMarked();
+    EXPECT_EQ(table.Row(), 1);
+}
+
+namespace {
+
+// Games with a "Dir" lookup into a folders table.
+struct LookupFixture {
+    TDatabaseGrid games;
+    TDatabaseGrid folders;
+
+    LookupFixture() {
+        folders.SetDatabaseColumns("ID|Path");
+        folders.SetPrimaryKeyColumn("ID");
+        folders.AddRecord("1|/games/ultimate/");
+        folders.AddRecord("2|/games/ocean/");
+        folders.AddRecord("3|/games/ultimate/extra/");
+
+        games.SetDatabaseColumns("ID|Name|Dir|Year");
+        games.SetPrimaryKeyColumn("ID");
+        games.SetLookupColumns("Dir");
+        games.OnLookUpColumnChange = [this](TDatabaseGrid&, const std::string& column, int, int,
+                                            TDatabaseGrid*& table, std::string& result) {
+            if (column == "Dir") {
+                table = &folders;
+                result = "Path";
+            }
+        };
+        games.AddRecord("1|Jetpac|1|1983");
+        games.AddRecord("2|Knight Lore|3|1984");
+        games.AddRecord("3|Daley Thompson|2|1984");
+        games.AddRecord("4|JET SET WILLY|9|1984");
+        games.AddRecord("5|Manic Jet|2|1990");
+    }
+};
+
+}  // namespace
+
+TEST(DatabaseGridLookups, LookupValueUsesTheKeyIndexAndFollowsChanges) {
+    LookupFixture f;
+    std::string value;
+    f.folders.LookupValue("2", "Path", value, false);
+    EXPECT_EQ(value, "/games/ocean/");
+    f.folders.LookupValue("9", "Path", value, false);
+    EXPECT_EQ(value, "");
+    f.folders.LookupValue("2", "Nope", value, false);
+    EXPECT_EQ(value, "");
+
+    EXPECT_EQ(f.games.DisplayText(2, 2), "/games/ultimate/extra/");
+    EXPECT_EQ(f.games.DisplayText(2, 4), "");  // no folder with ID 9
+    EXPECT_EQ(f.games.DisplayText(1, 1), "Jetpac");
+
+    // Every change that can move a key keeps lookups true.
+    f.folders.SetCell(0, 2, "20");
+    f.folders.LookupValue("2", "Path", value, false);
+    EXPECT_EQ(value, "");
+    f.folders.LookupValue("20", "Path", value, false);
+    EXPECT_EQ(value, "/games/ocean/");
+    f.folders.AddRecord("9|/games/new/", 1);
+    EXPECT_EQ(f.games.DisplayText(2, 4), "/games/new/");
+    f.folders.DeleteRecord(1);
+    f.folders.LookupValue("1", "Path", value, false);
+    EXPECT_EQ(value, "/games/ultimate/");
+    f.folders.SetSortColumns("Path");
+    f.folders.Sort();
+    f.folders.LookupValue("3", "Path", value, false);
+    EXPECT_EQ(value, "/games/ultimate/extra/");
+
+    // Duplicate keys: the first record wins, also after the first one changes.
+    f.folders.AddRecord("1|/duplicate/");
+    f.folders.LookupValue("1", "Path", value, false);
+    EXPECT_EQ(value, "/games/ultimate/");
+    f.folders.SetCell(0, f.folders.FindRecordByKey("1"), "77");
+    f.folders.LookupValue("1", "Path", value, false);
+    EXPECT_EQ(value, "/duplicate/");
+}
+
+TEST(DatabaseGridLookups, TargetIsRefusedForAnEmptyTableAndOwnerCanVeto) {
+    LookupFixture f;
+    std::string result;
+    TDatabaseGrid* target = nullptr;
+    EXPECT_TRUE(f.games.LookupPossible(2, 1));
+    EXPECT_FALSE(f.games.LookupPossible(1, 1));
+    EXPECT_TRUE(f.games.GetLookupTarget(2, 1, result, target));
+    EXPECT_EQ(target, &f.folders);
+
+    f.games.OnOwnerLookUpPossible = [](TDatabaseGrid&, int, int row, const std::string&,
+                                       const std::string&, bool& possible) {
+        if (row == 2)
+            possible = false;
+    };
+    EXPECT_FALSE(f.games.LookupPossible(2, 2));
+    EXPECT_EQ(f.games.DisplayText(2, 2), "3");
+
+    TDatabaseGrid empty;
+    empty.SetDatabaseColumns("ID|Path");
+    empty.SetPrimaryKeyColumn("ID");
+    f.games.OnLookUpColumnChange = [&](TDatabaseGrid&, const std::string&, int, int,
+                                       TDatabaseGrid*& table, std::string& column) {
+        table = &empty;
+        column = "Path";
+    };
+    EXPECT_FALSE(f.games.GetLookupTarget(2, 1, result, target));
+}
+
+TEST(DatabaseGridSearch, MarkMatchingTable) {
+    struct Case {
+        const char* values;
+        const char* columns;
+        bool all;
+        bool wildcard;
+        const char* marked;
+    };
+    const Case cases[] = {
+        {"jet*", "Name", false, true, "1|4"},
+        {"*pac", "Name", false, true, "1"},
+        {"jetpac", "Name", false, false, "1"},
+        {"jet*", "Name", false, false, ""},
+        {"|1984", "Name|Year", false, true, "2|3|4"},
+        {"198?", "Year", false, true, "1|2|3|4"},
+        {"198?", "Year", false, false, ""},
+        {"jet*|1984", "Name|Year", true, true, "4"},
+        {"jet*|1984", "Name|Year", false, true, "1|2|3|4"},
+        {"|", "Name|Year", true, true, ""},
+        {"1984|jet*", "Nope|Year|Name", true, true, "4"},  // unknown names drop out
+        {"*ultimate*", "Dir", false, true, "1|2"},          // lookups compare the shown path
+        {"/games/ocean/", "Dir", false, false, "3|5"},
+        {"2", "Dir", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        LookupFixture f;
+        f.games.MarkMatching(c.values, c.columns, c.all, true, true, c.wildcard);
+        EXPECT_EQ(f.games.MarkedIds(), c.marked)
+            << c.values << " in " << c.columns << (c.all ? " all" : " any")
+            << (c.wildcard ? " wildcard" : " exact");
+    }
+}
+
+TEST(DatabaseGridSearch, MarkMatchingKeepsOrClearsMarksAndReportsProgress) {
+    struct Recorder final : TProgressBar {
+        std::vector<int> positions;
+        int maximum = -1;
+        void SetRange(int, int max) override { maximum = max; }
+        void SetPosition(int position) override { positions.push_back(position); }
+    } progress;
+
+    LookupFixture f;
+    f.games.Progressbar = &progress;
+    f.games.SetMarkedIds("5");
+    f.games.MarkMatching("Jetpac", "Name", false, false, true, true);
+    EXPECT_EQ(f.games.MarkedIds(), "5|1");
+    EXPECT_EQ(f.games.Row(), 1);
+    EXPECT_EQ(progress.maximum, 5);
+    EXPECT_EQ(progress.positions.back(), 0);
+    EXPECT_EQ(progress.positions[progress.positions.size() - 2], 5);
+
+    f.games.MarkMatching("", "Name", false, true, true, true);
+    EXPECT_EQ(f.games.MarkedIds(), "");
+}
+
+TEST(DatabaseGridSort, KeyKinds) {
+    struct Case {
+        const char* type;
+        bool key;
+        Cells input;
+        Cells expected;
+    };
+    const Case cases[] = {
+        {"Text", true, {"B1", "a10", "A2"}, {"A2", "a10", "B1"}},
+        {"Number", false, {"10", "9", "x", "-3"}, {"-3", "x", "9", "10"}},
+        {"Text", false, {"beta", "Alpha", "alpha2", "ALPHA"}, {"Alpha", "ALPHA", "alpha2", "beta"}},
+        {"Number", false, {"2147483647", "-2147483648", "0"}, {"-2147483648", "0", "2147483647"}},
+    };
+    for (const Case& c : cases) {
+        TDatabaseGrid table;
+        table.SetDatabaseColumns("K|Other");
+        table.SetColumnTypes(std::string(c.type) + "|Text");
+        if (c.key)
+            table.SetPrimaryKeyColumn("K");
+        for (const auto& value : c.input)
+            table.AddRecord(value + "|row of " + value, 0);
+        table.DeleteRecord(1);  // the empty start record
+        table.SetSortColumns("K");
+        table.Sort();
+        Cells sorted = Column(table, 0);
+        if (c.input.size() == 4 && std::string(c.type) == "Text" && !c.key) {
+            // "Alpha" and "ALPHA" are equal keys and may come in either order.
+            ASSERT_EQ(sorted.size(), 4u);
+            EXPECT_TRUE(SameTextAscii(sorted[0], "alpha") && SameTextAscii(sorted[1], "alpha"));
+            EXPECT_EQ(sorted[2], "alpha2");
+            EXPECT_EQ(sorted[3], "beta");
+        } else {
+            EXPECT_EQ(sorted, c.expected) << c.type;
+        }
+        for (int row = 1; row <= table.RecordCount(); ++row)
+            EXPECT_EQ(table.Cell(1, row), "row of " + table.Cell(0, row));
+    }
+}
+
+TEST(DatabaseGridSort, SeveralKeysAndLargeTables) {
+    TDatabaseGrid table;
+    table.SetDatabaseColumns("ID|Name|Year");
+    table.SetColumnTypes("Number|Text|Number");
+    table.SetPrimaryKeyColumn("ID");
+    // A deterministic shuffle of 2,000 records with many equal names.
+    unsigned state = 12345;
+    for (int i = 1; i <= 2000; ++i) {
+        state = state * 1103515245u + 12345u;
+        table.AddRecord(std::to_string(i) + "|Game " + std::to_string((state >> 16) % 50) + "|" +
+                            std::to_string(1982 + (state >> 8) % 12));
+    }
+    table.SetSortColumns("Name|Year");
+    table.SetSortingModifies(true);
+    table.SetHasChanged(false);
+    table.Sort();
+    EXPECT_TRUE(table.HasChanged());
+    for (int row = 2; row <= table.RecordCount(); ++row) {
+        const int byName = CompareTextAscii(table.Cell(1, row - 1), table.Cell(1, row));
+        ASSERT_LE(byName, 0) << row;
+        if (byName == 0) {
+            ASSERT_LE(StrToIntDefTrim(table.Cell(2, row - 1), 0), StrToIntDefTrim(table.Cell(2, row), 0));
+        }
+    }
+    EXPECT_EQ(table.RecordCount(), 2000);
+    EXPECT_EQ(table.NewId(), 2001);
+
+    table.SetReadOnlyDatabase(true);
+    table.SetSortColumns("ID");
+    const std::string before = table.Cell(0, 1);
+    table.Sort();  // refused: read-only and sorting modifies
+    EXPECT_EQ(table.Cell(0, 1), before);
+}
+
+TEST(DatabaseGridEditing, EditRulesAndChangeEvents) {
+    LookupFixture f;
+    f.games.SetDeniedColumns("Year");
+    std::vector<std::string> changed;
+    f.games.OnCellValueChanged = [&](TDatabaseGrid&, int, int, const std::string& column,
+                                     const std::string& value) { changed.push_back(column + "=" + value); };
+    f.games.SetHasChanged(false);
+
+    EXPECT_TRUE(f.games.EditCell(1, 1, "Jetpac"));  // unchanged: no event
+    EXPECT_TRUE(f.games.HasChanged());
+    EXPECT_TRUE(f.games.EditCell(1, 1, "Jet Pac"));
+    EXPECT_FALSE(f.games.EditCell(3, 1, "1999"));  // denied column
+    EXPECT_FALSE(f.games.EditCell(2, 1, "2"));     // lookup cells change through the combobox
+    EXPECT_EQ(f.games.Cell(3, 1), "1983");
+    EXPECT_TRUE(f.games.ChooseLookupValue(2, 1, "2"));
+    EXPECT_EQ(f.games.DisplayText(2, 1), "/games/ocean/");
+    f.games.SetChangedOnEdited(true);
+    EXPECT_TRUE(f.games.EditCell(1, 1, "Jet Pac"));
+    EXPECT_EQ(changed, (Cells{"Name=Jet Pac", "Dir=2", "Name=Jet Pac"}));
+
+    f.games.SetAllowCellDeletion(true);
+    f.games.SelectCell(3, 2);
+    EXPECT_FALSE(f.games.DeleteCurrentCell());  // denied column
+    f.games.SelectCell(1, 2);
+    EXPECT_TRUE(f.games.DeleteCurrentCell());
+    EXPECT_EQ(f.games.Cell(1, 2), "");
+}
+
+TEST(DatabaseGridEvents, ChangeFlags) {
+    TDatabaseGrid table;
+    int modified = 0, hasChanged = 0, lines = 0;
+    table.OnModified = [&](TDatabaseGrid&) { ++modified; };
+    table.OnHasChanged = [&](TDatabaseGrid&) { ++hasChanged; };
+    table.OnLinesChanged = [&](TDatabaseGrid&) { ++lines; };
+    EXPECT_FALSE(table.HasChanged());
+    EXPECT_FALSE(table.Modified());
+    table.SetDatabaseColumns("ID|Name");
+    EXPECT_TRUE(table.HasChanged());
+    EXPECT_TRUE(table.Modified());
+    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(lines, 1);
+    table.SetHasChanged(false);
+    EXPECT_TRUE(table.Modified());  // only a complete block write clears it
+    table.AddRecord("1|A");
+    EXPECT_EQ(lines, 2);
+    table.SetMarkedIds("1");  // marks are not changes
+    table.SetHasChanged(false);
+    table.SetMarkedIds("");
+    EXPECT_FALSE(table.HasChanged());
+    EXPECT_GE(hasChanged, 3);
+}

@@ -1,0 +1,248 @@
+// Tests of the search-row pattern language: compiling pattern texts and matching
+// compiled patterns against catalogue cells.
+#include "engine/megawildcard.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// ---- Compiling -------------------------------------------------------------
+
+const char* CodeName(TPatternCode code) {
+    switch (code) {
+    case TPatternCode::Literal:
+        return "Literal";
+    case TPatternCode::AnyChar:
+        return "AnyChar";
+    case TPatternCode::Letter:
+        return "Letter";
+    case TPatternCode::AlphaNumeric:
+        return "AlphaNumeric";
+    case TPatternCode::Digit:
+        return "Digit";
+    case TPatternCode::HexDigit:
+        return "HexDigit";
+    case TPatternCode::Dash:
+        return "Dash";
+    case TPatternCode::AnyRun:
+        return "AnyRun";
+    case TPatternCode::LetterRun:
+        return "LetterRun";
+    case TPatternCode::AlphaNumericRun:
+        return "AlphaNumericRun";
+    case TPatternCode::DigitRun:
+        return "DigitRun";
+    case TPatternCode::HexDigitRun:
+        return "HexDigitRun";
+    case TPatternCode::DashRun:
+        return "DashRun";
+    }
+    return "?";
+}
+
+// Readable form of a compiled pattern: literals quoted, codes by name, blank-separated.
+std::string Describe(const TCompiledPattern& pattern) {
+    std::string out;
+    for (const TPatternItem& item : pattern) {
+        if (!out.empty()) {
+            out += ' ';
+        }
+        if (item.code == TPatternCode::Literal) {
+            out += '\'';
+            out += item.literal;
+            out += '\'';
+        } else {
+            out += CodeName(item.code);
+        }
+    }
+    return out;
+}
+
+struct CompileCase {
+    const char* text;
+    const char* expected; // Describe() of the compiled pattern
+};
+
+std::ostream& operator<<(std::ostream& os, const CompileCase& c) {
+    return os << "pattern \"" << c.text << '"';
+}
+
+class CompilePatternTest : public ::testing::TestWithParam<CompileCase> {};
+
+TEST_P(CompilePatternTest, ProducesItems) {
+    const CompileCase& c = GetParam();
+    EXPECT_EQ(Describe(CompilePattern(c.text)), c.expected);
+}
+
+const CompileCase kCompileCases[] = {
+    {"", ""},
+    {"Jet pac", "'J' 'e' 't' ' ' 'p' 'a' 'c'"},
+    {"?&%#$=*", "AnyChar Letter AlphaNumeric Digit HexDigit Dash AnyRun"},
+    {"/?/&/%/#/$/=", "AnyRun LetterRun AlphaNumericRun DigitRun HexDigitRun DashRun"},
+    {"a/#b", "'a' DigitRun 'b'"},
+    // A "/" before anything else is dropped and the next character read as usual.
+    {"/a", "'a'"},
+    {"/*", "AnyRun"},
+    {"//#", "DigitRun"},
+    {"/-", "'-'"},
+    {"a/", "'a'"},
+    {"/", ""},
+    // A "\" makes the next special character literal.
+    {"\\#\\$\\%\\&\\*\\/\\=\\?\\\\", "'#' '$' '%' '&' '*' '/' '=' '?' '\\'"},
+    {"a\\*b", "'a' '*' 'b'"},
+    {"\\/#", "'/' Digit"},
+    {"\\\\?", "'\\' AnyChar"},
+    {"/\\#", "'#'"},
+    // A "\" before anything else, or at the end, is dropped.
+    {"\\x", "'x'"},
+    {"\\-", "'-'"},
+    {"a\\", "'a'"},
+    {"\\", ""},
+    {"\\\\\\", "'\\'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(MegaWildcard, CompilePatternTest, ::testing::ValuesIn(kCompileCases));
+
+// ---- Matching --------------------------------------------------------------
+
+struct MatchCase {
+    const char* pattern; // pattern text, compiled by CompilePattern
+    std::string_view text;
+    bool caseSensitive;
+    bool expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const MatchCase& c) {
+    return os << "pattern \"" << c.pattern << "\" on \"" << c.text << '"'
+              << (c.caseSensitive ? " (case-sensitive)" : "");
+}
+
+class MatchPatternTest : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(MatchPatternTest, Decides) {
+    const MatchCase& c = GetParam();
+    const TCompiledPattern pattern = CompilePattern(c.pattern);
+    EXPECT_EQ(MatchPattern(pattern, c.text, c.caseSensitive), c.expected)
+        << "compiled as " << Describe(pattern);
+}
+
+constexpr bool kAnyCase = false;
+constexpr bool kExactCase = true;
+
+// Literals only: the whole text is compared.
+const MatchCase kLiteralCases[] = {
+    {"Jetpac", "JETPAC", kAnyCase, true},
+    {"Jetpac", "JETPAC", kExactCase, false},
+    {"Jetpac", "Jetpac", kExactCase, true},
+    {"jet", "Jetpac", kAnyCase, false},
+    {"Jetpac", "Jet", kAnyCase, false},
+    {"a\\*b", "a*b", kAnyCase, true},
+    {"a\\*b", "axb", kAnyCase, false},
+    {"a\\*b", "a*bc", kAnyCase, false},
+    {"\\x", "x", kAnyCase, true},
+    {"\\x", "X", kAnyCase, true},
+    {"\\x", "\\x", kAnyCase, false},
+    {"\\?", "?", kAnyCase, true},
+    {"\\?", "a", kAnyCase, false},
+    {"\\\\", "\\", kAnyCase, true},
+    {"/x", "x", kAnyCase, true},
+    {"a\\", "a", kAnyCase, true},
+    {"a\\", "a\\", kAnyCase, false},
+    {"a/", "a", kAnyCase, true},
+    {"a/", "a/", kAnyCase, false},
+    // Folding covers ASCII only.
+    {"\xE9", "\xC9", kAnyCase, false},
+    {"\xE9", "\xE9", kExactCase, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Literals, MatchPatternTest, ::testing::ValuesIn(kLiteralCases));
+
+// Single-character codes without runs: one character per item.
+const MatchCase kSingleCodeCases[] = {
+    {"Jet?ac", "Jetpac", kAnyCase, true}, {"Jet?ac", "Jetpack", kAnyCase, false},
+    {"Jet?ac", "Jetac", kAnyCase, false}, {"198?", "1984", kAnyCase, true},
+    {"198?", "1990", kAnyCase, false},    {"198?", "198", kAnyCase, false},
+    {"198?", "19845", kAnyCase, false},   {"?", " ", kAnyCase, true},
+    {"?", "ab", kAnyCase, false},         {"&", "a", kExactCase, true},
+    {"&", "Z", kAnyCase, true},           {"&", "1", kAnyCase, false},
+    {"&", "-", kAnyCase, false},          {"&", "\xE9", kAnyCase, false},
+    {"%", "q", kExactCase, true},         {"%", "7", kAnyCase, true},
+    {"%", "_", kAnyCase, false},          {"#", "0", kAnyCase, true},
+    {"#", "9", kAnyCase, true},           {"#", "a", kAnyCase, false},
+    {"$", "f", kExactCase, true},         {"$", "F", kAnyCase, true},
+    {"$", "9", kAnyCase, true},           {"$", "g", kAnyCase, false},
+    {"$", "G", kAnyCase, false},          {"=", "-", kAnyCase, true},
+    {"=", "_", kAnyCase, true},           {"=", "=", kAnyCase, false},
+    {"=", ".", kAnyCase, false},          {"&#=$", "a1_F", kAnyCase, true},
+    {"&#=$", "a1_G", kAnyCase, false},    {"Z&", "zx", kAnyCase, true},
+    {"Z&", "zx", kExactCase, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(SingleCodes, MatchPatternTest, ::testing::ValuesIn(kSingleCodeCases));
+
+// Runs: segments placed leftmost, skipped characters checked against the run's class.
+const MatchCase kRunCases[] = {
+    {"jet*", "Jetpac", kAnyCase, true},
+    {"jet*", "JET SET WILLY", kAnyCase, true},
+    {"jet*", "JET SET WILLY", kExactCase, false},
+    {"jet*", "Manic Jet", kAnyCase, false},
+    {"jet*", "Jet", kAnyCase, true},
+    {"*pac", "Jetpac", kAnyCase, true},
+    {"*pac", "Pacman", kAnyCase, true},
+    {"*pac", "Pacman", kExactCase, false},
+    {"*pac", "Pa", kAnyCase, false},
+    {"/#-", "123-x", kAnyCase, true},
+    {"/#-", "12a-x", kAnyCase, false},
+    {"/#-", "-x", kAnyCase, true},
+    {"/#-", "123", kAnyCase, false},
+    {"*", "anything", kAnyCase, true},
+    {"/?x", "abcx", kAnyCase, true},
+    {"/&1", "abc1", kAnyCase, true},
+    {"/&1", "ab2c1", kAnyCase, false},
+    {"/&1", "1", kAnyCase, true},
+    {"/%-", "a1B2-", kAnyCase, true},
+    {"/%-", "a1 b-", kAnyCase, false},
+    {"/$z", "c0Fez", kAnyCase, true},
+    {"/$z", "c0gz", kAnyCase, false},
+    {"/=x", "-_-x", kAnyCase, true},
+    {"/=x", "-.x", kAnyCase, false},
+    // Single-character codes inside a segment.
+    {"*#?", "ab12", kAnyCase, true},
+    {"J*#", "Jetpac", kAnyCase, false},
+    {"a*b*c", "axxbyyc", kAnyCase, true},
+    {"a*b*c", "acb", kAnyCase, false},
+    // A segment is placed at its leftmost match and never moved afterwards.
+    {"*a/#b", "xa1ab", kAnyCase, false},
+    {"*a/#b", "xa12b", kAnyCase, true},
+    // The text after the last segment is never examined.
+    {"a/#", "abc", kAnyCase, true},
+    {"/#*", "abc", kAnyCase, true},
+    {"*x*", "axb", kAnyCase, true},
+    // Consecutive runs count as the first of them.
+    {"/#/&x", "12x", kAnyCase, true},
+    {"/#/&x", "abx", kAnyCase, false},
+    {"*/#x", "abcx", kAnyCase, true},
+    // Not enough text left for a segment.
+    {"abcd*", "abc", kAnyCase, false},
+    {"abc*defg", "abcdef", kAnyCase, false},
+    // A literal star is no run.
+    {"\\*", "*", kAnyCase, true},
+    {"\\*", "x", kAnyCase, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, MatchPatternTest, ::testing::ValuesIn(kRunCases));
+
+// An empty text never matches, and an empty pattern matches nothing.
+const MatchCase kEmptyCases[] = {
+    {"*", "", kAnyCase, false},  {"", "", kAnyCase, false},     {"", "", kExactCase, false},
+    {"", "x", kAnyCase, false},  {"\\", "\\", kAnyCase, false}, {"?", "", kAnyCase, false},
+    {"/#", "", kAnyCase, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Empty, MatchPatternTest, ::testing::ValuesIn(kEmptyCases));
+
+} // namespace
