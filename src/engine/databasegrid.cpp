@@ -29,22 +29,6 @@ std::string MapColumnType(std::string_view type) {
 
 }  // namespace
 
-std::vector<std::string> SplitFields(std::string_view text, char separator) {
-    std::vector<std::string> fields;
-    if (text.empty())
-        return fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find(separator, start);
-        if (end == std::string_view::npos) {
-            fields.emplace_back(text.substr(start));
-            return fields;
-        }
-        fields.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
 std::string MoveField(std::string_view list, int from, int to) {
     auto fields = SplitFields(list, '|');
     const int count = static_cast<int>(fields.size());

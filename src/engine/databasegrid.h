@@ -17,9 +17,6 @@
 
 class TStream;
 
-// The fields of a field list, empty fields included; none for an empty text.
-std::vector<std::string> SplitFields(std::string_view text, char separator);
-
 // The "|" field list with field from moved to position to (both 1-based); the
 // list unchanged unless both positions exist and differ.
 std::string MoveField(std::string_view list, int from, int to);

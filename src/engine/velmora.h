@@ -26,6 +26,8 @@ std::string WithField(std::string_view text, int n, char separator, std::string_
 bool FindField(std::string_view text, std::string_view value, int& index, bool caseSensitive,
                char separator);
 void RemoveEmptyFields(std::string& text, char separator);
+// The fields of a field list, empty fields included; none for an empty text.
+std::vector<std::string> SplitFields(std::string_view text, char separator);
 
 // ---- String lists ----------------------------------------------------------
 
@@ -60,8 +62,9 @@ std::string TrimBlanks(std::string_view text);
 
 // The program's arguments after its name, as the command line handed them over.
 void SetProgramArguments(const std::vector<std::string>& arguments);
-// Empty name: the file argument (text before the first "/"); otherwise the value of
-// the first "/NAME=VALUE" parameter whose name matches case-insensitively.
+// Empty name: the file argument (the text before the first "/NAME=" parameter, so
+// absolute paths stay whole); otherwise the value of the first "/NAME=VALUE"
+// parameter whose name matches case-insensitively.
 bool GetParameter(std::string_view name, std::string& value);
 
 // ---- Settings --------------------------------------------------------------

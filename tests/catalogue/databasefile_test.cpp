@@ -1,0 +1,254 @@
+#include "catalogue/catalogcolumns.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/databasefile.h"
+#include "engine/stream.h"
+#include "engine/velmora.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream data;
+    data << in.rdbuf();
+    return data.str();
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A catalogue with two folders and three games.
+void FillCatalogue(TCatalogue& catalogue) {
+    TDatabaseGrid& folders = catalogue.DirectoriesTable();
+    folders.AddRecordByColumns("ID|Directory", "1|/zx/games/ultimate/");
+    folders.AddRecordByColumns("ID|Directory", "2|/zx/games/ocean/");
+    TDatabaseGrid& games = catalogue.DetectionTable();
+    games.AddRecordByColumns("ID|Directory|File name|Game name|Year", "1|1|jetpac.tap|Jetpac|1983");
+    games.AddRecordByColumns("ID|Directory|File name|Game name|Year",
+                             "2|1|knightlore.tzx|Knight Lore|1984", 0);
+    games.AddRecordByColumns("ID|Directory|File name|Game name|Year",
+                             "3|2|daley.z80|Daley Thompson's Decathlon|1984", 0);
+}
+
+class DatabaseFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::string Path(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }
+};
+
+}  // namespace
+
+TEST(CatalogueColumns, NewCatalogueHasTheDefaultTables) {
+    TCatalogue catalogue;
+    TDatabaseGrid& games = catalogue.DetectionTable();
+    EXPECT_EQ(games.ColCount(), 19);
+    EXPECT_EQ(games.DatabaseColumns(), DefaultGamesColumns);
+    EXPECT_EQ(games.ColumnTypes(), DefaultGamesColumnTypes);
+    EXPECT_EQ(games.getcolumnwidths(), DefaultGamesColumnWidths);
+    EXPECT_EQ(games.PrimaryKeyColumn(), "ID");
+    EXPECT_EQ(games.LookupColumns(), "Directory");
+    EXPECT_EQ(games.DatabaseName(), "DetectedGames");
+    EXPECT_EQ(games.Cell(0, 1), "1");  // the start line has key 1
+    // Roles only go to the columns present: no Pokes, Extra info or Coded problems.
+    EXPECT_EQ(games.ButtonColumns(), "Flags|File name|Archive|Inlay card|Extra Screen|Joysticks");
+    EXPECT_EQ(games.OwnerDrawColumns(), "Flags|Joysticks|File name|Archive|Inlay card|Extra Screen");
+    EXPECT_EQ(games.DeniedColumns(), "Flags");
+    EXPECT_FALSE(catalogue.HasChanged());
+
+    TDatabaseGrid& folders = catalogue.DirectoriesTable();
+    EXPECT_EQ(folders.DatabaseColumns(), "ID|Directory");
+    EXPECT_EQ(folders.ColumnTypes(), "Number|File");
+    EXPECT_EQ(folders.getcolumnwidths(), "48|513");
+    EXPECT_EQ(folders.ButtonColumns(), "Directory");
+    EXPECT_EQ(folders.DatabaseDescription(), "stores directories of detected ZX-Spectrum game files");
+
+    EXPECT_EQ(FieldCount(StandardColumnNames, '|'), 24);
+    EXPECT_EQ(FieldCount(StandardColumnTypes, '|'), 24);
+    EXPECT_TRUE(IsStandardColumn("re-release game name"));
+    EXPECT_FALSE(IsStandardColumn("Rating"));
+}
+
+TEST(CatalogueColumns, DirectoryCellsShowTheFolderPath) {
+    TCatalogue catalogue;
+    FillCatalogue(catalogue);
+    TDatabaseGrid& games = catalogue.DetectionTable();
+    const int directory = games.ColumnIndex("Directory");
+    EXPECT_EQ(games.DisplayText(directory, 3), "/zx/games/ocean/");
+    games.SetCell(directory, 3, "7");
+    EXPECT_EQ(games.DisplayText(directory, 3), "");
+    // Other columns get no lookup target.
+    EXPECT_EQ(games.DisplayText(games.ColumnIndex("Year"), 1), "1983");
+
+    games.MarkMatching("*ultimate*", "Directory", false, true, true, true);
+    EXPECT_EQ(games.MarkedIds(), "1|2");
+}
+
+TEST_F(DatabaseFileTest, SaveAndOpenRoundTrip) {
+    TCatalogue catalogue;
+    FillCatalogue(catalogue);
+    catalogue.DetectionTable().AddColumn("Rating", "Number");
+    catalogue.DetectionTable().setcolumnwidths("50|60");
+    catalogue.DirectoriesTable().setcolumnwidths("30|300");
+    const std::string path = Path("games.ldb");
+    std::string error;
+    ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error)) << error;
+    EXPECT_FALSE(catalogue.HasChanged());
+
+    TCatalogue reopened;
+    ASSERT_TRUE(LoadDatabaseFile(path, reopened, error)) << error;
+    TDatabaseGrid& games = reopened.DetectionTable();
+    EXPECT_EQ(games.DatabaseColumns(), DefaultGamesColumns + "|Rating");
+    EXPECT_EQ(games.RecordCount(), 3);
+    EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 3), "Daley Thompson's Decathlon");
+    EXPECT_EQ(games.getcolumnwidths().substr(0, 6), "50|60|");
+    EXPECT_EQ(reopened.DirectoriesTable().getcolumnwidths(), "30|300");
+    EXPECT_EQ(games.DisplayText(games.ColumnIndex("Directory"), 2), "/zx/games/ultimate/");
+    EXPECT_FALSE(reopened.HasChanged());
+    EXPECT_EQ(games.DeniedColumns(), "Flags");
+}
+
+TEST_F(DatabaseFileTest, SavingKeepsThePreviousVersionAsBackup) {
+    const std::string path = Path("games.ldb");
+    const std::string backup = Path("games.bak");
+    TCatalogue catalogue;
+    std::string error;
+    ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(backup)));
+    const std::string first = ReadAll(path);
+
+    FillCatalogue(catalogue);
+    ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error));
+    EXPECT_EQ(ReadAll(backup), first);
+    const std::string second = ReadAll(path);
+    EXPECT_NE(second, first);
+
+    catalogue.DetectionTable().AddRecord("4", 0);
+    ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error));
+    EXPECT_EQ(ReadAll(backup), second);
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(DatabaseFileTest, SavingThroughALinkKeepsTheLink) {
+    const std::string target = Path("real.ldb");
+    const std::string link = Path("link.ldb");
+    TCatalogue catalogue;
+    std::string error;
+    ASSERT_TRUE(SaveDatabaseFile(target, catalogue, error));
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    FillCatalogue(catalogue);
+    ASSERT_TRUE(SaveDatabaseFile(link, catalogue, error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("real.bak"))));
+    TCatalogue reopened;
+    ASSERT_TRUE(LoadDatabaseFile(target, reopened, error));
+    EXPECT_EQ(reopened.DetectionTable().RecordCount(), 3);
+}
+
+TEST_F(DatabaseFileTest, AFailedSaveLeavesTheOldFileAndTheChangeFlags) {
+    const std::string path = Path("games.ldb");
+    TCatalogue catalogue;
+    std::string error;
+    ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error));
+    const std::string before = ReadAll(path);
+    FillCatalogue(catalogue);
+    // A folder where the new file would be written makes the write fail.
+    const std::string blocker = path + ".saving-" + std::to_string(::getpid());
+    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+    EXPECT_FALSE(SaveDatabaseFile(path, catalogue, error));
+    ::rmdir(blocker.c_str());
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_TRUE(catalogue.HasChanged());
+}
+
+TEST_F(DatabaseFileTest, SaveIntoAMissingFolderFails) {
+    TCatalogue catalogue;
+    std::string error;
+    EXPECT_FALSE(SaveDatabaseFile(Path("no/such/folder/games.ldb"), catalogue, error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(DatabaseFileTest, WidthStringsAreOptional) {
+    TCatalogue source;
+    FillCatalogue(source);
+    TMemoryStream blocks;
+    ASSERT_TRUE(source.DetectionTable().SaveToStream(blocks, true));
+    ASSERT_TRUE(source.DirectoriesTable().SaveToStream(blocks, true));
+
+    struct Case {
+        const char* what;
+        std::string tail;
+        const char* gamesWidthsStart;
+    };
+    const std::string hugeCount("\xff\xff\xff\x7f", 4);
+    const Case cases[] = {
+        {"no width strings", "", "42|116|"},
+        {"a count with nothing after it", hugeCount, "42|116|"},
+        {"a negative count", std::string("\xfe\xff\xff\xff", 4), "42|116|"},
+        {"a games width string only", std::string("\x05\0\0\0", 4) + "11|22", "11|22|"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Path("widths.ldb");
+        WriteAll(path, blocks.Bytes() + c.tail);
+        TCatalogue catalogue;
+        std::string error;
+        ASSERT_TRUE(LoadDatabaseFile(path, catalogue, error)) << c.what << ": " << error;
+        EXPECT_EQ(catalogue.DetectionTable().getcolumnwidths().substr(0, std::string(c.gamesWidthsStart).size()),
+                  c.gamesWidthsStart)
+            << c.what;
+        EXPECT_EQ(catalogue.DirectoriesTable().getcolumnwidths(), "48|513") << c.what;
+        EXPECT_EQ(catalogue.DetectionTable().RecordCount(), 3) << c.what;
+    }
+}
+
+TEST_F(DatabaseFileTest, DamagedFilesLeaveTheOpenCatalogueAlone) {
+    TCatalogue good;
+    FillCatalogue(good);
+    TMemoryStream whole;
+    ASSERT_TRUE(WriteDatabase(whole, good.DetectionTable(), good.DirectoriesTable()));
+    const std::string bytes = whole.Bytes();
+    const std::size_t blocksEnd = bytes.size() - (4 + good.DetectionTable().getcolumnwidths().size()) -
+                                  (4 + good.DirectoriesTable().getcolumnwidths().size());
+
+    TCatalogue open;
+    FillCatalogue(open);
+    open.DetectionTable().SetCell(open.DetectionTable().ColumnIndex("Game name"), 1, "Mine");
+    // Cut inside the second block: the first block is whole, the second is not.
+    const std::string path = Path("damaged.ldb");
+    for (std::size_t cut : {blocksEnd - 1, blocksEnd - 20, bytes.size() / 2, std::size_t{10}, std::size_t{0}}) {
+        WriteAll(path, bytes.substr(0, cut));
+        std::string error;
+        EXPECT_FALSE(LoadDatabaseFile(path, open, error)) << cut;
+        EXPECT_FALSE(error.empty()) << cut;
+        EXPECT_EQ(open.DetectionTable().Cell(open.DetectionTable().ColumnIndex("Game name"), 1), "Mine");
+        EXPECT_EQ(open.DirectoriesTable().RecordCount(), 2);
+    }
+    std::string error;
+    EXPECT_FALSE(LoadDatabaseFile(Path("missing.ldb"), open, error));
+    EXPECT_FALSE(LoadDatabaseFile(dir.path().toStdString(), open, error));
+    EXPECT_EQ(error, "is a folder");
+}
+
+TEST(DatabaseFile, BackupFileName) {
+    struct Case {
+        const char* path;
+        const char* backup;
+    };
+    for (const Case& c : {Case{"games.ldb", "games.bak"}, Case{"/a/b/games.ldb", "/a/b/games.bak"},
+                          Case{"/a/b.d/games", "/a/b.d/games.bak"}, Case{"/a/.hidden", "/a/.hidden.bak"},
+                          Case{"my.games.LDB", "my.games.bak"}})
+        EXPECT_EQ(BackupFileName(c.path), c.backup) << c.path;
+}
