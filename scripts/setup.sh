@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
   libarchive-dev
   libgtest-dev googletest libbenchmark-dev
-  sqlite3
+  sqlite3 bsdextrautils
 )
 
 missing=()

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up, builds and opens the demo catalogue (or the catalogue given).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j "$(nproc)"
+
+catalogue=${1:-demo/demo.ldb}
+if [ -x build/bin/shelvio ]; then
+  exec build/bin/shelvio "$catalogue"
+fi
+build/bin/shelvio-cli info "$catalogue"
+echo
+build/bin/shelvio-cli export "$catalogue" --resolve | head -n 15 | cut -f 1,3,4,7,8,12 | column -t -s $'\t'

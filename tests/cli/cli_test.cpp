@@ -1,0 +1,185 @@
+// shelvio-cli as a user runs it: a real process, real files, exit statuses.
+
+#include "catalogue/catalogue.h"
+#include "catalogue/databasefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+CliRun Cli(const QStringList& arguments) {
+    QProcess process;
+    process.start(SHELVIO_CLI, arguments);
+    process.waitForFinished(60000);
+    CliRun run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TCatalogue catalogue;
+        TDatabaseGrid& folders = catalogue.DirectoriesTable();
+        folders.AddRecordByColumns("ID|Directory", "1|/zx/ultimate/");
+        folders.AddRecordByColumns("ID|Directory", "2|/zx/ocean/");
+        TDatabaseGrid& games = catalogue.DetectionTable();
+        const std::string columns = "ID|Directory|File name|Game name|Year|Publisher";
+        games.AddRecordByColumns(columns, "1|1|jetpac.tap|Jetpac|1983|Ultimate");
+        games.AddRecordByColumns(columns, "2|1|jsw.tzx|JET SET WILLY|1984|Software Projects", 0);
+        games.AddRecordByColumns(columns, "3|2|manic.z80|Manic Jet|1990|Ocean", 0);
+        games.AddRecordByColumns(columns, "4|2|odd.tap|Odd|1984|A\\B", 0);
+        games.SetCell(games.ColumnIndex("Game name"), 4, "Tab\there\r\nnew line");
+        std::string error;
+        ASSERT_TRUE(SaveDatabaseFile(file.toStdString(), catalogue, error)) << error;
+    }
+
+    QTemporaryDir dir;
+    QString file = QDir(dir.path()).filePath("games.ldb");
+};
+
+}  // namespace
+
+TEST_F(CliTest, ExportWritesEscapedTabSeparatedLines) {
+    const CliRun run = Cli({"export", file});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string expectedHeading =
+        "ID\tFlags\tDirectory\tFile name\tArchive\t#\tGame name\tPublisher\tRe-Release Game name\t"
+        "Re-Release Publisher\tGame type\tYear\tLoader\tModel\tInlay card\tExtra Screen\tAuthor(s)\t"
+        "Joysticks\tLanguage\n";
+    EXPECT_EQ(run.out.substr(0, expectedHeading.size()), expectedHeading);
+    EXPECT_NE(run.out.find("\n4\t\t2\todd.tap\t\t\tTab\\there\\r\\nnew line\tA\\\\B\t"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 5);
+
+    const CliRun resolved = Cli({"export", file, "--resolve"});
+    EXPECT_NE(resolved.out.find("\n3\t\t/zx/ocean/\tmanic.z80\t"), std::string::npos) << resolved.out;
+
+    const CliRun folders = Cli({"export", "--table", "directories", file});
+    EXPECT_EQ(folders.out, "ID\tDirectory\n1\t/zx/ultimate/\n2\t/zx/ocean/\n");
+}
+
+TEST_F(CliTest, SearchMarksLikeTheSearchRow) {
+    struct Case {
+        QStringList arguments;
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {{"Game name=jet*"}, {"1", "2"}},
+        {{"Game name=jet*", "Year=1984"}, {"1", "2", "4"}},
+        {{"--all", "Game name=jet*", "Year=1984"}, {"2"}},
+        {{"--exact", "Game name=jet*"}, {}},
+        {{"--exact", "game NAME=jetpac"}, {"1"}},
+        {{"Year=198?"}, {"1", "2", "4"}},
+        {{"Directory=*ocean*"}, {"3", "4"}},
+        {{"Publisher=A\\\\B"}, {"4"}},
+        {{"Game name="}, {}},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = Cli(QStringList{"search", file} << c.arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> ids;
+        std::size_t line = run.out.find('\n');  // past the heading
+        while (line != std::string::npos && line + 1 < run.out.size()) {
+            ids.push_back(run.out.substr(line + 1, run.out.find('\t', line + 1) - line - 1));
+            line = run.out.find('\n', line + 1);
+        }
+        EXPECT_EQ(ids, c.ids) << c.arguments.join(' ').toStdString();
+    }
+}
+
+TEST_F(CliTest, InfoDescribesBothTables) {
+    const CliRun text = Cli({"info", file});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Table: DetectedGames\n"), std::string::npos);
+    EXPECT_NE(text.out.find("Records: 4\n"), std::string::npos);
+
+    const CliRun run = Cli({"info", file, "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(run.out));
+    const QJsonArray tables = json.object()["tables"].toArray();
+    ASSERT_EQ(tables.size(), 2);
+    const QJsonObject games = tables[0].toObject();
+    EXPECT_EQ(games["name"].toString(), "DetectedGames");
+    EXPECT_EQ(games["records"].toInt(), 4);
+    EXPECT_EQ(games["primaryKey"].toString(), "ID");
+    EXPECT_EQ(games["lookupColumns"].toArray(), QJsonArray{"Directory"});
+    const QJsonArray columns = games["columns"].toArray();
+    ASSERT_EQ(columns.size(), 19);
+    EXPECT_EQ(columns[2].toObject()["name"].toString(), "Directory");
+    EXPECT_EQ(columns[2].toObject()["type"].toString(), "File");
+    EXPECT_EQ(columns[2].toObject()["width"].toInt(), 116);
+    const QJsonObject folders = tables[1].toObject();
+    EXPECT_EQ(folders["description"].toString(), "stores directories of detected ZX-Spectrum game files");
+    EXPECT_EQ(folders["records"].toInt(), 2);
+}
+
+TEST_F(CliTest, NewWritesAnEmptyCatalogue) {
+    const QString fresh = QDir(dir.path()).filePath("fresh.ldb");
+    const CliRun run = Cli({"new", fresh});
+    ASSERT_EQ(run.status, 0) << run.err;
+    TCatalogue catalogue;
+    std::string error;
+    ASSERT_TRUE(LoadDatabaseFile(fresh.toStdString(), catalogue, error)) << error;
+    EXPECT_TRUE(catalogue.DetectionTable().IsTableEmpty());
+    EXPECT_EQ(catalogue.DetectionTable().ColCount(), 19);
+    EXPECT_EQ(catalogue.DirectoriesTable().DatabaseName(), "Directories");
+}
+
+TEST_F(CliTest, ExitStatusesAndMessages) {
+    QFile garbage(QDir(dir.path()).filePath("garbage.ldb"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(300, 'x'));
+    garbage.close();
+
+    struct Case {
+        QStringList arguments;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, 2, "missing command"},
+        {{"frobnicate"}, 2, "unknown command"},
+        {{"info"}, 2, "missing catalogue file"},
+        {{"info", file, "--bogus"}, 2, "unknown option --bogus"},
+        {{"export", file, "--table", "people"}, 2, "--table needs games or directories"},
+        {{"search", file}, 2, "COLUMN=VALUE"},
+        {{"search", file, "Nope=1"}, 2, "no column \"Nope\""},
+        {{"search", file, "jetpac"}, 2, "COLUMN=VALUE"},
+        {{"info", QDir(dir.path()).filePath("missing.ldb")}, 1, "missing.ldb: No such file"},
+        {{"export", garbage.fileName()}, 1, "garbage.ldb: the games table is damaged"},
+        {{"new", QDir(dir.path()).filePath("no/folder/x.ldb")}, 1, "x.ldb: No such file"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = Cli(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments.join(' ').toStdString();
+        EXPECT_NE(run.err.find(c.message), std::string::npos)
+            << c.arguments.join(' ').toStdString() << ": " << run.err;
+        EXPECT_TRUE(run.out.empty()) << c.arguments.join(' ').toStdString();
+    }
+
+    const CliRun help = Cli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: shelvio-cli"), std::string::npos);
+}
+
+TEST(CliDemo, TheShippedDemoCatalogueOpens) {
+    const CliRun run = Cli({"info", SHELVIO_DEMO});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Table: DetectedGames"), std::string::npos);
+}
