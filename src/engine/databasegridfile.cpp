@@ -54,7 +54,6 @@ bool TDatabaseGrid::SaveToStream(TStream& stream, bool force) {
     std::memcpy(area.data(), kSignature.data(), kSignature.size());
 
     const int records = RecordCount();
-    std::vector<char> saved;  // whether each record is written, asked once per pass
     int kept = records;
     if (OnSaveRecord) {
         kept = 0;
@@ -65,11 +64,12 @@ bool TDatabaseGrid::SaveToStream(TStream& stream, bool force) {
         }
     }
 
+    const std::string countText = std::to_string(kept);
     if (stream.Write(area.data(), kSignatureArea) != static_cast<std::int64_t>(kSignatureArea))
         return false;
     for (const std::string_view text :
          {std::string_view("v1.00"), std::string_view(m_databaseName),
-          std::string_view(m_databaseDescription), std::string_view(std::to_string(kept)),
+          std::string_view(m_databaseDescription), std::string_view(countText),
           std::string_view(m_databaseColumns), std::string_view(m_columnTypes),
           std::string_view(m_primaryKeyColumn), std::string_view(m_lookupColumns)}) {
         if (!WriteCounted(stream, text))
