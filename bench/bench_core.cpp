@@ -24,10 +24,10 @@ namespace {
 // The catalogue every benchmark starts from, its file and its file image.
 struct TBenchData {
     TCatalogue catalogue;
-    std::string folder;     // a private temporary folder
-    std::string file;       // the catalogue on disk
-    std::string image;      // the same bytes in memory
-    std::string savedFile;  // where BM_Save writes
+    std::string folder;    // a private temporary folder
+    std::string file;      // the catalogue on disk
+    std::string image;     // the same bytes in memory
+    std::string savedFile; // where BM_Save writes
 };
 
 TBenchData* g_data = nullptr;
@@ -43,7 +43,8 @@ void LoadImage(TCatalogue& catalogue) {
 }
 
 // The search row as the command line fills it: one value per column.
-std::string SearchValues(TDatabaseGrid& games, const std::vector<std::pair<std::string, std::string>>& terms) {
+std::string SearchValues(TDatabaseGrid& games,
+                         const std::vector<std::pair<std::string, std::string>>& terms) {
     std::vector<std::string> values(static_cast<std::size_t>(games.ColCount()));
     for (const auto& [column, value] : terms)
         values[static_cast<std::size_t>(games.ColumnIndex(column))] = value;
@@ -120,7 +121,7 @@ void BM_SortByGameName(benchmark::State& state) {
     TDatabaseGrid& games = catalogue.DetectionTable();
     for (auto _ : state) {
         state.PauseTiming();
-        LoadImage(catalogue);  // the unsorted records again
+        LoadImage(catalogue); // the unsorted records again
         games.SetSortColumns("Game name");
         state.ResumeTiming();
         games.Sort();
@@ -187,14 +188,13 @@ bool Prepare(TBenchData& data) {
 }
 
 void CleanUp(const TBenchData& data) {
-    for (const std::string& file :
-         {data.folder + "/catalogue.ldb", data.folder + "/catalogue.bak", data.savedFile,
-          BackupFileName(data.savedFile)})
+    for (const std::string& file : {data.folder + "/catalogue.ldb", data.folder + "/catalogue.bak",
+                                    data.savedFile, BackupFileName(data.savedFile)})
         ::unlink(file.c_str());
     ::rmdir(data.folder.c_str());
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -62,41 +62,51 @@ template <std::size_t N> const char* PickWeighted(TRandom& random, const TWeight
 // ---- Word lists ------------------------------------------------------------------
 
 const char* const kLeadWords[] = {
-    "Manic",   "Jet",     "Chaos",   "Sabre",    "Knight",  "Atic",     "Lunar",   "Skool",
-    "Nether",  "Cosmic",  "Deadly",  "Crystal",  "Frozen",  "Hyper",    "Turbo",   "Mega",
-    "Super",   "Star",    "Galactic", "Mystic",  "Savage",  "Ninja",    "Shadow",  "Thunder",
-    "Iron",    "Pac",     "Dizzy",   "Ant",      "Night",   "Dark",     "Red",     "Zombie",
-    "Space",   "Laser",   "Rocket",  "Robo",     "Cyber",   "Alien",    "Magic",   "Dragon",
-    "Pirate",  "Jungle",  "Arctic",  "Desert",   "Time",    "Astro",    "Booty",   "Sorcery",
-    "Glider",  "Moon",    "Tank",    "Hover",    "Quasar",  "Xeno",     "Wizard",  "Fairlight",
-    "Jetset",  "Bubble",  "Cobra",   "Storm",    "Metal",   "Killer",   "Gilded",  "Haunted",
+    "Manic",  "Jet",    "Chaos",    "Sabre",   "Knight", "Atic",   "Lunar",  "Skool",
+    "Nether", "Cosmic", "Deadly",   "Crystal", "Frozen", "Hyper",  "Turbo",  "Mega",
+    "Super",  "Star",   "Galactic", "Mystic",  "Savage", "Ninja",  "Shadow", "Thunder",
+    "Iron",   "Pac",    "Dizzy",    "Ant",     "Night",  "Dark",   "Red",    "Zombie",
+    "Space",  "Laser",  "Rocket",   "Robo",    "Cyber",  "Alien",  "Magic",  "Dragon",
+    "Pirate", "Jungle", "Arctic",   "Desert",  "Time",   "Astro",  "Booty",  "Sorcery",
+    "Glider", "Moon",   "Tank",     "Hover",   "Quasar", "Xeno",   "Wizard", "Fairlight",
+    "Jetset", "Bubble", "Cobra",    "Storm",   "Metal",  "Killer", "Gilded", "Haunted",
 };
 
 const char* const kMainWords[] = {
-    "Miner",    "Willy",    "Lore",     "Attack",   "Wulf",     "Daze",    "Quest",    "Lair",
-    "Castle",   "Tower",    "Empire",   "Warrior",  "Raider",   "Zone",    "Force",    "Run",
-    "Escape",   "Mission",  "Island",   "Dungeon",  "Saga",     "Hunter",  "Legend",   "Kingdom",
-    "Patrol",   "Blaster",  "Racer",    "Fighter",  "Jetman",   "Pac",     "Dizzy",    "Chaos",
-    "Gold",     "Tomb",     "Caverns",  "Station",  "Commando", "Rescue",  "Panic",    "Fever",
-    "Frenzy",   "Trek",     "Wars",     "Challenge", "Heist",   "Knight",  "Lords",    "Wizard",
-    "Crypt",    "Maze",     "Munch",    "Egg",      "Capers",   "Antics",  "Jetpac",   "Skool",
-    "Moves",    "Ranger",   "Invaders", "Defender", "Runner",   "Rally",   "Factory",  "Planet",
+    "Miner",  "Willy",   "Lore",     "Attack",    "Wulf",     "Daze",   "Quest",   "Lair",
+    "Castle", "Tower",   "Empire",   "Warrior",   "Raider",   "Zone",   "Force",   "Run",
+    "Escape", "Mission", "Island",   "Dungeon",   "Saga",     "Hunter", "Legend",  "Kingdom",
+    "Patrol", "Blaster", "Racer",    "Fighter",   "Jetman",   "Pac",    "Dizzy",   "Chaos",
+    "Gold",   "Tomb",    "Caverns",  "Station",   "Commando", "Rescue", "Panic",   "Fever",
+    "Frenzy", "Trek",    "Wars",     "Challenge", "Heist",    "Knight", "Lords",   "Wizard",
+    "Crypt",  "Maze",    "Munch",    "Egg",       "Capers",   "Antics", "Jetpac",  "Skool",
+    "Moves",  "Ranger",  "Invaders", "Defender",  "Runner",   "Rally",  "Factory", "Planet",
 };
 
 const char* const kPlaces[] = {
-    "Midnight", "Doom",    "Chaos",  "Xanadu", "Orion",  "Atlantis", "Kazar", "Zorg",
-    "Gargoyle", "Avalon",  "Fire",   "Kong",   "Ice",    "Tirnog",   "Sorrow", "Karn",
+    "Midnight", "Doom",   "Chaos", "Xanadu", "Orion", "Atlantis", "Kazar",  "Zorg",
+    "Gargoyle", "Avalon", "Fire",  "Kong",   "Ice",   "Tirnog",   "Sorrow", "Karn",
 };
 
-const char* const kHeroes[] = {"Willy", "Horace", "Dizzy", "Monty", "Wally", "Harry",
-                               "Roland", "Sam",   "Jack",  "Zub",   "Sabreman", "Gregory"};
+const char* const kHeroes[] = {"Willy",  "Horace", "Dizzy", "Monty", "Wally",    "Harry",
+                               "Roland", "Sam",    "Jack",  "Zub",   "Sabreman", "Gregory"};
 
-const char* const kSuffixes[] = {"II", "III", "2", "3", "Deluxe", "128", "Plus",
-                                 "Returns", "Construction Kit", "Special Edition"};
+const char* const kSuffixes[] = {
+    "II",
+    "III",
+    "2",
+    "3",
+    "Deluxe",
+    "128",
+    "Plus",
+    "Returns",
+    "Construction Kit",
+    "Special Edition",
+};
 
 struct TPublisher {
     const char* name;
-    const char* language;  // the language most of its games are in
+    const char* language; // the language most of its games are in
 };
 
 const TPublisher kPublishers[] = {
@@ -157,62 +167,67 @@ const TPublisher kPublishers[] = {
 const char* const kLanguages[] = {"English", "Spanish", "Czech",  "Polish",
                                   "German",  "Italian", "Russian"};
 
-const char* const kBudgetLabels[] = {"The Hit Squad", "Kixx",     "Encore",  "Hit-Pak",
-                                     "Mastertronic Plus", "Alternative", "Players Premier",
-                                     "Silverbird", "Ricochet", "Erbe"};
+const char* const kBudgetLabels[] = {
+    "The Hit Squad",   "Kixx",       "Encore",   "Hit-Pak", "Mastertronic Plus", "Alternative",
+    "Players Premier", "Silverbird", "Ricochet", "Erbe"};
 
 const TWeighted kYears[] = {
-    {"", 6},      {"1982", 3},  {"1983", 8}, {"1984", 13}, {"1985", 15}, {"1986", 15}, {"1987", 14},
-    {"1988", 12}, {"1989", 9}, {"1990", 6},  {"1991", 3},  {"1992", 1},  {"1993", 1},
+    {"", 6},      {"1982", 3}, {"1983", 8}, {"1984", 13}, {"1985", 15}, {"1986", 15}, {"1987", 14},
+    {"1988", 12}, {"1989", 9}, {"1990", 6}, {"1991", 3},  {"1992", 1},  {"1993", 1},
 };
 
 const TWeighted kGameTypes[] = {
-    {"Arcade", 25},   {"Platform", 14}, {"Adventure", 12}, {"Puzzle", 6},
-    {"Shoot-em-up", 12}, {"Sport", 7},  {"Strategy", 5},   {"Simulation", 5},
-    {"Maze", 5},      {"Racing", 4},    {"Educational", 3}, {"Utility", 2},
+    {"Arcade", 25},      {"Platform", 14}, {"Adventure", 12},  {"Puzzle", 6},
+    {"Shoot-em-up", 12}, {"Sport", 7},     {"Strategy", 5},    {"Simulation", 5},
+    {"Maze", 5},         {"Racing", 4},    {"Educational", 3}, {"Utility", 2},
 };
 
-const TWeighted kFlags[] = {{"", 70}, {"V", 8}, {"I", 6}, {"L", 5},
-                            {"VL", 4}, {"N", 4}, {"U", 3}};
+const TWeighted kFlags[] = {{"", 70}, {"V", 8}, {"I", 6}, {"L", 5}, {"VL", 4}, {"N", 4}, {"U", 3}};
 
 const TWeighted kExtensions[] = {{"tzx", 35}, {"tap", 25}, {"z80", 20},
                                  {"sna", 8},  {"dsk", 6},  {"trd", 6}};
 
 const TWeighted kTapeLoaders[] = {
-    {"", 10},         {"Standard", 45},      {"Speedlock", 20}, {"Alkatraz", 7},
-    {"Bleepload", 5}, {"Search Loader", 3},  {"Custom", 10},
+    {"", 10},         {"Standard", 45},     {"Speedlock", 20}, {"Alkatraz", 7},
+    {"Bleepload", 5}, {"Search Loader", 3}, {"Custom", 10},
 };
 
 const TWeighted kModels[] = {{"", 5}, {"48K", 57}, {"48/128K", 20}, {"128K", 14}, {"+2A", 4}};
 
 const char* const kFirstNames[] = {
-    "Steve", "Mike",   "Chris",  "Jon",   "Pete",  "Dave",    "Tim",    "Paul",
-    "Mark",  "John",   "Andy",   "Ian",   "Simon", "Gary",    "Neil",   "Richard",
-    "Jose",  "Victor", "Paco",   "Jan",   "Tomas", "Piotr",   "Alexei", "Hans",
-    "Marco", "Julian", "Sandy",  "Philip", "Keith", "Fernando", "Karel", "Nigel",
+    "Steve", "Mike",   "Chris", "Jon",    "Pete",  "Dave",     "Tim",    "Paul",
+    "Mark",  "John",   "Andy",  "Ian",    "Simon", "Gary",     "Neil",   "Richard",
+    "Jose",  "Victor", "Paco",  "Jan",    "Tomas", "Piotr",    "Alexei", "Hans",
+    "Marco", "Julian", "Sandy", "Philip", "Keith", "Fernando", "Karel",  "Nigel",
 };
 
 const char* const kSurnames[] = {
-    "Turner", "Smith",   "Rowlands", "Jones", "Wilcox",  "Crowther", "Banks",  "Dooley",
-    "Harris", "Hollis",  "Fox",      "Bell",  "Maxwell", "Hodgson",  "Rowe",   "Cooke",
-    "Brown",  "Gomez",   "Ruiz",     "Novak", "Kowalski", "Petrov",  "Muller", "Rossi",
-    "Ross",   "Peters",  "Walker",   "Hughes", "Dvorak", "Martin",   "Lopez",  "Wood",
+    "Turner", "Smith",  "Rowlands", "Jones",  "Wilcox",   "Crowther", "Banks",  "Dooley",
+    "Harris", "Hollis", "Fox",      "Bell",   "Maxwell",  "Hodgson",  "Rowe",   "Cooke",
+    "Brown",  "Gomez",  "Ruiz",     "Novak",  "Kowalski", "Petrov",   "Muller", "Rossi",
+    "Ross",   "Peters", "Walker",   "Hughes", "Dvorak",   "Martin",   "Lopez",  "Wood",
 };
 
 const char* const kUsers[] = {"spectrum", "zx", "pete", "jan", "retro", "marta", "alex"};
 
 const char* const kTosecFormats[] = {"[TZX]", "[TAP]", "[Z80]", "[SNA]", "[DSK]", "[TRD]"};
 
-const char* const kLetters[] = {"0", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
-                                "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
+const char* const kLetters[] = {"0", "A", "B", "C", "D", "E", "F", "G", "H",
+                                "I", "J", "K", "L", "M", "N", "O", "P", "Q",
+                                "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
 
-const char* const kCollections[] = {"Covertape", "Compilation", "Budget Classics", "Hits Vol",
-                                    "Magazine Tape", "Arcade Collection", "They Sold a Million"};
+const char* const kCollections[] = {"Covertape",          "Compilation",   "Budget Classics",
+                                    "Hits Vol",           "Magazine Tape", "Arcade Collection",
+                                    "They Sold a Million"};
 
 // ---- Text helpers ------------------------------------------------------------------
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 bool IsAlnum(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -370,7 +385,9 @@ std::string MakeFolder(TRandom& random) {
                random.Pick(kLetters) + '/';
     if (shape < 48)
         return std::string("/mnt/zx/World of Spectrum/") +
-               (random.Percent(80) ? "games/" : random.Percent(50) ? "utils/" : "demos/") +
+               (random.Percent(80)   ? "games/"
+                : random.Percent(50) ? "utils/"
+                                     : "demos/") +
                Lowered(random.Pick(kLetters)) + '/';
     if (shape < 70)
         return "/home/" + user + "/zx/" + PickWeighted(random, kGameTypes) + '/' +
@@ -422,8 +439,8 @@ struct TGameColumns {
           authors(games.ColumnIndex("Author(s)")), joysticks(games.ColumnIndex("Joysticks")),
           language(games.ColumnIndex("Language")) {}
 
-    int id, flags, directory, fileName, archive, member, name, publisher, reName, rePublisher,
-        type, year, loader, model, inlay, screen, authors, joysticks, language;
+    int id, flags, directory, fileName, archive, member, name, publisher, reName, rePublisher, type,
+        year, loader, model, inlay, screen, authors, joysticks, language;
 };
 
 // Empties both tables and sizes them; cells are then set directly, which is
@@ -446,7 +463,7 @@ struct TCollection {
     int next = 1;
 };
 
-}  // namespace
+} // namespace
 
 void GenerateCatalogue(TCatalogue& catalogue, const TGeneratorOptions& options) {
     const int gameCount = std::max(1, options.games);
@@ -498,15 +515,15 @@ void GenerateCatalogue(TCatalogue& catalogue, const TGeneratorOptions& options) 
         }
 
         // Scans fill folders one after another; some games were added later elsewhere.
-        const int folder =
-            random.Percent(10)
-                ? random.Between(1, folderCount)
-                : 1 + static_cast<int>(static_cast<std::int64_t>(row - 1) * folderCount / gameCount);
+        const int folder = random.Percent(10)
+                               ? random.Between(1, folderCount)
+                               : 1 + static_cast<int>(static_cast<std::int64_t>(row - 1) *
+                                                      folderCount / gameCount);
 
         std::string archive;
         std::string member;
         if (random.Percent(40)) {
-            if (collection.next <= collection.size || random.Percent(30)) {
+            if (random.Percent(30)) {
                 if (collection.next > collection.size) {
                     ++collectionNumber;
                     collection.archive = std::string(random.Pick(kCollections)) + ' ' +
@@ -569,10 +586,8 @@ void GenerateCatalogue(TCatalogue& catalogue, const TGeneratorOptions& options) 
 namespace {
 
 const char* const kDemoFolders[] = {
-    "/home/spectrum/Games/Ultimate/",
-    "/home/spectrum/Games/Ocean/",
-    "/home/spectrum/Games/Classics/",
-    "/home/spectrum/Games/Spanish/",
+    "/home/spectrum/Games/Ultimate/",    "/home/spectrum/Games/Ocean/",
+    "/home/spectrum/Games/Classics/",    "/home/spectrum/Games/Spanish/",
     "/media/archive/TOSEC/Games/[TZX]/",
 };
 
@@ -644,7 +659,7 @@ const TDemoGame kDemoGames[] = {
 };
 // clang-format on
 
-}  // namespace
+} // namespace
 
 void GenerateDemoCatalogue(TCatalogue& catalogue) {
     constexpr int folderCount = static_cast<int>(std::size(kDemoFolders));

@@ -33,7 +33,7 @@ template <typename T> bool ParseNumber(std::string_view text, T& value) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     std::string out;

@@ -29,6 +29,21 @@ std::string MapColumnType(std::string_view type) {
 
 }  // namespace
 
+TDatabaseGrid::ResetScope::ResetScope(TDatabaseGrid& table) : m_table(table) {
+    if (m_table.m_resetDepth++ == 0 && m_table.m_observer)
+        m_table.m_observer->BeginReset();
+}
+
+TDatabaseGrid::ResetScope::~ResetScope() {
+    if (--m_table.m_resetDepth == 0 && m_table.m_observer)
+        m_table.m_observer->EndReset();
+}
+
+void TDatabaseGrid::NotifyCellsChanged(int firstRow, int lastRow) {
+    if (Observing())
+        m_observer->CellsChanged(firstRow, lastRow);
+}
+
 std::string MoveField(std::string_view list, int from, int to) {
     auto fields = SplitFields(list, '|');
     const int count = static_cast<int>(fields.size());
@@ -51,6 +66,7 @@ TDatabaseGrid::TDatabaseGrid() {
 // ---- Column properties -----------------------------------------------------
 
 void TDatabaseGrid::SetDatabaseColumns(const std::string& value) {
+    ResetScope reset(*this);
     m_databaseColumns = value;
     m_names = SplitFields(value, '|');
     m_nameIndex.clear();
@@ -68,7 +84,6 @@ void TDatabaseGrid::SetDatabaseColumns(const std::string& value) {
     SetSortColumns(m_sortColumns);
     m_col = std::clamp(m_col, 0, m_colCount - 1);
     SetHasChanged(true);
-    NotifyReset();
     if (OnLinesChanged)
         OnLinesChanged(*this);
 }
@@ -138,10 +153,10 @@ void TDatabaseGrid::SetPrimaryKeyColumn(const std::string& value) {
 void TDatabaseGrid::SetRecordCount(int value) {
     if (value < 1 || value == RecordCount())
         return;
+    ResetScope reset(*this);
     m_rows.resize(static_cast<std::size_t>(value), Record(static_cast<std::size_t>(m_colCount)));
     m_row = std::clamp(m_row, 1, RecordCount());
     InvalidateKeyIndex();
-    NotifyReset();
 }
 
 void TDatabaseGrid::SetModified(bool value) {
@@ -186,8 +201,7 @@ void TDatabaseGrid::SetCell(int col, int row, std::string value) {
     } else {
         m_rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col)] = std::move(value);
     }
-    if (m_observer)
-        m_observer->CellsChanged(row, row);
+    NotifyCellsChanged(row, row);
 }
 
 void TDatabaseGrid::SetKeyCell(int row, std::string value) {
@@ -216,6 +230,8 @@ std::string TDatabaseGrid::HeaderText(int col) const {
 bool TDatabaseGrid::SelectCell(int col, int row) {
     m_col = std::clamp(col, 0, m_colCount - 1);
     m_row = std::clamp(row, 1, RecordCount());
+    if (Observing())
+        m_observer->CurrentCellChanged(m_col, m_row);
     if (OnCellPositionChanged)
         OnCellPositionChanged(*this, ColumnName(m_col), m_col, m_row);
     return true;
@@ -268,6 +284,7 @@ std::string TDatabaseGrid::RemoveFromColumnList(std::string_view name, std::stri
 }
 
 void TDatabaseGrid::AddColumn(const std::string& name, const std::string& type) {
+    ResetScope reset(*this);
     if (m_databaseColumns.empty()) {
         // A table without columns still shows one unnamed column; the first
         // real column replaces it.
@@ -285,13 +302,13 @@ void TDatabaseGrid::AddColumn(const std::string& name, const std::string& type) 
         record[last].clear();
     ApplyInitialKey();
     SetHasChanged(true);
-    NotifyReset();
 }
 
 void TDatabaseGrid::DeleteColumn(std::string_view name) {
     const int index = ColumnIndex(name);
     if (index < 0)
         return;
+    ResetScope reset(*this);
     for (auto& record : m_rows)
         record.erase(record.begin() + index);
     m_columnWidths.erase(m_columnWidths.begin() + index);
@@ -345,18 +362,20 @@ int TDatabaseGrid::NewRecord(int position) {
                 return row;
         position = 0;
     }
-    int row;
-    if (position >= 1 && position <= RecordCount()) {
+    const bool inside = position >= 1 && position <= RecordCount();
+    const int row = inside ? position : RecordCount() + 1;
+    const bool observing = Observing();
+    if (observing)
+        m_observer->BeginInsertRecords(row, 1);
+    if (inside) {
         m_rows.insert(m_rows.begin() + (position - 1), Record(static_cast<std::size_t>(m_colCount)));
         InvalidateKeyIndex();
-        row = position;
     } else {
         m_rows.emplace_back(static_cast<std::size_t>(m_colCount));
-        row = RecordCount();
         KeyCellChanged(row, "\x01", "");  // a new key cell, empty
     }
-    if (m_observer)
-        m_observer->RecordsInserted(row, 1);
+    if (observing)
+        m_observer->EndInsertRecords();
     ClearRecord(row);
     return row;
 }
@@ -395,11 +414,14 @@ void TDatabaseGrid::DeleteRecord(int row) {
     if (RecordCount() > 1) {
         row = std::clamp(row, 1, RecordCount());
         UnmarkRecord(row);
+        const bool observing = Observing();
+        if (observing)
+            m_observer->BeginRemoveRecords(row, 1);
         m_rows.erase(m_rows.begin() + (row - 1));
         InvalidateKeyIndex();
         m_row = std::clamp(m_row, 1, RecordCount());
-        if (m_observer)
-            m_observer->RecordsRemoved(row, 1);
+        if (observing)
+            m_observer->EndRemoveRecords();
     } else {
         ClearRecord(1);
         ApplyInitialKey();
@@ -419,8 +441,7 @@ void TDatabaseGrid::ClearRecord(int row) {
     EmptyRecord(record);
     ApplyInitialKey();
     SetHasChanged(true);
-    if (m_observer)
-        m_observer->CellsChanged(row, row);
+    NotifyCellsChanged(row, row);
     if (currentWasSet)
         NotifyCellValueChanged(m_col, row);
 }
@@ -803,13 +824,13 @@ void TDatabaseGrid::SwapRecords(int row1, int row2) {
     InvalidateKeyIndex();
     if (m_sortingModifies)
         SetHasChanged(true);
-    if (m_observer)
-        m_observer->CellsChanged(std::min(row1, row2), std::max(row1, row2));
+    NotifyCellsChanged(std::min(row1, row2), std::max(row1, row2));
 }
 
 void TDatabaseGrid::MoveColumn(int from, int to) {
     if (from < 0 || to < 0 || from >= m_colCount || to >= m_colCount || from == to)
         return;
+    ResetScope reset(*this);
     m_columnTypes = MoveField(m_columnTypes, from + 1, to + 1);
     if (!m_columnHeaders.empty())
         m_columnHeaders = MoveField(m_columnHeaders, from + 1, to + 1);
@@ -835,11 +856,11 @@ void TDatabaseGrid::MoveRecord(int from, int to) {
     InvalidateKeyIndex();
     if (m_sortingModifies)
         SetHasChanged(true);
-    if (m_observer)
-        m_observer->CellsChanged(std::min(from, to), std::max(from, to));
+    NotifyCellsChanged(std::min(from, to), std::max(from, to));
 }
 
 void TDatabaseGrid::TakeContents(TDatabaseGrid& other) {
+    ResetScope reset(*this);
     m_databaseName = other.m_databaseName;
     m_databaseDescription = other.m_databaseDescription;
     m_rows.swap(other.m_rows);
@@ -852,10 +873,4 @@ void TDatabaseGrid::TakeContents(TDatabaseGrid& other) {
     other.InvalidateKeyIndex();
     m_row = std::clamp(m_row, 1, RecordCount());
     InvalidateKeyIndex();
-    NotifyReset();
-}
-
-void TDatabaseGrid::NotifyReset() {
-    if (m_observer)
-        m_observer->TableReset();
 }

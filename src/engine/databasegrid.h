@@ -34,17 +34,23 @@ public:
     virtual void SetPosition(int position) = 0;
 };
 
-// Receives structural changes, so a view can follow without copying the data.
-// Rows are record numbers (1-based); columns are 0-based.
+// Receives every change, so a view can follow without copying the data. The
+// Begin calls come before the table changes, the End calls after. Rows are
+// record numbers (1-based); columns are 0-based. Inside a reset no other
+// structural notification is sent.
 class TGridObserver {
 public:
     virtual ~TGridObserver() = default;
-    virtual void RecordsInserted(int /*firstRow*/, int /*count*/) {}
-    virtual void RecordsRemoved(int /*firstRow*/, int /*count*/) {}
+    virtual void BeginInsertRecords(int /*firstRow*/, int /*count*/) {}
+    virtual void EndInsertRecords() {}
+    virtual void BeginRemoveRecords(int /*firstRow*/, int /*count*/) {}
+    virtual void EndRemoveRecords() {}
+    // Columns, record count or all records change: everything must be read again.
+    virtual void BeginReset() {}
+    virtual void EndReset() {}
     virtual void CellsChanged(int /*firstRow*/, int /*lastRow*/) {}
-    // Columns, record count or whole contents changed: everything must be re-read.
-    virtual void TableReset() {}
     virtual void MarksChanged() {}
+    virtual void CurrentCellChanged(int /*col*/, int /*row*/) {}
 };
 
 class TDatabaseGrid final {
@@ -254,7 +260,19 @@ private:
     void KeyCellChanged(int row, const std::string& oldKey, const std::string& newKey);
     void RebuildMarkSet();
     void StoreMarkedIds(std::string value, bool notify);
-    void NotifyReset();
+    // Brackets a change of structure for the observer; scopes may nest.
+    class ResetScope final {
+    public:
+        explicit ResetScope(TDatabaseGrid& table);
+        ~ResetScope();
+        ResetScope(const ResetScope&) = delete;
+        ResetScope& operator=(const ResetScope&) = delete;
+
+    private:
+        TDatabaseGrid& m_table;
+    };
+    void NotifyCellsChanged(int firstRow, int lastRow);
+    bool Observing() const { return m_observer != nullptr && m_resetDepth == 0; }
 
     std::vector<Record> m_rows;
     int m_colCount = 1;
@@ -295,4 +313,5 @@ private:
     mutable bool m_keyIndexValid = false;
 
     TGridObserver* m_observer = nullptr;
+    int m_resetDepth = 0;
 };

@@ -122,6 +122,7 @@ bool TDatabaseGrid::LoadFromStream(TStream& stream, bool adoptStructure, bool re
             return false;
     }
 
+    ResetScope reset(*this);
     if (adoptStructure) {
         m_databaseName = name;
         m_databaseDescription = description;
@@ -153,7 +154,6 @@ bool TDatabaseGrid::LoadFromStream(TStream& stream, bool adoptStructure, bool re
     }
     m_row = std::clamp(m_row, 1, RecordCount());
     InvalidateKeyIndex();
-    NotifyReset();
 
     if (LoadProgressbar) {
         LoadProgressbar->SetRange(0, blockColumns);
@@ -175,7 +175,5 @@ bool TDatabaseGrid::LoadFromStream(TStream& stream, bool adoptStructure, bool re
         }
     }
     SetProgress(LoadProgressbar, 0);
-    if (m_observer)
-        m_observer->TableReset();
     return ok;
 }

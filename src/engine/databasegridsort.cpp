@@ -47,6 +47,7 @@ void TDatabaseGrid::Sort() {
     const int records = RecordCount();
     if (m_sortColumns.empty() || records <= 1)
         return;
+    ResetScope reset(*this);
 
     std::vector<SortKey> keys;
     const int keyCount = FieldCount(m_sortColumns, '|');
@@ -126,6 +127,5 @@ void TDatabaseGrid::Sort() {
     InvalidateKeyIndex();
     if (swapped && m_sortingModifies)
         SetHasChanged(true);
-    NotifyReset();
     SelectCell(m_col, m_row);
 }

@@ -1,0 +1,22 @@
+#pragma once
+// Questions and messages to the user. The desktop program answers them with
+// message boxes, shelvio-cli on the terminal, tests with scripted answers.
+
+#include <string>
+
+enum class TAnswer { Yes, No, Cancel };
+
+class TUserInterface {
+public:
+    virtual ~TUserInterface() = default;
+    // A question with Yes and No, and Cancel when withCancel is set.
+    virtual TAnswer Ask(const std::string& question, bool withCancel) = 0;
+    // An error or notice; returns when the user has seen it.
+    virtual void ShowMessage(const std::string& text) = 0;
+};
+
+// The program's user interface; never null (by default messages go to
+// standard error and questions are answered with Cancel, or No without Cancel).
+TUserInterface& UserInterface();
+// Installs another one (not owned); nullptr restores the default.
+void SetUserInterface(TUserInterface* userInterface);
