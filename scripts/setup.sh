@@ -9,6 +9,7 @@ packages=(
   libarchive-dev
   libgtest-dev googletest libbenchmark-dev
   sqlite3 bsdextrautils
+  zip unzip p7zip-full gcab arj gzip bzip2
 )
 
 missing=()

@@ -1,0 +1,523 @@
+#include "catalogue/forms/mainform.h"
+
+#include "catalogue/catalogcolumns.h"
+#include "catalogue/databasefile.h"
+#include "catalogue/forms/columnsettingsform.h"
+#include "engine/textcodec.h"
+#include "engine/userinterface.h"
+#include "engine/velmora.h"
+#include "ui/contexthelp.h"
+#include "ui/databasegridmodel.h"
+#include "ui/databasegridview.h"
+#include "ui/filecellpainter.h"
+#include "ui/helpwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+
+namespace {
+
+constexpr int kMainWindowHelp = 1;
+constexpr int kDatabaseFilesHelp = 2;
+constexpr int kColumnSettingsHelp = 4000;
+const char* const kDatabaseFilter = "Prismel databases (*.ldb)";
+
+QString Text(const std::string& bytes) { return ToDisplayString(bytes); }
+
+// Four short diagonal stripes in red, yellow, green and cyan, drawn in the
+// menu bar's corner (the window manager owns the caption bar here).
+class TCaptionStripes final : public QWidget {
+public:
+    explicit TCaptionStripes(QWidget* parent) : QWidget(parent) { setFixedSize(44, 18); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor colours[] = {ToQColor(255), ToQColor(65535), ToQColor(65280), ToQColor(16776960)};
+        const int h = height() - 4;
+        for (int i = 0; i < 4; ++i) {
+            QPolygon stripe;
+            const int x = 4 + i * 8;
+            stripe << QPoint(x + h / 2, 2) << QPoint(x + h / 2 + 6, 2) << QPoint(x + 6, 2 + h) << QPoint(x, 2 + h);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colours[i]);
+            painter.drawPolygon(stripe);
+        }
+    }
+};
+
+QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
+    return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
+}
+
+}  // namespace
+
+Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("mainform"));
+    // The caption stays "Shelvio    "; "[*]" shows only while there are unsaved changes.
+    setWindowTitle(QStringLiteral("Shelvio    [*]"));
+    SetHelpContext(this, kMainWindowHelp);
+
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("pages"));
+    m_gamesView = new TDatabaseGridView(m_catalogue.DetectionTable(), m_pages);
+    m_gamesView->setObjectName(QStringLiteral("DetectionTable"));
+    m_directoriesView = new TDatabaseGridView(m_catalogue.DirectoriesTable(), m_pages);
+    m_directoriesView->setObjectName(QStringLiteral("DirectoriesTable"));
+    m_directoriesView->SetColumnMoving(false);
+    m_pages->addTab(m_gamesView, QStringLiteral("Detected games"));
+    m_pages->addTab(m_directoriesView, QStringLiteral("Detected directories"));
+    setCentralWidget(m_pages);
+
+    m_gamesView->Delegate().OnOwnerDrawCell = [this](QPainter* painter, const QStyleOptionViewItem& option,
+                                                     int col, int, const QString& column, const QString& text) {
+        return OwnerDrawGamesCell(painter, option, col, column, text);
+    };
+    m_directoriesView->Delegate().OnOwnerDrawCell = [](QPainter* painter, const QStyleOptionViewItem& option, int,
+                                                       int, const QString&, const QString& text) {
+        if (text.isEmpty())
+            return true;
+        PaintFileCell(painter, option, FolderIcon(), text);
+        return false;
+    };
+    connect(m_gamesView, &TDatabaseGridView::cellButtonClicked, this,
+            [this](int col, int row) { ChooseGamesCellFile(col, row); });
+    connect(m_directoriesView, &TDatabaseGridView::cellButtonClicked, this,
+            [this](int, int row) { ChooseDirectory(row); });
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("statusText"));
+    m_fileLabel = new QLabel(this);
+    statusBar()->addWidget(m_status, 1);
+    statusBar()->addPermanentWidget(m_fileLabel);
+    for (TDatabaseGrid* table : {&m_catalogue.DetectionTable(), &m_catalogue.DirectoriesTable()}) {
+        table->OnLinesChanged = [this](TDatabaseGrid&) { UpdateStatus(); };
+        table->OnMarksChanged = [this](TDatabaseGrid&) { UpdateStatus(); };
+        table->OnHasChanged = [this](TDatabaseGrid&) { setWindowModified(m_catalogue.HasChanged()); };
+    }
+    connect(m_pages, &QTabWidget::currentChanged, this, &Tmainform::UpdateStatus);
+
+    m_contextHelp = new TContextHelpMode(this);
+    CreateActions();
+    CreateMenus();
+    m_columnSettings = new Tcolumnsettingsform(this);
+    m_columnSettings->SetTable(m_catalogue.DetectionTable());
+    connect(m_columnSettings, &Tcolumnsettingsform::columnsChanged, this, [this] {
+        m_gamesView->ApplyLayout();
+        UpdateStatus();
+    });
+
+    // The design size: a client area of 733 x 418, centred.
+    resize(733, 418 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+    if (const QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    NewDatabase();
+    InstallHelpKey(this);
+}
+
+Tmainform::~Tmainform() {
+    // The views go before the tables they observe.
+    delete m_pages;
+    m_pages = nullptr;
+}
+
+TDatabaseGridView& Tmainform::ActiveTable() const {
+    return m_pages->currentIndex() == 0 ? *m_gamesView : *m_directoriesView;
+}
+
+void Tmainform::CreateActions() {
+    auto make = [this](const char* objectName, const char* caption, const char* hint, int help) {
+        auto* action = new QAction(QString::fromUtf8(caption), this);
+        action->setObjectName(QString::fromLatin1(objectName));
+        action->setStatusTip(QString::fromUtf8(hint));
+        action->setToolTip(QString::fromUtf8(hint));
+        SetHelpContext(action, help);
+        return action;
+    };
+    FileNewAction = make("FileNewAction", "&New database ", "Creates a new, empty database", kDatabaseFilesHelp);
+    FileNewAction->setShortcut(QKeySequence::New);
+    FileNewAction->setIcon(ThemeIcon("document-new", QStyle::SP_FileIcon));
+    connect(FileNewAction, &QAction::triggered, this, [this] {
+        if (QuerySaveChanges())
+            NewDatabase();
+    });
+    FileOpenAction = make("FileOpenAction", "&Open database ...", "Opens a database file", kDatabaseFilesHelp);
+    FileOpenAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    FileOpenAction->setIcon(ThemeIcon("document-open", QStyle::SP_DialogOpenButton));
+    connect(FileOpenAction, &QAction::triggered, this, [this] {
+        const QString file = ChooseOpenFileName();
+        if (!file.isEmpty())
+            OpenDatabase(file.toStdString());
+    });
+    FileSaveAction = make("FileSaveAction", "&Save database", "Saves the database", kDatabaseFilesHelp);
+    FileSaveAction->setShortcut(QKeySequence::Save);
+    FileSaveAction->setIcon(ThemeIcon("document-save", QStyle::SP_DialogSaveButton));
+    connect(FileSaveAction, &QAction::triggered, this, [this] { SaveDatabase(); });
+    FileSaveAsAction = make("FileSaveAsAction", "Save database &as ...", "Saves the database under a new name",
+                            kDatabaseFilesHelp);
+    FileSaveAsAction->setShortcut(QKeySequence::SaveAs);
+    FileSaveAsAction->setIcon(ThemeIcon("document-save-as", QStyle::SP_DialogSaveButton));
+    connect(FileSaveAsAction, &QAction::triggered, this, [this] { SaveDatabaseAs(); });
+    FileExit = make("FileExit", "E&xit program", "Closes the program", kMainWindowHelp);
+    FileExit->setShortcut(QKeySequence::Quit);
+    connect(FileExit, &QAction::triggered, this, &QWidget::close);
+
+    AdjustColumnsAction = make("AdjustColumnsAction", "&Add/delete &user columns ...",
+                               "Switches standard columns on and off, adds and deletes user columns",
+                               kColumnSettingsHelp);
+    connect(AdjustColumnsAction, &QAction::triggered, this, &Tmainform::ShowColumnSettings);
+    DatabaseSortAction = make("DatabaseSortAction", "Sort database", "Sorts the lines by the current column",
+                              kMainWindowHelp);
+    DatabaseSortAction->setIcon(ThemeIcon("view-sort-ascending", QStyle::SP_ArrowDown));
+    connect(DatabaseSortAction, &QAction::triggered, this, &Tmainform::SortByCurrentColumn);
+
+    HelpContentsAction = make("HelpContentsAction", "&Help topics", "Shows the help topics", kMainWindowHelp);
+    HelpContentsAction->setIcon(ThemeIcon("help-contents", QStyle::SP_DialogHelpButton));
+    connect(HelpContentsAction, &QAction::triggered, this, [] { ShowHelpContents(); });
+    HelpContextAction = make("HelpContextAction", "&Context help",
+                             "Click on any part of the window to get help on it", kMainWindowHelp);
+    HelpContextAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    HelpContextAction->setCheckable(true);
+    HelpContextAction->setIcon(ThemeIcon("help-whatsthis", QStyle::SP_TitleBarContextHelpButton));
+    connect(HelpContextAction, &QAction::toggled, m_contextHelp, &TContextHelpMode::SetEnabled);
+    connect(m_contextHelp, &TContextHelpMode::enabledChanged, HelpContextAction, &QAction::setChecked);
+    AboutAction = make("AboutAction", "&About Shelvio ...", "Shows the program's version", kMainWindowHelp);
+    connect(AboutAction, &QAction::triggered, this, [this] {
+        QMessageBox::about(this, QStringLiteral("About Shelvio"),
+                           QStringLiteral("<h3>Shelvio %1</h3><p>A catalogue manager for ZX Spectrum "
+                                          "software.</p>")
+                               .arg(QStringLiteral(SHELVIO_VERSION)));
+    });
+    ReactivateMenuAction = make("ReactivateMenuAction", "&Reactivate main menu bar", "Shows the main menu bar again",
+                                kMainWindowHelp);
+    connect(ReactivateMenuAction, &QAction::triggered, this, [this] { m_menuToolbar->show(); });
+
+    ChooseSaveFileName = [this] {
+        QFileDialog dialog(this, QStringLiteral("Save database as"), QString(), QString::fromLatin1(kDatabaseFilter));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("ldb"));
+        if (!m_currentFile.empty())
+            dialog.selectFile(QString::fromStdString(m_currentFile));
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    ChooseOpenFileName = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Open database"), QString(),
+                                            QString::fromLatin1(kDatabaseFilter) + QStringLiteral(";;All files (*)"));
+    };
+}
+
+void Tmainform::CreateMenus() {
+    // The menu bar lives in a toolbar of its own, so that it can be hidden and
+    // brought back like any other bar.
+    auto* bar = new QMenuBar(this);
+    bar->setNativeMenuBar(false);
+    bar->setCornerWidget(new TCaptionStripes(bar));
+    m_menuToolbar = new QToolBar(QStringLiteral("Main menu"), this);
+    m_menuToolbar->setObjectName(QStringLiteral("MainMenuBar"));
+    m_menuToolbar->addWidget(bar);
+    addToolBar(Qt::TopToolBarArea, m_menuToolbar);
+    addToolBarBreak();
+
+    m_fileMenu = bar->addMenu(QStringLiteral("&File"));
+    m_fileMenu->addAction(FileNewAction);
+    m_fileMenu->addAction(FileOpenAction);
+    m_fileMenu->addAction(FileSaveAction);
+    m_fileMenu->addAction(FileSaveAsAction);
+    m_recentMenu = m_fileMenu->addMenu(QStringLiteral("Last used files ..."));
+    m_recentMenu->setObjectName(QStringLiteral("RecentFilesMenu"));
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(FileExit);
+    connect(m_fileMenu, &QMenu::aboutToShow, this,
+            [this] { m_recentMenu->setEnabled(!m_settings.RecentFiles.IsEmpty()); });
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &Tmainform::BuildRecentFilesMenu);
+
+    QMenu* database = bar->addMenu(QStringLiteral("&Database"));
+    database->addAction(AdjustColumnsAction);
+    database->addAction(DatabaseSortAction);
+
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    m_toolbarsMenu = view->addMenu(QStringLiteral("Toolbars"));
+    m_toolbarsMenu->setObjectName(QStringLiteral("ToolbarsMenu"));
+    connect(m_toolbarsMenu, &QMenu::aboutToShow, this, &Tmainform::BuildToolbarsMenu);
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    help->addAction(HelpContentsAction);
+    help->addAction(HelpContextAction);
+    help->addSeparator();
+    help->addAction(AboutAction);
+
+    m_fileToolbar = new QToolBar(QStringLiteral("File"), this);
+    m_fileToolbar->setObjectName(QStringLiteral("FileToolbar"));
+    m_fileToolbar->addAction(FileNewAction);
+    m_fileToolbar->addAction(FileOpenAction);
+    m_fileToolbar->addAction(FileSaveAction);
+    m_fileToolbar->addSeparator();
+    m_fileToolbar->addAction(DatabaseSortAction);
+    m_fileToolbar->addAction(HelpContextAction);
+    addToolBar(Qt::TopToolBarArea, m_fileToolbar);
+
+    // Without a visible menu bar the window keeps its shortcuts.
+    addActions({FileNewAction, FileOpenAction, FileSaveAction, FileSaveAsAction, FileExit, HelpContextAction});
+}
+
+void Tmainform::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_firstActivation)
+        FirstActivation();
+}
+
+void Tmainform::FirstActivation() {
+    if (!m_firstActivation)
+        return;
+    m_firstActivation = false;
+    if (m_settings.Load())
+        ApplySettings();
+    std::string file;
+    GetParameter("", file);
+    file = TrimBlanks(file);
+    if (!file.empty())
+        OpenDatabase(file);
+}
+
+void Tmainform::ApplySettings() {
+    QFont font = m_gamesView->font();
+    if (font.family().toStdString() != m_settings.DatabaseFontName)
+        font.setFamily(QString::fromStdString(m_settings.DatabaseFontName));
+    if (m_settings.DatabaseFontSize > 0)
+        font.setPointSize(m_settings.DatabaseFontSize);
+    const int rowHeight = QFontMetrics(font).height() + 11;
+    for (TDatabaseGridView* view : {m_gamesView, m_directoriesView}) {
+        view->setFont(font);
+        view->Table().SetDefaultRowHeight(rowHeight);
+        view->Table().SetMarkedColor(static_cast<TColor>(m_settings.MarkedLineColor));
+        view->ApplyLayout();
+    }
+    if (m_settings.MainWindowPositionRead) {
+        const TWindowPosition& p = m_settings.MainWindow;
+        if (p.Width > 0 && p.Height > 0)
+            setGeometry(p.Left, p.Top, p.Width, p.Height);
+        else
+            move(p.Left, p.Top);
+        if (p.State == 2)
+            setWindowState(windowState() | Qt::WindowMaximized);
+        else if (p.State == 1)
+            setWindowState(windowState() | Qt::WindowMinimized);
+    }
+    if (!m_settings.BarsState.empty())
+        restoreState(QByteArray::fromBase64(QByteArray::fromStdString(m_settings.BarsState)));
+}
+
+void Tmainform::SaveSettings() {
+    const QRect bounds = normalGeometry().isValid() ? normalGeometry() : geometry();
+    m_settings.MainWindow.State = isMaximized() ? 2 : isMinimized() ? 1 : 0;
+    m_settings.MainWindow.Left = bounds.left();
+    m_settings.MainWindow.Top = bounds.top();
+    m_settings.MainWindow.Width = bounds.width();
+    m_settings.MainWindow.Height = bounds.height();
+    m_settings.MarkedLineColor = static_cast<int>(m_catalogue.DetectionTable().MarkedColor());
+    m_settings.BarsState = saveState().toBase64().toStdString();
+    m_settings.Save(QApplication::applicationFilePath().toStdString());
+    m_settingsSaved = true;
+}
+
+void Tmainform::NewDatabase() {
+    m_catalogue.NewDatabase();
+    m_currentFile.clear();
+    m_gamesView->ApplyLayout();
+    m_directoriesView->ApplyLayout();
+    setWindowModified(false);
+    UpdateStatus();
+}
+
+bool Tmainform::QuerySaveChanges() {
+    if (!m_catalogue.HasChanged())
+        return true;
+    switch (UserInterface().Ask("Current database not saved. Save it now?", true)) {
+    case TAnswer::Yes:
+        return SaveDatabase();
+    case TAnswer::No:
+        return true;
+    case TAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool Tmainform::OpenDatabase(const std::string& file) {
+    if (!QuerySaveChanges())
+        return false;
+    if (!QFileInfo::exists(QString::fromStdString(file))) {
+        UserInterface().ShowMessage("The file does not exist!");
+        return false;
+    }
+    std::string error;
+    if (!LoadDatabaseFile(file, m_catalogue, error)) {
+        statusBar()->showMessage(QString::fromStdString(file + ": " + error));
+        UserInterface().ShowMessage("File loading error!");
+        return false;
+    }
+    m_settings.RecentFiles.Add(file);
+    m_currentFile = file;
+    setWindowModified(false);
+    UpdateStatus();
+    return true;
+}
+
+bool Tmainform::WriteDatabase(const std::string& file) {
+    std::string error;
+    if (!SaveDatabaseFile(file, m_catalogue, error)) {
+        statusBar()->showMessage(QString::fromStdString(file + ": " + error));
+        UserInterface().ShowMessage("File saving error!");
+        return false;
+    }
+    m_settings.RecentFiles.Add(file);
+    setWindowModified(m_catalogue.HasChanged());
+    return true;
+}
+
+bool Tmainform::SaveDatabase() {
+    if (m_currentFile.empty())
+        return SaveDatabaseAs();
+    return WriteDatabase(m_currentFile);
+}
+
+bool Tmainform::SaveDatabaseAs() {
+    const QString file = ChooseSaveFileName();
+    if (file.isEmpty())
+        return false;
+    if (!WriteDatabase(file.toStdString()))
+        return false;
+    m_currentFile = file.toStdString();
+    UpdateStatus();
+    return true;
+}
+
+void Tmainform::closeEvent(QCloseEvent* event) {
+    if (!QuerySaveChanges()) {
+        event->ignore();
+        return;
+    }
+    SaveSettings();
+    event->accept();
+}
+
+void Tmainform::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier) {
+        m_menuToolbar->show();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyReleaseEvent(event);
+}
+
+void Tmainform::contextMenuEvent(QContextMenuEvent* event) {
+    // The window's own pop-up menu offers the menu bar back while it is hidden.
+    if (m_menuToolbar->isVisible()) {
+        QMainWindow::contextMenuEvent(event);
+        return;
+    }
+    QMenu menu(this);
+    menu.addAction(ReactivateMenuAction);
+    menu.exec(event->globalPos());
+}
+
+void Tmainform::BuildRecentFilesMenu() {
+    m_recentMenu->clear();
+    const QFontMetrics metrics(m_recentMenu->font());
+    const auto measure = [&metrics](std::string_view text) {
+        return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    };
+    for (const std::string& file : m_settings.RecentFiles.Items()) {
+        const QString caption = Text(MinimizeName(file, measure, 240));
+        QAction* action = m_recentMenu->addAction(caption);
+        connect(action, &QAction::triggered, this, [this, file] {
+            if (QFileInfo::exists(QString::fromStdString(file)))
+                OpenDatabase(file);
+            else
+                UserInterface().ShowMessage("The file does not exist!");
+        });
+    }
+    m_recentMenu->addSeparator();
+    QAction* clear = m_recentMenu->addAction(QStringLiteral("&Clear last used files list"));
+    connect(clear, &QAction::triggered, this, [this] { m_settings.RecentFiles.Clear(); });
+}
+
+void Tmainform::BuildToolbarsMenu() {
+    m_toolbarsMenu->clear();
+    for (QToolBar* bar : findChildren<QToolBar*>()) {
+        QAction* item = m_toolbarsMenu->addAction(bar->windowTitle());
+        item->setCheckable(true);
+        item->setChecked(bar->isVisible());
+        connect(item, &QAction::toggled, bar, &QWidget::setVisible);
+    }
+}
+
+void Tmainform::UpdateStatus() {
+    const bool games = m_pages->currentIndex() == 0;
+    TDatabaseGrid& table = games ? m_catalogue.DetectionTable() : m_catalogue.DirectoriesTable();
+    m_status->setText(QStringLiteral("%1 total lines; %2 %3 marked")
+                          .arg(table.RecordCount())
+                          .arg(table.MarkedCount())
+                          .arg(games ? QStringLiteral("files") : QStringLiteral("directories")));
+    m_fileLabel->setText(m_currentFile.empty() ? QStringLiteral("(new database)")
+                                               : QString::fromStdString(m_currentFile));
+}
+
+void Tmainform::ShowColumnSettings() {
+    m_columnSettings->exec();
+    ApplyColumnRoles(m_catalogue.DetectionTable());
+    m_gamesView->ApplyLayout();
+}
+
+void Tmainform::SortByCurrentColumn() {
+    TDatabaseGridView& view = ActiveTable();
+    TDatabaseGrid& table = view.Table();
+    table.SetSortColumns(table.HeaderText(table.Col()));
+    table.Sort();
+}
+
+bool Tmainform::OwnerDrawGamesCell(QPainter* painter, const QStyleOptionViewItem& option, int,
+                                   const QString& column, const QString& text) {
+    static const QStringList fileColumns = {QStringLiteral("File name"), QStringLiteral("Archive"),
+                                            QStringLiteral("Inlay card"), QStringLiteral("Extra screen"),
+                                            QStringLiteral("Pokes"), QStringLiteral("Extra info")};
+    if (text.isEmpty() || !fileColumns.contains(column, Qt::CaseInsensitive))
+        return true;
+    // An "Archive" cell may name a folder inside the archive after a backslash.
+    const QString iconName = column.compare(QStringLiteral("Archive"), Qt::CaseInsensitive) == 0
+                                 ? text.section(QLatin1Char('\\'), 0, 0)
+                                 : text;
+    PaintFileCell(painter, option, IconForFileName(iconName), text);
+    return false;
+}
+
+void Tmainform::ChooseDirectory(int row) {
+    TDatabaseGrid& table = m_catalogue.DirectoriesTable();
+    const int col = table.ColumnIndex("Directory");
+    const QString start = Text(table.Cell(col, row));
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder..."), start);
+    if (folder.isEmpty())
+        return;
+    table.EditCell(col, row, (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')).toStdString());
+}
+
+void Tmainform::ChooseGamesCellFile(int col, int row) {
+    TDatabaseGrid& table = m_catalogue.DetectionTable();
+    const QString current = Text(table.Cell(col, row));
+    const QString file = QFileDialog::getOpenFileName(this, Text(table.ColumnName(col)), current);
+    if (!file.isEmpty())
+        table.EditCell(col, row, file.toStdString());
+}

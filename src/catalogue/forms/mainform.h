@@ -1,0 +1,102 @@
+#pragma once
+// The main window: the games and directories pages, the database file
+// commands, the settings, menus, toolbars and help.
+
+#include "catalogue/catalogue.h"
+#include "catalogue/mainsettings.h"
+
+#include <QMainWindow>
+
+#include <functional>
+
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class TContextHelpMode;
+class TDatabaseGridView;
+class Tcolumnsettingsform;
+
+class Tmainform final : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Tmainform(QWidget* parent = nullptr);
+    ~Tmainform() override;
+
+    TCatalogue& Catalogue() { return m_catalogue; }
+    TDatabaseGridView& DetectionTable() const { return *m_gamesView; }
+    TDatabaseGridView& DirectoriesTable() const { return *m_directoriesView; }
+    // The table of the page shown.
+    TDatabaseGridView& ActiveTable() const;
+    const std::string& CurrentDatabaseFile() const { return m_currentFile; }
+    const TMainSettings& Settings() const { return m_settings; }
+    TRecentFiles& RecentFiles() { return m_settings.RecentFiles; }
+
+    // Asks for a file name to save as; empty when cancelled. Tests replace it.
+    std::function<QString()> ChooseSaveFileName;
+    // Asks for a catalogue to open; empty when cancelled. Tests replace it.
+    std::function<QString()> ChooseOpenFileName;
+
+    // Restores the settings and opens the file named on the command line; runs
+    // once, at the first showing of the window.
+    void FirstActivation();
+    void NewDatabase();
+    bool OpenDatabase(const std::string& file);
+    bool WriteDatabase(const std::string& file);
+    bool SaveDatabase();
+    bool SaveDatabaseAs();
+    // True when nothing is unsaved, or the user saved or chose not to.
+    bool QuerySaveChanges();
+    void SaveSettings();
+    void ShowColumnSettings();
+    void SortByCurrentColumn();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void ApplySettings();
+    void BuildRecentFilesMenu();
+    void BuildToolbarsMenu();
+    void UpdateStatus();
+    bool OwnerDrawGamesCell(QPainter* painter, const class QStyleOptionViewItem& option, int col,
+                            const QString& column, const QString& text);
+    void ChooseDirectory(int row);
+    void ChooseGamesCellFile(int col, int row);
+
+    TCatalogue m_catalogue;
+    TMainSettings m_settings;
+    std::string m_currentFile;
+    bool m_firstActivation = true;
+    bool m_settingsSaved = false;
+
+    QTabWidget* m_pages = nullptr;
+    TDatabaseGridView* m_gamesView = nullptr;
+    TDatabaseGridView* m_directoriesView = nullptr;
+    QLabel* m_status = nullptr;
+    QLabel* m_fileLabel = nullptr;
+    QToolBar* m_menuToolbar = nullptr;
+    QToolBar* m_fileToolbar = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    QMenu* m_toolbarsMenu = nullptr;
+    Tcolumnsettingsform* m_columnSettings = nullptr;
+    TContextHelpMode* m_contextHelp = nullptr;
+
+    QAction* FileNewAction = nullptr;
+    QAction* FileOpenAction = nullptr;
+    QAction* FileSaveAction = nullptr;
+    QAction* FileSaveAsAction = nullptr;
+    QAction* FileExit = nullptr;
+    QAction* HelpContextAction = nullptr;
+    QAction* HelpContentsAction = nullptr;
+    QAction* AboutAction = nullptr;
+    QAction* AdjustColumnsAction = nullptr;
+    QAction* DatabaseSortAction = nullptr;
+    QAction* ReactivateMenuAction = nullptr;
+};

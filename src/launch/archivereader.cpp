@@ -1,0 +1,418 @@
+#include "launch/archivereader.h"
+
+#include "engine/textcodec.h"
+#include "engine/velmora.h"
+#include "launch/zipdirectory.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// A damaged archive may repeat "retry" without end, or claim millions of members.
+constexpr int kMaxRetries = 16;
+constexpr long kMaxHeaders = 2000000;
+constexpr std::size_t kReadPiece = 64 * 1024;
+
+// libarchive converts member names through the thread's character set: in the
+// "C" locale a UTF-8 name fails to convert and is lost. Every call into it runs
+// under a UTF-8 C locale, set for this thread only.
+class TUtf8Locale final {
+public:
+    TUtf8Locale() {
+        static const locale_t utf8 = [] {
+            locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+            if (made == static_cast<locale_t>(0)) {
+                made = newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(0));
+            }
+            return made;
+        }();
+        if (utf8 != static_cast<locale_t>(0)) {
+            m_previous = uselocale(utf8);
+            m_active = true;
+        }
+    }
+    ~TUtf8Locale() {
+        if (m_active) {
+            uselocale(m_previous);
+        }
+    }
+    TUtf8Locale(const TUtf8Locale&) = delete;
+    TUtf8Locale& operator=(const TUtf8Locale&) = delete;
+
+private:
+    locale_t m_previous = static_cast<locale_t>(0);
+    bool m_active = false;
+};
+
+// Code page 437, the DOS character set of zip names without the UTF-8 flag.
+constexpr std::array<char16_t, 128> kCodePage437 = {
+    0xc7,   0xfc,   0xe9,   0xe2,   0xe4,   0xe0,   0xe5,   0xe7,   0xea,   0xeb,   0xe8,
+    0xef,   0xee,   0xec,   0xc4,   0xc5,   0xc9,   0xe6,   0xc6,   0xf4,   0xf6,   0xf2,
+    0xfb,   0xf9,   0xff,   0xd6,   0xdc,   0xa2,   0xa3,   0xa5,   0x20a7, 0x192,  0xe1,
+    0xed,   0xf3,   0xfa,   0xf1,   0xd1,   0xaa,   0xba,   0xbf,   0x2310, 0xac,   0xbd,
+    0xbc,   0xa1,   0xab,   0xbb,   0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
+    0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255d, 0x255c, 0x255b, 0x2510, 0x2514, 0x2534,
+    0x252c, 0x251c, 0x2500, 0x253c, 0x255e, 0x255f, 0x255a, 0x2554, 0x2569, 0x2566, 0x2560,
+    0x2550, 0x256c, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256b,
+    0x256a, 0x2518, 0x250c, 0x2588, 0x2584, 0x258c, 0x2590, 0x2580, 0x3b1,  0xdf,   0x393,
+    0x3c0,  0x3a3,  0x3c3,  0xb5,   0x3c4,  0x3a6,  0x398,  0x3a9,  0x3b4,  0x221e, 0x3c6,
+    0x3b5,  0x2229, 0x2261, 0xb1,   0x2265, 0x2264, 0x2320, 0x2321, 0xf7,   0x2248, 0xb0,
+    0x2219, 0xb7,   0x221a, 0x207f, 0xb2,   0x25a0, 0xa0,
+};
+
+std::string FromCodePage437(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const char b : bytes) {
+        const auto c = static_cast<unsigned char>(b);
+        if (c < 0x80) {
+            text += b;
+            continue;
+        }
+        const char16_t code = kCodePage437[c - 0x80];
+        if (code < 0x800) {
+            text += static_cast<char>(0xC0 | (code >> 6));
+        } else {
+            text += static_cast<char>(0xE0 | (code >> 12));
+            text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        }
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return text;
+}
+
+// The name as UTF-8 without leading "./" (tar writes them; they name no folder).
+std::string CleanName(std::string_view raw) {
+    std::string name = IsValidUtf8(raw) ? std::string(raw) : FromCodePage437(raw);
+    while (name.size() > 2 && name[0] == '.' && name[1] == '/') {
+        name.erase(0, 2);
+    }
+    return name;
+}
+
+// Zip directory lookup key: folders are separated by "/" or, in old DOS zips, "\".
+std::string ZipKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    return key;
+}
+
+// The file inside a single compressed file: the archive's name without its
+// compression extension (tgz and tbz hold a tar).
+std::string SingleFileName(const std::string& archivePath) {
+    std::string name = archivePath.substr(archivePath.find_last_of('/') + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        const std::string extension = UpperCaseAscii(name.substr(dot + 1));
+        name.erase(dot);
+        if (extension == "TGZ" || extension == "TBZ" || extension == "TBZ2" ||
+            extension == "TAZ") {
+            name += ".tar";
+        }
+    }
+    return name.empty() ? "data" : name;
+}
+
+// DOS attribute bits from libarchive's file-flag text, where a reader gives one.
+std::uint32_t AttributesFromFlags(const char* text) {
+    std::uint32_t attributes = 0;
+    if (text == nullptr) {
+        return attributes;
+    }
+    for (const std::string& flag : SplitFields(text, ',')) {
+        const std::string word = UpperCaseAscii(TrimBlanks(flag));
+        if (word == "RDONLY" || word == "READONLY") {
+            attributes |= 0x01;
+        } else if (word == "HIDDEN") {
+            attributes |= 0x02;
+        } else if (word == "SYSTEM") {
+            attributes |= 0x04;
+        } else if (word == "ARCHIVE" || word == "ARCH") {
+            attributes |= 0x20;
+        }
+    }
+    return attributes;
+}
+
+bool IsPasswordError(const char* text) {
+    if (text == nullptr) {
+        return false;
+    }
+    const std::string upper = UpperCaseAscii(text);
+    return upper.find("PASSPHRASE") != std::string::npos ||
+           upper.find("ENCRYPT") != std::string::npos ||
+           upper.find("DECRYPT") != std::string::npos;
+}
+
+std::string ErrorOf(archive* a, const char* fallback) {
+    const char* text = archive_error_string(a);
+    return text != nullptr && *text != '\0' ? std::string(text) : std::string(fallback);
+}
+
+// The readers: no external programs (libarchive runs lrzip, lzop and grzip as
+// processes) and no reader that claims plain text (mtree) or any file at all
+// (raw, kept for single compressed files).
+archive* NewArchive(bool single) {
+    archive* a = archive_read_new();
+    if (a == nullptr) {
+        return nullptr;
+    }
+    archive_read_support_filter_gzip(a);
+    archive_read_support_filter_bzip2(a);
+    archive_read_support_filter_compress(a);
+    archive_read_support_filter_xz(a);
+    archive_read_support_filter_lzma(a);
+    archive_read_support_filter_uu(a);
+    if (single) {
+        archive_read_support_format_raw(a);
+    } else {
+        archive_read_support_format_zip(a);
+        archive_read_support_format_7zip(a);
+        archive_read_support_format_rar(a);
+        archive_read_support_format_rar5(a);
+        archive_read_support_format_lha(a);
+        archive_read_support_format_cab(a);
+        archive_read_support_format_tar(a);
+    }
+    return a;
+}
+
+}  // namespace
+
+struct TArchiveReader::TState {
+    ~TState() {
+        if (a != nullptr) {
+            archive_read_free(a);
+        }
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+
+    // Looks up the zip directory entry of a member; null when none is left.
+    const TZipDirectoryEntry* TakeZipEntry(std::string_view rawName) {
+        const auto found = zipByName.find(ZipKey(rawName));
+        if (found == zipByName.end()) {
+            return nullptr;
+        }
+        while (!found->second.empty()) {
+            const std::size_t index = found->second.front();
+            found->second.pop_front();
+            if (!zipUsed[index]) {
+                zipUsed[index] = true;
+                return &zipEntries[index];
+            }
+        }
+        return nullptr;
+    }
+
+    archive* a = nullptr;
+    int fd = -1;
+    std::string path;
+    bool firstHeader = true;
+    long headers = 0;
+    bool currentEncrypted = false;
+    std::vector<TZipDirectoryEntry> zipEntries;
+    std::vector<bool> zipUsed;
+    std::unordered_map<std::string, std::deque<std::size_t>> zipByName;
+};
+
+TArchiveReader::TArchiveReader() : m_state(std::make_unique<TState>()) {}
+
+TArchiveReader::~TArchiveReader() = default;
+
+bool TArchiveReader::Fail(TArchiveStatus status, std::string text) {
+    m_status = status;
+    m_error = std::move(text);
+    return false;
+}
+
+bool TArchiveReader::Open(const std::string& path) {
+    TUtf8Locale locale;
+    m_state = std::make_unique<TState>();
+    m_state->path = path;
+    m_status = TArchiveStatus::Ok;
+    m_error.clear();
+    m_single = false;
+
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            return Fail(TArchiveStatus::Missing, "no such file");
+        }
+        return Fail(TArchiveStatus::Unreadable, std::string("cannot be read: ") + std::strerror(error));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return Fail(TArchiveStatus::NotAnArchive, "not a regular file");
+    }
+    m_state->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_state->fd < 0) {
+        return Fail(TArchiveStatus::Unreadable, std::string("cannot be read: ") + std::strerror(errno));
+    }
+
+    // Choosing the reader reads the start of the file: an archive kind first, then a
+    // single compressed file. The raw reader would take any file, so a file counts as
+    // a single compressed file only when a decompression filter recognised it.
+    m_state->a = NewArchive(false);
+    if (m_state->a == nullptr) {
+        return Fail(TArchiveStatus::Unreadable, "out of memory");
+    }
+    if (archive_read_open_fd(m_state->a, m_state->fd, kReadPiece) == ARCHIVE_OK) {
+        return true;
+    }
+    const std::string archiveError = ErrorOf(m_state->a, "not an archive");
+    archive_read_free(m_state->a);
+    m_state->a = nullptr;
+    if (lseek(m_state->fd, 0, SEEK_SET) != 0) {
+        return Fail(TArchiveStatus::Unreadable, std::string("cannot be read: ") + std::strerror(errno));
+    }
+    m_state->a = NewArchive(true);
+    if (m_state->a == nullptr) {
+        return Fail(TArchiveStatus::Unreadable, "out of memory");
+    }
+    if (archive_read_open_fd(m_state->a, m_state->fd, kReadPiece) != ARCHIVE_OK) {
+        // A compression filter recognised the file but could not decompress its start.
+        return Fail(TArchiveStatus::Damaged,
+                    "damaged archive: " + ErrorOf(m_state->a, "the data cannot be unpacked"));
+    }
+    if (archive_filter_count(m_state->a) < 2) {
+        return Fail(TArchiveStatus::NotAnArchive,
+                    "not an archive this program can read (" + archiveError + ")");
+    }
+    m_single = true;
+    return true;
+}
+
+int TArchiveReader::Next(TArchiveMember& member) {
+    member = TArchiveMember();
+    if (m_state->a == nullptr || m_status != TArchiveStatus::Ok) {
+        return -1;
+    }
+    TUtf8Locale locale;
+    archive* a = m_state->a;
+    archive_entry* entry = nullptr;
+    int result = ARCHIVE_RETRY;
+    for (int retry = 0; result == ARCHIVE_RETRY; ++retry) {
+        if (retry > kMaxRetries) {
+            Fail(TArchiveStatus::Damaged, "damaged archive: a member header cannot be read");
+            return -1;
+        }
+        result = archive_read_next_header(a, &entry);
+    }
+    if (result == ARCHIVE_EOF) {
+        return 0;
+    }
+    if (result < ARCHIVE_WARN || entry == nullptr) {
+        if (archive_read_has_encrypted_entries(a) > 0 || IsPasswordError(archive_error_string(a))) {
+            Fail(TArchiveStatus::Encrypted, "password-protected archive");
+        } else {
+            Fail(TArchiveStatus::Damaged, "damaged archive: " + ErrorOf(a, "unreadable member header"));
+        }
+        return -1;
+    }
+    if (++m_state->headers > kMaxHeaders) {
+        Fail(TArchiveStatus::Damaged, "damaged archive: more than " + std::to_string(kMaxHeaders) +
+                                          " members");
+        return -1;
+    }
+
+    if (m_state->firstHeader) {
+        m_state->firstHeader = false;
+        // The zip's own directory, for the stored CRCs and DOS attributes; only for a
+        // zip file itself, not one inside a compression filter.
+        if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP &&
+            archive_filter_count(a) == 1) {
+            std::string ignored;
+            if (ReadZipCentralDirectory(m_state->fd, m_state->zipEntries, ignored)) {
+                m_state->zipUsed.assign(m_state->zipEntries.size(), false);
+                for (std::size_t i = 0; i < m_state->zipEntries.size(); ++i) {
+                    const TZipDirectoryEntry& zipEntry = m_state->zipEntries[i];
+                    m_state->zipByName[ZipKey(zipEntry.name)].push_back(i);
+                    if (!zipEntry.unicodeName.empty() && zipEntry.unicodeName != zipEntry.name) {
+                        m_state->zipByName[ZipKey(zipEntry.unicodeName)].push_back(i);
+                    }
+                }
+            }
+        }
+    }
+
+    const char* rawName = archive_entry_pathname(entry);
+    if (rawName == nullptr) {
+        rawName = archive_entry_pathname_utf8(entry);
+    }
+    const std::string_view raw = rawName != nullptr ? rawName : "";
+    member.name = CleanName(raw);
+    if (m_single && (member.name.empty() || member.name == "data")) {
+        member.name = SingleFileName(m_state->path);
+    }
+    const mode_t type = archive_entry_filetype(entry);
+    member.isFile = type == AE_IFREG && archive_entry_hardlink(entry) == nullptr;
+    if (archive_entry_size_is_set(entry) != 0) {
+        member.size = archive_entry_size(entry);
+    }
+    if (archive_entry_mtime_is_set(entry) != 0) {
+        member.hasTime = true;
+        member.time = archive_entry_mtime(entry);
+    }
+    member.encrypted = archive_entry_is_encrypted(entry) != 0;
+    member.attributes = AttributesFromFlags(archive_entry_fflags_text(entry));
+    if (member.isFile && (archive_entry_perm(entry) & 0222) == 0) {
+        member.attributes |= 0x01;
+    }
+    if (!m_state->zipEntries.empty()) {
+        if (const TZipDirectoryEntry* zipEntry = m_state->TakeZipEntry(raw)) {
+            member.attributes = zipEntry->externalAttributes & 0x27;
+            member.hasStoredCrc = true;
+            member.storedCrc = zipEntry->crc;
+            member.encrypted = member.encrypted || (zipEntry->flags & 0x0001) != 0;
+        }
+    }
+    m_state->currentEncrypted = member.encrypted;
+    return 1;
+}
+
+TArchiveReader::TDataResult
+TArchiveReader::ReadData(const std::function<bool(const char*, std::size_t)>& sink) {
+    if (m_state->a == nullptr || m_status != TArchiveStatus::Ok) {
+        return TDataResult::Failed;
+    }
+    if (m_state->currentEncrypted) {
+        return TDataResult::Encrypted;
+    }
+    TUtf8Locale locale;
+    std::vector<char> buffer(kReadPiece);
+    for (;;) {
+        const la_ssize_t n = archive_read_data(m_state->a, buffer.data(), buffer.size());
+        if (n == 0) {
+            return TDataResult::Done;
+        }
+        if (n < 0) {
+            if (IsPasswordError(archive_error_string(m_state->a))) {
+                return TDataResult::Encrypted;
+            }
+            Fail(TArchiveStatus::Damaged, "damaged archive: " + ErrorOf(m_state->a, "unreadable data"));
+            return TDataResult::Failed;
+        }
+        if (!sink(buffer.data(), static_cast<std::size_t>(n))) {
+            return TDataResult::Stopped;
+        }
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+// One archive read member by member through libarchive: every kind it reads here
+// (zip, 7z, rar, lha/lzh, cab, tar, each optionally inside gzip, bzip2, xz,
+// compress or uuencoding) and single compressed files (a .gz or .bz2 of one file).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct TArchiveMember {
+    std::string name;        // as stored, with its inner path; UTF-8; "./" in front removed
+    std::int64_t size = -1;  // unpacked size; -1 when the archive does not tell it
+    bool hasTime = false;
+    std::int64_t time = 0;        // modification time, seconds since 1970 (UTC)
+    std::uint32_t attributes = 0;  // DOS bits: 0x01 read-only, 0x02 hidden, 0x04 system, 0x20 archive
+    bool encrypted = false;
+    bool hasStoredCrc = false;  // the archive's directory holds the CRC-32 (zip)
+    std::uint32_t storedCrc = 0;
+    bool isFile = false;  // false for folders, links, devices and hard-link copies
+};
+
+enum class TArchiveStatus {
+    Ok,
+    Missing,       // no such file
+    Unreadable,    // the file exists but cannot be opened or read
+    NotAnArchive,  // no kind this program can read
+    Encrypted,     // the archive's directory itself is encrypted
+    Damaged,       // a reader error: damaged or truncated
+};
+
+class TArchiveReader final {
+public:
+    TArchiveReader();
+    ~TArchiveReader();
+    TArchiveReader(const TArchiveReader&) = delete;
+    TArchiveReader& operator=(const TArchiveReader&) = delete;
+
+    // False with Status() and ErrorText() telling why.
+    bool Open(const std::string& path);
+    // 1 with the next member, 0 at the end, -1 on an error (Status() tells which).
+    int Next(TArchiveMember& member);
+
+    enum class TDataResult { Done, Stopped, Encrypted, Failed };
+    // Hands the current member's bytes to sink in pieces; Stopped when sink returns
+    // false, Failed on a reader error (ErrorText() tells it).
+    TDataResult ReadData(const std::function<bool(const char*, std::size_t)>& sink);
+
+    TArchiveStatus Status() const { return m_status; }
+    const std::string& ErrorText() const { return m_error; }
+    // True for a single compressed file (one member: the file inside).
+    bool IsSingleCompressedFile() const { return m_single; }
+
+private:
+    struct TState;
+    bool Fail(TArchiveStatus status, std::string text);
+
+    std::unique_ptr<TState> m_state;
+    TArchiveStatus m_status = TArchiveStatus::Ok;
+    std::string m_error;
+    bool m_single = false;
+};

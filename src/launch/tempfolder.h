@@ -1,0 +1,49 @@
+#pragma once
+// The program's private folder for extracted members: a folder of this user's own
+// (mode 0700) in the system temporary directory, with the sub-folder "unzip" that
+// runs extract into. It is made at program start and emptied at the end.
+
+#include <string>
+
+// The message for a temporary folder that cannot be had.
+inline constexpr char kTempFolderMissing[] = "Temporary files folder not present!";
+
+class TTempFolder final {
+public:
+    // The program's folder: TempDirectory() + "shelvio-" + the user's id.
+    TTempFolder();
+    // A folder at base (made when missing); for tests.
+    explicit TTempFolder(std::string base);
+    ~TTempFolder();
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
+
+    // Makes the private folder and "unzip" inside it. A private folder that is a link,
+    // not a folder, or another user's is never used: a fresh folder with a made-up
+    // name takes its place (and is removed whole by Empty). False with ErrorText()
+    // when no folder can be had.
+    bool Create();
+    // The "unzip" folder with a trailing "/", made again when it has gone; empty
+    // with ErrorText() kTempFolderMissing when it cannot be had.
+    std::string UnzipDirectory();
+    // Deletes everything inside "unzip": files and links directly (a link is removed,
+    // never followed), sub-folders with their contents. "unzip" itself stays. False
+    // when something could not be deleted.
+    bool Empty();
+
+    // The private folder in use (with a trailing "/"); empty before Create().
+    const std::string& Directory() const { return m_directory; }
+    const std::string& ErrorText() const { return m_error; }
+
+    // The program's instance. The window calls Create() at start and Empty() at the end.
+    static TTempFolder& Program();
+
+private:
+    bool UsePrivateFolder(const std::string& path);
+    bool MakeFallbackFolder();
+
+    std::string m_base;
+    std::string m_directory;
+    bool m_fallback = false;  // a made-up folder, removed whole by Empty()
+    std::string m_error;
+};

@@ -1,0 +1,618 @@
+#include "launch/zipfiles.h"
+
+#include "engine/stream.h"
+#include "engine/userinterface.h"
+#include "launch/archivereader.h"
+#include "launch/supportedfilelist.h"
+#include "launch/tempfolder.h"
+#include "spectrum/crc32.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Listing reads the data of members whose archive stores no CRC-32; past this many
+// bytes in one listing the remaining members show no CRC (a hostile archive may
+// unpack to any size). Members kept in one listing are limited as well.
+constexpr std::int64_t kListingCrcBudget = std::int64_t{1} << 30;
+constexpr std::size_t kMaxListedMembers = 200000;
+
+// Kinds the reader handles that the formats table does not name.
+bool IsOtherArchiveKind(std::string_view fileName) {
+    const std::size_t dot = fileName.rfind('.');
+    return dot != std::string_view::npos && SameTextAscii(fileName.substr(dot + 1), "7z");
+}
+
+std::string_view LastPart(std::string_view name) {
+    const std::size_t separator = name.find_last_of("/\\");
+    return separator == std::string_view::npos ? name : name.substr(separator + 1);
+}
+
+// A name as the listing shows it: a control character (a TAB would split the line)
+// becomes "?".
+std::string ListedName(std::string_view name) {
+    std::string listed(name);
+    for (char& c : listed) {
+        if (static_cast<unsigned char>(c) < 32) {
+            c = '?';
+        }
+    }
+    return listed;
+}
+
+// The listed name with "/" and "\" alike and "./" in front ignored.
+std::string MatchForm(std::string_view name) {
+    std::string form = ListedName(name);
+    std::replace(form.begin(), form.end(), '\\', '/');
+    while (form.size() > 2 && form[0] == '.' && form[1] == '/') {
+        form.erase(0, 2);
+    }
+    return form;
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view text) {
+    std::size_t p = 0;
+    std::size_t t = 0;
+    std::size_t starPattern = std::string_view::npos;
+    std::size_t starText = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() &&
+            (pattern[p] == '?' || UpCaseChar(pattern[p]) == UpCaseChar(text[t]))) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starPattern = p++;
+            starText = t;
+        } else if (starPattern != std::string_view::npos) {
+            p = starPattern + 1;
+            t = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+bool UsableFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != "..";
+}
+
+// The shell's type name: the MIME database's comment for the name, else the
+// formats table's description without its masks.
+class TTypeNames final {
+public:
+    std::string Of(std::string_view memberName) {
+        const std::string_view name = LastPart(memberName);
+        const std::size_t dot = name.rfind('.');
+        const std::string key =
+            dot == std::string_view::npos ? std::string(name) : UpperCaseAscii(name.substr(dot));
+        const auto cached = m_cache.find(key);
+        if (cached != m_cache.end()) {
+            return cached->second;
+        }
+        const QMimeType type = m_database.mimeTypeForFile(
+            QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+            QMimeDatabase::MatchExtension);
+        std::string text = type.comment().toStdString();
+        const int format = FormatIndexOf(name);
+        if (type.isDefault() && format != 0) {
+            text = FormatEntry(format).description;
+            const std::size_t masks = text.rfind(" (");
+            if (masks != std::string::npos) {
+                text.erase(masks);
+            }
+        }
+        text = TrimBlanks(text);
+        m_cache.emplace(key, text);
+        return text;
+    }
+
+private:
+    QMimeDatabase m_database;
+    std::map<std::string, std::string> m_cache;
+};
+
+std::string FormatTime(const TArchiveMember& member) {
+    if (!member.hasTime) {
+        return {};
+    }
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(member.time);
+    if (!time.isValid() || time.date().year() < 1 || time.date().year() > 9999) {
+        return {};
+    }
+    return QLocale::system().toString(time, QLocale::ShortFormat).toStdString();
+}
+
+std::string AttributeLetters(std::uint32_t attributes, bool mark) {
+    std::string letters;
+    letters += (attributes & 0x01) != 0 ? 'R' : '.';
+    letters += (attributes & 0x02) != 0 ? 'H' : '.';
+    letters += (attributes & 0x04) != 0 ? 'S' : '.';
+    letters += (attributes & 0x20) != 0 ? 'A' : '.';
+    if (mark) {
+        letters += 'U';
+    }
+    return letters;
+}
+
+TCompressedProblem ProblemOf(TArchiveStatus status) {
+    switch (status) {
+    case TArchiveStatus::Ok:
+        return TCompressedProblem::None;
+    case TArchiveStatus::Missing:
+        return TCompressedProblem::Missing;
+    case TArchiveStatus::Unreadable:
+        return TCompressedProblem::Unreadable;
+    case TArchiveStatus::NotAnArchive:
+        return TCompressedProblem::NotAnArchive;
+    case TArchiveStatus::Encrypted:
+        return TCompressedProblem::Password;
+    case TArchiveStatus::Damaged:
+        break;
+    }
+    return TCompressedProblem::Damaged;
+}
+
+// A file written under a made-up name in its folder and renamed into place at the
+// end: the target is replaced whole (a link there is replaced, never followed) and a
+// failed extraction leaves no half-written file behind.
+class TReplacingFile final {
+public:
+    ~TReplacingFile() { Abort(); }
+
+    bool Open(const std::string& folder, std::string& error) {
+        m_folder = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_folder < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            m_name = ".shelvio-" + std::to_string(getpid()) + "-" +
+                     std::to_string(QRandomGenerator::global()->generate64());
+            m_fd = openat(m_folder, m_name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (m_fd >= 0 || errno != EEXIST) {
+                break;
+            }
+        }
+        if (m_fd < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+
+    bool Write(const char* data, std::size_t length) {
+        while (length > 0) {
+            const ssize_t n = write(m_fd, data, length);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                m_writeError = errno;
+                return false;
+            }
+            data += n;
+            length -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    bool Commit(const std::string& finalName, std::string& error) {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (close(fd) != 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        if (renameat(m_folder, m_name.c_str(), m_folder, finalName.c_str()) != 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        m_name.clear();
+        return true;
+    }
+
+    std::string WriteError() const { return std::strerror(m_writeError != 0 ? m_writeError : EIO); }
+
+private:
+    void Abort() {
+        if (m_fd >= 0) {
+            close(m_fd);
+            m_fd = -1;
+        }
+        if (m_folder >= 0) {
+            if (!m_name.empty()) {
+                unlinkat(m_folder, m_name.c_str(), 0);
+            }
+            close(m_folder);
+            m_folder = -1;
+        }
+    }
+
+    int m_folder = -1;
+    int m_fd = -1;
+    std::string m_name;
+    int m_writeError = 0;
+};
+
+}  // namespace
+
+bool MemberMatchesMasks(std::string_view name, std::string_view masks) {
+    const std::string whole = MatchForm(name);
+    const std::string_view last = LastPart(whole);
+    bool anyMask = false;
+    for (const std::string& field : SplitFields(masks, ';')) {
+        const std::string mask = MatchForm(TrimBlanks(field));
+        if (mask.empty()) {
+            continue;
+        }
+        anyMask = true;
+        // "*.*" is every name, with or without a dot, as on DOS.
+        if (mask == "*.*" || mask == "*") {
+            return true;
+        }
+        if (WildcardMatch(mask, mask.find('/') != std::string::npos ? whole : last)) {
+            return true;
+        }
+    }
+    return !anyMask;
+}
+
+Tcompressedfile::Tcompressedfile() = default;
+
+Tcompressedfile::~Tcompressedfile() = default;
+
+int Tcompressedfile::Failure(TCompressedProblem problem, std::string text, int result) {
+    m_problem = problem;
+    m_error = std::move(text);
+    return result;
+}
+
+int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, bool mark,
+                                 bool sort, bool numbering, const std::string& masks) {
+    m_members.clear();
+    m_problem = TCompressedProblem::None;
+    m_error.clear();
+    m_password = false;
+    m_numbering = numbering;
+    m_mark = mark;
+
+    struct stat info {};
+    if (stat(archive.c_str(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            Failure(TCompressedProblem::Missing, "no such file", 0);
+        } else {
+            Failure(TCompressedProblem::Unreadable,
+                    std::string("cannot be read: ") + std::strerror(error), 0);
+        }
+    } else if (!IsCompressedArchive(archive) && !IsOtherArchiveKind(archive)) {
+        Failure(TCompressedProblem::NotAnArchive,
+                "not an archive this program can read (its extension is no archive kind)", 0);
+    } else {
+        TArchiveReader reader;
+        if (!reader.Open(archive)) {
+            Failure(ProblemOf(reader.Status()), reader.ErrorText(), 0);
+            m_password = reader.Status() == TArchiveStatus::Encrypted;
+        } else {
+            TTypeNames typeNames;
+            std::int64_t crcBudget = kListingCrcBudget;
+            TArchiveMember member;
+            bool read = true;
+            for (;;) {
+                const int next = reader.Next(member);
+                if (next == 0) {
+                    break;
+                }
+                if (next < 0) {
+                    read = false;
+                    m_password = m_password || reader.Status() == TArchiveStatus::Encrypted;
+                    Failure(ProblemOf(reader.Status()), reader.ErrorText(), 0);
+                    break;
+                }
+                if (!member.isFile || !MemberMatchesMasks(member.name, masks)) {
+                    continue;
+                }
+                if (m_members.size() >= kMaxListedMembers) {
+                    read = false;
+                    Failure(TCompressedProblem::Damaged,
+                            "more than " + std::to_string(kMaxListedMembers) + " members", 0);
+                    break;
+                }
+                m_password = m_password || member.encrypted;
+
+                // The CRC-32 comes from the zip directory where there is one; every other
+                // kind keeps none that libarchive tells, so it is computed over the data.
+                std::string crcText;
+                std::int64_t size = member.size;
+                if (member.hasStoredCrc) {
+                    crcText = Crc32Hex(member.storedCrc);
+                } else if (!member.encrypted && crcBudget > 0) {
+                    TCrc32 crc;
+                    std::int64_t count = 0;
+                    const auto result = reader.ReadData([&](const char* data, std::size_t n) {
+                        crc.Update(data, n);
+                        count += static_cast<std::int64_t>(n);
+                        return count <= crcBudget;
+                    });
+                    if (result == TArchiveReader::TDataResult::Failed) {
+                        read = false;
+                        Failure(ProblemOf(reader.Status()), reader.ErrorText(), 0);
+                        break;
+                    }
+                    crcBudget -= count;
+                    if (result == TArchiveReader::TDataResult::Encrypted) {
+                        m_password = true;
+                    } else if (result == TArchiveReader::TDataResult::Done) {
+                        crcText = Crc32Hex(crc.Value());
+                        if (size < 0) {
+                            size = count;
+                        }
+                    }
+                }
+
+                std::string type = typeNames.Of(member.name);
+                if (numbering) {
+                    type += " " + std::to_string(m_members.size() + 1) + "/";
+                }
+                m_members.push_back(JoinStringsChar(
+                    {ListedName(member.name), size >= 0 ? std::to_string(size) : std::string(), type,
+                     FormatTime(member), AttributeLetters(member.attributes, mark), crcText},
+                    '\t'));
+            }
+            if (!read) {
+                m_members.clear();
+            } else if (numbering) {
+                const std::string total = std::to_string(m_members.size());
+                for (std::string& line : m_members) {
+                    const std::string type = GetField(line, 3, '\t');
+                    if (!type.empty() && type.back() == '/') {
+                        SetField(line, 3, '\t', type + total);
+                    }
+                }
+            }
+        }
+    }
+
+    if (m_password) {
+        if (m_problem == TCompressedProblem::None) {
+            Failure(TCompressedProblem::Password, "password-protected archive", 0);
+        }
+        return kListPassword;
+    }
+    if (sort) {
+        std::stable_sort(m_members.begin(), m_members.end(),
+                         [](const std::string& a, const std::string& b) {
+                             return CompareTextAscii(a, b) < 0;
+                         });
+    }
+    return reportEmpty && m_members.empty() ? kListNothingFound : kListOk;
+}
+
+int Tcompressedfile::Extract(const std::string& archive, const std::string& member, bool wantCrc,
+                             const TSink& sink, std::uint32_t& crc, std::int64_t& size,
+                             std::string& storedName) {
+    m_problem = TCompressedProblem::None;
+    m_error.clear();
+    crc = 0;
+    size = 0;
+    storedName.clear();
+
+    TArchiveReader reader;
+    if (!reader.Open(archive)) {
+        return Failure(ProblemOf(reader.Status()), reader.ErrorText(),
+                       reader.Status() == TArchiveStatus::Encrypted ? kExtractPassword
+                                                                    : kExtractFailed);
+    }
+    const std::string wanted = MatchForm(member);
+    TArchiveMember found;
+    for (;;) {
+        const int next = reader.Next(found);
+        if (next == 0) {
+            return Failure(TCompressedProblem::NoMember, "no member named \"" + member + "\"",
+                           kExtractFailed);
+        }
+        if (next < 0) {
+            return Failure(ProblemOf(reader.Status()), reader.ErrorText(),
+                           reader.Status() == TArchiveStatus::Encrypted ? kExtractPassword
+                                                                        : kExtractFailed);
+        }
+        if (found.isFile && SameTextAscii(MatchForm(found.name), wanted)) {
+            break;
+        }
+    }
+    if (found.encrypted) {
+        return Failure(TCompressedProblem::Password, "password-protected member", kExtractPassword);
+    }
+    const std::string tooLarge = "member larger than " + std::to_string(kMaxMemberSize >> 20) +
+                                 " MiB";
+    if (found.size > kMaxMemberSize) {
+        return Failure(TCompressedProblem::TooLarge, tooLarge, kExtractFailed);
+    }
+
+    TCrc32 check;
+    std::int64_t count = 0;
+    bool overLimit = false;
+    bool sinkFailed = false;
+    const auto result = reader.ReadData([&](const char* data, std::size_t n) {
+        if (count + static_cast<std::int64_t>(n) > kMaxMemberSize) {
+            overLimit = true;
+            return false;
+        }
+        count += static_cast<std::int64_t>(n);
+        if (wantCrc) {
+            check.Update(data, n);
+        }
+        if (!sink(data, n)) {
+            sinkFailed = true;
+            return false;
+        }
+        return true;
+    });
+    switch (result) {
+    case TArchiveReader::TDataResult::Encrypted:
+        return Failure(TCompressedProblem::Password, "password-protected member", kExtractPassword);
+    case TArchiveReader::TDataResult::Failed:
+        return Failure(TCompressedProblem::Damaged, reader.ErrorText(), kExtractFailed);
+    case TArchiveReader::TDataResult::Stopped:
+        if (overLimit) {
+            return Failure(TCompressedProblem::TooLarge, tooLarge, kExtractFailed);
+        }
+        return Failure(TCompressedProblem::WriteFailed,
+                       sinkFailed ? "the member could not be written" : "extraction stopped",
+                       kExtractFailed);
+    case TArchiveReader::TDataResult::Done:
+        break;
+    }
+    if (count == 0) {
+        return Failure(TCompressedProblem::EmptyMember, "the member is empty", kExtractFailed);
+    }
+    size = count;
+    crc = wantCrc ? check.Value() : 0;
+    storedName = found.name;
+    return kExtractOk;
+}
+
+int Tcompressedfile::ExtractToStream(const std::string& archive, const std::string& member,
+                                     bool wantCrc, TMemoryStream& target, std::uint32_t& crc,
+                                     std::int64_t& size) {
+    m_buffer.clear();
+    m_buffer.shrink_to_fit();
+    std::string storedName;
+    const int result = Extract(
+        archive, member, wantCrc,
+        [this](const char* data, std::size_t n) {
+            try {
+                m_buffer.append(data, n);
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            return true;
+        },
+        crc, size, storedName);
+    if (result != kExtractOk) {
+        m_buffer.clear();
+        return result;
+    }
+    if (target.Write(m_buffer.data(), static_cast<std::int64_t>(m_buffer.size())) !=
+        static_cast<std::int64_t>(m_buffer.size())) {
+        return Failure(TCompressedProblem::WriteFailed, "the member could not be stored",
+                       kExtractFailed);
+    }
+    target.Seek(0);
+    return kExtractOk;
+}
+
+int Tcompressedfile::ExtractToFile(const std::string& archive, const std::string& member,
+                                   bool wantCrc, const std::string& path, std::uint32_t& crc,
+                                   std::int64_t& size) {
+    crc = 0;
+    size = 0;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!UsableFileName(name)) {
+        return Failure(TCompressedProblem::BadMemberName, "not a file name", kExtractFailed);
+    }
+    TReplacingFile file;
+    std::string error;
+    if (!file.Open(folder, error)) {
+        return Failure(TCompressedProblem::WriteFailed, error, kExtractFailed);
+    }
+    std::string storedName;
+    const int result = Extract(
+        archive, member, wantCrc,
+        [&file](const char* data, std::size_t n) { return file.Write(data, n); }, crc, size,
+        storedName);
+    if (result != kExtractOk) {
+        if (m_problem == TCompressedProblem::WriteFailed) {
+            m_error = file.WriteError();
+        }
+        return result;
+    }
+    if (!file.Commit(name, error)) {
+        return Failure(TCompressedProblem::WriteFailed, error, kExtractFailed);
+    }
+    return kExtractOk;
+}
+
+int Tcompressedfile::ExtractToTemporaryFile(const std::string& archive,
+                                            const std::string& member, bool wantCrc,
+                                            std::string& path, std::uint32_t& crc,
+                                            std::int64_t& size) {
+    path.clear();
+    crc = 0;
+    size = 0;
+    // The member's name comes from someone else's file: only its last part is used,
+    // and a name that is no file name is refused.
+    if (!UsableFileName(LastPart(member))) {
+        return Failure(TCompressedProblem::BadMemberName,
+                       "\"" + member + "\" is no usable file name", kExtractFailed);
+    }
+    TTempFolder& folder = m_tempFolder != nullptr ? *m_tempFolder : TTempFolder::Program();
+    const std::string unzip = folder.UnzipDirectory();
+    if (unzip.empty()) {
+        return Failure(TCompressedProblem::TempFolder, kTempFolderMissing, kExtractFailed);
+    }
+    TReplacingFile file;
+    std::string error;
+    if (!file.Open(unzip, error)) {
+        return Failure(TCompressedProblem::WriteFailed, unzip + ": " + error, kExtractFailed);
+    }
+    std::string storedName;
+    const int result = Extract(
+        archive, member, wantCrc,
+        [&file](const char* data, std::size_t n) { return file.Write(data, n); }, crc, size,
+        storedName);
+    if (result != kExtractOk) {
+        if (m_problem == TCompressedProblem::WriteFailed) {
+            m_error = unzip + ": " + file.WriteError();
+        }
+        return result;
+    }
+    const std::string name(LastPart(storedName));
+    if (!UsableFileName(name)) {
+        return Failure(TCompressedProblem::BadMemberName,
+                       "\"" + storedName + "\" is no usable file name", kExtractFailed);
+    }
+    if (!file.Commit(name, error)) {
+        return Failure(TCompressedProblem::WriteFailed, unzip + name + ": " + error,
+                       kExtractFailed);
+    }
+    path = unzip + name;
+    return kExtractOk;
+}
+
+std::string ChooseMember(const std::string& archive, const std::string& masks,
+                         const TMemberChooser& chooser) {
+    Tcompressedfile file;
+    const int result = file.ListMembers(archive, true, false, true, false, masks);
+    if (result == kListNothingFound) {
+        UserInterface().ShowMessage(kNoCompressedFileFound);
+        return {};
+    }
+    if (result != kListOk || !chooser) {
+        return {};
+    }
+    const int index = chooser(archive, file.Members());
+    if (index < 0 || index >= file.MemberCount()) {
+        return {};
+    }
+    return GetField(file.Members()[static_cast<std::size_t>(index)], 1, '\t');
+}

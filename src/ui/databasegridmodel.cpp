@@ -1,0 +1,148 @@
+#include "ui/databasegridmodel.h"
+
+#include "engine/textcodec.h"
+
+namespace {
+
+// The first bytes of a text, cut back to a whole UTF-8 character.
+std::string_view CutForPainting(std::string_view text) {
+    if (text.size() <= static_cast<std::size_t>(TDatabaseGridModel::MaxPaintedBytes))
+        return text;
+    std::size_t end = TDatabaseGridModel::MaxPaintedBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+std::string ToBytes(const QVariant& value) { return value.toString().toStdString(); }
+
+}  // namespace
+
+QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
+
+TColor FromQColor(const QColor& color) {
+    return static_cast<TColor>(color.red()) | (static_cast<TColor>(color.green()) << 8) |
+           (static_cast<TColor>(color.blue()) << 16);
+}
+
+TDatabaseGridModel::TDatabaseGridModel(TDatabaseGrid& table, QObject* parent)
+    : QAbstractTableModel(parent), m_table(table) {
+    m_table.SetObserver(this);
+}
+
+TDatabaseGridModel::~TDatabaseGridModel() { m_table.SetObserver(nullptr); }
+
+int TDatabaseGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_table.RecordCount();
+}
+
+int TDatabaseGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_table.ColCount();
+}
+
+QVariant TDatabaseGridModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const int col = index.column();
+    const int row = index.row() + 1;
+    switch (role) {
+    case Qt::DisplayRole:
+        return ToDisplayString(CutForPainting(m_table.DisplayText(col, row)));
+    case Qt::EditRole:
+    case RawTextRole:
+        return ToDisplayString(m_table.Cell(col, row));
+    case Qt::BackgroundRole: {
+        const bool marked = m_table.IsMarked(row);
+        if (m_table.OnGetCellColor) {
+            TColor color = clWindow;
+            m_table.OnGetCellColor(m_table, col, row, marked, color);
+            return color == clWindow ? QVariant() : QVariant(ToQColor(color));
+        }
+        return marked ? QVariant(ToQColor(m_table.MarkedColor())) : QVariant();
+    }
+    case MarkedRole:
+        return m_table.IsMarked(row);
+    case ColumnTypeRole:
+        return QString::fromStdString(m_table.ColumnType(col));
+    case ColumnNameRole:
+        return ToDisplayString(m_table.ColumnName(col));
+    default:
+        return {};
+    }
+}
+
+bool TDatabaseGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
+        return false;
+    const int col = index.column();
+    const int row = index.row() + 1;
+    if (IsLookupEditable(col))
+        return m_table.ChooseLookupValue(col, row, ToBytes(value));
+    return m_table.EditCell(col, row, ToBytes(value));
+}
+
+QVariant TDatabaseGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    return ToDisplayString(m_table.HeaderText(section));
+}
+
+Qt::ItemFlags TDatabaseGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_table.CanEditColumn(index.column()) || IsLookupEditable(index.column()))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool TDatabaseGridModel::IsLookupEditable(int col) const {
+    const std::string& name = m_table.ColumnName(col);
+    return !m_table.ReadOnlyDatabase() && m_table.ColumnInList(name, m_table.LookupColumns()) &&
+           !m_table.ColumnInList(name, m_table.DeniedColumns());
+}
+
+QList<QPair<QString, QString>> TDatabaseGridModel::LookupItems(int col, int row) const {
+    QList<QPair<QString, QString>> items;
+    std::string resultColumn;
+    TDatabaseGrid* target = nullptr;
+    if (!m_table.LookupPossible(col, row) || !m_table.GetLookupTarget(col, row, resultColumn, target))
+        return items;
+    const int keyCol = target->ColumnIndex(target->PrimaryKeyColumn());
+    const int shownCol = target->ColumnIndex(resultColumn);
+    if (keyCol < 0 || shownCol < 0)
+        return items;
+    items.reserve(target->RecordCount());
+    for (int r = 1; r <= target->RecordCount(); ++r)
+        items.append({ToDisplayString(target->Cell(keyCol, r)), ToDisplayString(target->Cell(shownCol, r))});
+    return items;
+}
+
+void TDatabaseGridModel::BeginInsertRecords(int firstRow, int count) {
+    beginInsertRows({}, firstRow - 1, firstRow + count - 2);
+}
+void TDatabaseGridModel::EndInsertRecords() { endInsertRows(); }
+void TDatabaseGridModel::BeginRemoveRecords(int firstRow, int count) {
+    beginRemoveRows({}, firstRow - 1, firstRow + count - 2);
+}
+void TDatabaseGridModel::EndRemoveRecords() { endRemoveRows(); }
+void TDatabaseGridModel::BeginReset() { beginResetModel(); }
+void TDatabaseGridModel::EndReset() {
+    endResetModel();
+    Q_EMIT structureChanged();
+    Q_EMIT currentCellChanged(m_table.Col(), m_table.Row());
+}
+
+void TDatabaseGridModel::CellsChanged(int firstRow, int lastRow) {
+    Q_EMIT dataChanged(index(firstRow - 1, 0), index(lastRow - 1, m_table.ColCount() - 1));
+}
+
+void TDatabaseGridModel::MarksChanged() {
+    if (m_table.RecordCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(m_table.RecordCount() - 1, m_table.ColCount() - 1),
+                           {Qt::BackgroundRole, MarkedRole});
+}
+
+void TDatabaseGridModel::CurrentCellChanged(int col, int row) { Q_EMIT currentCellChanged(col, row); }

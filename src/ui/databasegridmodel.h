@@ -1,0 +1,58 @@
+#pragma once
+// The item model of a catalogue table: adapts a TDatabaseGrid without copying
+// it. Row r of the model is record r + 1; column c is column c.
+
+#include "engine/databasegrid.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+
+QColor ToQColor(TColor color);
+TColor FromQColor(const QColor& color);
+
+class TDatabaseGridModel final : public QAbstractTableModel, private TGridObserver {
+    Q_OBJECT
+public:
+    // Roles beyond Qt's own.
+    enum Role {
+        MarkedRole = Qt::UserRole + 1,  // bool: the record is marked
+        RawTextRole,                    // QString: the cell itself (a lookup cell's key)
+        ColumnTypeRole,                 // QString: "Text", "Number" or "File"
+        ColumnNameRole,                 // QString: the column's name
+    };
+    static constexpr int MaxPaintedBytes = 32767;
+
+    explicit TDatabaseGridModel(TDatabaseGrid& table, QObject* parent = nullptr);
+    ~TDatabaseGridModel() override;
+
+    TDatabaseGrid& Table() const { return m_table; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Whether a cell is edited through the lookup combobox.
+    bool IsLookupEditable(int col) const;
+    // The keys of the target table (in record order) with their shown values.
+    QList<QPair<QString, QString>> LookupItems(int col, int row) const;
+
+Q_SIGNALS:
+    void currentCellChanged(int col, int row);
+    void structureChanged();
+
+private:
+    void BeginInsertRecords(int firstRow, int count) override;
+    void EndInsertRecords() override;
+    void BeginRemoveRecords(int firstRow, int count) override;
+    void EndRemoveRecords() override;
+    void BeginReset() override;
+    void EndReset() override;
+    void CellsChanged(int firstRow, int lastRow) override;
+    void MarksChanged() override;
+    void CurrentCellChanged(int col, int row) override;
+
+    TDatabaseGrid& m_table;
+};

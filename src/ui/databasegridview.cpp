@@ -1,0 +1,240 @@
+#include "ui/databasegridview.h"
+
+#include "engine/databasegrid.h"
+#include "engine/textcodec.h"
+#include "engine/velmora.h"
+#include "ui/databasegridmodel.h"
+#include "ui/lookupcombobox.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kTextMargin = 2;
+
+std::string Bytes(const QString& text) { return text.toStdString(); }
+
+// A path shortened to a pixel width with leading folders replaced by "...".
+QString ShortenedPath(const QString& path, const QFontMetrics& metrics, int width) {
+    const auto measure = [&metrics](std::string_view text) {
+        return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    };
+    return QString::fromStdString(ShortenPathForDisplay(Bytes(path), measure, width));
+}
+
+}  // namespace
+
+// ---- TDatabaseGridDelegate -------------------------------------------------
+
+TDatabaseGridDelegate::TDatabaseGridDelegate(TDatabaseGridModel& model, QObject* parent)
+    : QStyledItemDelegate(parent), m_model(model) {}
+
+void TDatabaseGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    TDatabaseGrid& table = m_model.Table();
+    const int col = index.column();
+    const int row = index.row() + 1;
+    const QString text = index.data(Qt::DisplayRole).toString();
+
+    QStyleOptionViewItem background = option;
+    initStyleOption(&background, index);
+    background.text.clear();
+    painter->save();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : nullptr;
+    if (style)
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+
+    bool defaultDraw = true;
+    const std::string& column = table.ColumnName(col);
+    if (table.ColumnInList(column, table.OwnerDrawColumns()) && OnOwnerDrawCell)
+        defaultDraw = OnOwnerDrawCell(painter, background, col, row, ToDisplayString(column), text);
+
+    if (defaultDraw) {
+        const QRect rect = option.rect.adjusted(kTextMargin, kTextMargin, -kTextMargin, 0);
+        painter->setPen(background.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                      : QPalette::Text));
+        const bool isFile = table.ShortenFileNames() && table.ColumnType(col) == "File";
+        const QStringList lines = text.split(QLatin1Char('\r'));
+        if (isFile) {
+            painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                              ShortenedPath(text, painter->fontMetrics(), option.rect.width() - 4));
+        } else if (table.WrapText() && lines.size() > 1) {
+            // Each line trimmed, one under the other, as far as the row height allows.
+            int top = rect.top();
+            for (const QString& line : lines) {
+                if (top - option.rect.top() >= option.rect.height())
+                    break;
+                const int height = painter->fontMetrics().height();
+                painter->drawText(QRect(rect.left(), top, rect.width(), height),
+                                  Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line.trimmed());
+                top += height;
+            }
+        } else {
+            painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                              painter->fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
+        }
+    }
+    painter->restore();
+}
+
+QWidget* TDatabaseGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                             const QModelIndex& index) const {
+    if (m_model.IsLookupEditable(index.column())) {
+        auto* combo = new TLookupComboBox(parent);
+        combo->SetItems(m_model.LookupItems(index.column(), index.row() + 1));
+        return combo;
+    }
+    return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+void TDatabaseGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* combo = qobject_cast<TLookupComboBox*>(editor)) {
+        combo->SelectKey(index.data(TDatabaseGridModel::RawTextRole).toString());
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void TDatabaseGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                         const QModelIndex& index) const {
+    if (auto* combo = qobject_cast<TLookupComboBox*>(editor)) {
+        if (combo->currentIndex() >= 0)
+            model->setData(index, combo->SelectedKey(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+// ---- TDatabaseGridView -----------------------------------------------------
+
+TDatabaseGridView::TDatabaseGridView(TDatabaseGrid& table, QWidget* parent)
+    : QTableView(parent),
+      m_model(new TDatabaseGridModel(table, this)),
+      m_delegate(new TDatabaseGridDelegate(*m_model, this)),
+      m_button(new QToolButton(viewport())) {
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setWordWrap(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsMovable(true);
+
+    m_button->setText(QStringLiteral("..."));
+    m_button->setObjectName(QStringLiteral("CellButton"));
+    QFont bold = m_button->font();
+    bold.setBold(true);
+    m_button->setFont(bold);
+    m_button->setFocusPolicy(Qt::NoFocus);
+    m_button->hide();
+    connect(m_button, &QToolButton::clicked, this,
+            [this] { Q_EMIT cellButtonClicked(Table().Col(), Table().Row()); });
+
+    connect(m_model, &TDatabaseGridModel::currentCellChanged, this, &TDatabaseGridView::FollowCurrentCell);
+    connect(m_model, &TDatabaseGridModel::structureChanged, this, &TDatabaseGridView::ApplyLayout);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &TDatabaseGridView::SectionMoved);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (!m_applyingLayout)
+            Table().SetColumnWidth(logical, size);
+        PlaceButton();
+    });
+    ApplyLayout();
+}
+
+TDatabaseGrid& TDatabaseGridView::Table() const { return m_model->Table(); }
+
+void TDatabaseGridView::SetColumnMoving(bool allowed) { horizontalHeader()->setSectionsMovable(allowed); }
+
+void TDatabaseGridView::ApplyLayout() {
+    m_applyingLayout = true;
+    TDatabaseGrid& table = Table();
+    for (int col = 0; col < table.ColCount(); ++col)
+        setColumnWidth(col, table.ColumnWidth(col));
+    verticalHeader()->setDefaultSectionSize(table.DefaultRowHeight());
+    m_applyingLayout = false;
+    PlaceButton();
+}
+
+void TDatabaseGridView::FollowCurrentCell(int col, int row) {
+    const QModelIndex target = m_model->index(row - 1, col);
+    if (target.isValid() && currentIndex() != target)
+        setCurrentIndex(target);
+    PlaceButton();
+}
+
+void TDatabaseGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (current.isValid() && (current.column() != Table().Col() || current.row() + 1 != Table().Row()))
+        Table().SelectCell(current.column(), current.row() + 1);
+    PlaceButton();
+}
+
+void TDatabaseGridView::SectionMoved(int, int oldVisual, int newVisual) {
+    // The header moved the section only on the screen; move the column in the
+    // table instead, so that every column list follows.
+    QHeaderView* header = horizontalHeader();
+    const QSignalBlocker blocker(header);
+    header->moveSection(newVisual, oldVisual);
+    Table().MoveColumn(oldVisual, newVisual);
+    setCurrentIndex(m_model->index(Table().Row() - 1, newVisual));
+}
+
+void TDatabaseGridView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && state() != EditingState) {
+        if (Table().DeleteCurrentCell()) {
+            PlaceButton();
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+bool TDatabaseGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const bool opened = QTableView::edit(index, trigger, event);
+    if (opened)
+        m_button->hide();
+    return opened;
+}
+
+void TDatabaseGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    QTableView::closeEditor(editor, hint);
+    PlaceButton();
+}
+
+void TDatabaseGridView::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    PlaceButton();
+}
+
+void TDatabaseGridView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    PlaceButton();
+}
+
+void TDatabaseGridView::PlaceButton() {
+    TDatabaseGrid& table = Table();
+    const QModelIndex current = currentIndex();
+    const bool wanted = current.isValid() && state() != EditingState && !table.ReadOnlyDatabase() &&
+                        table.ColumnInList(table.ColumnName(current.column()), table.ButtonColumns());
+    if (!wanted) {
+        m_button->hide();
+        return;
+    }
+    const QRect cell = visualRect(current);
+    if (!cell.isValid() || !viewport()->rect().intersects(cell)) {
+        m_button->hide();
+        return;
+    }
+    const int width = std::min(cell.width(), 20);
+    m_button->setGeometry(cell.right() - width + 1, cell.top(), width, cell.height());
+    m_button->show();
+    m_button->raise();
+}

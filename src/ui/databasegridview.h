@@ -1,0 +1,77 @@
+#pragma once
+// The visible grid of a catalogue table: a table view over TDatabaseGridModel
+// with the table's painting (marked lines, owner-drawn columns, looked-up
+// values, wrapped text, shortened file names), in-place editing with its
+// refusals, the lookup combobox, the "..." cell button and the Delete key.
+// Moving a column moves it in the table itself, with all its column lists.
+
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <functional>
+
+class QToolButton;
+class TDatabaseGrid;
+class TDatabaseGridModel;
+
+// Paints an owner-drawn cell; returns true to let the grid paint its own text
+// afterwards.
+using TOwnerDrawCell = std::function<bool(QPainter* painter, const QStyleOptionViewItem& option,
+                                          int col, int row, const QString& column,
+                                          const QString& text)>;
+
+class TDatabaseGridDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TDatabaseGridDelegate(TDatabaseGridModel& model, QObject* parent = nullptr);
+
+    TOwnerDrawCell OnOwnerDrawCell;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    TDatabaseGridModel& m_model;
+};
+
+class TDatabaseGridView final : public QTableView {
+    Q_OBJECT
+public:
+    explicit TDatabaseGridView(TDatabaseGrid& table, QWidget* parent = nullptr);
+
+    TDatabaseGrid& Table() const;
+    TDatabaseGridModel& GridModel() const { return *m_model; }
+    TDatabaseGridDelegate& Delegate() const { return *m_delegate; }
+    QToolButton& CellButton() const { return *m_button; }
+
+    // Whether columns may be moved by dragging their headers.
+    void SetColumnMoving(bool allowed);
+    // Takes the column widths and the row height from the table.
+    void ApplyLayout();
+    // Puts the "..." button over the current cell when its column has one.
+    void PlaceButton();
+
+Q_SIGNALS:
+    // The "..." button of a cell was pressed.
+    void cellButtonClicked(int col, int row);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+
+private:
+    void FollowCurrentCell(int col, int row);
+    void SectionMoved(int logical, int oldVisual, int newVisual);
+
+    TDatabaseGridModel* m_model;
+    TDatabaseGridDelegate* m_delegate;
+    QToolButton* m_button;
+    bool m_applyingLayout = false;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Paints a file or folder cell: the icon for the file's name (the file need not
+// exist), then the path shortened to the room that is left.
+
+#include <QString>
+
+class QPainter;
+class QStyleOptionViewItem;
+class QIcon;
+
+// The small icon for a file name, by its name and extension alone.
+QIcon IconForFileName(const QString& fileName);
+QIcon FolderIcon();
+
+void PaintFileCell(QPainter* painter, const QStyleOptionViewItem& option, const QIcon& icon,
+                   const QString& text);

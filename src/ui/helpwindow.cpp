@@ -1,0 +1,159 @@
+#include "ui/helpwindow.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+// The topics are compiled into the widgets library; a static library's
+// resources are only linked in when something asks for them by name.
+static void InitHelpResources() {
+    Q_INIT_RESOURCE(help);
+}
+
+namespace {
+
+const QString kTopicFolder = QStringLiteral("qrc:/help/");
+
+// The page for a context without a topic. Links are relative to the topic folder.
+QString NoTopicPage(const QString& context) {
+    return QStringLiteral("<html><head><title>No help available</title></head><body>"
+                          "<h1>No help available</h1>"
+                          "<p>There is no help for this item yet (help context %1).</p>"
+                          "<p>See the <a href=\"index.html\">contents</a> for the topics "
+                          "that exist.</p></body></html>")
+        .arg(context.toHtmlEscaped());
+}
+
+// A text browser that answers a missing "<context>.html" with the page above,
+// so that the history and links treat every context the same way.
+class THelpBrowser final : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl& name) override {
+        QVariant resource = QTextBrowser::loadResource(type, name);
+        if (resource.isNull() && type == QTextDocument::HtmlResource) {
+            static const QRegularExpression topic(QStringLiteral("^/help/(-?\\d+)\\.html$"));
+            const QRegularExpressionMatch match = topic.match(name.path());
+            if (match.hasMatch())
+                return NoTopicPage(match.captured(1));
+        }
+        return resource;
+    }
+};
+
+QPointer<THelpWindow>& HelpWindowInstance() {
+    static QPointer<THelpWindow> instance;
+    return instance;
+}
+
+THelpWindow& SharedHelpWindow() {
+    QPointer<THelpWindow>& instance = HelpWindowInstance();
+    if (!instance) {
+        instance = new THelpWindow;
+        instance->setAttribute(Qt::WA_DeleteOnClose);
+        // The window has no owner; it goes when the event loop ends.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, instance.data(),
+                         &QObject::deleteLater);
+    }
+    return *instance;
+}
+
+void Present(THelpWindow& window) {
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+} // namespace
+
+THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent) {
+    InitHelpResources();
+    setObjectName(QStringLiteral("HelpWindow"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setModal(false);
+    resize(640, 480);
+
+    m_browser = new THelpBrowser(this);
+    m_browser->setObjectName(QStringLiteral("HelpBrowser"));
+    m_browser->setOpenExternalLinks(true);
+
+    auto* contentsButton = new QPushButton(tr("&Contents"), this);
+    contentsButton->setObjectName(QStringLiteral("ContentsButton"));
+    m_backButton = new QPushButton(tr("&Back"), this);
+    m_backButton->setObjectName(QStringLiteral("BackButton"));
+    m_backButton->setEnabled(false);
+    m_forwardButton = new QPushButton(tr("&Forward"), this);
+    m_forwardButton->setObjectName(QStringLiteral("ForwardButton"));
+    m_forwardButton->setEnabled(false);
+    auto* closeButton = new QPushButton(tr("C&lose"), this);
+    closeButton->setObjectName(QStringLiteral("CloseButton"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(contentsButton);
+    buttons->addWidget(m_backButton);
+    buttons->addWidget(m_forwardButton);
+    buttons->addStretch();
+    buttons->addWidget(closeButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(m_browser);
+
+    connect(contentsButton, &QPushButton::clicked, this, &THelpWindow::ShowContents);
+    connect(m_backButton, &QPushButton::clicked, m_browser, &QTextBrowser::backward);
+    connect(m_forwardButton, &QPushButton::clicked, m_browser, &QTextBrowser::forward);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_browser, &QTextBrowser::backwardAvailable, m_backButton, &QWidget::setEnabled);
+    connect(m_browser, &QTextBrowser::forwardAvailable, m_forwardButton, &QWidget::setEnabled);
+    connect(m_browser, &QTextBrowser::sourceChanged, this, &THelpWindow::UpdateCaption);
+    UpdateCaption();
+}
+
+void THelpWindow::ShowTopic(int context) {
+    m_browser->setSource(TopicUrl(context));
+}
+
+void THelpWindow::ShowContents() {
+    m_browser->setSource(ContentsUrl());
+}
+
+QUrl THelpWindow::TopicUrl(int context) {
+    return QUrl(kTopicFolder + QString::number(context) + QStringLiteral(".html"));
+}
+
+QUrl THelpWindow::ContentsUrl() {
+    return QUrl(kTopicFolder + QStringLiteral("index.html"));
+}
+
+bool THelpWindow::HasTopic(int context) {
+    InitHelpResources();
+    return QFile::exists(QStringLiteral(":/help/%1.html").arg(context));
+}
+
+THelpWindow* THelpWindow::Instance() {
+    return HelpWindowInstance().data();
+}
+
+void THelpWindow::UpdateCaption() {
+    const QString title = m_browser->documentTitle();
+    setWindowTitle(title.isEmpty() ? tr("Shelvio help") : tr("Shelvio help - %1").arg(title));
+}
+
+void ShowHelpTopic(int context) {
+    THelpWindow& window = SharedHelpWindow();
+    window.ShowTopic(context);
+    Present(window);
+}
+
+void ShowHelpContents() {
+    THelpWindow& window = SharedHelpWindow();
+    window.ShowContents();
+    Present(window);
+}

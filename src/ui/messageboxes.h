@@ -1,0 +1,18 @@
+#pragma once
+// Questions and messages as modal message boxes.
+
+#include "engine/userinterface.h"
+
+class QWidget;
+
+class TMessageBoxes final : public TUserInterface {
+public:
+    explicit TMessageBoxes(QWidget* parent = nullptr) : m_parent(parent) {}
+    void SetParent(QWidget* parent) { m_parent = parent; }
+
+    TAnswer Ask(const std::string& question, bool withCancel) override;
+    void ShowMessage(const std::string& text) override;
+
+private:
+    QWidget* m_parent;
+};

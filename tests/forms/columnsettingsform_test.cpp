@@ -1,0 +1,383 @@
+// The column settings dialog and the add column dialog on a new catalogue's
+// games table, driven through their widgets.
+
+#include "catalogue/catalogcolumns.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/forms/addnewcolumnform.h"
+#include "catalogue/forms/columnsettingsform.h"
+#include "engine/userinterface.h"
+#include "ui/contexthelp.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
+#include <deque>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kEraseWarning =
+    "Unselecting the column will erase the whole data in it.\r\nDo you wish to proceed?";
+
+// Answers questions from a script and records what was asked and shown.
+class TScriptedUserInterface final : public TUserInterface {
+public:
+    TAnswer Ask(const std::string& question, bool withCancel) override {
+        questions.push_back(question);
+        cancelOffered.push_back(withCancel);
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << question;
+            return TAnswer::Cancel;
+        }
+        const TAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+
+    std::deque<TAnswer> answers;
+    std::vector<std::string> questions;
+    std::vector<bool> cancelOffered;
+    std::vector<std::string> messages;
+};
+
+using Texts = std::vector<std::string>;
+
+Texts EntryTexts(const QListWidget* list) {
+    Texts texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts.push_back(list->item(i)->text().toStdString());
+    return texts;
+}
+
+class ColumnSettingsFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetUserInterface(&m_ui);
+        m_form.SetTable(Games());
+        m_form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_form));
+        m_fixed = m_form.findChild<QListWidget*>("FixedColumnsCheckListBox");
+        m_user = m_form.findChild<QListWidget*>("UserColumnsListBox");
+        m_addButton = m_form.findChild<QPushButton*>("AddButton");
+        m_deleteButton = m_form.findChild<QPushButton*>("DeleteButton");
+        ASSERT_TRUE(m_fixed && m_user && m_addButton && m_deleteButton);
+    }
+    void TearDown() override {
+        SetUserInterface(nullptr);
+        EXPECT_TRUE(m_ui.answers.empty()) << "not every scripted answer was used";
+    }
+
+    TDatabaseGrid& Games() { return m_catalogue.DetectionTable(); }
+
+    QListWidgetItem* StandardEntry(const std::string& name) {
+        const QString prefix = QString::fromStdString(name) + ", ";
+        for (int i = 0; i < m_fixed->count(); ++i)
+            if (m_fixed->item(i)->text().startsWith(prefix))
+                return m_fixed->item(i);
+        ADD_FAILURE() << "no standard entry " << name;
+        return nullptr;
+    }
+
+    // A left click on the entry's check box, where the user would click.
+    void ClickCheckBox(QListWidgetItem* item) {
+        QStyleOptionViewItem option;
+        option.initFrom(m_fixed);
+        option.rect = m_fixed->visualItemRect(item);
+        option.features = QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = m_fixed->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator,
+                                                           &option, m_fixed);
+        QTest::mouseClick(m_fixed->viewport(), Qt::LeftButton, {}, box.center());
+    }
+
+    void SelectUserEntry(int row) {
+        QTest::mouseClick(m_user->viewport(), Qt::LeftButton, {},
+                          m_user->visualItemRect(m_user->item(row)).center());
+    }
+
+    // "&Add", then the add column dialog filled in as the user would.
+    void AddThroughDialog(const QString& name, bool number) {
+        QTest::mouseClick(m_addButton, Qt::LeftButton);
+        Taddnewcolumnform* dialog = m_form.AddColumnForm();
+        ASSERT_TRUE(dialog->isVisible());
+        auto* edit = dialog->findChild<QLineEdit*>("NameEdit");
+        ASSERT_TRUE(edit);
+        EXPECT_TRUE(edit->text().isEmpty());
+        QTest::keyClicks(edit, name);
+        if (number) {
+            auto* numberButton = dialog->findChild<QRadioButton*>("NumberRadioButton");
+            QTest::mouseClick(numberButton, Qt::LeftButton, {},
+                              QPoint(8, numberButton->height() / 2));
+            ASSERT_TRUE(numberButton->isChecked());
+        }
+        QTest::mouseClick(dialog->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible()) << "the dialog closes in every case";
+    }
+
+    TScriptedUserInterface m_ui;
+    TCatalogue m_catalogue;
+    Tcolumnsettingsform m_form;
+    QListWidget* m_fixed = nullptr;
+    QListWidget* m_user = nullptr;
+    QPushButton* m_addButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+};
+
+TEST_F(ColumnSettingsFormTest, ShowsItsTextsAndHelpContexts) {
+    EXPECT_EQ(m_form.windowTitle(), "Column settings ...");
+    EXPECT_EQ(HelpContext(&m_form), 4000);
+    EXPECT_EQ(m_addButton->text(), "&Add");
+    EXPECT_EQ(m_addButton->toolTip(), "Adds a new user column");
+    EXPECT_EQ(m_deleteButton->text(), "&Delete");
+    EXPECT_EQ(m_deleteButton->toolTip(), "Deletes the selected user column");
+    ASSERT_TRUE(m_form.findChild<QPushButton*>("OKButton"));
+
+    Taddnewcolumnform* dialog = m_form.AddColumnForm();
+    EXPECT_EQ(dialog->windowTitle(), "add new user column...");
+    EXPECT_EQ(HelpContext(dialog), 4001);
+    EXPECT_EQ(dialog->findChild<QRadioButton*>("TextRadioButton")->text(), "Text");
+    EXPECT_EQ(dialog->findChild<QRadioButton*>("NumberRadioButton")->text(), "Number");
+    EXPECT_EQ(dialog->findChild<QPushButton*>("OKButton")->text(), "&OK");
+}
+
+TEST_F(ColumnSettingsFormTest, NewCatalogueListsEveryStandardColumn) {
+    struct Entry {
+        const char* text;
+        bool checked;
+        bool enabled;
+    };
+    const Entry expected[] = {
+        {"ID, Number", true, false},
+        {"Flags, Text", true, true},
+        {"Directory, File", true, false},
+        {"File name, Text", true, false},
+        {"File size, Number", false, true},
+        {"Archive, File", true, false},
+        {"CRC, Text", false, true},
+        {"#, Number", true, false},
+        {"Game name, Text", true, true},
+        {"Publisher, Text", true, true},
+        {"Re-Release Game Name, Text", true, true},
+        {"Re-Release Publisher, Text", true, true},
+        {"Game type, Text", true, true},
+        {"Year, Number", true, true},
+        {"Loader, Text", true, true},
+        {"Model, Text", true, true},
+        {"Author(s), Text", true, true},
+        {"Joysticks, Text", true, true},
+        {"Language, Text", true, true},
+        {"Inlay card, File", true, true},
+        {"Extra screen, File", true, true},
+        {"Pokes, File", false, true},
+        {"Extra info, File", false, true},
+        {"Coded problems, Number", false, true},
+    };
+    ASSERT_EQ(m_fixed->count(), 24);
+    int checked = 0;
+    int disabled = 0;
+    for (int i = 0; i < 24; ++i) {
+        const QListWidgetItem* item = m_fixed->item(i);
+        SCOPED_TRACE(expected[i].text);
+        EXPECT_EQ(item->text(), expected[i].text);
+        EXPECT_EQ(item->checkState() == Qt::Checked, expected[i].checked);
+        EXPECT_EQ(item->flags().testFlag(Qt::ItemIsEnabled), expected[i].enabled);
+        EXPECT_TRUE(item->flags().testFlag(Qt::ItemIsUserCheckable));
+        checked += item->checkState() == Qt::Checked;
+        disabled += !item->flags().testFlag(Qt::ItemIsEnabled);
+    }
+    EXPECT_EQ(checked, 19);
+    EXPECT_EQ(disabled, 5);
+    EXPECT_EQ(m_user->count(), 0);
+    EXPECT_FALSE(m_deleteButton->isEnabled());
+}
+
+TEST_F(ColumnSettingsFormTest, FixedColumnsCannotBeSwitchedOff) {
+    QSignalSpy changed(&m_form, &Tcolumnsettingsform::columnsChanged);
+    for (const char* name : {"ID", "Directory", "File name", "Archive", "#"}) {
+        SCOPED_TRACE(name);
+        QListWidgetItem* entry = StandardEntry(name);
+        ASSERT_TRUE(entry);
+        ClickCheckBox(entry);
+        m_fixed->setCurrentItem(entry);
+        QTest::keyClick(m_fixed, Qt::Key_Space);
+        EXPECT_EQ(entry->checkState(), Qt::Checked);
+        EXPECT_GE(Games().ColumnIndex(name), 0);
+    }
+    EXPECT_EQ(Games().DatabaseColumns(), DefaultGamesColumns);
+    EXPECT_TRUE(m_ui.questions.empty());
+    EXPECT_EQ(changed.count(), 0);
+}
+
+struct StandardColumnCase {
+    const char* name;
+    const char* type;
+    bool button;    // takes the "..." button once switched on
+    bool ownerDraw; // painted with its file icon once switched on
+};
+
+class SwitchStandardColumnTest : public ColumnSettingsFormTest,
+                                 public ::testing::WithParamInterface<StandardColumnCase> {};
+
+TEST_P(SwitchStandardColumnTest, OnAppendsItLastOffRemovesAnEmptyOneWithoutAsking) {
+    const StandardColumnCase& c = GetParam();
+    QSignalSpy changed(&m_form, &Tcolumnsettingsform::columnsChanged);
+    const int before = Games().ColCount();
+
+    QListWidgetItem* entry = StandardEntry(c.name);
+    ASSERT_TRUE(entry);
+    ClickCheckBox(entry);
+    EXPECT_EQ(entry->checkState(), Qt::Checked);
+    ASSERT_EQ(Games().ColCount(), before + 1);
+    EXPECT_EQ(Games().ColumnName(before), c.name);
+    EXPECT_EQ(Games().ColumnType(before), c.type);
+    EXPECT_EQ(Games().ColumnInList(c.name, Games().ButtonColumns()), c.button);
+    EXPECT_EQ(Games().ColumnInList(c.name, Games().OwnerDrawColumns()), c.ownerDraw);
+    EXPECT_EQ(changed.count(), 1);
+
+    ClickCheckBox(entry);
+    EXPECT_EQ(entry->checkState(), Qt::Unchecked);
+    EXPECT_LT(Games().ColumnIndex(c.name), 0);
+    EXPECT_EQ(Games().DatabaseColumns(), DefaultGamesColumns);
+    EXPECT_EQ(Games().ColumnTypes(), DefaultGamesColumnTypes);
+    EXPECT_TRUE(m_ui.questions.empty());
+    EXPECT_EQ(changed.count(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, SwitchStandardColumnTest,
+                         ::testing::Values(StandardColumnCase{"File size", "Number", false, false},
+                                           StandardColumnCase{"CRC", "Text", false, false},
+                                           StandardColumnCase{"Pokes", "File", true, true},
+                                           StandardColumnCase{"Extra info", "File", true, true},
+                                           StandardColumnCase{"Coded problems", "Number", true,
+                                                              false}));
+
+TEST_F(ColumnSettingsFormTest, SwitchingOffAColumnWithDataAsksFirst) {
+    QSignalSpy changed(&m_form, &Tcolumnsettingsform::columnsChanged);
+    const int publisher = Games().ColumnIndex("Publisher");
+    Games().SetRecordCount(3); // the data sits in the last line only
+    Games().SetCell(publisher, 3, "Ocean");
+    QListWidgetItem* entry = StandardEntry("Publisher");
+    ASSERT_TRUE(entry);
+
+    m_ui.answers = {TAnswer::No};
+    ClickCheckBox(entry);
+    ASSERT_EQ(m_ui.questions.size(), 1u);
+    EXPECT_EQ(m_ui.questions[0], kEraseWarning);
+    EXPECT_FALSE(m_ui.cancelOffered[0]);
+    EXPECT_EQ(entry->checkState(), Qt::Checked);
+    EXPECT_EQ(Games().ColumnIndex("Publisher"), publisher);
+    EXPECT_EQ(Games().Cell(publisher, 3), "Ocean");
+    EXPECT_EQ(changed.count(), 0);
+
+    m_ui.answers = {TAnswer::Yes};
+    ClickCheckBox(entry);
+    EXPECT_EQ(m_ui.questions.size(), 2u);
+    EXPECT_EQ(entry->checkState(), Qt::Unchecked);
+    EXPECT_LT(Games().ColumnIndex("Publisher"), 0);
+    EXPECT_EQ(Games().ColCount(), 18);
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(ColumnSettingsFormTest, AddsAUserColumnOfTheChosenType) {
+    QSignalSpy changed(&m_form, &Tcolumnsettingsform::columnsChanged);
+    AddThroughDialog("Rating", true);
+    EXPECT_EQ(EntryTexts(m_user), Texts({"Rating, Number"}));
+    const int last = Games().ColCount() - 1;
+    EXPECT_EQ(Games().ColumnName(last), "Rating");
+    EXPECT_EQ(Games().ColumnType(last), "Number");
+    EXPECT_EQ(changed.count(), 1);
+
+    // Each opening starts again with no name and Text.
+    AddThroughDialog("Lent to", false);
+    EXPECT_EQ(EntryTexts(m_user), Texts({"Rating, Number", "Lent to, Text"}));
+    EXPECT_EQ(Games().ColumnType(Games().ColCount() - 1), "Text");
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_TRUE(m_ui.messages.empty());
+    EXPECT_EQ(m_fixed->count(), 24);
+}
+
+TEST_F(ColumnSettingsFormTest, RefusesANameAlreadyInUse) {
+    Games().AddColumn("Rating", "Number");
+    m_form.FillLists();
+    const std::string columns = Games().DatabaseColumns();
+    QSignalSpy changed(&m_form, &Tcolumnsettingsform::columnsChanged);
+    for (const char* name : {"year", "ID", "extra SCREEN", "RATING", "Year|"}) {
+        SCOPED_TRACE(name);
+        m_ui.messages.clear();
+        AddThroughDialog(name, false);
+        const std::string shown = std::string(name) == "Year|" ? "Year" : name;
+        ASSERT_EQ(m_ui.messages.size(), 1u);
+        EXPECT_EQ(m_ui.messages[0], "Column " + shown + " is already in use!");
+        EXPECT_EQ(Games().DatabaseColumns(), columns);
+    }
+    EXPECT_EQ(EntryTexts(m_user), Texts({"Rating, Number"}));
+    EXPECT_EQ(changed.count(), 0);
+}
+
+TEST_F(ColumnSettingsFormTest, AnEmptyNameJustClosesTheAddDialog) {
+    QSignalSpy changed(&m_form, &Tcolumnsettingsform::columnsChanged);
+    AddThroughDialog("", true);
+    EXPECT_EQ(Games().DatabaseColumns(), DefaultGamesColumns);
+    EXPECT_TRUE(m_ui.messages.empty());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(m_form.AddColumnForm()->AddNewColumn("", "Text"));
+}
+
+TEST_F(ColumnSettingsFormTest, ListsUserColumnsInColumnOrder) {
+    Games().AddColumn("Rating", "Number");
+    Games().AddColumn("Lent to", "Text");
+    Games().AddColumn("File size", "Number");
+    Games().MoveColumn(Games().ColumnIndex("Lent to"), 1);
+    m_form.hide();
+    m_form.show(); // every opening shows the table as it is now
+    EXPECT_EQ(EntryTexts(m_user), Texts({"Lent to, Text", "Rating, Number"}));
+    EXPECT_EQ(StandardEntry("File size")->checkState(), Qt::Checked);
+}
+
+TEST_F(ColumnSettingsFormTest, DeletesTheSelectedUserColumn) {
+    Games().AddColumn("Rating", "Number");
+    Games().AddColumn("Tape, side", "Text");
+    Games().AddColumn("Lent to", "Text");
+    Games().SetCell(Games().ColumnIndex("Rating"), 1, "5");
+    m_form.FillLists();
+    QSignalSpy changed(&m_form, &Tcolumnsettingsform::columnsChanged);
+    EXPECT_FALSE(m_deleteButton->isEnabled());
+
+    // An empty column goes at once; the name is everything before the last ", ".
+    SelectUserEntry(1);
+    ASSERT_TRUE(m_deleteButton->isEnabled());
+    QTest::mouseClick(m_deleteButton, Qt::LeftButton);
+    EXPECT_TRUE(m_ui.questions.empty());
+    EXPECT_LT(Games().ColumnIndex("Tape, side"), 0);
+    EXPECT_EQ(EntryTexts(m_user), Texts({"Rating, Number", "Lent to, Text"}));
+    EXPECT_FALSE(m_deleteButton->isEnabled());
+    EXPECT_EQ(changed.count(), 1);
+
+    // A column with data needs a Yes.
+    SelectUserEntry(0);
+    m_ui.answers = {TAnswer::No};
+    QTest::mouseClick(m_deleteButton, Qt::LeftButton);
+    ASSERT_EQ(m_ui.questions.size(), 1u);
+    EXPECT_EQ(m_ui.questions[0], kEraseWarning);
+    EXPECT_GE(Games().ColumnIndex("Rating"), 0);
+    EXPECT_EQ(EntryTexts(m_user), Texts({"Rating, Number", "Lent to, Text"}));
+    EXPECT_TRUE(m_deleteButton->isEnabled());
+    EXPECT_EQ(changed.count(), 1);
+
+    m_ui.answers = {TAnswer::Yes};
+    QTest::mouseClick(m_deleteButton, Qt::LeftButton);
+    EXPECT_LT(Games().ColumnIndex("Rating"), 0);
+    EXPECT_EQ(EntryTexts(m_user), Texts({"Lent to, Text"}));
+    EXPECT_FALSE(m_deleteButton->isEnabled());
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(Games().DatabaseColumns(), DefaultGamesColumns + "|Lent to");
+}
+
+} // namespace

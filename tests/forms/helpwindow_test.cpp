@@ -1,0 +1,139 @@
+// The help window: topics by context number, the page for contexts without a
+// topic, and the links between topics.
+
+#include "ui/helpwindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList LinkTargets(const QTextDocument* document) {
+    QStringList targets;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isAnchor() && !format.anchorHref().isEmpty() &&
+                !targets.contains(format.anchorHref()))
+                targets << format.anchorHref();
+        }
+    return targets;
+}
+
+// The topic files shipped with the program, without the contents page.
+QStringList TopicFiles() {
+    THelpWindow::HasTopic(0); // makes sure the resources are registered
+    QStringList files = QDir(QStringLiteral(":/help")).entryList({QStringLiteral("*.html")});
+    files.removeAll(QStringLiteral("index.html"));
+    return files;
+}
+
+class HelpWindowTest : public ::testing::Test {
+protected:
+    void TearDown() override { delete THelpWindow::Instance(); }
+
+    THelpWindow* Shown(int context) {
+        ShowHelpTopic(context);
+        THelpWindow* window = THelpWindow::Instance();
+        EXPECT_TRUE(window && window->isVisible());
+        return window;
+    }
+};
+
+struct TopicCase {
+    int context;
+    const char* title;
+    const char* phrase; // something the topic must explain
+};
+
+class HelpTopicTest : public HelpWindowTest, public ::testing::WithParamInterface<TopicCase> {};
+
+TEST_P(HelpTopicTest, ShowsTheTopicOfItsContext) {
+    const TopicCase& c = GetParam();
+    EXPECT_TRUE(THelpWindow::HasTopic(c.context));
+    THelpWindow* window = Shown(c.context);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->Browser()->source(), THelpWindow::TopicUrl(c.context));
+    EXPECT_EQ(window->Browser()->documentTitle(), c.title);
+    EXPECT_TRUE(window->windowTitle().endsWith(c.title)) << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->Browser()->toPlainText().contains(c.phrase));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Topics, HelpTopicTest,
+    ::testing::Values(TopicCase{1, "The main window", "Detected directories"},
+                      TopicCase{2, "Database files", ".bak"},
+                      TopicCase{10, "Wildcard searching", "shelvio-cli search"},
+                      TopicCase{4000, "Column settings", "Select standard columns:"},
+                      TopicCase{4001, "Adding a user column", "select type:"}));
+
+TEST_F(HelpWindowTest, AContextWithoutATopicSaysSoAndLeadsToTheContents) {
+    for (int context : {12345, 0, 4002}) {
+        SCOPED_TRACE(context);
+        EXPECT_FALSE(THelpWindow::HasTopic(context));
+        THelpWindow* window = Shown(context);
+        ASSERT_TRUE(window);
+        QTextBrowser* browser = window->Browser();
+        const QString text = browser->toPlainText();
+        EXPECT_TRUE(text.contains("There is no help for this item yet")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::number(context)));
+
+        const QStringList links = LinkTargets(browser->document());
+        ASSERT_EQ(links, QStringList({"index.html"}));
+        browser->setSource(browser->source().resolved(QUrl(links.first())));
+        EXPECT_EQ(browser->source(), THelpWindow::ContentsUrl());
+        EXPECT_EQ(browser->documentTitle(), "Shelvio help");
+
+        auto* back = window->findChild<QPushButton*>("BackButton");
+        ASSERT_TRUE(back && back->isEnabled());
+        QTest::mouseClick(back, Qt::LeftButton);
+        EXPECT_TRUE(browser->toPlainText().contains(QString::number(context)));
+    }
+}
+
+TEST_F(HelpWindowTest, OneWindowServesEveryRequest) {
+    THelpWindow* first = Shown(1);
+    THelpWindow* second = Shown(4000);
+    EXPECT_EQ(first, second);
+    EXPECT_FALSE(first->isModal());
+    EXPECT_EQ(first->Browser()->documentTitle(), "Column settings");
+
+    QTest::mouseClick(first->findChild<QPushButton*>("ContentsButton"), Qt::LeftButton);
+    EXPECT_EQ(first->Browser()->source(), THelpWindow::ContentsUrl());
+}
+
+TEST_F(HelpWindowTest, TheContentsListEveryTopic) {
+    const QStringList topics = TopicFiles();
+    ASSERT_FALSE(topics.isEmpty());
+    ShowHelpContents();
+    const QStringList links = LinkTargets(THelpWindow::Instance()->Browser()->document());
+    EXPECT_EQ(QSet<QString>(links.begin(), links.end()),
+              QSet<QString>(topics.begin(), topics.end()));
+    static const QRegularExpression topicName(QStringLiteral("^\\d+\\.html$"));
+    for (const QString& topic : topics)
+        EXPECT_TRUE(topicName.match(topic).hasMatch()) << topic.toStdString();
+}
+
+TEST_F(HelpWindowTest, EveryLinkBetweenTopicsLeadsToATopic) {
+    const QStringList files = TopicFiles() << QStringLiteral("index.html");
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        QFile topic(QStringLiteral(":/help/") + file);
+        ASSERT_TRUE(topic.open(QIODevice::ReadOnly));
+        QTextDocument document;
+        document.setHtml(QString::fromUtf8(topic.readAll()));
+        EXPECT_FALSE(document.metaInformation(QTextDocument::DocumentTitle).isEmpty());
+        for (const QString& link : LinkTargets(&document))
+            EXPECT_TRUE(QFile::exists(QStringLiteral(":/help/") + link)) << link.toStdString();
+    }
+}
+
+} // namespace

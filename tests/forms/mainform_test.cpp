@@ -1,0 +1,286 @@
+// The main window on the offscreen platform: files, questions, settings, grid.
+
+#include "catalogue/databasefile.h"
+#include "catalogue/forms/mainform.h"
+#include "engine/saferegistry.h"
+#include "engine/userinterface.h"
+#include "engine/velmora.h"
+#include "ui/databasegridmodel.h"
+#include "ui/databasegridview.h"
+#include "ui/lookupcombobox.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+// Answers questions from a script and records every question and message.
+class TScriptedAnswers final : public TUserInterface {
+public:
+    std::deque<TAnswer> answers;
+    std::vector<std::string> questions;
+    std::vector<std::string> messages;
+
+    TAnswer Ask(const std::string& question, bool) override {
+        questions.push_back(question);
+        if (answers.empty())
+            return TAnswer::Cancel;
+        const TAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+};
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetUserInterface(&ui);
+        SetProgramArguments({});
+        // Every test starts with no settings at all.
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
+        catalogueFile = QDir(dir.path()).filePath("games.ldb").toStdString();
+        TCatalogue catalogue;
+        TDatabaseGrid& folders = catalogue.DirectoriesTable();
+        folders.AddRecordByColumns("ID|Directory", "1|/zx/Ultimate/");
+        folders.AddRecordByColumns("ID|Directory", "2|/zx/Ocean/");
+        folders.AddRecordByColumns("ID|Directory", "3|/zx/Mastertronic/");
+        TDatabaseGrid& games = catalogue.DetectionTable();
+        const std::string columns = "ID|Flags|Directory|File name|Game name|Year";
+        games.AddRecordByColumns(columns, "1|V|1|jetpac.tap|Jetpac|1983");
+        games.AddRecordByColumns(columns, "2||2|batman.tzx|Batman|1986", 0);
+        games.AddRecordByColumns(columns, "3||3|kikstart.tap|Kikstart 2|1987", 0);
+        std::string error;
+        ASSERT_TRUE(SaveDatabaseFile(catalogueFile, catalogue, error)) << error;
+    }
+    void TearDown() override { SetUserInterface(nullptr); }
+
+    static QModelIndex Index(Tmainform& window, const char* column, int row) {
+        TDatabaseGridView& view = window.DetectionTable();
+        return view.model()->index(row - 1, view.Table().ColumnIndex(column));
+    }
+    static QAction* Action(Tmainform& window, const char* name) {
+        return window.findChild<QAction*>(QString::fromLatin1(name));
+    }
+
+    TScriptedAnswers ui;
+    QTemporaryDir dir;
+    std::string catalogueFile;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, OpenEditSaveAndReopen) {
+    {
+        Tmainform window;
+        window.show();
+        ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+        TDatabaseGridView& view = window.DetectionTable();
+        QAbstractItemModelTester tester(view.model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+        EXPECT_EQ(view.model()->rowCount(), 3);
+        EXPECT_EQ(Index(window, "Directory", 2).data().toString(), "/zx/Ocean/");
+
+        // Allowed and refused cells.
+        EXPECT_TRUE(view.model()->flags(Index(window, "Game name", 2)) & Qt::ItemIsEditable);
+        EXPECT_TRUE(view.model()->setData(Index(window, "Game name", 2), "Batman: The Caped Crusader"));
+        EXPECT_FALSE(view.model()->flags(Index(window, "Flags", 1)) & Qt::ItemIsEditable);
+        EXPECT_FALSE(view.model()->setData(Index(window, "Flags", 1), "L"));
+        EXPECT_EQ(Index(window, "Flags", 1).data().toString(), "V");
+        EXPECT_TRUE(window.isWindowModified());
+
+        // A real keyboard edit through the in-place editor.
+        view.setFocus();
+        view.setCurrentIndex(Index(window, "Year", 3));
+        QTest::keyClick(&view, Qt::Key_F2);
+        auto* editor = view.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, "1988");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();  // the editor commits through a queued call
+        EXPECT_EQ(Index(window, "Year", 3).data().toString(), "1988");
+
+        Action(window, "FileSaveAction")->trigger();
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_FALSE(window.isWindowModified());
+        EXPECT_EQ(window.RecentFiles().Items().front(), catalogueFile);
+    }
+    Tmainform reopened;
+    ASSERT_TRUE(reopened.OpenDatabase(catalogueFile));
+    EXPECT_EQ(Index(reopened, "Game name", 2).data().toString(), "Batman: The Caped Crusader");
+    EXPECT_EQ(Index(reopened, "Year", 3).data().toString(), "1988");
+    EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath("games.bak")));
+}
+
+TEST_F(MainFormTest, SaveQuestionAnswers) {
+    struct Case {
+        TAnswer answer;
+        bool emptiedAfterNew;
+        bool fileChanged;
+    };
+    for (const Case& c : {Case{TAnswer::Yes, true, true}, Case{TAnswer::No, true, false},
+                          Case{TAnswer::Cancel, false, false}}) {
+        SetUp();
+        Tmainform window;
+        ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+        window.DetectionTable().model()->setData(Index(window, "Game name", 1), "Changed");
+        ui.questions.clear();
+        ui.answers = {c.answer};
+        Action(window, "FileNewAction")->trigger();
+        ASSERT_EQ(ui.questions, std::vector<std::string>{"Current database not saved. Save it now?"});
+        EXPECT_EQ(window.Catalogue().DetectionTable().IsTableEmpty(), c.emptiedAfterNew);
+
+        TCatalogue onDisk;
+        std::string error;
+        ASSERT_TRUE(LoadDatabaseFile(catalogueFile, onDisk, error));
+        const TDatabaseGrid& games = onDisk.DetectionTable();
+        EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 1) == "Changed", c.fileChanged);
+    }
+
+    // Nothing unsaved: nothing asked.
+    Tmainform window;
+    ui.questions.clear();
+    Action(window, "FileNewAction")->trigger();
+    EXPECT_TRUE(ui.questions.empty());
+}
+
+TEST_F(MainFormTest, SaveAsCancelledAndFileErrors) {
+    Tmainform window;
+    window.ChooseSaveFileName = [] { return QString(); };
+    EXPECT_FALSE(window.SaveDatabase());  // a new database asks for a name; cancelled
+    const QString target = QDir(dir.path()).filePath("new.ldb");
+    window.ChooseSaveFileName = [&] { return target; };
+    EXPECT_TRUE(window.SaveDatabase());
+    EXPECT_EQ(window.CurrentDatabaseFile(), target.toStdString());
+
+    QFile garbage(QDir(dir.path()).filePath("garbage.ldb"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("not a catalogue");
+    garbage.close();
+    EXPECT_FALSE(window.OpenDatabase(garbage.fileName().toStdString()));
+    EXPECT_FALSE(window.OpenDatabase(QDir(dir.path()).filePath("missing.ldb").toStdString()));
+    window.ChooseSaveFileName = [&] { return QDir(dir.path()).filePath("no/folder/x.ldb"); };
+    EXPECT_FALSE(window.SaveDatabaseAs());
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{"File loading error!", "The file does not exist!",
+                                                      "File saving error!"}));
+    EXPECT_EQ(window.CurrentDatabaseFile(), target.toStdString());
+}
+
+TEST_F(MainFormTest, SettingsAreWrittenAndReadBack) {
+    {
+        Tmainform window;
+        window.show();
+        ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+        window.setGeometry(40, 50, 900, 600);
+        window.close();  // nothing unsaved: no question; the settings are written
+    }
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio");
+    EXPECT_EQ(settings.value("Settings/LastUsedFiles").toInt(), 1);
+    EXPECT_EQ(settings.value("Settings/LastUsedFile1").toString().toStdString(), catalogueFile);
+    EXPECT_EQ(settings.value("Settings/PressingENTER").toInt(), 1);
+    EXPECT_EQ(settings.value("Settings/MainWindowWidth").toInt(), 900);
+    EXPECT_FALSE(settings.value("Path").toString().isEmpty());
+    EXPECT_FALSE(settings.value("Settings/Bars/State").toString().isEmpty());
+
+    // Values the program does not use yet survive a round trip unchanged.
+    settings.setValue("Settings/ScreensZoom", 250);
+    settings.setValue("Settings/MarkedLineColor", 255);
+    settings.sync();
+
+    SetProgramArguments({catalogueFile});
+    Tmainform window;
+    window.show();  // the first activation reads the settings and opens the argument
+    EXPECT_EQ(window.CurrentDatabaseFile(), catalogueFile);
+    EXPECT_EQ(window.Settings().ScreensZoom, 250);
+    EXPECT_EQ(window.Catalogue().DetectionTable().MarkedColor(), 255u);
+    EXPECT_EQ(window.width(), 900);
+    window.close();
+    settings.sync();
+    EXPECT_EQ(settings.value("Settings/ScreensZoom").toInt(), 250);
+}
+
+TEST_F(MainFormTest, LookupComboboxOffersFoldersAndTypesAhead) {
+    Tmainform window;
+    ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+    TDatabaseGridView& view = window.DetectionTable();
+    const QModelIndex cell = Index(window, "Directory", 1);
+    ASSERT_TRUE(view.model()->flags(cell) & Qt::ItemIsEditable);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(view.Delegate().createEditor(view.viewport(), option, cell));
+    auto* combo = qobject_cast<TLookupComboBox*>(editor.get());
+    ASSERT_NE(combo, nullptr);
+    view.Delegate().setEditorData(combo, cell);
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->currentText(), "/zx/Ultimate/");
+
+    // Typing chooses by the shown path, not by the key, ignoring letter case.
+    QTest::keyClicks(combo, "/ZX/M");
+    EXPECT_EQ(combo->currentText(), "/zx/Mastertronic/");
+    QTest::keyClick(combo, Qt::Key_Backspace);
+    QTest::keyClicks(combo, "O");
+    EXPECT_EQ(combo->TypedText(), "/ZX/O");
+    EXPECT_EQ(combo->currentText(), "/zx/Ocean/");
+
+    view.Delegate().setModelData(combo, view.model(), cell);
+    EXPECT_EQ(cell.data(TDatabaseGridModel::RawTextRole).toString(), "2");
+    EXPECT_EQ(cell.data().toString(), "/zx/Ocean/");
+}
+
+TEST_F(MainFormTest, GridKeysColumnMovesAndSorting) {
+    Tmainform window;
+    window.show();
+    ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+    TDatabaseGridView& view = window.DetectionTable();
+    TDatabaseGrid& table = view.Table();
+    QAbstractItemModelTester tester(view.model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    view.setFocus();
+
+    // Delete empties an allowed cell, never a denied one.
+    view.setCurrentIndex(Index(window, "Flags", 1));
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_EQ(Index(window, "Flags", 1).data().toString(), "V");
+    view.setCurrentIndex(Index(window, "Year", 1));
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_EQ(Index(window, "Year", 1).data().toString(), "");
+
+    // The cell button stands over button columns only.
+    view.setCurrentIndex(Index(window, "File name", 2));
+    EXPECT_TRUE(view.CellButton().isVisible());
+    view.setCurrentIndex(Index(window, "Game name", 2));
+    EXPECT_FALSE(view.CellButton().isVisible());
+
+    // Dragging a header moves the column in the table and all its lists.
+    const int from = table.ColumnIndex("Game name");
+    view.horizontalHeader()->moveSection(from, 0);
+    EXPECT_EQ(table.ColumnName(0), "Game name");
+    EXPECT_EQ(GetField(table.ColumnTypes(), 1, '|'), "Text");
+    EXPECT_EQ(view.model()->headerData(0, Qt::Horizontal).toString(), "Game name");
+    EXPECT_EQ(view.model()->index(0, 0).data().toString(), "Jetpac");
+    EXPECT_EQ(table.ColumnIndex("Flags"), 2);
+    EXPECT_EQ(table.DeniedColumns(), "Flags");
+    EXPECT_TRUE(window.isWindowModified());
+
+    // Sorting by the current column, descending input.
+    view.model()->setData(Index(window, "Game name", 1), "Zzap");
+    view.setCurrentIndex(Index(window, "Game name", 1));
+    Action(window, "DatabaseSortAction")->trigger();
+    EXPECT_EQ(Index(window, "Game name", 1).data().toString(), "Batman");
+    EXPECT_EQ(Index(window, "Game name", 3).data().toString(), "Zzap");
+    EXPECT_EQ(Index(window, "Directory", 3).data().toString(), "/zx/Ultimate/");
+
+    // Marks colour the line.
+    table.SetMarkedIds("3");
+    const QModelIndex marked = view.model()->index(table.FindRecordByKey("3") - 1, 1);
+    EXPECT_TRUE(marked.data(TDatabaseGridModel::MarkedRole).toBool());
+    EXPECT_EQ(marked.data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Archives made by the real archivers for the tests, in temporary folders.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+bool HaveTool(const QString& program);
+// Runs program in folder and returns its exit code; -1 when it did not start,
+// crashed or took more than a minute. output, when given, gets stdout and stderr.
+int RunTool(const QString& folder, const QString& program, const QStringList& arguments,
+            QByteArray* output = nullptr);
+
+// Writes data to path (folders made as needed).
+void WriteFile(const QString& path, const QByteArray& data);
+QByteArray ReadFile(const QString& path);
+std::string Native(const QString& path);
+
+// The members every sample archive holds, with their modification time.
+struct TSampleMember {
+    QString name;
+    QByteArray data;
+    bool readOnly;
+};
+const std::vector<TSampleMember>& SampleMembers();
+QDateTime SampleTime();
+// Writes the sample members under folder.
+void WriteSampleMembers(const QString& folder);
+// The listing's date and time field for a file time.
+std::string ListedTime(const QDateTime& time);
+
+// One archive kind made by a real archiver from the sample members.
+struct TArchiveKind {
+    const char* name;
+    const char* program;   // what must be installed
+    const char* fileName;  // the archive made
+    QStringList arguments;
+    const char* readOnlyAttributes;  // the letters of A.TZX (read-only on disk)
+    const char* plainAttributes;     // the letters of the others
+    bool keepsEmptyMembers;
+};
+std::vector<TArchiveKind> ArchiveKinds();
+// Makes the kind's archive in folder from the sample members; false when the
+// archiver failed (its output in output).
+bool MakeArchive(const TArchiveKind& kind, const QString& folder, QByteArray* output);
