@@ -66,6 +66,11 @@ THelpWindow& SharedHelpWindow() {
 }
 
 void Present(THelpWindow& window) {
+    // While a modal dialog runs, other windows take no input; the help window
+    // joins the dialog so that its topics can still be read and followed.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != &window && window.parentWidget() != modal)
+        window.setParent(modal, window.windowFlags());
     window.show();
     window.raise();
     window.activateWindow();

@@ -42,6 +42,8 @@ private:
 
 // The help hook of every window: shows the topic of the context in the one
 // help window, creating it on first use, and brings the window to the front.
+// Asked while a modal dialog runs, the window becomes that dialog's child (and
+// goes with it), since it would take no input otherwise.
 void ShowHelpTopic(int context);
 // The same for the table of contents.
 void ShowHelpContents();

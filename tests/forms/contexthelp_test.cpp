@@ -117,6 +117,7 @@ TEST_F(ContextHelpTest, FindsTheDeepestContextUnderAPoint) {
 TEST_F(ContextHelpTest, ModeSwallowsTheNextPressAndShowsItsTopic) {
     TContextHelpMode mode;
     QSignalSpy requested(&mode, &TContextHelpMode::helpRequested);
+    QSignalSpy checkBoxPressed(m_checkBox, &QCheckBox::pressed);
     QSignalSpy checkBoxClicked(m_checkBox, &QCheckBox::clicked);
 
     mode.SetEnabled(true);
@@ -130,6 +131,7 @@ TEST_F(ContextHelpTest, ModeSwallowsTheNextPressAndShowsItsTopic) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_EQ(requested.count(), 1);
     EXPECT_EQ(requested.at(0).at(0).toInt(), 4001);
+    EXPECT_EQ(checkBoxPressed.count(), 0);
     EXPECT_EQ(checkBoxClicked.count(), 0);
     EXPECT_FALSE(m_checkBox->isChecked());
     ASSERT_TRUE(THelpWindow::Instance());
@@ -137,6 +139,7 @@ TEST_F(ContextHelpTest, ModeSwallowsTheNextPressAndShowsItsTopic) {
 
     // Once off, presses reach the widgets again.
     QTest::mouseClick(m_checkBox, Qt::LeftButton, {}, onTheBox);
+    EXPECT_EQ(checkBoxPressed.count(), 1);
     EXPECT_EQ(checkBoxClicked.count(), 1);
     EXPECT_TRUE(m_checkBox->isChecked());
     EXPECT_EQ(requested.count(), 1);

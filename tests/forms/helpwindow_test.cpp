@@ -3,6 +3,8 @@
 
 #include "ui/helpwindow.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -108,6 +110,24 @@ TEST_F(HelpWindowTest, OneWindowServesEveryRequest) {
 
     QTest::mouseClick(first->findChild<QPushButton*>("ContentsButton"), Qt::LeftButton);
     EXPECT_EQ(first->Browser()->source(), THelpWindow::ContentsUrl());
+}
+
+TEST_F(HelpWindowTest, JoinsAModalDialogSoThatItTakesInput) {
+    THelpWindow* window = Shown(1);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->parentWidget(), nullptr);
+    {
+        QDialog dialog;
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+        ASSERT_EQ(Shown(4000), window);
+        EXPECT_EQ(window->parentWidget(), &dialog);
+        EXPECT_TRUE(window->isWindow());
+        EXPECT_EQ(window->Browser()->documentTitle(), "Column settings");
+    }
+    EXPECT_EQ(THelpWindow::Instance(), nullptr) << "the window went with its dialog";
+    EXPECT_TRUE(Shown(2));
 }
 
 TEST_F(HelpWindowTest, TheContentsListEveryTopic) {

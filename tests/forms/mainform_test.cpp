@@ -86,7 +86,7 @@ TEST_F(MainFormTest, OpenEditSaveAndReopen) {
         window.show();
         ASSERT_TRUE(window.OpenDatabase(catalogueFile));
         TDatabaseGridView& view = window.DetectionTable();
-        QAbstractItemModelTester tester(view.model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+        QAbstractItemModelTester tester(view.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         EXPECT_EQ(view.model()->rowCount(), 3);
         EXPECT_EQ(Index(window, "Directory", 2).data().toString(), "/zx/Ocean/");
 
@@ -242,7 +242,7 @@ TEST_F(MainFormTest, GridKeysColumnMovesAndSorting) {
     ASSERT_TRUE(window.OpenDatabase(catalogueFile));
     TDatabaseGridView& view = window.DetectionTable();
     TDatabaseGrid& table = view.Table();
-    QAbstractItemModelTester tester(view.model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(view.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     view.setFocus();
 
     // Delete empties an allowed cell, never a denied one.

@@ -30,6 +30,9 @@ int RunTool(const QString& folder, const QString& program, const QStringList& ar
 
 void WriteFile(const QString& path, const QByteArray& data) {
     QDir().mkpath(QFileInfo(path).absolutePath());
+    // A new file rather than a truncated one: some file systems flush the old data
+    // of a file truncated and rewritten, which makes loops of rewrites slow.
+    QFile::remove(path);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write(data);

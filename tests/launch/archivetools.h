@@ -15,7 +15,7 @@ bool HaveTool(const QString& program);
 int RunTool(const QString& folder, const QString& program, const QStringList& arguments,
             QByteArray* output = nullptr);
 
-// Writes data to path (folders made as needed).
+// Writes data to a new file at path (folders made as needed).
 void WriteFile(const QString& path, const QByteArray& data);
 QByteArray ReadFile(const QString& path);
 std::string Native(const QString& path);

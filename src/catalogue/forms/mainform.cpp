@@ -516,6 +516,12 @@ void Tmainform::ChooseDirectory(int row) {
 
 void Tmainform::ChooseGamesCellFile(int col, int row) {
     TDatabaseGrid& table = m_catalogue.DetectionTable();
+    // The detail files of a line are chosen here; the other button columns
+    // get their own choosers with the line operations.
+    static const char* const detailColumns[] = {"Inlay card", "Extra screen", "Pokes", "Extra info"};
+    if (std::none_of(std::begin(detailColumns), std::end(detailColumns),
+                     [&](const char* name) { return SameTextAscii(table.ColumnName(col), name); }))
+        return;
     const QString current = Text(table.Cell(col, row));
     const QString file = QFileDialog::getOpenFileName(this, Text(table.ColumnName(col)), current);
     if (!file.isEmpty())

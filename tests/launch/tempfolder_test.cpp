@@ -1,0 +1,147 @@
+// The private temporary folder: made with mode 0700 and "unzip" inside, emptied
+// without ever following a link out of it.
+#include "archivetools.h"
+
+#include "launch/tempfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+class TempFolderTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::string base = Native(dir.filePath("shelvio-test"));
+};
+
+TEST_F(TempFolderTest, CreateMakesAPrivateFolderWithUnzip) {
+    TTempFolder folder(base);
+    EXPECT_EQ(folder.Directory(), "");
+    ASSERT_TRUE(folder.Create()) << folder.ErrorText();
+    EXPECT_EQ(folder.Directory(), base + "/");
+    EXPECT_TRUE(S_ISDIR(ModeOf(base)));
+    EXPECT_EQ(ModeOf(base) & 07777, 0700u);
+    EXPECT_EQ(ModeOf(base + "/unzip") & 07777, 0700u);
+    EXPECT_EQ(folder.UnzipDirectory(), base + "/unzip/");
+
+    // A folder left open to others by an earlier run is closed again.
+    ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+    TTempFolder again(base);
+    ASSERT_TRUE(again.Create());
+    EXPECT_EQ(ModeOf(base) & 07777, 0700u);
+}
+
+TEST_F(TempFolderTest, UnzipIsMadeAgainWhenItHasGone) {
+    TTempFolder folder(base);
+    ASSERT_TRUE(folder.Create());
+    ASSERT_TRUE(QDir(QString::fromStdString(base + "/unzip")).removeRecursively());
+    EXPECT_EQ(folder.UnzipDirectory(), base + "/unzip/");
+    EXPECT_TRUE(S_ISDIR(ModeOf(base + "/unzip")));
+}
+
+TEST_F(TempFolderTest, EmptyDeletesEverythingInsideButFollowsNoLink) {
+    TTempFolder folder(base);
+    ASSERT_TRUE(folder.Create());
+    const QString unzip = QString::fromStdString(folder.UnzipDirectory());
+    const QString outside = dir.filePath("outside");
+    WriteFile(outside + "/keep.tap", "keep");
+    WriteFile(unzip + "game.tap", "game");
+    WriteFile(unzip + ".hidden", "hidden");
+    WriteFile(unzip + "sub/deeper/inner.tap", "inner");
+    ASSERT_TRUE(QFile::link(outside, unzip + "link-to-folder"));
+    ASSERT_TRUE(QFile::link(outside + "/keep.tap", unzip + "link-to-file"));
+    ASSERT_TRUE(QFile::link(outside, unzip + "sub/deeper/link-inside"));
+    ASSERT_TRUE(QFile::link(dir.filePath("nothing-there"), unzip + "dangling"));
+    // A read-only sub-folder is emptied as well.
+    ASSERT_EQ(chmod(Native(unzip + "sub/deeper").c_str(), 0500), 0);
+
+    EXPECT_TRUE(folder.Empty());
+    EXPECT_TRUE(Entries(unzip).isEmpty()) << Entries(unzip).join(", ").toStdString();
+    EXPECT_TRUE(QFileInfo(unzip).isDir());
+    EXPECT_EQ(ReadFile(outside + "/keep.tap"), QByteArray("keep"));
+    EXPECT_EQ(Entries(outside), QStringList{"keep.tap"});
+}
+
+TEST_F(TempFolderTest, AnUnzipLinkIsRemovedNotFollowed) {
+    TTempFolder folder(base);
+    ASSERT_TRUE(folder.Create());
+    const QString outside = dir.filePath("outside");
+    WriteFile(outside + "/keep.tap", "keep");
+    ASSERT_TRUE(QDir(QString::fromStdString(base + "/unzip")).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside, QString::fromStdString(base + "/unzip")));
+    EXPECT_TRUE(folder.Empty());
+    EXPECT_EQ(ReadFile(outside + "/keep.tap"), QByteArray("keep"));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(base + "/unzip")));
+    EXPECT_EQ(folder.UnzipDirectory(), base + "/unzip/");
+    EXPECT_TRUE(S_ISDIR(ModeOf(base + "/unzip")));
+}
+
+TEST_F(TempFolderTest, APlantedFolderIsNotUsed) {
+    // Someone left a link (or a file) where the private folder belongs: a fresh
+    // folder of a made-up name is used instead, and removed whole at the end.
+    const QString target = dir.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(target));
+    struct Plant {
+        const char* what;
+        std::function<bool()> make;
+    };
+    const std::vector<Plant> plants = {
+        {"link", [&] { return QFile::link(target, QString::fromStdString(base)); }},
+        {"file", [&] {
+             WriteFile(QString::fromStdString(base), "file");
+             return true;
+         }}};
+    for (const Plant& plant : plants) {
+        QFile::remove(QString::fromStdString(base));
+        ASSERT_TRUE(plant.make()) << plant.what;
+        TTempFolder folder(base);
+        ASSERT_TRUE(folder.Create()) << plant.what << ": " << folder.ErrorText();
+        EXPECT_NE(folder.Directory(), base + "/") << plant.what;
+        EXPECT_EQ(folder.Directory().rfind(base + "-", 0), 0u) << folder.Directory();
+        EXPECT_EQ(ModeOf(folder.Directory()) & 07777, 0700u);
+        const std::string unzip = folder.UnzipDirectory();
+        WriteFile(QString::fromStdString(unzip + "game.tap"), "game");
+        EXPECT_TRUE(Entries(target).isEmpty()) << plant.what;
+        const std::string made = folder.Directory();
+        EXPECT_TRUE(folder.Empty());
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(made))) << plant.what;
+    }
+}
+
+TEST_F(TempFolderTest, TheProgramFolderIsPerUserInTheSystemTemporaryDirectory) {
+    EXPECT_EQ(&TTempFolder::Program(), &TTempFolder::Program());
+    // The system temporary directory follows TMPDIR; the test's own stands in for it.
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", dir.path().toLocal8Bit());
+    TTempFolder fresh;
+    const bool created = fresh.Create();
+    if (saved.isNull()) {
+        qunsetenv("TMPDIR");
+    } else {
+        qputenv("TMPDIR", saved);
+    }
+    ASSERT_TRUE(created) << fresh.ErrorText();
+    EXPECT_EQ(fresh.Directory(),
+              Native(dir.path()) + "/shelvio-" + std::to_string(geteuid()) + "/");
+    EXPECT_EQ(ModeOf(fresh.Directory()) & 07777, 0700u);
+}
+
+}  // namespace

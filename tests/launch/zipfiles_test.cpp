@@ -1,0 +1,684 @@
+// Members of compressed files, against archives made by the real archivers:
+// listing with its six fields, sorting, numbering, masks, password protection,
+// extraction into memory, files and the temporary folder, and hostile archives.
+#include "archivetools.h"
+
+#include "engine/stream.h"
+#include "engine/userinterface.h"
+#include "engine/velmora.h"
+#include "launch/supportedfilelist.h"
+#include "launch/tempfolder.h"
+#include "launch/zipfiles.h"
+#include "spectrum/crc32.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string CrcOf(const QByteArray& data) {
+    return Crc32Hex(Crc32(data.constData(), data.size()));
+}
+
+std::vector<std::string> Column(const TStringList& lines, int field) {
+    std::vector<std::string> column;
+    for (const std::string& line : lines) {
+        column.push_back(GetField(line, field, '\t'));
+    }
+    return column;
+}
+
+// Records the messages the core shows instead of a message box.
+class TRecordingUserInterface final : public TUserInterface {
+public:
+    TRecordingUserInterface() { SetUserInterface(this); }
+    ~TRecordingUserInterface() override { SetUserInterface(nullptr); }
+    TAnswer Ask(const std::string&, bool) override { return TAnswer::Cancel; }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+};
+
+class ArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(Source()));
+        temp = std::make_unique<TTempFolder>(Native(dir.filePath("private")));
+        ASSERT_TRUE(temp->Create()) << temp->ErrorText();
+        file.SetTempFolder(temp.get());
+    }
+
+    QString Source() const { return dir.filePath("source"); }
+    std::string ArchivePath(const QString& name) const { return Native(Source() + "/" + name); }
+
+    // Makes an archive with program in the source folder; skips the test when the
+    // archiver is not installed.
+    bool Make(const QString& program, const QStringList& arguments) {
+        if (!HaveTool(program)) {
+            return false;
+        }
+        QByteArray output;
+        const int status = RunTool(Source(), program, arguments, &output);
+        EXPECT_EQ(status, 0) << program.toStdString() << ": " << output.toStdString();
+        return status == 0;
+    }
+
+    void MakeSampleZip(const QString& name) {
+        WriteSampleMembers(Source());
+        ASSERT_TRUE(Make("zip", {"-q", "-r", name, "b.tap", "A.TZX", "folder", "empty.tap"}));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TTempFolder> temp;
+    Tcompressedfile file;
+};
+
+// ---- Listing every kind -------------------------------------------------------
+
+class ArchiveKindTest : public ArchiveTest, public ::testing::WithParamInterface<TArchiveKind> {};
+
+TEST_P(ArchiveKindTest, ListsSortedMembersWithTheirFields) {
+    const TArchiveKind& kind = GetParam();
+    if (!HaveTool(kind.program)) {
+        GTEST_SKIP() << kind.program << " is not installed";
+    }
+    QByteArray output;
+    if (!MakeArchive(kind, Source(), &output)) {
+        // lhasa installs an "lha" that only extracts.
+        if (std::string(kind.name) == "Lha") {
+            GTEST_SKIP() << "this lha cannot make archives: " << output.toStdString();
+        }
+        FAIL() << kind.program << ": " << output.toStdString();
+    }
+    const std::string archive = ArchivePath(kind.fileName);
+
+    ASSERT_EQ(file.ListMembers(archive, true, false, true, false, "*.*"), kListOk)
+        << file.ErrorText();
+    EXPECT_EQ(file.Problem(), TCompressedProblem::None);
+    ASSERT_EQ(file.MemberCount(), 4) << JoinStrings(file.Members(), "\n");
+    // Plain case-insensitive order: A.TZX before b.tap.
+    const std::vector<std::string> names = {"A.TZX", "b.tap", "empty.tap", "folder/game.tap"};
+    EXPECT_EQ(Column(file.Members(), 1), names);
+    for (const std::string& line : file.Members()) {
+        ASSERT_EQ(FieldCount(line, '\t'), 6) << line;
+        const std::string name = GetField(line, 1, '\t');
+        const auto& samples = SampleMembers();
+        const auto sample = std::find_if(samples.begin(), samples.end(), [&](const auto& s) {
+            return s.name.toStdString() == name;
+        });
+        ASSERT_NE(sample, samples.end());
+        EXPECT_EQ(GetField(line, 2, '\t'), std::to_string(sample->data.size())) << line;
+        EXPECT_FALSE(GetField(line, 3, '\t').empty()) << line;
+        EXPECT_EQ(GetField(line, 4, '\t'), ListedTime(SampleTime())) << line;
+        EXPECT_EQ(GetField(line, 5, '\t'),
+                  sample->readOnly ? kind.readOnlyAttributes : kind.plainAttributes)
+            << line;
+        EXPECT_EQ(GetField(line, 6, '\t'), CrcOf(sample->data)) << line;
+    }
+
+    // Every member comes out whole, with the same CRC-32; the empty one fails.
+    for (const TSampleMember& sample : SampleMembers()) {
+        TMemoryStream stream;
+        std::uint32_t crc = 1;
+        std::int64_t size = -1;
+        const int result =
+            file.ExtractToStream(archive, sample.name.toStdString(), true, stream, crc, size);
+        if (sample.data.isEmpty()) {
+            EXPECT_EQ(result, kExtractFailed);
+            EXPECT_EQ(file.Problem(), TCompressedProblem::EmptyMember);
+            continue;
+        }
+        ASSERT_EQ(result, kExtractOk) << sample.name.toStdString() << ": " << file.ErrorText();
+        EXPECT_EQ(stream.Position(), 0);
+        EXPECT_EQ(stream.Bytes(), sample.data.toStdString());
+        EXPECT_EQ(size, sample.data.size());
+        EXPECT_EQ(Crc32Hex(crc), CrcOf(sample.data));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealArchivers, ArchiveKindTest, ::testing::ValuesIn(ArchiveKinds()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Fields, numbering, marks and masks ---------------------------------------
+
+TEST_F(ArchiveTest, NumberingCountsInReadingOrderAndMarkAddsU) {
+    WriteSampleMembers(Source());
+    ASSERT_TRUE(Make("zip", {"-q", "three.zip", "empty.tap", "b.tap", "A.TZX"}));
+    ASSERT_EQ(file.ListMembers(ArchivePath("three.zip"), false, true, false, true, "*.*"), kListOk);
+    ASSERT_EQ(file.MemberCount(), 3);
+    EXPECT_EQ(Column(file.Members(), 1), (std::vector<std::string>{"empty.tap", "b.tap", "A.TZX"}));
+    const std::vector<std::string> types = Column(file.Members(), 3);
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        const std::string suffix = " " + std::to_string(i + 1) + "/3";
+        ASSERT_GE(types[i].size(), suffix.size());
+        EXPECT_EQ(types[i].substr(types[i].size() - suffix.size()), suffix) << types[i];
+    }
+    EXPECT_EQ(Column(file.Members(), 5), (std::vector<std::string>{"....U", "....U", "R...U"}));
+
+    // Sorting sorts whole lines; the numbers keep the reading order.
+    ASSERT_EQ(file.ListMembers(ArchivePath("three.zip"), false, false, true, true, "*.*"), kListOk);
+    EXPECT_EQ(Column(file.Members(), 1), (std::vector<std::string>{"A.TZX", "b.tap", "empty.tap"}));
+    EXPECT_NE(GetField(file.Members()[0], 3, '\t').find(" 3/3"), std::string::npos);
+}
+
+TEST_F(ArchiveTest, TypeNamesComeFromTheMimeDatabaseOrTheFormatsTable) {
+    WriteFile(Source() + "/picture.png", QByteArray("\x89PNG\r\n\x1a\n", 8));
+    WriteFile(Source() + "/game.tap", QByteArray("tape"));
+    WriteFile(Source() + "/odd.qqqx", QByteArray("odd"));
+    ASSERT_TRUE(Make("zip", {"-q", "types.zip", "picture.png", "game.tap", "odd.qqqx"}));
+    ASSERT_EQ(file.ListMembers(ArchivePath("types.zip"), false, false, false, false, "*.*"),
+              kListOk);
+    ASSERT_EQ(file.MemberCount(), 3);
+    QMimeDatabase mime;
+    const auto comment = [&](const char* name) {
+        return mime.mimeTypeForFile(name, QMimeDatabase::MatchExtension).comment().toStdString();
+    };
+    EXPECT_EQ(GetField(file.Members()[0], 3, '\t'), comment("picture.png"));
+    // A Spectrum kind the MIME database does not know is named from the formats table.
+    const QMimeType tap = mime.mimeTypeForFile("game.tap", QMimeDatabase::MatchExtension);
+    EXPECT_EQ(GetField(file.Members()[1], 3, '\t'),
+              tap.isDefault() ? std::string("Simple tape files") : tap.comment().toStdString());
+    EXPECT_EQ(GetField(file.Members()[2], 3, '\t'), comment("odd.qqqx"));
+}
+
+TEST_F(ArchiveTest, MasksChooseTheMembers) {
+    MakeSampleZip("t.zip");
+    struct Case {
+        std::string masks;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {"*.*", {"A.TZX", "b.tap", "empty.tap", "folder/game.tap"}},
+        {"", {"A.TZX", "b.tap", "empty.tap", "folder/game.tap"}},
+        {"*.tap", {"b.tap", "empty.tap", "folder/game.tap"}},
+        {"*.TZX", {"A.TZX"}},
+        {"*.tzx; b.*", {"A.TZX", "b.tap"}},
+        {"?.tap", {"b.tap"}},
+        {"folder/*", {"folder/game.tap"}},
+        {"folder\\*.tap", {"folder/game.tap"}},
+        {"*.z80", {}},
+        {MaskList(TFormatSet(), kCategorySpectrum), {"A.TZX", "b.tap", "empty.tap",
+                                                     "folder/game.tap"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(file.ListMembers(ArchivePath("t.zip"), false, false, true, false, c.masks),
+                  kListOk);
+        EXPECT_EQ(Column(file.Members(), 1), c.names) << c.masks;
+    }
+    EXPECT_EQ(file.ListMembers(ArchivePath("t.zip"), true, false, true, false, "*.z80"),
+              kListNothingFound);
+    EXPECT_EQ(file.MemberCount(), 0);
+}
+
+TEST_F(ArchiveTest, ChooseMemberOffersTheSortedLinesAndReportsEmptyArchives) {
+    MakeSampleZip("t.zip");
+    TRecordingUserInterface ui;
+    TStringList offered;
+    std::string shownArchive;
+    const std::string chosen = ChooseMember(ArchivePath("t.zip"), "*.tap;*.tzx",
+                                            [&](const std::string& archive, const TStringList& lines) {
+                                                shownArchive = archive;
+                                                offered = lines;
+                                                return 1;
+                                            });
+    EXPECT_EQ(chosen, "b.tap");
+    EXPECT_EQ(shownArchive, ArchivePath("t.zip"));
+    EXPECT_EQ(Column(offered, 1),
+              (std::vector<std::string>{"A.TZX", "b.tap", "empty.tap", "folder/game.tap"}));
+    EXPECT_EQ(Column(offered, 5), (std::vector<std::string>{"R...", "....", "....", "...."}));
+    EXPECT_TRUE(ui.messages.empty());
+
+    EXPECT_EQ(ChooseMember(ArchivePath("t.zip"), "*.*",
+                           [](const std::string&, const TStringList&) { return -1; }),
+              "");
+    EXPECT_TRUE(ui.messages.empty());
+
+    bool asked = false;
+    EXPECT_EQ(ChooseMember(ArchivePath("t.zip"), "*.z80",
+                           [&](const std::string&, const TStringList&) {
+                               asked = true;
+                               return 0;
+                           }),
+              "");
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{kNoCompressedFileFound}));
+}
+
+// ---- Password protection ------------------------------------------------------
+
+struct PasswordCase {
+    const char* name;
+    const char* program;
+    QStringList arguments;
+    const char* archive;
+};
+
+class PasswordArchives : public ArchiveTest, public ::testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(PasswordArchives, AreReportedWhenListedAndExtracted) {
+    const PasswordCase& c = GetParam();
+    if (!HaveTool(c.program)) {
+        GTEST_SKIP() << c.program << " is not installed";
+    }
+    WriteSampleMembers(Source());
+    ASSERT_TRUE(Make(c.program, c.arguments));
+    const std::string archive = ArchivePath(c.archive);
+    EXPECT_EQ(file.ListMembers(archive, true, false, true, false, "*.*"), kListPassword);
+    EXPECT_EQ(file.Problem(), TCompressedProblem::Password);
+
+    TMemoryStream stream;
+    std::uint32_t crc = 0;
+    std::int64_t size = 0;
+    EXPECT_EQ(file.ExtractToStream(archive, "b.tap", true, stream, crc, size), kExtractPassword);
+    EXPECT_EQ(file.Problem(), TCompressedProblem::Password);
+    EXPECT_EQ(stream.Size(), 0);
+    std::string path;
+    EXPECT_EQ(file.ExtractToTemporaryFile(archive, "b.tap", false, path, crc, size),
+              kExtractPassword);
+    EXPECT_TRUE(path.empty());
+    EXPECT_TRUE(QDir(QString::fromStdString(temp->UnzipDirectory()))
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealArchivers, PasswordArchives,
+    ::testing::Values(
+        PasswordCase{"ZipCrypto", "zip", {"-q", "-P", "secret", "p.zip", "b.tap"}, "p.zip"},
+        PasswordCase{"ZipAes", "7z", {"a", "-tzip", "-mem=AES256", "-psecret", "-bd", "p.zip", "b.tap"},
+                     "p.zip"},
+        PasswordCase{"SevenZipData", "7z", {"a", "-psecret", "-bd", "p.7z", "b.tap"}, "p.7z"},
+        PasswordCase{"SevenZipHeaders", "7z", {"a", "-psecret", "-mhe=on", "-bd", "p.7z", "b.tap"},
+                     "p.7z"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Extraction ---------------------------------------------------------------
+
+TEST_F(ArchiveTest, MemberNamesMatchInAnyCaseWithEitherSeparator) {
+    MakeSampleZip("t.zip");
+    for (const char* name : {"folder/game.tap", "FOLDER/GAME.TAP", "folder\\game.tap",
+                             "./folder/game.tap"}) {
+        TMemoryStream stream;
+        std::uint32_t crc = 0;
+        std::int64_t size = 0;
+        ASSERT_EQ(file.ExtractToStream(ArchivePath("t.zip"), name, false, stream, crc, size),
+                  kExtractOk)
+            << name << ": " << file.ErrorText();
+        EXPECT_EQ(stream.Bytes(), "game data in a folder");
+        EXPECT_EQ(crc, 0u);
+    }
+    TMemoryStream stream;
+    std::uint32_t crc = 0;
+    std::int64_t size = 0;
+    for (const char* name : {"game.tap", "folder", "folder/", "nothere.tap"}) {
+        EXPECT_EQ(file.ExtractToStream(ArchivePath("t.zip"), name, false, stream, crc, size),
+                  kExtractFailed)
+            << name;
+        EXPECT_EQ(file.Problem(), TCompressedProblem::NoMember) << name;
+    }
+}
+
+TEST_F(ArchiveTest, ExtractingIntoTheTemporaryFolderUsesTheBaseName) {
+    MakeSampleZip("t.zip");
+    std::string path;
+    std::uint32_t crc = 0;
+    std::int64_t size = 0;
+    ASSERT_EQ(file.ExtractToTemporaryFile(ArchivePath("t.zip"), "folder/game.tap", true, path, crc,
+                                          size),
+              kExtractOk)
+        << file.ErrorText();
+    EXPECT_EQ(path, temp->Directory() + "unzip/game.tap");
+    EXPECT_EQ(ReadFile(QString::fromStdString(path)), QByteArray("game data in a folder"));
+    EXPECT_EQ(Crc32Hex(crc), CrcOf("game data in a folder"));
+    EXPECT_EQ(size, 21);
+
+    // Extracting again replaces the file.
+    WriteFile(QString::fromStdString(path), "older and longer contents");
+    ASSERT_EQ(file.ExtractToTemporaryFile(ArchivePath("t.zip"), "folder/game.tap", false, path,
+                                          crc, size),
+              kExtractOk);
+    EXPECT_EQ(ReadFile(QString::fromStdString(path)), QByteArray("game data in a folder"));
+
+    // An empty member leaves nothing behind.
+    EXPECT_EQ(file.ExtractToTemporaryFile(ArchivePath("t.zip"), "empty.tap", false, path, crc,
+                                          size),
+              kExtractFailed);
+    EXPECT_EQ(file.Problem(), TCompressedProblem::EmptyMember);
+    EXPECT_EQ(QDir(QString::fromStdString(temp->UnzipDirectory()))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"game.tap"});
+}
+
+TEST_F(ArchiveTest, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
+    MakeSampleZip("t.zip");
+    const QString outside = dir.filePath("outside.txt");
+    WriteFile(outside, "keep me");
+    const QString unzip = QString::fromStdString(temp->UnzipDirectory());
+    ASSERT_TRUE(QFile::link(outside, unzip + "b.tap"));
+    std::string path;
+    std::uint32_t crc = 0;
+    std::int64_t size = 0;
+    ASSERT_EQ(file.ExtractToTemporaryFile(ArchivePath("t.zip"), "b.tap", false, path, crc, size),
+              kExtractOk)
+        << file.ErrorText();
+    EXPECT_EQ(ReadFile(outside), QByteArray("keep me"));
+    struct stat info {};
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(ReadFile(QString::fromStdString(path)), SampleMembers()[0].data);
+
+    // The same for a file the caller names.
+    const QString target = dir.filePath("out.tap");
+    ASSERT_TRUE(QFile::link(outside, target));
+    ASSERT_EQ(file.ExtractToFile(ArchivePath("t.zip"), "A.TZX", false, Native(target), crc, size),
+              kExtractOk)
+        << file.ErrorText();
+    EXPECT_EQ(ReadFile(outside), QByteArray("keep me"));
+    EXPECT_FALSE(QFileInfo(target).isSymLink());
+    EXPECT_EQ(ReadFile(target), SampleMembers()[1].data);
+}
+
+TEST_F(ArchiveTest, NamesReachingOutsideExtractSafely) {
+    if (!HaveTool("tar")) {
+        GTEST_SKIP() << "tar is not installed";
+    }
+    WriteFile(Source() + "/x", "escaped?");
+    ASSERT_TRUE(Make("tar", {"-cPf", "evil.tar", "--transform", "s,^x$,../x,", "x"}));
+    ASSERT_TRUE(Make("tar", {"-rPf", "evil.tar", "--transform", "s,^x$,/etc/shelvio-x,", "x"}));
+    ASSERT_TRUE(Make("tar", {"-rPf", "evil.tar", "--transform", "s,^x$,a/../../../y,", "x"}));
+    QFile::remove(Source() + "/x");
+    ASSERT_EQ(file.ListMembers(ArchivePath("evil.tar"), false, false, true, false, "*.*"), kListOk);
+    EXPECT_EQ(Column(file.Members(), 1),
+              (std::vector<std::string>{"../x", "/etc/shelvio-x", "a/../../../y"}));
+
+    const QString unzip = QString::fromStdString(temp->UnzipDirectory());
+    struct Case {
+        std::string member;
+        std::string written;
+    };
+    for (const Case& c : std::vector<Case>{{"../x", "x"}, {"/etc/shelvio-x", "shelvio-x"},
+                                           {"a/../../../y", "y"}}) {
+        std::string path;
+        std::uint32_t crc = 0;
+        std::int64_t size = 0;
+        ASSERT_EQ(file.ExtractToTemporaryFile(ArchivePath("evil.tar"), c.member, false, path, crc,
+                                              size),
+                  kExtractOk)
+            << c.member << ": " << file.ErrorText();
+        EXPECT_EQ(path, Native(unzip) + c.written);
+        EXPECT_EQ(ReadFile(QString::fromStdString(path)), QByteArray("escaped?"));
+    }
+    EXPECT_FALSE(QFileInfo::exists("/etc/shelvio-x"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("private/x")));
+    EXPECT_FALSE(QFileInfo::exists(Source() + "/x"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("y")));
+
+    // Names that are no file name are refused before anything is read.
+    for (const char* member : {"", ".", "..", "a/..", "folder/"}) {
+        std::string path;
+        std::uint32_t crc = 0;
+        std::int64_t size = 0;
+        EXPECT_EQ(file.ExtractToTemporaryFile(ArchivePath("evil.tar"), member, false, path, crc,
+                                              size),
+                  kExtractFailed)
+            << member;
+        EXPECT_EQ(file.Problem(), TCompressedProblem::BadMemberName) << member;
+        EXPECT_TRUE(path.empty());
+    }
+}
+
+TEST_F(ArchiveTest, NonAsciiNamesSurvive) {
+    const QString name = QString::fromUtf8("Ñandú ĳzer.tap");
+    WriteFile(Source() + "/" + name, "unicode");
+    if (HaveTool("7z")) {
+        ASSERT_TRUE(Make("7z", {"a", "-bd", "u.7z", name}));
+    }
+    ASSERT_TRUE(Make("zip", {"-q", "u.zip", name}));
+    for (const char* archive : {"u.zip", "u.7z"}) {
+        if (!QFileInfo::exists(Source() + "/" + archive)) {
+            continue;
+        }
+        ASSERT_EQ(file.ListMembers(ArchivePath(archive), false, false, false, false, "*.TAP"),
+                  kListOk)
+            << archive << ": " << file.ErrorText();
+        ASSERT_EQ(file.MemberCount(), 1) << archive;
+        EXPECT_EQ(GetField(file.Members()[0], 1, '\t'), name.toStdString()) << archive;
+        std::string path;
+        std::uint32_t crc = 0;
+        std::int64_t size = 0;
+        ASSERT_EQ(file.ExtractToTemporaryFile(ArchivePath(archive), name.toStdString(), false,
+                                              path, crc, size),
+                  kExtractOk)
+            << archive << ": " << file.ErrorText();
+        EXPECT_EQ(path, temp->Directory() + "unzip/" + name.toStdString());
+        EXPECT_EQ(ReadFile(QString::fromStdString(path)), QByteArray("unicode"));
+    }
+}
+
+TEST_F(ArchiveTest, SingleCompressedFilesHoldOneMember) {
+    WriteSampleMembers(Source());
+    ASSERT_TRUE(Make("gzip", {"-k", "b.tap"}));
+    ASSERT_TRUE(Make("bzip2", {"-k", "A.TZX"}));
+    struct Case {
+        const char* archive;
+        const char* member;
+        QByteArray data;
+    };
+    for (const Case& c : {Case{"b.tap.gz", "b.tap", SampleMembers()[0].data},
+                          Case{"A.TZX.bz2", "A.TZX", SampleMembers()[1].data}}) {
+        ASSERT_EQ(file.ListMembers(ArchivePath(c.archive), true, false, false, true, "*.*"), kListOk)
+            << c.archive << ": " << file.ErrorText();
+        ASSERT_EQ(file.MemberCount(), 1);
+        const std::string line = file.Members()[0];
+        EXPECT_EQ(GetField(line, 1, '\t'), c.member);
+        EXPECT_EQ(GetField(line, 2, '\t'), std::to_string(c.data.size()));
+        EXPECT_EQ(GetField(line, 6, '\t'), CrcOf(c.data));
+        EXPECT_NE(GetField(line, 3, '\t').find(" 1/1"), std::string::npos);
+        TMemoryStream stream;
+        std::uint32_t crc = 0;
+        std::int64_t size = 0;
+        ASSERT_EQ(file.ExtractToStream(ArchivePath(c.archive), c.member, true, stream, crc, size),
+                  kExtractOk);
+        EXPECT_EQ(stream.Bytes(), c.data.toStdString());
+    }
+}
+
+// ---- What cannot be read -------------------------------------------------------
+
+TEST_F(ArchiveTest, FilesOfNoReadableKindListNothing) {
+    WriteSampleMembers(Source());
+    WriteFile(Source() + "/text.zip", "just some text, no archive at all\n");
+    WriteFile(Source() + "/plain.tap", "not an archive by extension");
+    if (HaveTool("arj")) {
+        ASSERT_TRUE(Make("arj", {"a", "t.arj", "b.tap"}));
+    }
+    struct Case {
+        const char* archive;
+        TCompressedProblem problem;
+    };
+    for (const Case& c : {Case{"t.arj", TCompressedProblem::NotAnArchive},
+                          Case{"text.zip", TCompressedProblem::NotAnArchive},
+                          Case{"plain.tap", TCompressedProblem::NotAnArchive},
+                          Case{"nothere.zip", TCompressedProblem::Missing},
+                          Case{"folder.zip", TCompressedProblem::NotAnArchive}}) {
+        if (std::string(c.archive) == "t.arj" && !HaveTool("arj")) {
+            continue;
+        }
+        if (std::string(c.archive) == "folder.zip") {
+            QDir(Source()).mkdir("folder.zip");
+        }
+        EXPECT_EQ(file.ListMembers(ArchivePath(c.archive), false, false, true, false, "*.*"),
+                  kListOk)
+            << c.archive;
+        EXPECT_EQ(file.MemberCount(), 0) << c.archive;
+        EXPECT_EQ(file.Problem(), c.problem) << c.archive << ": " << file.ErrorText();
+        EXPECT_EQ(file.ListMembers(ArchivePath(c.archive), true, false, true, false, "*.*"),
+                  kListNothingFound)
+            << c.archive;
+        TMemoryStream stream;
+        std::uint32_t crc = 0;
+        std::int64_t size = 0;
+        EXPECT_EQ(file.ExtractToStream(ArchivePath(c.archive), "b.tap", false, stream, crc, size),
+                  kExtractFailed)
+            << c.archive;
+    }
+    // The extension names an archive kind this program cannot read.
+    ASSERT_EQ(file.ListMembers(ArchivePath("t.arj"), false, false, false, false, "*.*"), kListOk);
+    if (HaveTool("arj")) {
+        EXPECT_NE(file.ErrorText().find("not an archive this program can read"), std::string::npos)
+            << file.ErrorText();
+    }
+}
+
+TEST_F(ArchiveTest, DamagedAndTruncatedArchivesFailCleanly) {
+    std::vector<QString> archives;
+    for (const TArchiveKind& kind : ArchiveKinds()) {
+        const QString folder = dir.filePath(kind.name);
+        if (HaveTool(kind.program) && MakeArchive(kind, folder, nullptr)) {
+            archives.push_back(folder + "/" + kind.fileName);
+        }
+    }
+    ASSERT_GE(archives.size(), 5u);
+    for (const QString& archive : archives) {
+        const QByteArray whole = ReadFile(archive);
+        const QString name = QFileInfo(archive).fileName();
+        const QString suffix = name.mid(name.indexOf('.'));
+        // Cut inside the second half (off any 512-byte step, where a tar may end
+        // cleanly): the reader notices, or what it still lists is whole.
+        const QString half = dir.filePath("half" + suffix);
+        WriteFile(half, whole.left(whole.size() / 2 + 77));
+        EXPECT_EQ(file.ListMembers(Native(half), false, false, false, false, "*.*"), kListOk)
+            << archive.toStdString();
+        if (file.MemberCount() == 0) {
+            EXPECT_EQ(file.Problem(), TCompressedProblem::Damaged)
+                << archive.toStdString() << ": " << file.ErrorText();
+        }
+        const TStringList listed = file.Members();
+        for (const std::string& line : listed) {
+            const std::string name = GetField(line, 1, '\t');
+            const auto& samples = SampleMembers();
+            const auto sample = std::find_if(samples.begin(), samples.end(), [&](const auto& s) {
+                return s.name.toStdString() == name;
+            });
+            ASSERT_NE(sample, samples.end()) << name;
+            EXPECT_EQ(GetField(line, 6, '\t'), CrcOf(sample->data)) << archive.toStdString();
+            TMemoryStream stream;
+            std::uint32_t crc = 0;
+            std::int64_t size = 0;
+            const int extracted = file.ExtractToStream(Native(half), name, false, stream, crc, size);
+            if (!sample->data.isEmpty()) {
+                EXPECT_EQ(extracted, kExtractOk) << archive.toStdString() << " " << name;
+                EXPECT_EQ(stream.Bytes(), sample->data.toStdString());
+            }
+        }
+
+        // Cut anywhere or with bytes overwritten: never a crash, and a listing either
+        // succeeds or is empty with a reason.
+        for (int step = 1; step < 16; ++step) {
+            QByteArray damaged = whole;
+            if (step % 2 == 0) {
+                damaged.truncate(whole.size() * step / 16);
+            } else {
+                for (qsizetype at = whole.size() * step / 16; at < whole.size();
+                     at += 7 + step) {
+                    damaged[at] = static_cast<char>(damaged[at] ^ (0x5A + step));
+                }
+            }
+            const QString path = dir.filePath("damaged" + suffix);
+            WriteFile(path, damaged);
+            const int result = file.ListMembers(Native(path), false, false, true, true, "*.*");
+            EXPECT_TRUE(result == kListOk || result == kListPassword) << archive.toStdString();
+            if (file.MemberCount() == 0) {
+                EXPECT_NE(file.Problem(), TCompressedProblem::None) << archive.toStdString();
+            }
+            for (const TSampleMember& sample : SampleMembers()) {
+                TMemoryStream stream;
+                std::uint32_t crc = 0;
+                std::int64_t size = 0;
+                const int extracted = file.ExtractToStream(Native(path), sample.name.toStdString(),
+                                                           true, stream, crc, size);
+                EXPECT_TRUE(extracted == kExtractOk || !file.ErrorText().empty());
+                EXPECT_LE(stream.Size(), Tcompressedfile::kMaxMemberSize);
+            }
+        }
+    }
+}
+
+TEST_F(ArchiveTest, HugeClaimedSizesAreRefusedBeforeReading) {
+    WriteFile(Source() + "/big.tap", QByteArray(1000, 'B'));
+    ASSERT_TRUE(Make("zip", {"-q", "-0", "-X", "big.zip", "big.tap"}));
+    QByteArray bytes = ReadFile(Source() + "/big.zip");
+    // Both headers claim an unpacked size of 4294967280 bytes.
+    const QByteArray claimed("\xF0\xFF\xFF\xFF", 4);
+    const qsizetype local = bytes.indexOf("PK\x03\x04");
+    const qsizetype central = bytes.indexOf("PK\x01\x02");
+    ASSERT_GE(local, 0);
+    ASSERT_GT(central, local);
+    bytes.replace(local + 22, 4, claimed);
+    bytes.replace(central + 24, 4, claimed);
+    WriteFile(Source() + "/big.zip", bytes);
+
+    ASSERT_EQ(file.ListMembers(ArchivePath("big.zip"), false, false, false, false, "*.*"), kListOk);
+    ASSERT_EQ(file.MemberCount(), 1);
+    EXPECT_EQ(GetField(file.Members()[0], 2, '\t'), "4294967280");
+    TMemoryStream stream;
+    std::uint32_t crc = 0;
+    std::int64_t size = 0;
+    EXPECT_EQ(file.ExtractToStream(ArchivePath("big.zip"), "big.tap", false, stream, crc, size),
+              kExtractFailed);
+    EXPECT_EQ(file.Problem(), TCompressedProblem::TooLarge);
+    EXPECT_EQ(stream.Size(), 0);
+}
+
+TEST_F(ArchiveTest, MembersUnpackingBeyondTheLimitAreRefused) {
+    if (!HaveTool("bash") || !HaveTool("gzip")) {
+        GTEST_SKIP() << "bash and gzip are needed";
+    }
+    // 257 MiB of one repeated line: a small file that claims no size and unpacks past
+    // the limit.
+    ASSERT_TRUE(Make("bash", {"-c", "yes 'ZX Spectrum' | head -c 269484032 | gzip -1 -n > zeros.tap.gz"}));
+    TMemoryStream stream;
+    std::uint32_t crc = 0;
+    std::int64_t size = 0;
+    EXPECT_EQ(file.ExtractToStream(ArchivePath("zeros.tap.gz"), "zeros.tap", false, stream, crc,
+                                   size),
+              kExtractFailed);
+    EXPECT_EQ(file.Problem(), TCompressedProblem::TooLarge) << file.ErrorText();
+    EXPECT_EQ(stream.Size(), 0);
+    EXPECT_TRUE(file.Buffer().empty());
+    std::string path;
+    EXPECT_EQ(file.ExtractToTemporaryFile(ArchivePath("zeros.tap.gz"), "zeros.tap", false, path,
+                                          crc, size),
+              kExtractFailed);
+    EXPECT_EQ(file.Problem(), TCompressedProblem::TooLarge);
+    EXPECT_TRUE(QDir(QString::fromStdString(temp->UnzipDirectory()))
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+}
+
+TEST_F(ArchiveTest, AMissingTemporaryFolderIsReported) {
+    MakeSampleZip("t.zip");
+    WriteFile(dir.filePath("a-file"), "blocks the folder");
+    TTempFolder blocked(Native(dir.filePath("a-file/private")));
+    EXPECT_FALSE(blocked.Create());
+    EXPECT_EQ(blocked.UnzipDirectory(), "");
+    EXPECT_EQ(blocked.ErrorText(), kTempFolderMissing);
+    file.SetTempFolder(&blocked);
+    std::string path;
+    std::uint32_t crc = 0;
+    std::int64_t size = 0;
+    EXPECT_EQ(file.ExtractToTemporaryFile(ArchivePath("t.zip"), "b.tap", false, path, crc, size),
+              kExtractFailed);
+    EXPECT_EQ(file.Problem(), TCompressedProblem::TempFolder);
+    EXPECT_EQ(file.ErrorText(), "Temporary files folder not present!");
+}
+
+}  // namespace
