@@ -85,6 +85,7 @@ time_command() {
     # The last columns are mean,stddev,median,user,system,min,max, in seconds.
     tail -n 1 "$work/times.csv" | awk -F, '{ printf "%.1f %.1f\n", $(NF-4) * 1000, $(NF-1) * 1000 }'
   else
+    # Each time includes starting bash, which hyperfine would subtract.
     bash -c "$command" >/dev/null 2>&1 # warm-up
     local times=() start end
     for ((i = 0; i < runs; ++i)); do
@@ -136,8 +137,10 @@ measure "(d) count(*)" sqlite3 sqlite3 "$db" "SELECT count(*) FROM games"
 # ---- Report ------------------------------------------------------------------------------
 
 size_mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f MB", b / 1048576 }'; }
-timer="hyperfine $(hyperfine --version 2>/dev/null | awk '{ print $2 }')"
-command -v hyperfine >/dev/null || timer="shell loop"
+timer="shell loop"
+if command -v hyperfine >/dev/null; then
+  timer=$(hyperfine --version | awk '{ print $1 " " $2 }')
+fi
 
 echo
 echo "$games games in $folders folders: catalogue $(size_mb "$ldb"), SQLite $(size_mb "$db")"

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   sqlite3 bsdextrautils
   zip unzip p7zip-full gcab arj gzip bzip2
+  shared-mime-info
 )
 
 missing=()

@@ -27,7 +27,7 @@ bool IsOption(const std::string& argument) {
     return argument.size() > 1 && argument[0] == '-';
 }
 
-}  // namespace
+} // namespace
 
 int CommandListArchive(const std::vector<std::string>& args) {
     std::string archive;
@@ -110,7 +110,8 @@ int CommandExtract(const std::vector<std::string>& args) {
         return FileError(archive, "\"" + member + "\" is password-protected");
     }
     const TCompressedProblem problem = file.Problem();
-    if (problem == TCompressedProblem::WriteFailed || problem == TCompressedProblem::BadMemberName) {
+    if (problem == TCompressedProblem::WriteFailed ||
+        problem == TCompressedProblem::BadMemberName) {
         return FileError(outFile, file.ErrorText());
     }
     return FileError(archive, file.ErrorText());

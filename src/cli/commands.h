@@ -8,3 +8,6 @@
 
 int CommandListArchive(const std::vector<std::string>& args);
 int CommandExtract(const std::vector<std::string>& args);
+int CommandSendImport(const std::vector<std::string>& args);
+int CommandRun(const std::vector<std::string>& args);
+int CommandCheck(const std::vector<std::string>& args);

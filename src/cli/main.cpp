@@ -2,6 +2,7 @@
 // Exit status: 0 success, 1 a bad or unreadable file, 2 bad usage.
 
 #include "catalogue/catalogue.h"
+#include "cli/commands.h"
 #include "catalogue/databasefile.h"
 #include "engine/databasegrid.h"
 #include "engine/textcodec.h"
@@ -33,6 +34,15 @@ const char* const kUsage =
     "                               print a table as tab-separated text\n"
     "  search FILE.ldb [--table games|directories] [--all] [--exact] [--resolve]\n"
     "         COLUMN=VALUE...       print the lines that match, as export does\n"
+    "  run FILE.ldb LINE-ID         run a games line's file with its application\n"
+    "  check FILE.ldb [--save]      check every games line's file; --save records\n"
+    "                               the found (V) and not found (I) flags\n"
+    "  list-archive ARCHIVE [--masks \"*.tap;*.tzx\"] [--sort] [--numbering]\n"
+    "                               list the members of a compressed file\n"
+    "  extract ARCHIVE MEMBER OUTFILE\n"
+    "                               write one member of a compressed file\n"
+    "  send-import FILE             hand a tab-separated text file to the running\n"
+    "                               Shelvio for import\n"
     "\n"
     "Values of search are wildcard patterns unless --exact is given:\n"
     "  ? any character   # digit   & letter   % letter or digit   $ hex digit\n"
@@ -41,7 +51,8 @@ const char* const kUsage =
     "A line matches when any value matches; with --all, when every value does.\n"
     "Cells of the games table's \"Directory\" column are compared by folder path.\n"
     "\n"
-    "Exit status: 0 success, 1 a bad or unreadable file, 2 bad usage.\n";
+    "Exit status: 0 success, 1 a bad or unreadable file (or a file that cannot be\n"
+    "run, or no running Shelvio), 2 bad usage.\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "shelvio-cli: %s\nTry 'shelvio-cli --help'.\n", message.c_str());
@@ -329,6 +340,11 @@ int main(int argc, char** argv) {
         {"info", CommandInfo},
         {"export", CommandExport},
         {"search", CommandSearch},
+        {"run", CommandRun},
+        {"check", CommandCheck},
+        {"list-archive", CommandListArchive},
+        {"extract", CommandExtract},
+        {"send-import", CommandSendImport},
     };
     const auto it = commands.find(command);
     if (it == commands.end())

@@ -59,18 +59,17 @@ private:
 
 // Code page 437, the DOS character set of zip names without the UTF-8 flag.
 constexpr std::array<char16_t, 128> kCodePage437 = {
-    0xc7,   0xfc,   0xe9,   0xe2,   0xe4,   0xe0,   0xe5,   0xe7,   0xea,   0xeb,   0xe8,
-    0xef,   0xee,   0xec,   0xc4,   0xc5,   0xc9,   0xe6,   0xc6,   0xf4,   0xf6,   0xf2,
-    0xfb,   0xf9,   0xff,   0xd6,   0xdc,   0xa2,   0xa3,   0xa5,   0x20a7, 0x192,  0xe1,
-    0xed,   0xf3,   0xfa,   0xf1,   0xd1,   0xaa,   0xba,   0xbf,   0x2310, 0xac,   0xbd,
-    0xbc,   0xa1,   0xab,   0xbb,   0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
-    0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255d, 0x255c, 0x255b, 0x2510, 0x2514, 0x2534,
-    0x252c, 0x251c, 0x2500, 0x253c, 0x255e, 0x255f, 0x255a, 0x2554, 0x2569, 0x2566, 0x2560,
-    0x2550, 0x256c, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256b,
-    0x256a, 0x2518, 0x250c, 0x2588, 0x2584, 0x258c, 0x2590, 0x2580, 0x3b1,  0xdf,   0x393,
-    0x3c0,  0x3a3,  0x3c3,  0xb5,   0x3c4,  0x3a6,  0x398,  0x3a9,  0x3b4,  0x221e, 0x3c6,
-    0x3b5,  0x2229, 0x2261, 0xb1,   0x2265, 0x2264, 0x2320, 0x2321, 0xf7,   0x2248, 0xb0,
-    0x2219, 0xb7,   0x221a, 0x207f, 0xb2,   0x25a0, 0xa0,
+    0xc7,   0xfc,   0xe9,   0xe2,   0xe4,   0xe0,   0xe5,   0xe7,   0xea,   0xeb,   0xe8,   0xef,
+    0xee,   0xec,   0xc4,   0xc5,   0xc9,   0xe6,   0xc6,   0xf4,   0xf6,   0xf2,   0xfb,   0xf9,
+    0xff,   0xd6,   0xdc,   0xa2,   0xa3,   0xa5,   0x20a7, 0x192,  0xe1,   0xed,   0xf3,   0xfa,
+    0xf1,   0xd1,   0xaa,   0xba,   0xbf,   0x2310, 0xac,   0xbd,   0xbc,   0xa1,   0xab,   0xbb,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255d, 0x255c, 0x255b, 0x2510, 0x2514, 0x2534, 0x252c, 0x251c, 0x2500, 0x253c, 0x255e, 0x255f,
+    0x255a, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256c, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256b, 0x256a, 0x2518, 0x250c, 0x2588, 0x2584, 0x258c, 0x2590, 0x2580,
+    0x3b1,  0xdf,   0x393,  0x3c0,  0x3a3,  0x3c3,  0xb5,   0x3c4,  0x3a6,  0x398,  0x3a9,  0x3b4,
+    0x221e, 0x3c6,  0x3b5,  0x2229, 0x2261, 0xb1,   0x2265, 0x2264, 0x2320, 0x2321, 0xf7,   0x2248,
+    0xb0,   0x2219, 0xb7,   0x221a, 0x207f, 0xb2,   0x25a0, 0xa0,
 };
 
 std::string FromCodePage437(std::string_view bytes) {
@@ -122,8 +121,7 @@ std::string SingleFileName(const std::string& archivePath) {
     if (dot != std::string::npos && dot > 0) {
         const std::string extension = UpperCaseAscii(name.substr(dot + 1));
         name.erase(dot);
-        if (extension == "TGZ" || extension == "TBZ" || extension == "TBZ2" ||
-            extension == "TAZ") {
+        if (extension == "TGZ" || extension == "TBZ" || extension == "TBZ2" || extension == "TAZ") {
             name += ".tar";
         }
     }
@@ -157,8 +155,7 @@ bool IsPasswordError(const char* text) {
     }
     const std::string upper = UpperCaseAscii(text);
     return upper.find("PASSPHRASE") != std::string::npos ||
-           upper.find("ENCRYPT") != std::string::npos ||
-           upper.find("DECRYPT") != std::string::npos;
+           upper.find("ENCRYPT") != std::string::npos || upper.find("DECRYPT") != std::string::npos;
 }
 
 std::string ErrorOf(archive* a, const char* fallback) {
@@ -194,7 +191,7 @@ archive* NewArchive(bool single) {
     return a;
 }
 
-}  // namespace
+} // namespace
 
 struct TArchiveReader::TState {
     ~TState() {
@@ -258,14 +255,16 @@ bool TArchiveReader::Open(const std::string& path) {
         if (error == ENOENT || error == ENOTDIR) {
             return Fail(TArchiveStatus::Missing, "no such file");
         }
-        return Fail(TArchiveStatus::Unreadable, std::string("cannot be read: ") + std::strerror(error));
+        return Fail(TArchiveStatus::Unreadable,
+                    std::string("cannot be read: ") + std::strerror(error));
     }
     if (!S_ISREG(info.st_mode)) {
         return Fail(TArchiveStatus::NotAnArchive, "not a regular file");
     }
     m_state->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_state->fd < 0) {
-        return Fail(TArchiveStatus::Unreadable, std::string("cannot be read: ") + std::strerror(errno));
+        return Fail(TArchiveStatus::Unreadable,
+                    std::string("cannot be read: ") + std::strerror(errno));
     }
 
     // Choosing the reader reads the start of the file: an archive kind first, then a
@@ -282,7 +281,8 @@ bool TArchiveReader::Open(const std::string& path) {
     archive_read_free(m_state->a);
     m_state->a = nullptr;
     if (lseek(m_state->fd, 0, SEEK_SET) != 0) {
-        return Fail(TArchiveStatus::Unreadable, std::string("cannot be read: ") + std::strerror(errno));
+        return Fail(TArchiveStatus::Unreadable,
+                    std::string("cannot be read: ") + std::strerror(errno));
     }
     m_state->a = NewArchive(true);
     if (m_state->a == nullptr) {
@@ -324,13 +324,14 @@ int TArchiveReader::Next(TArchiveMember& member) {
         if (archive_read_has_encrypted_entries(a) > 0 || IsPasswordError(archive_error_string(a))) {
             Fail(TArchiveStatus::Encrypted, "password-protected archive");
         } else {
-            Fail(TArchiveStatus::Damaged, "damaged archive: " + ErrorOf(a, "unreadable member header"));
+            Fail(TArchiveStatus::Damaged,
+                 "damaged archive: " + ErrorOf(a, "unreadable member header"));
         }
         return -1;
     }
     if (++m_state->headers > kMaxHeaders) {
-        Fail(TArchiveStatus::Damaged, "damaged archive: more than " + std::to_string(kMaxHeaders) +
-                                          " members");
+        Fail(TArchiveStatus::Damaged,
+             "damaged archive: more than " + std::to_string(kMaxHeaders) + " members");
         return -1;
     }
 
@@ -408,7 +409,8 @@ TArchiveReader::ReadData(const std::function<bool(const char*, std::size_t)>& si
             if (IsPasswordError(archive_error_string(m_state->a))) {
                 return TDataResult::Encrypted;
             }
-            Fail(TArchiveStatus::Damaged, "damaged archive: " + ErrorOf(m_state->a, "unreadable data"));
+            Fail(TArchiveStatus::Damaged,
+                 "damaged archive: " + ErrorOf(m_state->a, "unreadable data"));
             return TDataResult::Failed;
         }
         if (!sink(buffer.data(), static_cast<std::size_t>(n))) {

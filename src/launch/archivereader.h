@@ -9,24 +9,25 @@
 #include <string>
 
 struct TArchiveMember {
-    std::string name;        // as stored, with its inner path; UTF-8; "./" in front removed
-    std::int64_t size = -1;  // unpacked size; -1 when the archive does not tell it
+    std::string name;       // as stored, with its inner path; UTF-8; "./" in front removed
+    std::int64_t size = -1; // unpacked size; -1 when the archive does not tell it
     bool hasTime = false;
-    std::int64_t time = 0;        // modification time, seconds since 1970 (UTC)
-    std::uint32_t attributes = 0;  // DOS bits: 0x01 read-only, 0x02 hidden, 0x04 system, 0x20 archive
+    std::int64_t time = 0; // modification time, seconds since 1970 (UTC)
+    std::uint32_t attributes =
+        0; // DOS bits: 0x01 read-only, 0x02 hidden, 0x04 system, 0x20 archive
     bool encrypted = false;
-    bool hasStoredCrc = false;  // the archive's directory holds the CRC-32 (zip)
+    bool hasStoredCrc = false; // the archive's directory holds the CRC-32 (zip)
     std::uint32_t storedCrc = 0;
-    bool isFile = false;  // false for folders, links, devices and hard-link copies
+    bool isFile = false; // false for folders, links, devices and hard-link copies
 };
 
 enum class TArchiveStatus {
     Ok,
-    Missing,       // no such file
-    Unreadable,    // the file exists but cannot be opened or read
-    NotAnArchive,  // no kind this program can read
-    Encrypted,     // the archive's directory itself is encrypted
-    Damaged,       // a reader error: damaged or truncated
+    Missing,      // no such file
+    Unreadable,   // the file exists but cannot be opened or read
+    NotAnArchive, // no kind this program can read
+    Encrypted,    // the archive's directory itself is encrypted
+    Damaged,      // a reader error: damaged or truncated
 };
 
 class TArchiveReader final {

@@ -163,7 +163,7 @@ void AddPair(std::string& filter, std::string_view caption, std::string_view mas
     filter.append(masks);
 }
 
-}  // namespace
+} // namespace
 
 const TFormatEntry& FormatEntry(int number) {
     if (number < 0 || number >= kFormatCount) {
@@ -230,8 +230,8 @@ std::string BuildFilter(const TFormatSet& set, std::uint16_t flags) {
         const std::uint16_t category = static_cast<std::uint16_t>(1u << bit);
         int members = 0;
         std::vector<std::string> masks;
-        std::size_t collectedLength = 0;  // the masks, each with its ";": the joined
-                                          // text stays below the limit
+        std::size_t collectedLength = 0; // the masks, each with its ";": the joined
+                                         // text stays below the limit
         for (const int number : selected) {
             const TFormatEntry& entry = kFormats[static_cast<std::size_t>(number)];
             if ((entry.categories & category) == 0) {
@@ -356,7 +356,8 @@ TOpenDialogSetup PrepareOpenDialog(const std::string& fileName, int format, std:
     }
     if (setup.filterIndex > 0 &&
         static_cast<std::size_t>(setup.filterIndex) <= setup.nameFilters.size()) {
-        setup.selectedNameFilter = setup.nameFilters[static_cast<std::size_t>(setup.filterIndex) - 1];
+        setup.selectedNameFilter =
+            setup.nameFilters[static_cast<std::size_t>(setup.filterIndex) - 1];
     }
     return setup;
 }

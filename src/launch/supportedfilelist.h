@@ -13,7 +13,7 @@
 // Category word bits. Bits 0 and 13 are never part of a format's word; callers
 // pass them in the flags of BuildFilter, MaskList and PrepareOpenDialog.
 enum TFormatCategory : std::uint16_t {
-    kFilterAllSupported = 0x0001,  // put "All supported files" first
+    kFilterAllSupported = 0x0001, // put "All supported files" first
     kCategorySnapshot = 0x0002,
     kCategoryTape = 0x0004,
     kCategoryDiskImage = 0x0008,
@@ -26,7 +26,7 @@ enum TFormatCategory : std::uint16_t {
     kCategoryText = 0x0400,
     kCategoryArchive = 0x0800,
     kCategorySpectrum = 0x1000,
-    kFilterAllFiles = 0x2000,  // put "All files (*.*)" last
+    kFilterAllFiles = 0x2000, // put "All files (*.*)" last
 };
 
 constexpr int kFormatCount = 87;
@@ -34,9 +34,9 @@ constexpr int kFormatCount = 87;
 using TFormatSet = std::bitset<88>;
 
 struct TFormatEntry {
-    const char* description;  // the dialog text, ending with the masks in parentheses
+    const char* description; // the dialog text, ending with the masks in parentheses
     std::uint16_t categories;
-    const char* extensions[2];  // lower case, without the dot; the second may be null
+    const char* extensions[2]; // lower case, without the dot; the second may be null
 };
 
 // Entry number; the empty entry 0 for a number outside 0 … 86.
@@ -65,11 +65,11 @@ std::string MaskList(const TFormatSet& set, std::uint16_t flags);
 // setDefaultSuffix(defaultSuffix) when filterIndex is not 0, selectFile(fileName).
 struct TOpenDialogSetup {
     std::string fileName;
-    std::string filter;  // as BuildFilter made it
+    std::string filter; // as BuildFilter made it
     // One "Caption (*.tap *.blk)" per caption and masks pair, the form QFileDialog
     // reads its patterns from; "*.*" becomes "*", which also matches names without a dot.
     std::vector<std::string> nameFilters;
-    int filterIndex = 0;  // 1-based pair; 0 leaves the dialog's current filter and suffix
+    int filterIndex = 0; // 1-based pair; 0 leaves the dialog's current filter and suffix
     std::string selectedNameFilter;
     std::string defaultSuffix;
 };

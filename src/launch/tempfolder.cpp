@@ -76,10 +76,11 @@ bool RemoveContents(int fd, int depth) {
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 TTempFolder::TTempFolder()
-    : m_base(TempDirectory() + "shelvio-" + std::to_string(static_cast<unsigned long>(geteuid()))) {}
+    : m_base(TempDirectory() + "shelvio-" + std::to_string(static_cast<unsigned long>(geteuid()))) {
+}
 
 TTempFolder::TTempFolder(std::string base) : m_base(std::move(base)) {
     while (m_base.size() > 1 && m_base.back() == '/') {

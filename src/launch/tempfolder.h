@@ -44,6 +44,6 @@ private:
 
     std::string m_base;
     std::string m_directory;
-    bool m_fallback = false;  // a made-up folder, removed whole by Empty()
+    bool m_fallback = false; // a made-up folder, removed whole by Empty()
     std::string m_error;
 };

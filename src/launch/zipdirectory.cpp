@@ -37,8 +37,8 @@ bool ReadAt(int fd, std::uint64_t offset, std::size_t count, std::vector<unsigne
     buffer.resize(count);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = pread(fd, buffer.data() + done, count - done,
-                                static_cast<off_t>(offset + done));
+        const ssize_t n =
+            pread(fd, buffer.data() + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -70,10 +70,9 @@ std::string UnicodePath(const unsigned char* extra, std::size_t length, const st
     return {};
 }
 
-}  // namespace
+} // namespace
 
-bool ReadZipCentralDirectory(int fd, std::vector<TZipDirectoryEntry>& entries,
-                             std::string& error) {
+bool ReadZipCentralDirectory(int fd, std::vector<TZipDirectoryEntry>& entries, std::string& error) {
     entries.clear();
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -116,7 +115,7 @@ bool ReadZipCentralDirectory(int fd, std::vector<TZipDirectoryEntry>& entries,
     std::uint64_t count = Get16(record + 10);
     std::uint64_t directorySize = Get32(record + 12);
     std::uint64_t directoryOffset = Get32(record + 16);
-    std::uint64_t directoryEnd = endOffset;  // where the directory is expected to stop
+    std::uint64_t directoryEnd = endOffset; // where the directory is expected to stop
 
     if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
         std::vector<unsigned char> buffer;
@@ -165,7 +164,8 @@ bool ReadZipCentralDirectory(int fd, std::vector<TZipDirectoryEntry>& entries,
     entries.reserve(static_cast<std::size_t>(count));
     std::size_t pos = 0;
     for (std::uint64_t k = 0; k < count; ++k) {
-        if (directory.size() - pos < kEntrySize || Get32(directory.data() + pos) != kEntrySignature) {
+        if (directory.size() - pos < kEntrySize ||
+            Get32(directory.data() + pos) != kEntrySignature) {
             error = "a damaged central directory entry";
             entries.clear();
             return false;

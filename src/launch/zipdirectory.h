@@ -7,13 +7,13 @@
 #include <vector>
 
 struct TZipDirectoryEntry {
-    std::string name;         // the name bytes as stored
-    std::string unicodeName;  // the Info-ZIP Unicode path (extra field 0x7075) when valid
+    std::string name;        // the name bytes as stored
+    std::string unicodeName; // the Info-ZIP Unicode path (extra field 0x7075) when valid
     std::uint32_t crc = 0;
-    std::uint32_t externalAttributes = 0;  // the low byte holds the DOS attribute bits
-    std::uint16_t flags = 0;               // general purpose bits; bit 0: encrypted
-    std::uint8_t hostSystem = 0;           // 0 DOS, 3 Unix, 10 NTFS, …
-    std::uint64_t uncompressedSize = 0;    // 0xFFFFFFFF when it lies in a zip64 field
+    std::uint32_t externalAttributes = 0; // the low byte holds the DOS attribute bits
+    std::uint16_t flags = 0;              // general purpose bits; bit 0: encrypted
+    std::uint8_t hostSystem = 0;          // 0 DOS, 3 Unix, 10 NTFS, …
+    std::uint64_t uncompressedSize = 0;   // 0xFFFFFFFF when it lies in a zip64 field
 };
 
 // Reads the central directory of the zip file open at fd with positioned reads

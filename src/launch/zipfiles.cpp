@@ -251,7 +251,7 @@ private:
     int m_writeError = 0;
 };
 
-}  // namespace
+} // namespace
 
 bool MemberMatchesMasks(std::string_view name, std::string_view masks) {
     const std::string whole = MatchForm(name);
@@ -284,14 +284,12 @@ int Tcompressedfile::Failure(TCompressedProblem problem, std::string text, int r
     return result;
 }
 
-int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, bool mark,
-                                 bool sort, bool numbering, const std::string& masks) {
+int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, bool mark, bool sort,
+                                 bool numbering, const std::string& masks) {
     m_members.clear();
     m_problem = TCompressedProblem::None;
     m_error.clear();
     m_password = false;
-    m_numbering = numbering;
-    m_mark = mark;
 
     struct stat info {};
     if (stat(archive.c_str(), &info) != 0) {
@@ -372,8 +370,8 @@ int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, b
                     type += " " + std::to_string(m_members.size() + 1) + "/";
                 }
                 m_members.push_back(JoinStringsChar(
-                    {ListedName(member.name), size >= 0 ? std::to_string(size) : std::string(), type,
-                     FormatTime(member), AttributeLetters(member.attributes, mark), crcText},
+                    {ListedName(member.name), size >= 0 ? std::to_string(size) : std::string(),
+                     type, FormatTime(member), AttributeLetters(member.attributes, mark), crcText},
                     '\t'));
             }
             if (!read) {
@@ -397,10 +395,9 @@ int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, b
         return kListPassword;
     }
     if (sort) {
-        std::stable_sort(m_members.begin(), m_members.end(),
-                         [](const std::string& a, const std::string& b) {
-                             return CompareTextAscii(a, b) < 0;
-                         });
+        std::stable_sort(
+            m_members.begin(), m_members.end(),
+            [](const std::string& a, const std::string& b) { return CompareTextAscii(a, b) < 0; });
     }
     return reportEmpty && m_members.empty() ? kListNothingFound : kListOk;
 }
@@ -440,8 +437,8 @@ int Tcompressedfile::Extract(const std::string& archive, const std::string& memb
     if (found.encrypted) {
         return Failure(TCompressedProblem::Password, "password-protected member", kExtractPassword);
     }
-    const std::string tooLarge = "member larger than " + std::to_string(kMaxMemberSize >> 20) +
-                                 " MiB";
+    const std::string tooLarge =
+        "member larger than " + std::to_string(kMaxMemberSize >> 20) + " MiB";
     if (found.size > kMaxMemberSize) {
         return Failure(TCompressedProblem::TooLarge, tooLarge, kExtractFailed);
     }
@@ -498,7 +495,14 @@ int Tcompressedfile::ExtractToStream(const std::string& archive, const std::stri
     const int result = Extract(
         archive, member, wantCrc,
         [this](const char* data, std::size_t n) {
+            // Grown by hand so that the buffer never holds more than the limit (a
+            // doubling string could reserve twice that for a member just below it).
+            const std::size_t needed = m_buffer.size() + n;
+            const auto limit = static_cast<std::size_t>(kMaxMemberSize);
             try {
+                if (needed > m_buffer.capacity()) {
+                    m_buffer.reserve(std::min(limit, std::max(needed, m_buffer.capacity() * 2)));
+                }
                 m_buffer.append(data, n);
             } catch (const std::bad_alloc&) {
                 return false;
@@ -552,9 +556,8 @@ int Tcompressedfile::ExtractToFile(const std::string& archive, const std::string
     return kExtractOk;
 }
 
-int Tcompressedfile::ExtractToTemporaryFile(const std::string& archive,
-                                            const std::string& member, bool wantCrc,
-                                            std::string& path, std::uint32_t& crc,
+int Tcompressedfile::ExtractToTemporaryFile(const std::string& archive, const std::string& member,
+                                            bool wantCrc, std::string& path, std::uint32_t& crc,
                                             std::int64_t& size) {
     path.clear();
     crc = 0;

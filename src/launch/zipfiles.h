@@ -23,17 +23,17 @@ inline constexpr int kExtractFailed = 2;
 
 enum class TCompressedProblem {
     None,
-    Missing,         // no such file
-    Unreadable,      // cannot be opened or read
-    NotAnArchive,    // not a kind this program reads (by extension or by contents)
-    Password,        // password-protected
-    Damaged,         // damaged or truncated
-    NoMember,        // no member of that name
-    EmptyMember,     // the member holds no bytes
-    TooLarge,        // above kMaxMemberSize
-    BadMemberName,   // no usable file name ("", ".", "..")
-    TempFolder,      // kTempFolderMissing
-    WriteFailed,     // the target could not be written
+    Missing,       // no such file
+    Unreadable,    // cannot be opened or read
+    NotAnArchive,  // not a kind this program reads (by extension or by contents)
+    Password,      // password-protected
+    Damaged,       // damaged or truncated
+    NoMember,      // no member of that name
+    EmptyMember,   // the member holds no bytes
+    TooLarge,      // above kMaxMemberSize
+    BadMemberName, // no usable file name ("", ".", "..")
+    TempFolder,    // kTempFolderMissing
+    WriteFailed,   // the target could not be written
 };
 
 class Tcompressedfile final {
@@ -72,9 +72,8 @@ public:
                       const std::string& path, std::uint32_t& crc, std::int64_t& size);
     // The same into the temporary folder's "unzip" folder, under the member's name
     // without its inner path; path is set to the file made.
-    int ExtractToTemporaryFile(const std::string& archive, const std::string& member,
-                               bool wantCrc, std::string& path, std::uint32_t& crc,
-                               std::int64_t& size);
+    int ExtractToTemporaryFile(const std::string& archive, const std::string& member, bool wantCrc,
+                               std::string& path, std::uint32_t& crc, std::int64_t& size);
     // The bytes of the last member ExtractToStream extracted.
     const std::string& Buffer() const { return m_buffer; }
 
@@ -89,14 +88,11 @@ public:
 private:
     using TSink = std::function<bool(const char*, std::size_t)>;
     int Extract(const std::string& archive, const std::string& member, bool wantCrc,
-                const TSink& sink, std::uint32_t& crc, std::int64_t& size,
-                std::string& storedName);
+                const TSink& sink, std::uint32_t& crc, std::int64_t& size, std::string& storedName);
     int Failure(TCompressedProblem problem, std::string text, int result);
 
     TStringList m_members;
     std::string m_buffer;
-    bool m_numbering = false;
-    bool m_mark = false;
     bool m_password = false;
     TTempFolder* m_tempFolder = nullptr;
     TCompressedProblem m_problem = TCompressedProblem::None;

@@ -33,7 +33,7 @@ std::uint32_t ReadLittleEndian32(const unsigned char* p) {
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-}  // namespace
+} // namespace
 
 void TCrc32::Update(const void* data, std::size_t length) {
     if (data == nullptr) {

@@ -92,8 +92,8 @@ std::vector<TArchiveKind> ArchiveKinds() {
     const QStringList files = {"b.tap", "A.TZX", "folder", "empty.tap"};
     return {
         {"InfoZip", "zip", "t.zip", QStringList{"-q", "-r", "t.zip"} + files, "R...", "....", true},
-        {"ZipBy7z", "7z", "t.zip", QStringList{"a", "-tzip", "-bd", "t.zip"} + files, "R..A", "...A",
-         true},
+        {"ZipBy7z", "7z", "t.zip", QStringList{"a", "-tzip", "-bd", "t.zip"} + files, "R..A",
+         "...A", true},
         {"SevenZip", "7z", "t.7z", QStringList{"a", "-t7z", "-bd", "t.7z"} + files, "R...", "....",
          true},
         {"Tar", "tar", "t.tar", QStringList{"cf", "t.tar"} + files, "R...", "....", true},

@@ -36,11 +36,11 @@ std::string ListedTime(const QDateTime& time);
 // One archive kind made by a real archiver from the sample members.
 struct TArchiveKind {
     const char* name;
-    const char* program;   // what must be installed
-    const char* fileName;  // the archive made
+    const char* program;  // what must be installed
+    const char* fileName; // the archive made
     QStringList arguments;
-    const char* readOnlyAttributes;  // the letters of A.TZX (read-only on disk)
-    const char* plainAttributes;     // the letters of the others
+    const char* readOnlyAttributes; // the letters of A.TZX (read-only on disk)
+    const char* plainAttributes;    // the letters of the others
     bool keepsEmptyMembers;
 };
 std::vector<TArchiveKind> ArchiveKinds();

@@ -47,8 +47,8 @@ TEST(Crc32, PiecesOfAnySizeGiveTheSameValue) {
         c = static_cast<char>(seed >> 24);
     }
     const std::uint32_t whole = Crc32(data.data(), static_cast<std::int64_t>(data.size()));
-    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{8},
-                                    std::size_t{8192}, std::size_t{65537}}) {
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{8192}, std::size_t{65537}}) {
         TCrc32 crc;
         for (std::size_t at = 0; at < data.size(); at += piece) {
             crc.Update(data.data() + at, std::min(piece, data.size() - at));
@@ -87,10 +87,11 @@ TEST(Crc32, EqualsTheValueGzipStores) {
     const QByteArray packed = gzip.readAllStandardOutput();
     ASSERT_GT(packed.size(), 8);
     // The gzip trailer: CRC-32 then the size, both little-endian.
-    const auto* trailer = reinterpret_cast<const unsigned char*>(packed.constData()) + packed.size() - 8;
+    const auto* trailer =
+        reinterpret_cast<const unsigned char*>(packed.constData()) + packed.size() - 8;
     const std::uint32_t stored = trailer[0] | trailer[1] << 8 | trailer[2] << 16 |
                                  static_cast<std::uint32_t>(trailer[3]) << 24;
     EXPECT_EQ(Crc32(data.constData(), data.size()), stored);
 }
 
-}  // namespace
+} // namespace

@@ -25,10 +25,22 @@ const std::string kArchiveMasks =
 
 TEST(SupportedFileList, FormatIndexOfTakesTheFirstEntryWithTheExtension) {
     const std::vector<std::pair<std::string, int>> cases = {
-        {"GAME.TZX", 2},  {"a.tap", 1},        {"a.xyz", 0},       {"noextension", 0},
-        {"", 0},          {"a.", 0},           {"a.dsk", 20},      {"a.img", 24},
-        {"x.$B", 25},     {"x.CTI", 65},       {"a.jpeg", 35},     {"games.tar.gz", 71},
-        {"a.Z", 82},      {"/zx/dir.tap/file", 0}, {"/zx/dir.v2/game.Z80", 4}, {"a.fzx", 86},
+        {"GAME.TZX", 2},
+        {"a.tap", 1},
+        {"a.xyz", 0},
+        {"noextension", 0},
+        {"", 0},
+        {"a.", 0},
+        {"a.dsk", 20},
+        {"a.img", 24},
+        {"x.$B", 25},
+        {"x.CTI", 65},
+        {"a.jpeg", 35},
+        {"games.tar.gz", 71},
+        {"a.Z", 82},
+        {"/zx/dir.tap/file", 0},
+        {"/zx/dir.v2/game.Z80", 4},
+        {"a.fzx", 86},
     };
     for (const auto& [name, number] : cases) {
         EXPECT_EQ(FormatIndexOf(name), number) << name;
@@ -56,7 +68,7 @@ TEST(SupportedFileList, CompressedArchivesByExtension) {
 
 TEST(SupportedFileList, PictureKindByUpperCasedExtension) {
     const std::vector<std::pair<std::string, int>> cases = {
-        {"gif", 1}, {"jpg", 2}, {"JPG", 2}, {"bmp", 3}, {"qpx", 4}, {"png", 5},
+        {"gif", 1}, {"jpg", 2}, {"JPG", 2},  {"bmp", 3}, {"qpx", 4}, {"png", 5},
         {"Sev", 6}, {"qmx", 7}, {"jpeg", 0}, {"tap", 0}, {"", 0},
     };
     for (const auto& [extension, kind] : cases) {
@@ -131,8 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "XXE-compressed files (*.xxe)|*.xxe|Z-compressed files (*.z)|*.z|"
                        "ZAP-compressed files (*.zap)|*.zap|ZOO-compressed files (*.zoo)|*.zoo|"
                        "ZTV-compressed files (*.ztv)|*.ztv"},
-        FilterCase{Set({}), 0x2000, "All files (*.*)|*.*"},
-        FilterCase{Set({}), 0x0001, ""},
+        FilterCase{Set({}), 0x2000, "All files (*.*)|*.*"}, FilterCase{Set({}), 0x0001, ""},
         // The unknown format has no extension and gives no pair.
         FilterCase{Set({0}), 0x0000, ""},
         FilterCase{Set({0, 2}), 0x0001,
@@ -145,11 +156,11 @@ TEST(SupportedFileList, AllSpectrumFilesMakeTheGroupsInCategoryOrder) {
     for (std::size_t i = 0; i < parts.size(); i += 2) {
         captions.push_back(parts[i].substr(0, parts[i].find(" (")));
     }
-    const std::vector<std::string> groups = {
-        "All supported files",     "All snapshot files",      "All tape files",
-        "All disk image files",    "All picture files",       "All screen files",
-        "All character set files", "All BASIC program files", "All BASin files",
-        "All text files"};
+    const std::vector<std::string> groups = {"All supported files",     "All snapshot files",
+                                             "All tape files",          "All disk image files",
+                                             "All picture files",       "All screen files",
+                                             "All character set files", "All BASIC program files",
+                                             "All BASin files",         "All text files"};
     ASSERT_GT(captions.size(), groups.size());
     EXPECT_EQ(std::vector<std::string>(captions.begin(), captions.begin() + 10), groups);
     // Then every Spectrum format in table order (the microdrive group has one format).
@@ -235,9 +246,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SupportedFileList, NameFiltersUseBlankSeparatedPatterns) {
     const TOpenDialogSetup setup = PrepareOpenDialog("", 1, 0x2000, Set({1, 2}));
-    const std::vector<std::string> expected = {
-        "All tape files (*.tap *.blk *.tzx)", "Simple tape files (*.tap *.blk)",
-        "Complex tape files (*.tzx)", "All files (*)"};
+    const std::vector<std::string> expected = {"All tape files (*.tap *.blk *.tzx)",
+                                               "Simple tape files (*.tap *.blk)",
+                                               "Complex tape files (*.tzx)", "All files (*)"};
     EXPECT_EQ(setup.nameFilters, expected);
     EXPECT_EQ(NameFilterOf("Bifrost*ZXodus ctile files (*.ctile)", "*.ctile;*.cti"),
               "Bifrost*ZXodus ctile files (*.ctile *.cti)");
@@ -258,4 +269,4 @@ TEST(SupportedFileList, AllSpectrumFormatsAndArchivesSelectTheFirstPair) {
               setup.nameFilters.end());
 }
 
-}  // namespace
+} // namespace

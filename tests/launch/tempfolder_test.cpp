@@ -144,4 +144,4 @@ TEST_F(TempFolderTest, TheProgramFolderIsPerUserInTheSystemTemporaryDirectory) {
     EXPECT_EQ(ModeOf(fresh.Directory()) & 07777, 0700u);
 }
 
-}  // namespace
+} // namespace

@@ -119,10 +119,10 @@ TEST_F(ZipDirectoryTest, SevenZipAttributesAndUnicodeNames) {
     ASSERT_TRUE(Read("s.zip", entries, error)) << error;
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "A.TZX");
-    EXPECT_EQ(entries[0].externalAttributes & 0x27, 0x21u);  // read-only, archive
+    EXPECT_EQ(entries[0].externalAttributes & 0x27, 0x21u); // read-only, archive
     EXPECT_EQ(entries[1].externalAttributes & 0x27, 0x20u);
     EXPECT_EQ(entries[1].crc, Crc32("willy", 5));
-    EXPECT_NE(entries[1].flags & 0x0800, 0);  // the name is UTF-8
+    EXPECT_NE(entries[1].flags & 0x0800, 0); // the name is UTF-8
     EXPECT_EQ(entries[1].name, unicode.toStdString());
 }
 
@@ -165,8 +165,9 @@ TEST_F(ZipDirectoryTest, EveryCutOrDamagedEndFailsCleanly) {
         int offset;
         QByteArray value;
     };
-    for (const Case& c : {Case{10, QByteArray("\xFF\x7F", 2)}, Case{12, QByteArray("\xFF\xFF\xFF\x7F", 4)},
-                          Case{16, QByteArray("\x00\x00\x00\x7F", 4)}, Case{4, QByteArray("\x01\x00", 2)}}) {
+    for (const Case& c :
+         {Case{10, QByteArray("\xFF\x7F", 2)}, Case{12, QByteArray("\xFF\xFF\xFF\x7F", 4)},
+          Case{16, QByteArray("\x00\x00\x00\x7F", 4)}, Case{4, QByteArray("\x01\x00", 2)}}) {
         QByteArray damaged = whole;
         damaged.replace(end + c.offset, c.value.size(), c.value);
         std::vector<TZipDirectoryEntry> entries;
@@ -183,4 +184,4 @@ TEST_F(ZipDirectoryTest, EveryCutOrDamagedEndFailsCleanly) {
     }
 }
 
-}  // namespace
+} // namespace

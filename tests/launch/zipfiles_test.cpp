@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -205,8 +206,8 @@ TEST_F(ArchiveTest, MasksChooseTheMembers) {
         {"folder/*", {"folder/game.tap"}},
         {"folder\\*.tap", {"folder/game.tap"}},
         {"*.z80", {}},
-        {MaskList(TFormatSet(), kCategorySpectrum), {"A.TZX", "b.tap", "empty.tap",
-                                                     "folder/game.tap"}},
+        {MaskList(TFormatSet(), kCategorySpectrum),
+         {"A.TZX", "b.tap", "empty.tap", "folder/game.tap"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(file.ListMembers(ArchivePath("t.zip"), false, false, true, false, c.masks),
@@ -223,12 +224,13 @@ TEST_F(ArchiveTest, ChooseMemberOffersTheSortedLinesAndReportsEmptyArchives) {
     TRecordingUserInterface ui;
     TStringList offered;
     std::string shownArchive;
-    const std::string chosen = ChooseMember(ArchivePath("t.zip"), "*.tap;*.tzx",
-                                            [&](const std::string& archive, const TStringList& lines) {
-                                                shownArchive = archive;
-                                                offered = lines;
-                                                return 1;
-                                            });
+    const std::string chosen =
+        ChooseMember(ArchivePath("t.zip"), "*.tap;*.tzx",
+                     [&](const std::string& archive, const TStringList& lines) {
+                         shownArchive = archive;
+                         offered = lines;
+                         return 1;
+                     });
     EXPECT_EQ(chosen, "b.tap");
     EXPECT_EQ(shownArchive, ArchivePath("t.zip"));
     EXPECT_EQ(Column(offered, 1),
@@ -293,19 +295,21 @@ INSTANTIATE_TEST_SUITE_P(
     RealArchivers, PasswordArchives,
     ::testing::Values(
         PasswordCase{"ZipCrypto", "zip", {"-q", "-P", "secret", "p.zip", "b.tap"}, "p.zip"},
-        PasswordCase{"ZipAes", "7z", {"a", "-tzip", "-mem=AES256", "-psecret", "-bd", "p.zip", "b.tap"},
+        PasswordCase{"ZipAes",
+                     "7z",
+                     {"a", "-tzip", "-mem=AES256", "-psecret", "-bd", "p.zip", "b.tap"},
                      "p.zip"},
         PasswordCase{"SevenZipData", "7z", {"a", "-psecret", "-bd", "p.7z", "b.tap"}, "p.7z"},
-        PasswordCase{"SevenZipHeaders", "7z", {"a", "-psecret", "-mhe=on", "-bd", "p.7z", "b.tap"},
-                     "p.7z"}),
+        PasswordCase{
+            "SevenZipHeaders", "7z", {"a", "-psecret", "-mhe=on", "-bd", "p.7z", "b.tap"}, "p.7z"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Extraction ---------------------------------------------------------------
 
 TEST_F(ArchiveTest, MemberNamesMatchInAnyCaseWithEitherSeparator) {
     MakeSampleZip("t.zip");
-    for (const char* name : {"folder/game.tap", "FOLDER/GAME.TAP", "folder\\game.tap",
-                             "./folder/game.tap"}) {
+    for (const char* name :
+         {"folder/game.tap", "FOLDER/GAME.TAP", "folder\\game.tap", "./folder/game.tap"}) {
         TMemoryStream stream;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
@@ -331,9 +335,9 @@ TEST_F(ArchiveTest, ExtractingIntoTheTemporaryFolderUsesTheBaseName) {
     std::string path;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
-    ASSERT_EQ(file.ExtractToTemporaryFile(ArchivePath("t.zip"), "folder/game.tap", true, path, crc,
-                                          size),
-              kExtractOk)
+    ASSERT_EQ(
+        file.ExtractToTemporaryFile(ArchivePath("t.zip"), "folder/game.tap", true, path, crc, size),
+        kExtractOk)
         << file.ErrorText();
     EXPECT_EQ(path, temp->Directory() + "unzip/game.tap");
     EXPECT_EQ(ReadFile(QString::fromStdString(path)), QByteArray("game data in a folder"));
@@ -342,15 +346,15 @@ TEST_F(ArchiveTest, ExtractingIntoTheTemporaryFolderUsesTheBaseName) {
 
     // Extracting again replaces the file.
     WriteFile(QString::fromStdString(path), "older and longer contents");
-    ASSERT_EQ(file.ExtractToTemporaryFile(ArchivePath("t.zip"), "folder/game.tap", false, path,
-                                          crc, size),
+    ASSERT_EQ(file.ExtractToTemporaryFile(ArchivePath("t.zip"), "folder/game.tap", false, path, crc,
+                                          size),
               kExtractOk);
     EXPECT_EQ(ReadFile(QString::fromStdString(path)), QByteArray("game data in a folder"));
 
     // An empty member leaves nothing behind.
-    EXPECT_EQ(file.ExtractToTemporaryFile(ArchivePath("t.zip"), "empty.tap", false, path, crc,
-                                          size),
-              kExtractFailed);
+    EXPECT_EQ(
+        file.ExtractToTemporaryFile(ArchivePath("t.zip"), "empty.tap", false, path, crc, size),
+        kExtractFailed);
     EXPECT_EQ(file.Problem(), TCompressedProblem::EmptyMember);
     EXPECT_EQ(QDir(QString::fromStdString(temp->UnzipDirectory()))
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -404,14 +408,14 @@ TEST_F(ArchiveTest, NamesReachingOutsideExtractSafely) {
         std::string member;
         std::string written;
     };
-    for (const Case& c : std::vector<Case>{{"../x", "x"}, {"/etc/shelvio-x", "shelvio-x"},
-                                           {"a/../../../y", "y"}}) {
+    for (const Case& c :
+         std::vector<Case>{{"../x", "x"}, {"/etc/shelvio-x", "shelvio-x"}, {"a/../../../y", "y"}}) {
         std::string path;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
-        ASSERT_EQ(file.ExtractToTemporaryFile(ArchivePath("evil.tar"), c.member, false, path, crc,
-                                              size),
-                  kExtractOk)
+        ASSERT_EQ(
+            file.ExtractToTemporaryFile(ArchivePath("evil.tar"), c.member, false, path, crc, size),
+            kExtractOk)
             << c.member << ": " << file.ErrorText();
         EXPECT_EQ(path, Native(unzip) + c.written);
         EXPECT_EQ(ReadFile(QString::fromStdString(path)), QByteArray("escaped?"));
@@ -426,9 +430,9 @@ TEST_F(ArchiveTest, NamesReachingOutsideExtractSafely) {
         std::string path;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
-        EXPECT_EQ(file.ExtractToTemporaryFile(ArchivePath("evil.tar"), member, false, path, crc,
-                                              size),
-                  kExtractFailed)
+        EXPECT_EQ(
+            file.ExtractToTemporaryFile(ArchivePath("evil.tar"), member, false, path, crc, size),
+            kExtractFailed)
             << member;
         EXPECT_EQ(file.Problem(), TCompressedProblem::BadMemberName) << member;
         EXPECT_TRUE(path.empty());
@@ -454,13 +458,42 @@ TEST_F(ArchiveTest, NonAsciiNamesSurvive) {
         std::string path;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
-        ASSERT_EQ(file.ExtractToTemporaryFile(ArchivePath(archive), name.toStdString(), false,
-                                              path, crc, size),
+        ASSERT_EQ(file.ExtractToTemporaryFile(ArchivePath(archive), name.toStdString(), false, path,
+                                              crc, size),
                   kExtractOk)
             << archive << ": " << file.ErrorText();
         EXPECT_EQ(path, temp->Directory() + "unzip/" + name.toStdString());
         EXPECT_EQ(ReadFile(QString::fromStdString(path)), QByteArray("unicode"));
     }
+}
+
+TEST_F(ArchiveTest, NamesThatAreNotUtf8AreReadAsCodePage437) {
+    // A DOS name: byte 0x81 is "ü" in code page 437 and no UTF-8 at all.
+    ASSERT_TRUE(QDir().mkpath(Source() + "/dos"));
+    const std::string raw = Native(Source()) + "/dos/\x81"
+                                               "ber.tap";
+    FILE* out = std::fopen(raw.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fputs("dos", out);
+    std::fclose(out);
+    ASSERT_EQ(RunTool(Source() + "/dos", "zip", {"-q", "../dos.zip", "-r", "."}), 0);
+    ASSERT_EQ(file.ListMembers(ArchivePath("dos.zip"), false, false, false, false, "*.tap"),
+              kListOk)
+        << file.ErrorText();
+    ASSERT_EQ(file.MemberCount(), 1);
+    EXPECT_EQ(GetField(file.Members()[0], 1, '\t'), "\xC3\xBC"
+                                                    "ber.tap");
+    std::string path;
+    std::uint32_t crc = 0;
+    std::int64_t size = 0;
+    ASSERT_EQ(file.ExtractToTemporaryFile(ArchivePath("dos.zip"),
+                                          "\xC3\xBC"
+                                          "ber.tap",
+                                          false, path, crc, size),
+              kExtractOk)
+        << file.ErrorText();
+    EXPECT_EQ(path, temp->Directory() + "unzip/\xC3\xBC"
+                                        "ber.tap");
 }
 
 TEST_F(ArchiveTest, SingleCompressedFilesHoldOneMember) {
@@ -474,7 +507,8 @@ TEST_F(ArchiveTest, SingleCompressedFilesHoldOneMember) {
     };
     for (const Case& c : {Case{"b.tap.gz", "b.tap", SampleMembers()[0].data},
                           Case{"A.TZX.bz2", "A.TZX", SampleMembers()[1].data}}) {
-        ASSERT_EQ(file.ListMembers(ArchivePath(c.archive), true, false, false, true, "*.*"), kListOk)
+        ASSERT_EQ(file.ListMembers(ArchivePath(c.archive), true, false, false, true, "*.*"),
+                  kListOk)
             << c.archive << ": " << file.ErrorText();
         ASSERT_EQ(file.MemberCount(), 1);
         const std::string line = file.Members()[0];
@@ -573,7 +607,8 @@ TEST_F(ArchiveTest, DamagedAndTruncatedArchivesFailCleanly) {
             TMemoryStream stream;
             std::uint32_t crc = 0;
             std::int64_t size = 0;
-            const int extracted = file.ExtractToStream(Native(half), name, false, stream, crc, size);
+            const int extracted =
+                file.ExtractToStream(Native(half), name, false, stream, crc, size);
             if (!sample->data.isEmpty()) {
                 EXPECT_EQ(extracted, kExtractOk) << archive.toStdString() << " " << name;
                 EXPECT_EQ(stream.Bytes(), sample->data.toStdString());
@@ -587,8 +622,7 @@ TEST_F(ArchiveTest, DamagedAndTruncatedArchivesFailCleanly) {
             if (step % 2 == 0) {
                 damaged.truncate(whole.size() * step / 16);
             } else {
-                for (qsizetype at = whole.size() * step / 16; at < whole.size();
-                     at += 7 + step) {
+                for (qsizetype at = whole.size() * step / 16; at < whole.size(); at += 7 + step) {
                     damaged[at] = static_cast<char>(damaged[at] ^ (0x5A + step));
                 }
             }
@@ -644,13 +678,14 @@ TEST_F(ArchiveTest, MembersUnpackingBeyondTheLimitAreRefused) {
     }
     // 257 MiB of one repeated line: a small file that claims no size and unpacks past
     // the limit.
-    ASSERT_TRUE(Make("bash", {"-c", "yes 'ZX Spectrum' | head -c 269484032 | gzip -1 -n > zeros.tap.gz"}));
+    ASSERT_TRUE(
+        Make("bash", {"-c", "yes 'ZX Spectrum' | head -c 269484032 | gzip -1 -n > zeros.tap.gz"}));
     TMemoryStream stream;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
-    EXPECT_EQ(file.ExtractToStream(ArchivePath("zeros.tap.gz"), "zeros.tap", false, stream, crc,
-                                   size),
-              kExtractFailed);
+    EXPECT_EQ(
+        file.ExtractToStream(ArchivePath("zeros.tap.gz"), "zeros.tap", false, stream, crc, size),
+        kExtractFailed);
     EXPECT_EQ(file.Problem(), TCompressedProblem::TooLarge) << file.ErrorText();
     EXPECT_EQ(stream.Size(), 0);
     EXPECT_TRUE(file.Buffer().empty());
@@ -681,4 +716,4 @@ TEST_F(ArchiveTest, AMissingTemporaryFolderIsReported) {
     EXPECT_EQ(file.ErrorText(), "Temporary files folder not present!");
 }
 
-}  // namespace
+} // namespace

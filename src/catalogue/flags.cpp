@@ -1,0 +1,42 @@
+#include "catalogue/flags.h"
+
+#include "engine/databasegrid.h"
+
+std::string AddFlag(const std::string& text, char letter) {
+    if (text.find(letter) != std::string::npos)
+        return text;
+    const std::string letters = text + letter;
+    std::string result;
+    for (const char flag : {'I', 'V', 'L', 'N', 'U'})
+        if (letters.find(flag) != std::string::npos)
+            result += flag;
+    return result;
+}
+
+std::string RemoveFlag(const std::string& text, char letter) {
+    std::string result = text;
+    const auto position = result.find(letter);
+    if (position != std::string::npos)
+        result.erase(position, 1);
+    return result;
+}
+
+void SetLocationFlags(TDatabaseGrid& games, int row, int code) {
+    const int col = games.ColumnIndex("Flags");
+    if (col < 0)
+        return;
+    std::string flags = games.Cell(col, row);
+    switch (code) {
+    case kUnusable:
+        flags = AddFlag(RemoveFlag(flags, 'V'), 'I');
+        break;
+    case kFilePresent:
+        flags = AddFlag(RemoveFlag(flags, 'I'), 'V');
+        break;
+    default:
+        flags = RemoveFlag(RemoveFlag(flags, 'I'), 'V');
+        break;
+    }
+    games.SetCell(col, row, flags);
+    games.SetHasChanged(true);
+}

@@ -1,0 +1,398 @@
+#include "launch/applicationassociations.h"
+
+#include "engine/saferegistry.h"
+#include "engine/velmora.h"
+#include "launch/executing.h"
+#include "launch/supportedfilelist.h"
+#include "launch/xdgassociations.h"
+
+namespace {
+
+const char* const kApplicationsColumns =
+    "File format|Extension|Application|Parameters|Start directory";
+const char* const kApplicationsTypes = "Text|Text|Text|Text|Text";
+const char* const kApplicationsWidths = "124|59|152|149|104";
+const char* const kFormatsColumns = "ID|File format|Extension";
+const char* const kFormatsTypes = "Number|Text|Text";
+const char* const kFormatsWidths = "64|231|104";
+
+const char* const kStandardFormat = "0";
+const char* const kUserDefinedFormat = "1";
+
+const char* const kStandardApplicationValue = "Standard application";
+const char* const kStandardParametersValue = "Standard parameters";
+const char* const kStandardStartDirectoryValue = "Standard start directory";
+const char* const kSpecialExtensionsValue = "Special extensions";
+const char* const kApplicationSuffix = " application";
+const char* const kParametersSuffix = " parameters";
+const char* const kStartDirectorySuffix = " start directory";
+
+// The text after the last dot of the file name (not of a folder); empty when
+// the name has no dot.
+std::string ExtensionOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < nameStart) {
+        return {};
+    }
+    return path.substr(dot + 1);
+}
+
+} // namespace
+
+TApplicationAssociations::TApplicationAssociations() {
+    m_formats.SetDatabaseColumns(kFormatsColumns);
+    m_formats.SetColumnTypes(kFormatsTypes);
+    m_formats.SetPrimaryKeyColumn("ID");
+    m_formats.setcolumnwidths(kFormatsWidths);
+    FillFormatsTable();
+
+    m_applications.SetDatabaseColumns(kApplicationsColumns);
+    m_applications.SetColumnTypes(kApplicationsTypes);
+    m_applications.setcolumnwidths(kApplicationsWidths);
+    m_applications.SetLookupColumns(kFileFormatColumn);
+    m_applications.SetButtonColumns("Application|Start directory");
+    m_applications.SetDeniedColumns(kFileFormatColumn);
+    m_applications.SetAllowCellDeletion(true);
+    m_fileFormatCol = m_applications.ColumnIndex(kFileFormatColumn);
+    m_extensionCol = m_applications.ColumnIndex(kExtensionColumn);
+    m_applicationCol = m_applications.ColumnIndex(kApplicationColumn);
+    m_parametersCol = m_applications.ColumnIndex(kParametersColumn);
+    m_startDirectoryCol = m_applications.ColumnIndex(kStartDirectoryColumn);
+
+    m_applications.SetCell(m_fileFormatCol, 1, kStandardFormat);
+    m_applications.SetCell(m_applicationCol, 1, "[AppLongPath][AppLongFile]");
+    m_applications.SetCell(m_parametersCol, 1, "[DestShortPath][DestShortFile]");
+    m_applications.SetCell(m_startDirectoryCol, 1, "[AppLongDir]");
+
+    m_applications.OnLookUpColumnChange = [this](TDatabaseGrid&, const std::string& column, int,
+                                                 int, TDatabaseGrid*& table,
+                                                 std::string& resultColumn) {
+        if (SameTextAscii(column, kFileFormatColumn)) {
+            table = &m_formats;
+            resultColumn = kFileFormatColumn;
+        }
+    };
+    m_applications.OnCellValueChanged = [this](TDatabaseGrid&, int col, int row, const std::string&,
+                                               const std::string&) { CellValueChanged(col, row); };
+    m_applications.OnCellPositionChanged = [this](TDatabaseGrid&, const std::string&, int col,
+                                                  int row) {
+        ApplyRowRules(row);
+        if (OnCellSelected) {
+            OnCellSelected(col, row);
+        }
+    };
+}
+
+void TApplicationAssociations::FillFormatsTable() {
+    m_formats.SetReadOnlyDatabase(false);
+    m_formats.SetRecordCount(1);
+    m_formats.ClearRecord(1);
+    m_formats.AddRecord("0|standard (all files)|*.*");
+    m_formats.AddRecord("1|user-defined|");
+    int id = 2;
+    for (int number = 1; number < kFormatCount; ++number) {
+        const TFormatEntry& entry = FormatEntry(number);
+        const std::string description = entry.description;
+        const std::string name = description.substr(0, description.find('('));
+        for (const char* extension : entry.extensions) {
+            if (extension == nullptr) {
+                continue;
+            }
+            const std::string upper = UpperCaseAscii(extension);
+            m_formats.AddRecord(std::to_string(id++) + "|" + name + " (*." + upper + ")|" + upper,
+                                0);
+        }
+    }
+    m_formats.SetHasChanged(false);
+    m_formats.SetModified(false);
+    m_formats.SetReadOnlyDatabase(true);
+}
+
+int TApplicationAssociations::FindAssociationRow(std::string_view extension) const {
+    for (int row = 2; row <= m_applications.RecordCount(); ++row) {
+        if (SameTextAscii(m_applications.Cell(m_extensionCol, row), extension)) {
+            return row;
+        }
+    }
+    return 1;
+}
+
+bool TApplicationAssociations::Build(std::string& destination, bool preview,
+                                     std::string* application, std::string* parameters,
+                                     std::string* startDirectory, TCommand* command) {
+    // Shortcut files have no counterpart on this platform; a symbolic link is
+    // deliberately not resolved: the application gets the path it was given.
+    const std::string extension = ExtensionOf(destination);
+    const int row = FindAssociationRow(extension);
+    const std::string& applicationCell = m_applications.Cell(m_applicationCol, row);
+    const std::string& parametersCell = m_applications.Cell(m_parametersCol, row);
+    const std::string& directoryCell = m_applications.Cell(m_startDirectoryCol, row);
+
+    TDesktopApplication desktop;
+    const bool associated = FindDesktopApplication(destination, desktop);
+    // Most Spectrum formats have no desktop association, so a row that names its
+    // application outright does not need one.
+    const bool needsAssociation =
+        applicationCell.empty() || UsesApplicationPlaceholder(applicationCell) ||
+        UsesApplicationPlaceholder(parametersCell) || UsesApplicationPlaceholder(directoryCell);
+    if (!associated && needsAssociation && !preview) {
+        return false;
+    }
+
+    const auto values =
+        PlaceholderValues(associated ? desktop.executable : std::string(), destination);
+    const bool withoutParameters =
+        SameTextAscii(extension, "com") || SameTextAscii(extension, "exe");
+    TCommand built;
+    built.program = SubstitutePlaceholderValues(applicationCell, values);
+    built.directory = SubstitutePlaceholderValues(directoryCell, values);
+    std::string parameterText;
+    if (built.program.empty() && associated) {
+        // The desktop entry's own command line: it says where the file goes.
+        built.program = desktop.executable;
+        built.arguments = ExpandExecArguments(desktop, destination);
+        if (built.directory.empty()) {
+            built.directory = desktop.workingDirectory;
+        }
+        parameterText = JoinParameters(built.arguments);
+    } else if (!withoutParameters) {
+        parameterText = SubstitutePlaceholderValues(parametersCell, values);
+        for (const std::string& word : SplitParameters(parametersCell)) {
+            std::string argument = SubstitutePlaceholderValues(word, values);
+            if (!argument.empty() || word.empty()) {
+                built.arguments.push_back(std::move(argument));
+            }
+        }
+    }
+
+    const bool result = command != nullptr ? !built.program.empty()
+                                           : !built.program.empty() || !parameterText.empty() ||
+                                                 !built.directory.empty();
+    if (application != nullptr) {
+        *application = built.program;
+    }
+    if (parameters != nullptr) {
+        *parameters = std::move(parameterText);
+    }
+    if (startDirectory != nullptr) {
+        *startDirectory = built.directory;
+    }
+    if (command != nullptr) {
+        *command = std::move(built);
+    }
+    return result;
+}
+
+bool TApplicationAssociations::BuildCommand(std::string& destination, std::string& application,
+                                            bool preview, std::string& startDirectory,
+                                            std::string& parameters) {
+    return Build(destination, preview, &application, &parameters, &startDirectory, nullptr);
+}
+
+bool TApplicationAssociations::BuildCommandLine(std::string& destination, bool preview,
+                                                TCommand& command) {
+    return Build(destination, preview, nullptr, nullptr, nullptr, &command);
+}
+
+// ---- Settings --------------------------------------------------------------------
+
+bool TApplicationAssociations::LoadAssociations() {
+    TSafeRegistry user(TSafeRegistry::Root::CurrentUser);
+    if (user.OpenKeyReadOnly(kApplicationsKey)) {
+        LoadAssociations(user);
+        return true;
+    }
+    TSafeRegistry system(TSafeRegistry::Root::LocalMachine);
+    if (system.OpenKeyReadOnly(kApplicationsKey)) {
+        LoadAssociations(system);
+        return true;
+    }
+    return false;
+}
+
+void TApplicationAssociations::LoadAssociations(TSafeRegistry& registry) {
+    while (m_applications.RecordCount() > 1) {
+        m_applications.DeleteRecord(m_applications.RecordCount());
+    }
+    m_applications.SetCell(
+        m_applicationCol, 1,
+        ReadStringDefault(registry, kStandardApplicationValue, kDefaultApplication));
+    m_applications.SetCell(
+        m_parametersCol, 1,
+        ReadStringDefault(registry, kStandardParametersValue, kDefaultParameters));
+    m_applications.SetCell(
+        m_startDirectoryCol, 1,
+        ReadStringDefault(registry, kStandardStartDirectoryValue, kDefaultStartDirectory));
+    const std::string extensions = ReadStringDefault(registry, kSpecialExtensionsValue, "");
+    for (const std::string& field : SplitFields(extensions, ';')) {
+        const std::string extension = UpperCaseAscii(field);
+        AppendRow(FormatIdOfExtension(extension), extension,
+                  ReadStringDefault(registry, extension + kApplicationSuffix, ""),
+                  ReadStringDefault(registry, extension + kParametersSuffix, ""),
+                  ReadStringDefault(registry, extension + kStartDirectorySuffix, ""));
+    }
+}
+
+bool TApplicationAssociations::SaveAssociations() {
+    TSafeRegistry user(TSafeRegistry::Root::CurrentUser);
+    return user.OpenKey(kApplicationsKey, true) && SaveAssociations(user);
+}
+
+bool TApplicationAssociations::SaveAssociations(TSafeRegistry& registry) {
+    bool written =
+        registry.WriteString(kStandardApplicationValue, m_applications.Cell(m_applicationCol, 1));
+    written &=
+        registry.WriteString(kStandardParametersValue, m_applications.Cell(m_parametersCol, 1));
+    written &= registry.WriteString(kStandardStartDirectoryValue,
+                                    m_applications.Cell(m_startDirectoryCol, 1));
+    TStringList extensions;
+    for (int row = 2; row <= m_applications.RecordCount(); ++row) {
+        extensions.push_back(m_applications.Cell(m_extensionCol, row));
+    }
+    written &= registry.WriteString(kSpecialExtensionsValue, JoinStringsChar(extensions, ';'));
+    for (int row = 2; row <= m_applications.RecordCount(); ++row) {
+        const std::string& extension = m_applications.Cell(m_extensionCol, row);
+        written &= registry.WriteString(extension + kApplicationSuffix,
+                                        m_applications.Cell(m_applicationCol, row));
+        written &= registry.WriteString(extension + kParametersSuffix,
+                                        m_applications.Cell(m_parametersCol, row));
+        written &= registry.WriteString(extension + kStartDirectorySuffix,
+                                        m_applications.Cell(m_startDirectoryCol, row));
+    }
+    return written;
+}
+
+// ---- Editing ---------------------------------------------------------------------
+
+std::string TApplicationAssociations::FormatIdOfExtension(std::string_view extension) const {
+    const int idCol = m_formats.ColumnIndex("ID");
+    const int extensionCol = m_formats.ColumnIndex(kExtensionColumn);
+    for (int row = 1; row <= m_formats.RecordCount(); ++row) {
+        if (SameTextAscii(m_formats.Cell(extensionCol, row), extension)) {
+            return row >= 2 ? m_formats.Cell(idCol, row) : std::string(kUserDefinedFormat);
+        }
+    }
+    return kUserDefinedFormat;
+}
+
+std::string TApplicationAssociations::ExtensionOfFormat(std::string_view id) const {
+    const int row = m_formats.FindRecordByKey(id);
+    return row > 0 ? m_formats.Cell(m_formats.ColumnIndex(kExtensionColumn), row) : std::string();
+}
+
+bool TApplicationAssociations::CanEditExtension(int row) const {
+    return row > 1 && m_applications.Cell(m_fileFormatCol, row) == kUserDefinedFormat;
+}
+
+void TApplicationAssociations::ApplyRowRules(int row) {
+    std::string denied;
+    if (!CanEditFileFormat(row)) {
+        denied = kFileFormatColumn;
+    }
+    if (!CanEditExtension(row)) {
+        denied += denied.empty() ? "" : "|";
+        denied += kExtensionColumn;
+    }
+    m_applications.SetDeniedColumns(denied);
+}
+
+void TApplicationAssociations::CellValueChanged(int col, int row) {
+    if (col == m_fileFormatCol) {
+        const std::string extension = ExtensionOfFormat(m_applications.Cell(col, row));
+        if (!extension.empty()) {
+            m_applications.SetCell(m_extensionCol, row, extension);
+        }
+    } else if (col == m_extensionCol) {
+        const std::string extension = UpperCaseAscii(m_applications.Cell(col, row));
+        if (extension != m_applications.Cell(col, row)) {
+            m_applications.SetCell(col, row, extension);
+        }
+        if (row > 1) {
+            m_applications.SetCell(m_fileFormatCol, row, FormatIdOfExtension(extension));
+        }
+    }
+    if (row == m_applications.Row()) {
+        ApplyRowRules(row);
+    }
+    if (OnRowEdited) {
+        OnRowEdited(row);
+    }
+}
+
+int TApplicationAssociations::AppendRow(const std::string& format, const std::string& extension,
+                                        const std::string& application,
+                                        const std::string& parameters,
+                                        const std::string& startDirectory) {
+    // Cells are set one by one: a "|" in a command must not split it.
+    const int row = m_applications.NewRecord(0);
+    m_applications.SetCell(m_fileFormatCol, row, format);
+    m_applications.SetCell(m_extensionCol, row, extension);
+    m_applications.SetCell(m_applicationCol, row, application);
+    m_applications.SetCell(m_parametersCol, row, parameters);
+    m_applications.SetCell(m_startDirectoryCol, row, startDirectory);
+    m_applications.SetHasChanged(true);
+    if (m_applications.OnLinesChanged) {
+        m_applications.OnLinesChanged(m_applications);
+    }
+    return row;
+}
+
+int TApplicationAssociations::AddAssociation() {
+    return CopyAssociation(1);
+}
+
+int TApplicationAssociations::CopyAssociation(int row) {
+    if (row < 1 || row > m_applications.RecordCount()) {
+        return 0;
+    }
+    // Copied first: the new row may move the table's storage.
+    const std::string application = m_applications.Cell(m_applicationCol, row);
+    const std::string parameters = m_applications.Cell(m_parametersCol, row);
+    const std::string startDirectory = m_applications.Cell(m_startDirectoryCol, row);
+    return AppendRow(kUserDefinedFormat, "", application, parameters, startDirectory);
+}
+
+bool TApplicationAssociations::DeleteAssociation(int row) {
+    if (!CanDeleteRow(row) || row > m_applications.RecordCount()) {
+        return false;
+    }
+    m_applications.DeleteRecord(row);
+    return true;
+}
+
+std::string TApplicationAssociations::StandardValue(std::string_view column) const {
+    const int col = m_applications.ColumnIndex(column);
+    const std::string& value = m_applications.Cell(col, 1);
+    if (!value.empty()) {
+        return value;
+    }
+    if (col == m_applicationCol) {
+        return kDefaultApplication;
+    }
+    if (col == m_parametersCol) {
+        return kDefaultParameters;
+    }
+    if (col == m_startDirectoryCol) {
+        return kDefaultStartDirectory;
+    }
+    return {};
+}
+
+std::string TApplicationAssociations::PreviewFile(int row) const {
+    const std::string name = row <= 1 ? std::string("testfile.tzx")
+                                      : "testfile." + m_applications.Cell(m_extensionCol, row);
+    return ProgramDirectory + name;
+}
+
+std::string TApplicationAssociations::PreviewText(int row) {
+    std::string destination = PreviewFile(row);
+    std::string application;
+    std::string startDirectory;
+    std::string parameters;
+    if (!BuildCommand(destination, application, true, startDirectory, parameters)) {
+        return {};
+    }
+    return application + " " + parameters;
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The association page of the options dialog: the applications table (the
+// standard row and one row per extension) with its record actions, the preview
+// of the command for a sample file, the insert-variable menu, the file and
+// folder choosers, and the read-only table of the known file formats.
+//
+// The page reads the associations when it is made and writes them when it is
+// destroyed (or when the host calls Save()).
+
+#include "launch/applicationassociations.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class TDatabaseGridView;
+
+class TExecutionOptionsForm final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHelpContext = 60;
+
+    explicit TExecutionOptionsForm(QWidget* parent = nullptr);
+    ~TExecutionOptionsForm() override;
+
+    // The tables the page shows; the runner builds its commands here.
+    TApplicationAssociations& Associations() { return m_associations; }
+    // Writes the associations to the current user's settings; false when they
+    // cannot be written.
+    bool Save();
+
+    TDatabaseGridView& ApplicationsGrid() const { return *m_applicationsGrid; }
+    TDatabaseGridView& FormatsGrid() const { return *m_formatsGrid; }
+    QLabel& PreviewLabel() const { return *m_previewLabel; }
+
+    QAction* AddRecordAction = nullptr;
+    QAction* CopyRecordAction = nullptr;
+    QAction* DeleteAction = nullptr;
+    // F4 in the applications table: the insert-variable menu.
+    QAction* InsertVariableAction = nullptr;
+
+    // Shows the command for the row's sample file (application, a blank and the
+    // parameters) in the preview label and as its hint.
+    void UpdatePreview(int row);
+
+    // The insert-variable menu for the current cell; nullptr (and no menu) when
+    // its column is not "Application", "Parameters" or "Start directory". The
+    // menu lives until the next one is built.
+    QMenu* BuildInsertVariableMenu();
+    // Inserts text into the current cell: typed into its editor at the cursor
+    // while one is open, else replacing the cell.
+    void InsertVariable(const QString& text);
+
+    // The filters of the application chooser, as QFileDialog name filters.
+    static QStringList ApplicationNameFilters();
+
+    // The choosers of the cell button; each gets the cell's text and returns the
+    // chosen path, empty when the user cancelled. Dialogs by default; tests put
+    // their own answers here.
+    std::function<QString(const QString& current)> ChooseApplicationFile;
+    std::function<QString(const QString& current)> ChooseStartDirectory;
+
+private:
+    void CreateActions();
+    void CellSelected(int col, int row);
+    void CellButtonClicked(int col, int row);
+    void ShowInsertVariableMenu();
+    void AddRecord();
+    void CopyRecord();
+    void DeleteRecord();
+    bool IsVariableColumn(int col) const;
+
+    TApplicationAssociations m_associations;
+    TDatabaseGridView* m_applicationsGrid = nullptr;
+    TDatabaseGridView* m_formatsGrid = nullptr;
+    QLabel* m_previewLabel = nullptr;
+    QMenu* m_insertVariableMenu = nullptr;
+};

@@ -1,0 +1,49 @@
+#include "launch/linefile.h"
+
+#include "catalogue/flags.h"
+#include "engine/databasegrid.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+bool IsExistingFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+TLineFile LocateLineFile(TDatabaseGrid& games, int row) {
+    TLineFile file;
+    // The folder: the "Directory" cell as the games table shows it (the path of
+    // the directories line it names).
+    const int directoryCol = games.ColumnIndex("Directory");
+    std::string folder = directoryCol >= 0 ? games.DisplayText(directoryCol, row) : std::string();
+    if (folder.empty())
+        return file;
+    if (folder.back() != '/')
+        folder += '/';
+
+    const std::string fileName = games.Cell(games.ColumnIndex("File name"), row);
+    file.archiveCell = games.Cell(games.ColumnIndex("Archive"), row);
+    if (file.archiveCell.empty()) {
+        if (fileName.empty())
+            return file;
+        file.fullPath = folder + fileName;
+    } else {
+        const auto slash = file.archiveCell.find('\\');
+        const std::string archiveName = file.archiveCell.substr(0, slash);
+        const std::string inner = slash == std::string::npos ? std::string() : file.archiveCell.substr(slash + 1);
+        if (archiveName.empty()) {
+            file.code = kUnusable;
+            return file;
+        }
+        if (fileName.empty())
+            return file;
+        file.fullPath = folder + archiveName;
+        file.member = inner.empty() ? fileName : inner + '\\' + fileName;
+    }
+    file.code = IsExistingFile(file.fullPath) ? kFilePresent : kUnusable;
+    return file;
+}

@@ -1,0 +1,119 @@
+#include "launch/running.h"
+
+#include "catalogue/flags.h"
+#include "engine/databasegrid.h"
+#include "engine/stream.h"
+#include "engine/userinterface.h"
+#include "launch/applicationassociations.h"
+#include "launch/executing.h"
+#include "launch/linefile.h"
+#include "launch/siblings.h"
+#include "launch/zipfiles.h"
+
+namespace {
+
+void SendToTargets(const std::string& text, int targets, bool start) {
+    if (targets & kLoadBlockEditor)
+        SendToSibling(kSiblingBlockEditor, text, kSiblingLoad, start);
+    if (targets & kLoadPreviewer)
+        SendToSibling(kSiblingPreviewer, text, kSiblingLoad, start);
+}
+
+}  // namespace
+
+int RunLine(TDatabaseGrid& games, int row, TApplicationAssociations& associations, TCommand* started) {
+    if (started)
+        *started = TCommand{};
+    const TLineFile file = LocateLineFile(games, row);
+    if (file.code != kFilePresent)
+        return file.code;
+
+    std::string destination = file.fullPath;
+    if (!file.member.empty()) {
+        Tcompressedfile archive;
+        std::uint32_t crc = 0;
+        std::int64_t size = 0;
+        const int result = archive.ExtractToTemporaryFile(file.fullPath, file.member, false, destination, crc, size);
+        if (result == kExtractPassword) {
+            UserInterface().ShowMessage("Compressed file is password-protected!");
+            return file.code;
+        }
+        if (result != kExtractOk) {
+            UserInterface().ShowMessage(archive.Problem() == TCompressedProblem::TempFolder
+                                            ? std::string("Temporary files folder not present!")
+                                            : "Compressed file \r\n" + file.fullPath + "\r\ncould not be red properly!");
+            return file.code;
+        }
+    }
+
+    TCommand command;
+    if (!associations.BuildCommandLine(destination, true, command)) {
+        UserInterface().ShowMessage("No valid application found!");
+        return file.code;
+    }
+    std::string error;
+    if (!StartCommand(command, error)) {
+        UserInterface().ShowMessage("Error running destination file!");
+        return file.code;
+    }
+    if (started)
+        *started = command;
+    return file.code;
+}
+
+int LoadLine(bool start, TDatabaseGrid& games, int row, int targets) {
+    const TLineFile file = LocateLineFile(games, row);
+    if (file.code != kFilePresent)
+        return file.code;
+    if (file.member.empty()) {
+        SendToTargets(file.fullPath, targets, start);
+        return kFilePresent;
+    }
+    Tcompressedfile archive;
+    TMemoryStream memory;
+    std::uint32_t crc = 0;
+    std::int64_t size = 0;
+    const int result = archive.ExtractToStream(file.fullPath, file.member, false, memory, crc, size);
+    if (result == kExtractPassword) {
+        UserInterface().ShowMessage("Compressed file is password-protected!");
+        return kNoLocation;
+    }
+    if (result != kExtractOk)
+        return kUnusable;
+    SendToTargets(file.fullPath + "|" + file.member, targets, start);
+    return kFilePresent;
+}
+
+void DispatchLineAction(TActionStyle style, int choice, TDatabaseGrid& games, int row,
+                        TApplicationAssociations& associations) {
+    if (choice <= 0 || row < 1 || row > games.RecordCount())
+        return;
+    static constexpr int targets[] = {kLoadBlockEditor, kLoadPreviewer, kLoadBlockEditor | kLoadPreviewer};
+    int code = -1;
+    switch (style) {
+    case TActionStyle::Click:
+        if (choice <= 3)
+            code = LoadLine(false, games, row, targets[choice - 1]);
+        break;
+    case TActionStyle::DoubleClick:
+        if (choice == 1)
+            code = RunLine(games, row, associations);
+        else if (choice <= 4)
+            code = LoadLine(true, games, row, targets[choice - 2]);
+        break;
+    case TActionStyle::Key:
+        if (choice == 1) {
+            code = RunLine(games, row, associations);
+        } else if (choice == 2) {
+            if (games.IsMarked(row))
+                games.UnmarkRecord(row);
+            else
+                games.MarkRecord(row);
+        } else if (choice <= 5) {
+            code = LoadLine(true, games, row, targets[choice - 3]);
+        }
+        break;
+    }
+    if (code >= 0)
+        SetLocationFlags(games, row, code);
+}

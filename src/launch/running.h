@@ -1,0 +1,39 @@
+#pragma once
+// Running a games line's file with its associated application, and loading it:
+// checking it and handing it to the sibling tape block editor and previewer.
+// Both give the location code that the caller records with SetLocationFlags.
+
+#include <string>
+
+class TApplicationAssociations;
+class TDatabaseGrid;
+struct TCommand;
+
+// Load targets: bits of the siblings a loaded file goes to.
+inline constexpr int kLoadCheckOnly = 0;
+inline constexpr int kLoadBlockEditor = 2;
+inline constexpr int kLoadPreviewer = 4;
+
+// Runs the line's file: a member of an archive is extracted into the temporary
+// folder first. Problems are shown through UserInterface(). When started is
+// given, it receives the command that was started (program empty when none).
+// Returns the location code of the line (2 for a present file, even when it
+// could not be started).
+int RunLine(TDatabaseGrid& games, int row, TApplicationAssociations& associations,
+            TCommand* started = nullptr);
+
+// Checks the line's file (a member is read into memory) and sends it with
+// message code 0 to each sibling of targets ("path" or "archive|member"),
+// starting the sibling when start is set. Returns the location code; 0 for a
+// password-protected member.
+int LoadLine(bool start, TDatabaseGrid& games, int row, int targets);
+
+// What a configurable action does with the current line. A click-style choice
+// (mouse click, moving the cursor) of 1, 2, 3 loads for the block editor, the
+// previewer or both without starting them; a double-click-style choice (double
+// click, Enter) of 1 runs, 2, 3, 4 loads and starts; a key-style choice (F3, F4,
+// F5) of 1 runs, 2 toggles the line's mark, 3, 4, 5 loads and starts. Every run
+// or load is recorded in the line's flags.
+enum class TActionStyle { Click, DoubleClick, Key };
+void DispatchLineAction(TActionStyle style, int choice, TDatabaseGrid& games, int row,
+                        TApplicationAssociations& associations);

@@ -1,0 +1,150 @@
+#include "launch/siblingserver.h"
+
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
+
+#include <sys/stat.h>
+
+namespace {
+
+// How long Listen waits for another instance that is just setting up its socket.
+constexpr int kLockWaitMs = 2000;
+
+QString PathString(const std::string& path) {
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+// The sender's current folder is unknown here, so only absolute paths are taken.
+bool IsImportableFile(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && path.front() == '/' && path.find('\0') == std::string::npos &&
+           stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void Drop(QLocalSocket* socket) {
+    socket->abort();
+    socket->deleteLater();
+}
+
+} // namespace
+
+TSiblingServer::TSiblingServer(int index, QObject* parent)
+    : QObject(parent), m_index(index), m_server(new QLocalServer(this)) {
+    connect(m_server, &QLocalServer::newConnection, this, &TSiblingServer::AcceptConnections);
+}
+
+TSiblingServer::~TSiblingServer() {
+    Close();
+}
+
+bool TSiblingServer::Listen() {
+    Close();
+    m_error.clear();
+    m_socketPath = SiblingSocketPath(m_index);
+    if (m_socketPath.empty()) {
+        m_error = IsSiblingIndex(m_index) ? "No private runtime folder for the sibling socket"
+                                          : "No such sibling program";
+        return false;
+    }
+    const QString name = PathString(m_socketPath);
+    // Two instances starting at the same moment must not remove each other's socket.
+    QLockFile lock(name + QStringLiteral(".lock"));
+    if (!lock.tryLock(kLockWaitMs)) {
+        m_error = m_socketPath + ": another instance is setting up its socket";
+        return false;
+    }
+    if (SiblingSocketAnswers(m_socketPath)) {
+        m_error = m_socketPath + ": another instance is already listening";
+        return false;
+    }
+    QLocalServer::removeServer(name);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(name)) {
+        m_error = m_socketPath + ": " + m_server->errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+void TSiblingServer::Close() {
+    if (m_server->isListening()) {
+        m_server->close();
+    }
+    const QList<QLocalSocket*> sockets = m_server->findChildren<QLocalSocket*>();
+    for (QLocalSocket* socket : sockets) {
+        Drop(socket);
+    }
+}
+
+bool TSiblingServer::IsListening() const {
+    return m_server->isListening();
+}
+
+std::string TSiblingServer::TakePendingImport() {
+    std::string file;
+    file.swap(m_pendingImport);
+    return file;
+}
+
+void TSiblingServer::AcceptConnections() {
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (!PeerIsCurrentUser(socket->socketDescriptor())) {
+            Drop(socket);
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadRecords(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (socket->bytesAvailable() > 0) {
+            ReadRecords(socket);
+        }
+    }
+}
+
+void TSiblingServer::ReadRecords(QLocalSocket* socket) {
+    const QPointer<QLocalSocket> guard(socket);
+    while (guard && socket->isOpen()) {
+        // The header tells the frame's size; the frame is taken once all of it is there.
+        const QByteArray head = socket->peek(static_cast<qint64>(kSiblingHeaderSize));
+        TCopyData record;
+        std::size_t frameSize = 0;
+        TFrameState state =
+            ReadFrame(std::string_view(head.constData(), static_cast<std::size_t>(head.size())),
+                      record, frameSize);
+        if (state == TFrameState::Malformed) {
+            Drop(socket);
+            return;
+        }
+        if (frameSize == 0 || socket->bytesAvailable() < static_cast<qint64>(frameSize)) {
+            return;
+        }
+        const QByteArray frame = socket->read(static_cast<qint64>(frameSize));
+        state =
+            ReadFrame(std::string_view(frame.constData(), static_cast<std::size_t>(frame.size())),
+                      record, frameSize);
+        if (state != TFrameState::Complete) {
+            Drop(socket);
+            return;
+        }
+        Handle(record);
+        if (!guard || !socket->isOpen()) {
+            return;
+        }
+        socket->putChar(kSiblingAcknowledge);
+        socket->flush();
+    }
+}
+
+void TSiblingServer::Handle(const TCopyData& record) {
+    std::string text;
+    int number = -1;
+    const int code = DecodeCopyData(record, text, number);
+    Q_EMIT messageReceived(code, QByteArray(text.data(), static_cast<qsizetype>(text.size())),
+                           number);
+    if (code == kSiblingImport && IsImportableFile(text)) {
+        m_pendingImport = text;
+        Q_EMIT importRequested();
+    }
+}

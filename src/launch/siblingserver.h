@@ -1,0 +1,58 @@
+#pragma once
+// The receiving end of sibling messages: listens at this program's socket, reads the
+// framed records, acknowledges each one it has handled, and remembers a file that a
+// sibling sends for import. The import itself is the window's business (from its idle
+// refresh); receiving never runs one.
+
+#include "launch/siblings.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <string>
+
+class QLocalServer;
+class QLocalSocket;
+
+class TSiblingServer final : public QObject {
+    Q_OBJECT
+
+public:
+    // index chooses the socket; this program's is kSiblingShelvio.
+    explicit TSiblingServer(int index = kSiblingShelvio, QObject* parent = nullptr);
+    ~TSiblingServer() override;
+
+    // Listens at SiblingSocketPath(index), reachable by this user only. A socket file
+    // that no server answers at is replaced. False with ErrorText() when there is no
+    // private runtime folder, another server of this user already answers there, or
+    // listening fails.
+    bool Listen();
+    // Stops listening and removes the socket file; connections being read are dropped.
+    void Close();
+    bool IsListening() const;
+    const std::string& SocketPath() const { return m_socketPath; }
+    const std::string& ErrorText() const { return m_error; }
+
+    // The file received for import and not yet taken; empty when none.
+    const std::string& PendingImport() const { return m_pendingImport; }
+    // The pending import file, which is cleared.
+    std::string TakePendingImport();
+
+Q_SIGNALS:
+    // Every record received, decoded, before it is acknowledged (the sender waits for
+    // the acknowledgement, so connected slots return quickly).
+    void messageReceived(int code, const QByteArray& text, int number);
+    // A file to import has been remembered: the window brings itself to the front.
+    void importRequested();
+
+private:
+    void AcceptConnections();
+    void ReadRecords(QLocalSocket* socket);
+    void Handle(const TCopyData& record);
+
+    int m_index;
+    QLocalServer* m_server; // owned as a child
+    std::string m_socketPath;
+    std::string m_error;
+    std::string m_pendingImport;
+};

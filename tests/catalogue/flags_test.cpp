@@ -1,0 +1,40 @@
+#include "catalogue/catalogue.h"
+#include "catalogue/flags.h"
+
+#include <gtest/gtest.h>
+
+TEST(Flags, AddAndRemove) {
+    struct Case {
+        const char* text;
+        char letter;
+        const char* added;
+        const char* removed;
+    };
+    for (const Case& c : {Case{"LV", 'N', "VLN", "LV"}, Case{"IVL", 'V', "IVL", "IL"}, Case{"xN", 'U', "NU", "xN"},
+                          Case{"VIV", 'V', "VIV", "IV"}, Case{"", 'L', "L", ""}}) {
+        EXPECT_EQ(AddFlag(c.text, c.letter), c.added) << c.text << " + " << c.letter;
+        EXPECT_EQ(RemoveFlag(c.text, c.letter), c.removed) << c.text << " - " << c.letter;
+    }
+}
+
+TEST(Flags, LocationCodesBecomeFlags) {
+    struct Case {
+        const char* before;
+        int code;
+        const char* after;
+    };
+    for (const Case& c : {Case{"IL", kFilePresent, "VL"}, Case{"VLN", kUnusable, "ILN"},
+                          Case{"IVL", kNoLocation, "L"}, Case{"", kFilePresent, "V"}}) {
+        TCatalogue catalogue;
+        TDatabaseGrid& games = catalogue.DetectionTable();
+        games.SetCell(games.ColumnIndex("Flags"), 1, c.before);
+        SetLocationFlags(games, 1, c.code);
+        EXPECT_EQ(games.Cell(games.ColumnIndex("Flags"), 1), c.after) << c.before << " " << c.code;
+        EXPECT_TRUE(games.HasChanged());
+    }
+    TDatabaseGrid noFlags;
+    noFlags.SetDatabaseColumns("ID|Name");
+    noFlags.SetHasChanged(false);
+    SetLocationFlags(noFlags, 1, kFilePresent);
+    EXPECT_FALSE(noFlags.HasChanged());
+}

@@ -1,0 +1,126 @@
+// shelvio-cli send-import against a Shelvio socket served by this test process.
+
+#include "launch/siblings.h"
+#include "launch/siblingserver.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct SendRun {
+    int status = -1;
+    std::string err;
+};
+
+class SendImportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(runtime.isValid() && work.isValid());
+        ASSERT_EQ(chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
+        hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        list = QDir(work.path()).filePath("spectrum list.txt");
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Game name\tYear\nJetpac\t1983\n");
+    }
+
+    void TearDown() override {
+        if (hadRuntime) {
+            qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        } else {
+            qunsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+
+    // Runs the CLI in folder while this process keeps serving its socket.
+    SendRun Send(const QStringList& arguments, const QString& folder = QString()) {
+        QProcess process;
+        process.setWorkingDirectory(folder.isEmpty() ? work.path() : folder);
+        process.start(SHELVIO_CLI, QStringList{"send-import"} + arguments);
+        const QDeadlineTimer deadline(30000);
+        while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+        SendRun run;
+        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.err = process.readAllStandardError().toStdString();
+        return run;
+    }
+
+    QTemporaryDir runtime;
+    QTemporaryDir work;
+    QString list;
+    bool hadRuntime = false;
+    QByteArray oldRuntime;
+};
+
+} // namespace
+
+TEST_F(SendImportTest, RunningShelvioRemembersTheAbsolutePath) {
+    TSiblingServer server;
+    ASSERT_TRUE(server.Listen()) << server.ErrorText();
+    int requests = 0;
+    QObject::connect(&server, &TSiblingServer::importRequested, [&] { ++requests; });
+    const std::string expected =
+        QFile::encodeName(QFileInfo(work.path()).canonicalFilePath() + "/spectrum list.txt")
+            .toStdString();
+
+    // Named relative to the CLI's current folder.
+    SendRun run = Send({"spectrum list.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(server.TakePendingImport(), expected);
+
+    ASSERT_TRUE(QDir(work.path()).mkdir("sub"));
+    run = Send({"--", "../sub/../spectrum list.txt"}, QDir(work.path()).filePath("sub"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(requests, 2);
+    EXPECT_EQ(server.TakePendingImport(), expected);
+}
+
+TEST_F(SendImportTest, WithoutARunningShelvioNothingIsDelivered) {
+    const SendRun run = Send({list});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("no running Shelvio"), std::string::npos) << run.err;
+    EXPECT_FALSE(FindSiblingWindow(kSiblingShelvio));
+}
+
+TEST_F(SendImportTest, MissingFilesAndBadUsageAreRefused) {
+    TSiblingServer server;
+    ASSERT_TRUE(server.Listen()) << server.ErrorText();
+    int received = 0;
+    QObject::connect(&server, &TSiblingServer::messageReceived, [&] { ++received; });
+
+    const SendRun missing = Send({"no such list.txt"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("no such list.txt: no such file"), std::string::npos) << missing.err;
+    EXPECT_EQ(Send({work.path()}).status, 1);
+
+    const QStringList badUsages[] = {{}, {list, list}, {"--later", list}};
+    for (const QStringList& arguments : badUsages) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const SendRun run = Send(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("Try 'shelvio-cli --help'"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(received, 0);
+    EXPECT_EQ(server.PendingImport(), "");
+}

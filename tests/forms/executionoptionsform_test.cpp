@@ -1,0 +1,429 @@
+// The association page on the offscreen platform, driven through its grid,
+// keys, menus and buttons.
+
+#include "engine/saferegistry.h"
+#include "engine/velmora.h"
+#include "launch/executing.h"
+#include "launch/forms/executionoptionsform.h"
+#include "ui/contexthelp.h"
+#include "ui/databasegridview.h"
+#include "ui/lookupcombobox.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Points the XDG folders at empty private ones for the page's life (the MIME
+// database linked in unchanged), so that no association of this machine shows
+// in the previews.
+class TPrivateXdgFolders final {
+public:
+    TPrivateXdgFolders() {
+        QStringList dataDirs;
+        int linked = 0;
+        for (const QString& location :
+             QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+            if (QFileInfo(location + "/mime").isDir()) {
+                const QString holder = QStringLiteral("%1/data%2").arg(m_root.path()).arg(++linked);
+                QDir().mkpath(holder);
+                QFile::link(location + "/mime", holder + "/mime");
+                dataDirs.append(holder);
+            }
+        }
+        Set("XDG_CONFIG_HOME", m_root.path() + "/config");
+        Set("XDG_CONFIG_DIRS", m_root.path() + "/etc");
+        Set("XDG_DATA_HOME", m_root.path() + "/share");
+        Set("XDG_DATA_DIRS", dataDirs.isEmpty() ? m_root.path() + "/none" : dataDirs.join(':'));
+    }
+    ~TPrivateXdgFolders() {
+        for (const auto& [name, value] : m_saved) {
+            if (value.isNull()) {
+                qunsetenv(name.constData());
+            } else {
+                qputenv(name.constData(), value);
+            }
+        }
+    }
+    TPrivateXdgFolders(const TPrivateXdgFolders&) = delete;
+    TPrivateXdgFolders& operator=(const TPrivateXdgFolders&) = delete;
+
+private:
+    void Set(const char* name, const QString& value) {
+        m_saved.emplace_back(QByteArray(name),
+                             qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray());
+        qputenv(name, value.toUtf8());
+    }
+
+    QTemporaryDir m_root;
+    std::vector<std::pair<QByteArray, QByteArray>> m_saved; // a null value: was not set
+};
+
+void ForgetStoredAssociations() {
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+        QSettings settings(QSettings::NativeFormat, scope, "Quendra", "Applications");
+        settings.clear();
+        settings.sync();
+        QFile::remove(settings.fileName());
+    }
+}
+
+// The captions of a menu's entries ("-" for a separator).
+QStringList Captions(const QMenu* menu) {
+    QStringList captions;
+    for (const QAction* action : menu->actions()) {
+        captions.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return captions;
+}
+
+QAction* Entry(const QMenu* menu, const QString& caption) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == caption) {
+            return action;
+        }
+    }
+    ADD_FAILURE() << "no menu entry " << caption.toStdString();
+    return nullptr;
+}
+
+// The entry at the end of a path of captions through the sub-menus.
+QAction* EntryAt(const QMenu* menu, const QStringList& path) {
+    for (int i = 0; i < path.size(); ++i) {
+        QAction* action = Entry(menu, path[i]);
+        if (action == nullptr || i + 1 == path.size()) {
+            return action;
+        }
+        menu = action->menu();
+        if (menu == nullptr) {
+            ADD_FAILURE() << path[i].toStdString() << " has no sub-menu";
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+class ExecutionOptionsFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ForgetStoredAssociations();
+        m_savedProgramDirectory = ProgramDirectory;
+        ASSERT_TRUE(m_dir.isValid());
+        ProgramDirectory = m_dir.path().toStdString() + "/";
+        Open();
+    }
+    void TearDown() override {
+        m_form.reset();
+        ProgramDirectory = m_savedProgramDirectory;
+        ForgetStoredAssociations();
+    }
+
+    void Open() {
+        m_form = std::make_unique<TExecutionOptionsForm>();
+        m_form->resize(800, 600);
+        m_form->show();
+        m_form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+        Grid().setFocus();
+    }
+
+    TDatabaseGridView& Grid() { return m_form->ApplicationsGrid(); }
+    TDatabaseGrid& Table() { return m_form->Associations().ApplicationsTable(); }
+    QModelIndex Index(const char* column, int row) {
+        return Grid().model()->index(row - 1, Table().ColumnIndex(column));
+    }
+    QString Shown(const char* column, int row) { return Index(column, row).data().toString(); }
+    bool Editable(const char* column, int row) {
+        Grid().setCurrentIndex(Index(column, row));
+        return Grid().model()->flags(Index(column, row)) & Qt::ItemIsEditable;
+    }
+    QWidget* OpenEditor(const char* column, int row) {
+        Grid().setCurrentIndex(Index(column, row));
+        QTest::keyClick(&Grid(), Qt::Key_F2);
+        return Grid().indexWidget(Index(column, row));
+    }
+    // Chooses a format in the File format cell's combobox by typing its start.
+    void ChooseFormat(int row, const QString& typed) {
+        auto* combo = qobject_cast<TLookupComboBox*>(OpenEditor("File format", row));
+        ASSERT_NE(combo, nullptr) << "no combobox in row " << row;
+        QTest::keyClicks(combo, typed);
+        QTest::keyClick(combo, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    QMenu* PressF4() {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+        auto* menu = m_form->findChild<QMenu*>("InsertVariableMenu");
+        return menu != nullptr && menu->isVisible() ? menu : nullptr;
+    }
+
+    TPrivateXdgFolders m_xdg;
+    QTemporaryDir m_dir;
+    std::string m_savedProgramDirectory;
+    std::unique_ptr<TExecutionOptionsForm> m_form;
+};
+
+TEST_F(ExecutionOptionsFormTest, ShowsBothTablesItsActionsAndItsHelpContext) {
+    EXPECT_EQ(HelpContext(m_form.get()), 60);
+    QAbstractItemModelTester applications(Grid().model(),
+                                          QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester formats(m_form->FormatsGrid().model(),
+                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(Grid().objectName(), "ApplicationsTable");
+    EXPECT_EQ(m_form->FormatsGrid().objectName(), "SpectrumFormatsTable");
+    EXPECT_EQ(m_form->PreviewLabel().objectName(), "PreviewLabel");
+
+    const struct {
+        const char* name;
+        const char* text;
+    } actions[] = {
+        {"AddRecordAction", "adds a new line to the applications list"},
+        {"CopyRecordAction",
+         "copy application, parameters and start directory from current line into a new line"},
+        {"DeleteAction", "deletes the current line"},
+    };
+    for (const auto& expected : actions) {
+        auto* action = m_form->findChild<QAction*>(expected.name);
+        ASSERT_NE(action, nullptr) << expected.name;
+        EXPECT_EQ(action->text(), expected.text);
+        EXPECT_EQ(action->toolTip(), expected.text);
+    }
+
+    // The formats: read-only, in a monospace font, looked up by the File format cells.
+    QAbstractItemModel* formatsModel = m_form->FormatsGrid().model();
+    EXPECT_EQ(formatsModel->index(4, 1).data().toString(), "Complex tape files  (*.TZX)");
+    EXPECT_FALSE(formatsModel->flags(formatsModel->index(4, 1)) & Qt::ItemIsEditable);
+    EXPECT_EQ(m_form->FormatsGrid().font(), QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    EXPECT_EQ(Shown("File format", 1), "standard (all files)");
+    EXPECT_EQ(Grid().horizontalHeader()->sectionSize(0), 124);
+
+    EXPECT_EQ(TExecutionOptionsForm::ApplicationNameFilters(),
+              QStringList({"Executable files (*.exe)", "Command files (*.com)", "All files (*)"}));
+}
+
+TEST_F(ExecutionOptionsFormTest, ExtensionCanBeEditedOnlyInAUserDefinedRow) {
+    // Row 1 keeps its format and has no extension of its own.
+    EXPECT_FALSE(Editable("File format", 1));
+    EXPECT_FALSE(Editable("Extension", 1));
+    EXPECT_EQ(OpenEditor("Extension", 1), nullptr);
+    EXPECT_FALSE(m_form->DeleteAction->isEnabled());
+
+    m_form->AddRecordAction->trigger();
+    ASSERT_EQ(Table().RecordCount(), 2);
+    EXPECT_EQ(Grid().currentIndex().row(), 1) << "the new line becomes the current one";
+    EXPECT_TRUE(m_form->DeleteAction->isEnabled());
+    EXPECT_EQ(Shown("File format", 2), "user-defined");
+    EXPECT_TRUE(Editable("Extension", 2));
+
+    ChooseFormat(2, "COMPLEX");
+    EXPECT_EQ(Shown("File format", 2), "Complex tape files  (*.TZX)");
+    EXPECT_EQ(Shown("Extension", 2), "TZX");
+    EXPECT_FALSE(Editable("Extension", 2));
+    EXPECT_EQ(OpenEditor("Extension", 2), nullptr) << "F2 opens nothing";
+
+    ChooseFormat(2, "USER");
+    EXPECT_EQ(Shown("File format", 2), "user-defined");
+    EXPECT_TRUE(Editable("Extension", 2));
+    auto* editor = qobject_cast<QLineEdit*>(OpenEditor("Extension", 2));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "z80");
+    EXPECT_EQ(editor->text(), "Z80") << "typed letters become capitals";
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Shown("Extension", 2), "Z80");
+    EXPECT_EQ(Shown("File format", 2), "Z80 snapshot files  (*.Z80)");
+    EXPECT_FALSE(Editable("Extension", 2));
+
+    m_form->DeleteAction->trigger();
+    EXPECT_EQ(Table().RecordCount(), 1);
+    EXPECT_FALSE(m_form->DeleteAction->isEnabled());
+    m_form->DeleteAction->trigger();
+    EXPECT_EQ(Table().RecordCount(), 1) << "row 1 is never deleted";
+}
+
+TEST_F(ExecutionOptionsFormTest, PreviewShowsTheCommandOfTheCurrentRow) {
+    QLabel& preview = m_form->PreviewLabel();
+    Grid().setCurrentIndex(Index("Application", 1));
+    ASSERT_TRUE(Grid().model()->setData(Index("Application", 1), "/opt/emu/fuse"));
+    ASSERT_TRUE(
+        Grid().model()->setData(Index("Parameters", 1), "--tape [DestLongFile] [DestShortFile]"));
+    // The sample does not exist, so it has no short form.
+    EXPECT_EQ(preview.text(), "/opt/emu/fuse --tape testfile.tzx ");
+    EXPECT_EQ(preview.toolTip(), preview.text());
+
+    m_form->AddRecordAction->trigger();
+    auto* editor = qobject_cast<QLineEdit*>(OpenEditor("Extension", 2));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "sna");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Grid().model()->setData(Index("Parameters", 2), "-s \"[DestLongFilePath]\""));
+    EXPECT_EQ(preview.text(),
+              QString::fromStdString("/opt/emu/fuse -s \"" + ProgramDirectory + "testfile.SNA\""));
+
+    Grid().setCurrentIndex(Index("Parameters", 1));
+    EXPECT_EQ(preview.text(), "/opt/emu/fuse --tape testfile.tzx ");
+
+    // Nothing to show when the row gives nothing at all.
+    for (const char* column : {"Application", "Parameters", "Start directory"}) {
+        ASSERT_TRUE(Grid().model()->setData(Index(column, 1), ""));
+    }
+    EXPECT_EQ(preview.text(), "");
+}
+
+TEST_F(ExecutionOptionsFormTest, InsertVariableMenuHasItsCaptionsAndReplacesTheCell) {
+    Grid().setCurrentIndex(Index("Parameters", 1));
+    QMenu* menu = PressF4();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Captions(menu), QStringList({"&Standard value", "-", "&Associated application value",
+                                           "&Destination file value"}));
+    const QStringList owners = {"&Associated application value", "&Destination file value"};
+    const QStringList forms = {"&Short (DOS) format", "&Long (Windows) format"};
+    int placeholder = 0;
+    for (const QString& owner : owners) {
+        ASSERT_EQ(Captions(Entry(menu, owner)->menu()), forms);
+        for (const QString& form : forms) {
+            const QString a = kPlaceholders[placeholder++];
+            const QString b = kPlaceholders[placeholder++];
+            const QString c = kPlaceholders[placeholder++];
+            const QString d = kPlaceholders[placeholder++];
+            EXPECT_EQ(Captions(EntryAt(menu, {owner, form})->menu()),
+                      QStringList({"Pure &file name " + a, "&Directory " + b,
+                                   "&Path (dir+'\\') " + c, "F&ull file path (path+file) " + d}));
+        }
+    }
+    EXPECT_EQ(Captions(EntryAt(menu, {owners[0], forms[0]})->menu()).value(0),
+              "Pure &file name [AppShortFile]");
+
+    EntryAt(menu, {"&Destination file value", "&Long (Windows) format",
+                   "F&ull file path (path+file) [DestLongFilePath]"})
+        ->trigger();
+    menu->hide();
+    EXPECT_EQ(Table().Cell(3, 1), "[DestLongFilePath]");
+    EXPECT_EQ(Shown("Parameters", 1), "[DestLongFilePath]");
+}
+
+TEST_F(ExecutionOptionsFormTest, InsertVariableTypesIntoAnOpenEditor) {
+    auto* editor = qobject_cast<QLineEdit*>(OpenEditor("Application", 1));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "/opt/emu/fuse -t ");
+    QMenu* menu = PressF4();
+    ASSERT_NE(menu, nullptr);
+    EntryAt(menu,
+            {"&Destination file value", "&Short (DOS) format", "Pure &file name [DestShortFile]"})
+        ->trigger();
+    menu->hide();
+    ASSERT_EQ(Grid().indexWidget(Index("Application", 1)), editor) << "the editor stays open";
+    EXPECT_EQ(editor->text(), "/opt/emu/fuse -t [DestShortFile]");
+    QTest::keyClicks(editor, " x");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Table().Cell(2, 1), "/opt/emu/fuse -t [DestShortFile] x");
+}
+
+TEST_F(ExecutionOptionsFormTest, StandardValueAndTheContextMenu) {
+    m_form->AddRecordAction->trigger();
+    ASSERT_TRUE(Grid().model()->setData(Index("Start directory", 2), "/somewhere"));
+
+    // A right click over a cell makes it current and shows the menu there.
+    const QRect cell = Grid().visualRect(Index("Start directory", 2));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, cell.center(),
+                            Grid().viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(Grid().viewport(), &click);
+    EXPECT_EQ(Grid().currentIndex(), Index("Start directory", 2));
+    auto* menu = m_form->findChild<QMenu*>("InsertVariableMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    Entry(menu, "&Standard value")->trigger();
+    menu->hide();
+    EXPECT_EQ(Table().Cell(4, 2), "[AppLongDir]") << "the standard row's start directory";
+
+    // An empty standard cell gives the column's default.
+    ASSERT_TRUE(Grid().model()->setData(Index("Parameters", 1), ""));
+    Grid().setCurrentIndex(Index("Parameters", 2));
+    menu = PressF4();
+    ASSERT_NE(menu, nullptr);
+    Entry(menu, "&Standard value")->trigger();
+    menu->hide();
+    EXPECT_EQ(Table().Cell(3, 2), "[DestShortFilePath]");
+
+    // The other columns take no variables.
+    Grid().setCurrentIndex(Index("Extension", 2));
+    EXPECT_EQ(m_form->BuildInsertVariableMenu(), nullptr);
+    EXPECT_EQ(PressF4(), nullptr);
+}
+
+TEST_F(ExecutionOptionsFormTest, CellButtonChoosesAFileOrAFolder) {
+    QStringList asked;
+    m_form->ChooseApplicationFile = [&](const QString& current) {
+        asked << "file:" + current;
+        return QStringLiteral("/opt/my emu/fuse");
+    };
+    m_form->ChooseStartDirectory = [&](const QString& current) {
+        asked << "folder:" + current;
+        return QStringLiteral("/opt/my emu");
+    };
+    QToolButton& button = Grid().CellButton();
+    EXPECT_EQ(button.toolTip(), "choose a file/directory");
+
+    Grid().setCurrentIndex(Index("Application", 1));
+    ASSERT_TRUE(button.isVisible());
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(Table().Cell(2, 1), "/opt/my emu/fuse");
+
+    Grid().setCurrentIndex(Index("Start directory", 1));
+    ASSERT_TRUE(button.isVisible());
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(Table().Cell(4, 1), "/opt/my emu");
+
+    Grid().setCurrentIndex(Index("Parameters", 1));
+    EXPECT_FALSE(button.isVisible());
+    EXPECT_EQ(asked, QStringList({"file:[AppLongPath][AppLongFile]", "folder:[AppLongDir]"}));
+}
+
+TEST_F(ExecutionOptionsFormTest, AssociationsAreSavedWhenThePageGoes) {
+    m_form->AddRecordAction->trigger();
+    auto* editor = qobject_cast<QLineEdit*>(OpenEditor("Extension", 2));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "scl");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Grid().model()->setData(Index("Application", 2), "/opt/trdos/emu"));
+    m_form->CopyRecordAction->trigger();
+    ASSERT_EQ(Table().RecordCount(), 3);
+    m_form.reset();
+
+    TSafeRegistry registry(TSafeRegistry::Root::CurrentUser);
+    ASSERT_TRUE(registry.OpenKeyReadOnly(kApplicationsKey));
+    EXPECT_EQ(registry.ReadString("Special extensions").value_or("-"), "SCL;");
+    EXPECT_EQ(registry.ReadString("SCL application").value_or("-"), "/opt/trdos/emu");
+
+    Open();
+    ASSERT_EQ(Table().RecordCount(), 3);
+    EXPECT_EQ(Shown("File format", 2), "TR-DOS image files  (*.SCL)");
+    EXPECT_EQ(Shown("Application", 2), "/opt/trdos/emu");
+    EXPECT_EQ(Shown("Application", 3), "/opt/trdos/emu");
+    EXPECT_EQ(Shown("File format", 3), "user-defined");
+}
+
+} // namespace

@@ -1,0 +1,601 @@
+// The association table: both tables as set up, the command for a file (with
+// the desktop's association found in a private XDG tree), the storage in the
+// settings, and the editing rules.
+#include "xdgtesttree.h"
+
+#include "engine/saferegistry.h"
+#include "engine/velmora.h"
+#include "launch/executing.h"
+#include "launch/supportedfilelist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMimeDatabase>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace xdgtest;
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+std::string Bytes(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+std::string Row(TDatabaseGrid& table, int row) {
+    std::string text;
+    for (int col = 0; col < table.ColCount(); ++col) {
+        text += (col > 0 ? "|" : "") + table.Cell(col, row);
+    }
+    return text;
+}
+
+// Removes the association key from both settings scopes of the test run.
+void ForgetStoredAssociations() {
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+        QSettings settings(QSettings::NativeFormat, scope, "Quendra", "Applications");
+        settings.clear();
+        settings.sync();
+        QFile::remove(settings.fileName());
+    }
+}
+
+// ---- The tables as set up ----------------------------------------------------------
+
+TEST(AssociationTablesTest, ApplicationsTableIsSetUpWithTheStandardRow) {
+    TApplicationAssociations associations;
+    TDatabaseGrid& table = associations.ApplicationsTable();
+    EXPECT_EQ(table.DatabaseColumns(),
+              "File format|Extension|Application|Parameters|Start directory");
+    EXPECT_EQ(table.ColumnTypes(), "Text|Text|Text|Text|Text");
+    EXPECT_EQ(table.getcolumnwidths(), "124|59|152|149|104");
+    EXPECT_EQ(table.LookupColumns(), "File format");
+    EXPECT_EQ(table.ButtonColumns(), "Application|Start directory");
+    EXPECT_EQ(table.DeniedColumns(), "File format");
+    EXPECT_EQ(table.PrimaryKeyColumn(), "");
+    EXPECT_TRUE(table.AllowCellDeletion());
+    ASSERT_EQ(table.RecordCount(), 1);
+    EXPECT_EQ(Row(table, 1),
+              "0||[AppLongPath][AppLongFile]|[DestShortPath][DestShortFile]|[AppLongDir]");
+    // The lookup shows the format's description.
+    EXPECT_EQ(table.DisplayText(0, 1), "standard (all files)");
+}
+
+TEST(AssociationTablesTest, FormatsTableHasOneRowPerExtension) {
+    TApplicationAssociations associations;
+    TDatabaseGrid& formats = associations.SpectrumFormatsTable();
+    EXPECT_EQ(formats.DatabaseColumns(), "ID|File format|Extension");
+    EXPECT_EQ(formats.ColumnTypes(), "Number|Text|Text");
+    EXPECT_EQ(formats.getcolumnwidths(), "64|231|104");
+    EXPECT_EQ(formats.PrimaryKeyColumn(), "ID");
+    EXPECT_TRUE(formats.ReadOnlyDatabase());
+
+    EXPECT_EQ(Row(formats, 1), "0|standard (all files)|*.*");
+    EXPECT_EQ(Row(formats, 2), "1|user-defined|");
+    // The description's own blank before "(" stays.
+    EXPECT_EQ(Row(formats, 3), "2|Simple tape files  (*.TAP)|TAP");
+    EXPECT_EQ(Row(formats, 4), "3|Simple tape files  (*.BLK)|BLK");
+    EXPECT_EQ(Row(formats, 5), "4|Complex tape files  (*.TZX)|TZX");
+
+    int row = 3;
+    for (int number = 1; number < kFormatCount; ++number) {
+        const TFormatEntry& entry = FormatEntry(number);
+        const std::string description = entry.description;
+        for (const char* extension : entry.extensions) {
+            if (extension == nullptr) {
+                continue;
+            }
+            const std::string upper = UpperCaseAscii(extension);
+            ASSERT_LE(row, formats.RecordCount());
+            EXPECT_EQ(Row(formats, row), std::to_string(row - 1) + "|" +
+                                             description.substr(0, description.find('(')) + " (*." +
+                                             upper + ")|" + upper);
+            ++row;
+        }
+    }
+    EXPECT_EQ(formats.RecordCount(), row - 1);
+}
+
+TEST(AssociationTablesTest, FormatIdsOfExtensions) {
+    TApplicationAssociations associations;
+    struct TCase {
+        const char* extension;
+        const char* format;
+    };
+    const TCase cases[] = {
+        {"TZX", "Complex tape files  (*.TZX)"},
+        {"tap", "Simple tape files  (*.TAP)"}, // the first of the two tap formats
+        {"Dsk", "+3 Disk image files  (*.DSK)"},
+        {"jpeg", "JPG image files  (*.JPEG)"},
+        {"xyz", "user-defined"},
+        {"", "user-defined"},
+        {"*.*", "user-defined"}, // the standard row's "extension" is no format
+    };
+    TDatabaseGrid& formats = associations.SpectrumFormatsTable();
+    for (const TCase& c : cases) {
+        const std::string id = associations.FormatIdOfExtension(c.extension);
+        std::string description;
+        formats.LookupValue(id, "File format", description, false);
+        EXPECT_EQ(description, c.format) << c.extension;
+    }
+    EXPECT_EQ(associations.ExtensionOfFormat(associations.FormatIdOfExtension("z80")), "Z80");
+    EXPECT_EQ(associations.ExtensionOfFormat("1"), "");
+    EXPECT_EQ(associations.ExtensionOfFormat("999"), "");
+}
+
+TEST(AssociationTablesTest, FindAssociationRowTakesTheFirstSpecialRowOfTheExtension) {
+    TApplicationAssociations associations;
+    TDatabaseGrid& table = associations.ApplicationsTable();
+    table.AddRecord("4|TZX|/a|b|c", 0);
+    table.AddRecord("1|Z80|/d|e|f", 0);
+    table.AddRecord("4|TZX|/g|h|i", 0);
+    struct TCase {
+        const char* extension;
+        int row;
+    };
+    for (const TCase c : {TCase{"TZX", 2}, TCase{"tzx", 2}, TCase{"z80", 3}, TCase{"TAP", 1},
+                          TCase{"", 1}, TCase{"*.*", 1}}) {
+        EXPECT_EQ(associations.FindAssociationRow(c.extension), c.row) << c.extension;
+    }
+}
+
+// ---- Commands ------------------------------------------------------------------------
+
+// A private XDG tree with the fake emulator as the desktop's application for the
+// types the tests register it for.
+class BuildCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ForgetStoredAssociations();
+        ASSERT_TRUE(m_tree.IsValid());
+        m_output = m_tree.Root() + "/arguments.txt";
+        m_emulator = m_tree.AddFakeEmulator("emu dir/fake emulator", m_output);
+        ASSERT_FALSE(m_emulator.isEmpty());
+        ASSERT_TRUE(m_tree.Write("share/applications/fake-emulator.desktop",
+                                 DesktopEntry("\"" + m_emulator + "\" --tape %f")));
+        m_games = m_tree.Root() + "/My Games";
+        ASSERT_TRUE(QDir().mkpath(m_games));
+    }
+
+    // Makes the fake emulator the default application of the file's type.
+    void Associate(const QString& file) {
+        const QByteArray type = QMimeDatabase().mimeTypeForFile(file).name().toUtf8();
+        ASSERT_FALSE(type.isEmpty());
+        ASSERT_TRUE(m_tree.Write("config/mimeapps.list",
+                                 "[Default Applications]\n" + type + "=fake-emulator.desktop;\n"));
+    }
+
+    QString AddGame(const QString& name, const QByteArray& content) {
+        const QString path = m_games + "/" + name;
+        EXPECT_TRUE(m_tree.Write("My Games/" + name, content));
+        return path;
+    }
+
+    QStringList ReceivedArguments() {
+        EXPECT_TRUE(WaitForFile(m_output)) << "the fake emulator did not run";
+        return ReadLines(m_output);
+    }
+
+    TXdgTestTree m_tree;
+    TApplicationAssociations m_associations;
+    QString m_output;
+    QString m_emulator;
+    QString m_games;
+};
+
+TEST_F(BuildCommandTest, StandardRowRunsTheAssociatedApplicationWithTheFile) {
+    const QString game = AddGame("Jetpac.tzx", QByteArray("ZXTape!\x1a\x01\x14", 10));
+    Associate(game);
+    m_associations.LoadAssociations(); // nothing stored: the defaults stay
+
+    std::string destination = Bytes(game);
+    std::string application, directory, parameters;
+    ASSERT_TRUE(
+        m_associations.BuildCommand(destination, application, false, directory, parameters));
+    EXPECT_EQ(destination, Bytes(game));
+    EXPECT_EQ(application, Bytes(m_emulator));
+    EXPECT_EQ(parameters, Bytes(game));
+    EXPECT_EQ(directory, Bytes(m_tree.Root() + "/emu dir"));
+
+    TCommand command;
+    ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command));
+    EXPECT_EQ(command.program, Bytes(m_emulator));
+    EXPECT_EQ(command.arguments, Words{Bytes(game)});
+    EXPECT_EQ(command.directory, Bytes(m_tree.Root() + "/emu dir"));
+}
+
+TEST_F(BuildCommandTest, TheFileArrivesAsExactlyOneArgument) {
+    const QString game =
+        AddGame("Jet Set \"Willy\"; it's $HOME [AppLongDir] %f.tzx", "ZXTape!\x1a");
+    Associate(game);
+    std::string destination = Bytes(game);
+    TCommand command;
+    ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command));
+    std::string error;
+    ASSERT_TRUE(StartCommand(command, error)) << error;
+    EXPECT_EQ(ReceivedArguments(), QStringList{game});
+    EXPECT_EQ(ReadLines(m_output + ".pwd").value(0), m_tree.Root() + "/emu dir");
+}
+
+TEST_F(BuildCommandTest, AnEmptyApplicationRunsTheDesktopEntrysExecLine) {
+    const QString game = AddGame("Manic Miner; \"v2\" %u.zip", "PK\x05\x06" + QByteArray(18, '\0'));
+    Associate(game);
+    m_associations.ApplicationsTable().AddRecord("1|ZIP||ignored [DestLongFilePath]|", 0);
+
+    std::string destination = Bytes(game);
+    TCommand command;
+    ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command));
+    EXPECT_EQ(command.program, Bytes(m_emulator));
+    EXPECT_EQ(command.arguments, (Words{"--tape", Bytes(game)}));
+
+    std::string application, directory, parameters;
+    ASSERT_TRUE(
+        m_associations.BuildCommand(destination, application, false, directory, parameters));
+    EXPECT_EQ(application, Bytes(m_emulator));
+    EXPECT_EQ(SplitParameters(parameters), (Words{"--tape", Bytes(game)}));
+
+    std::string error;
+    ASSERT_TRUE(StartCommand(command, error)) << error;
+    EXPECT_EQ(ReceivedArguments(), QStringList({"--tape", game}));
+}
+
+TEST_F(BuildCommandTest, ParametersAreSplitBeforeThePlaceholdersAreFilledIn) {
+    const QString game = AddGame("Head over \"Heels\".tzx", "ZXTape!\x1a");
+    const QString missing = m_games + "/Missing Game.tzx";
+    // The row names its application itself, so no association is needed.
+    m_associations.ApplicationsTable().AddRecord(
+        "4|TZX|" + Bytes(m_emulator) +
+            "|-t [DestLongFilePath] \"--name=[DestLongFile]\" [DestShortDir]x \"\" "
+            "[DestShortFilePath]|",
+        0);
+    std::string destination = Bytes(game);
+    TCommand command;
+    ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command));
+    EXPECT_EQ(command.program, Bytes(m_emulator));
+    EXPECT_EQ(command.arguments, (Words{"-t", Bytes(game), "--name=Head over \"Heels\".tzx",
+                                        Bytes(m_games) + "x", "", Bytes(game)}));
+    EXPECT_EQ(command.directory, "");
+
+    // A missing file has no short form: an argument made of it alone is left
+    // out, one written as "" stays.
+    destination = Bytes(missing);
+    ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command));
+    EXPECT_EQ(command.arguments, (Words{"-t", Bytes(missing), "--name=Missing Game.tzx", "x", ""}));
+}
+
+TEST_F(BuildCommandTest, WithoutAssociationOnlyRowsThatNeedItFail) {
+    const QString game = AddGame("Jetpac.tzx", "ZXTape!\x1a");
+    std::string destination = Bytes(game);
+    std::string application, directory, parameters;
+    TCommand command;
+    // The standard row uses the associated application.
+    EXPECT_FALSE(
+        m_associations.BuildCommand(destination, application, false, directory, parameters));
+    EXPECT_FALSE(m_associations.BuildCommandLine(destination, false, command));
+    // The preview goes on without it.
+    ASSERT_TRUE(m_associations.BuildCommand(destination, application, true, directory, parameters));
+    EXPECT_EQ(application, "");
+    EXPECT_EQ(parameters, Bytes(game));
+    EXPECT_EQ(directory, "");
+    EXPECT_FALSE(m_associations.BuildCommandLine(destination, true, command)) << "no program";
+
+    // A special row with an empty application needs the association too.
+    m_associations.ApplicationsTable().AddRecord("4|TZX||[DestLongFilePath]|/tmp", 0);
+    EXPECT_FALSE(
+        m_associations.BuildCommand(destination, application, false, directory, parameters));
+    // One that names its application does not.
+    m_associations.ApplicationsTable().SetCell(2, 2, "/opt/emu/fuse");
+    ASSERT_TRUE(
+        m_associations.BuildCommand(destination, application, false, directory, parameters));
+    EXPECT_EQ(application, "/opt/emu/fuse");
+    EXPECT_EQ(parameters, Bytes(game));
+    EXPECT_EQ(directory, "/tmp");
+}
+
+TEST_F(BuildCommandTest, ExeAndComFilesGetNoParameters) {
+    TDatabaseGrid& table = m_associations.ApplicationsTable();
+    table.AddRecord("1|EXE|/opt/wine/run|-x [DestLongFilePath]|", 0);
+    struct TCase {
+        const char* name;
+        const char* row; // the row of the extension, "" for the standard row
+    };
+    const TCase cases[] = {
+        {"game.exe", "EXE"}, {"GAME.EXE", "EXE"}, {"tool.com", ""}, {"Tool.Com", ""}};
+    for (const TCase& c : cases) {
+        const QString file = AddGame(c.name, "MZ");
+        Associate(file);
+        std::string destination = Bytes(file);
+        std::string application, directory, parameters;
+        ASSERT_TRUE(
+            m_associations.BuildCommand(destination, application, false, directory, parameters))
+            << c.name;
+        EXPECT_EQ(application, *c.row ? "/opt/wine/run" : Bytes(m_emulator)) << c.name;
+        EXPECT_EQ(parameters, "") << c.name;
+        TCommand command;
+        ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command)) << c.name;
+        EXPECT_TRUE(command.arguments.empty()) << c.name;
+    }
+    // Other extensions keep their parameters.
+    const QString tape = AddGame("game.exe.tzx", "ZXTape!\x1a");
+    Associate(tape);
+    std::string destination = Bytes(tape);
+    std::string application, directory, parameters;
+    ASSERT_TRUE(
+        m_associations.BuildCommand(destination, application, false, directory, parameters));
+    EXPECT_EQ(parameters, Bytes(tape));
+}
+
+TEST_F(BuildCommandTest, SymbolicLinksAreHandedOverUnresolved) {
+    const QString game = AddGame("Target.tzx", "ZXTape!\x1a");
+    const QString link = m_games + "/Link.tzx";
+    ASSERT_TRUE(QFile::link(game, link));
+    Associate(link);
+    std::string destination = Bytes(link);
+    TCommand command;
+    ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command));
+    EXPECT_EQ(destination, Bytes(link));
+    EXPECT_EQ(command.arguments, Words{Bytes(link)});
+}
+
+TEST_F(BuildCommandTest, PreviewUsesTheSampleFileInTheProgramDirectory) {
+    const std::string savedProgramDirectory = ProgramDirectory;
+    ProgramDirectory = Bytes(m_tree.Root()) + "/program/";
+    Associate(m_tree.Root() + "/program/testfile.zip");
+    TDatabaseGrid& table = m_associations.ApplicationsTable();
+    table.AddRecord("1|ZIP|[AppLongFilePath]|-z [DestLongFilePath]|", 0);
+    table.AddRecord("1|SCL|/opt/emu/fuse|[DestShortFilePath]|", 0);
+    table.AddRecord("1|EXE|/opt/wine/run|-x|", 0);
+
+    EXPECT_EQ(m_associations.PreviewFile(1), ProgramDirectory + "testfile.tzx");
+    EXPECT_EQ(m_associations.PreviewFile(2), ProgramDirectory + "testfile.ZIP");
+    // The standard row: no association for the sample tape, and the sample
+    // does not exist, so every part is empty.
+    EXPECT_EQ(m_associations.PreviewText(1), "");
+    EXPECT_EQ(m_associations.PreviewText(2),
+              Bytes(m_emulator) + " -z " + ProgramDirectory + "testfile.ZIP");
+    EXPECT_EQ(m_associations.PreviewText(3), "/opt/emu/fuse ");
+    EXPECT_EQ(m_associations.PreviewText(4), "/opt/wine/run ");
+    ProgramDirectory = savedProgramDirectory;
+}
+
+// ---- Settings --------------------------------------------------------------------------
+
+class AssociationSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ForgetStoredAssociations(); }
+    void TearDown() override { ForgetStoredAssociations(); }
+
+    static std::string Stored(TSafeRegistry::Root root, const std::string& name) {
+        TSafeRegistry registry(root);
+        if (!registry.OpenKeyReadOnly(kApplicationsKey)) {
+            return "<no key>";
+        }
+        return registry.ReadString(name).value_or("<no value>");
+    }
+};
+
+TEST_F(AssociationSettingsTest, NothingStoredLeavesTheDefaults) {
+    TApplicationAssociations associations;
+    EXPECT_FALSE(associations.LoadAssociations());
+    ASSERT_EQ(associations.ApplicationsTable().RecordCount(), 1);
+    EXPECT_EQ(Row(associations.ApplicationsTable(), 1),
+              "0||[AppLongPath][AppLongFile]|[DestShortPath][DestShortFile]|[AppLongDir]");
+}
+
+TEST_F(AssociationSettingsTest, SavedRowsComeBack) {
+    {
+        TApplicationAssociations associations;
+        TDatabaseGrid& table = associations.ApplicationsTable();
+        table.SetCell(2, 1, "/usr/bin/fuse");
+        table.SetCell(3, 1, "--no-sound [DestLongFilePath]");
+        table.SetCell(4, 1, "");
+        table.AddRecord("4|TZX|/opt/emu|-t \"[DestLongFilePath]\"|/opt", 0);
+        table.AddRecord("1|ABC|[AppLongFilePath]|x;y|", 0);
+        ASSERT_TRUE(associations.SaveAssociations());
+    }
+    EXPECT_EQ(Stored(TSafeRegistry::Root::CurrentUser, "Special extensions"), "TZX;ABC");
+    EXPECT_EQ(Stored(TSafeRegistry::Root::CurrentUser, "Standard application"), "/usr/bin/fuse");
+    EXPECT_EQ(Stored(TSafeRegistry::Root::CurrentUser, "TZX parameters"),
+              "-t \"[DestLongFilePath]\"");
+    EXPECT_EQ(Stored(TSafeRegistry::Root::CurrentUser, "ABC start directory"), "");
+
+    TApplicationAssociations loaded;
+    ASSERT_TRUE(loaded.LoadAssociations());
+    TDatabaseGrid& table = loaded.ApplicationsTable();
+    ASSERT_EQ(table.RecordCount(), 3);
+    EXPECT_EQ(Row(table, 1), "0||/usr/bin/fuse|--no-sound [DestLongFilePath]|");
+    EXPECT_EQ(Row(table, 2),
+              loaded.FormatIdOfExtension("TZX") + "|TZX|/opt/emu|-t \"[DestLongFilePath]\"|/opt");
+    EXPECT_EQ(Row(table, 3), "1|ABC|[AppLongFilePath]|x;y|");
+
+    // Loading again replaces the special rows instead of adding to them.
+    ASSERT_TRUE(loaded.LoadAssociations());
+    EXPECT_EQ(table.RecordCount(), 3);
+}
+
+TEST_F(AssociationSettingsTest, ExtensionsAreReadInCapitalsAndMissingValuesTakeDefaults) {
+    {
+        TSafeRegistry registry(TSafeRegistry::Root::CurrentUser);
+        ASSERT_TRUE(registry.OpenKey(kApplicationsKey, true));
+        ASSERT_TRUE(registry.WriteString("Special extensions", "z80;tap;sna"));
+        ASSERT_TRUE(registry.WriteString("z80 application", "/opt/z80emu"));
+        ASSERT_TRUE(registry.WriteString("TAP Parameters", "--tap [DestLongFilePath]"));
+    }
+    TApplicationAssociations associations;
+    ASSERT_TRUE(associations.LoadAssociations());
+    TDatabaseGrid& table = associations.ApplicationsTable();
+    ASSERT_EQ(table.RecordCount(), 4);
+    EXPECT_EQ(Row(table, 1), "0||[AppLongFilePath]|[DestShortFilePath]|[AppLongDir]");
+    EXPECT_EQ(Row(table, 2), associations.FormatIdOfExtension("Z80") + "|Z80|/opt/z80emu||");
+    EXPECT_EQ(Row(table, 3), "2|TAP||--tap [DestLongFilePath]|");
+    EXPECT_EQ(Row(table, 4), associations.FormatIdOfExtension("SNA") + "|SNA|||");
+}
+
+TEST_F(AssociationSettingsTest, NoSpecialRowsWriteAnEmptySpecialExtensions) {
+    TApplicationAssociations associations;
+    associations.ApplicationsTable().AddRecord("4|TZX|/opt/emu||", 0);
+    ASSERT_TRUE(associations.SaveAssociations());
+    EXPECT_EQ(Stored(TSafeRegistry::Root::CurrentUser, "Special extensions"), "TZX");
+
+    ASSERT_TRUE(associations.DeleteAssociation(2));
+    ASSERT_TRUE(associations.SaveAssociations());
+    EXPECT_EQ(Stored(TSafeRegistry::Root::CurrentUser, "Special extensions"), "");
+
+    TApplicationAssociations loaded;
+    ASSERT_TRUE(loaded.LoadAssociations());
+    EXPECT_EQ(loaded.ApplicationsTable().RecordCount(), 1);
+}
+
+TEST_F(AssociationSettingsTest, TheSystemScopeIsReadWhenTheUserHasNoKey) {
+    {
+        TSafeRegistry system(TSafeRegistry::Root::LocalMachine);
+        ASSERT_TRUE(system.OpenKey(kApplicationsKey, true));
+        ASSERT_TRUE(system.WriteString("Standard application", "/usr/games/fuse"));
+        ASSERT_TRUE(system.WriteString("Special extensions", "TZX"));
+        ASSERT_TRUE(system.WriteString("TZX application", "/usr/games/tzxemu"));
+    }
+    TApplicationAssociations fromSystem;
+    ASSERT_TRUE(fromSystem.LoadAssociations());
+    ASSERT_EQ(fromSystem.ApplicationsTable().RecordCount(), 2);
+    EXPECT_EQ(fromSystem.ApplicationsTable().Cell(2, 1), "/usr/games/fuse");
+    EXPECT_EQ(fromSystem.ApplicationsTable().Cell(2, 2), "/usr/games/tzxemu");
+
+    // Saving writes the user's key only; from then on the user's key is read,
+    // whatever the system's holds.
+    fromSystem.ApplicationsTable().SetCell(2, 1, "/home/me/fuse");
+    ASSERT_TRUE(fromSystem.DeleteAssociation(2));
+    ASSERT_TRUE(fromSystem.SaveAssociations());
+    EXPECT_EQ(Stored(TSafeRegistry::Root::LocalMachine, "Standard application"), "/usr/games/fuse");
+
+    TApplicationAssociations fromUser;
+    ASSERT_TRUE(fromUser.LoadAssociations());
+    EXPECT_EQ(fromUser.ApplicationsTable().RecordCount(), 1);
+    EXPECT_EQ(fromUser.ApplicationsTable().Cell(2, 1), "/home/me/fuse");
+}
+
+// ---- Editing rules -----------------------------------------------------------------------
+
+class AssociationEditingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_edited.clear();
+        m_associations.OnRowEdited = [this](int row) { m_edited.push_back(row); };
+        m_table.AddRecord(m_associations.FormatIdOfExtension("TZX") + "|TZX|/opt/emu|-t|/opt", 0);
+        m_table.AddRecord("1|XYZ|/opt/xyz||", 0);
+    }
+
+    bool Editable(const char* column) { return m_table.CanEditColumn(m_table.ColumnIndex(column)); }
+    bool LookupEditable() {
+        // As the grid decides: a lookup column not denied opens its combobox.
+        return !m_table.ColumnInList("File format", m_table.DeniedColumns());
+    }
+
+    TApplicationAssociations m_associations;
+    TDatabaseGrid& m_table = m_associations.ApplicationsTable();
+    std::vector<int> m_edited;
+};
+
+TEST_F(AssociationEditingTest, SelectingACellAppliesTheRulesOfItsRow) {
+    struct TCase {
+        int row;
+        bool fileFormat;
+        bool extension;
+        bool deletable;
+    };
+    for (const TCase c : {TCase{1, false, false, false}, TCase{2, true, false, true},
+                          TCase{3, true, true, true}, TCase{1, false, false, false}}) {
+        m_table.SelectCell(1, c.row);
+        EXPECT_EQ(LookupEditable(), c.fileFormat) << c.row;
+        EXPECT_EQ(Editable("Extension"), c.extension) << c.row;
+        EXPECT_EQ(m_associations.CanDeleteRow(c.row), c.deletable) << c.row;
+        EXPECT_TRUE(Editable("Application")) << c.row;
+        EXPECT_TRUE(Editable("Parameters")) << c.row;
+    }
+}
+
+TEST_F(AssociationEditingTest, ATzxRowGetsItsExtensionEditableWhenMadeUserDefined) {
+    m_table.SelectCell(0, 2);
+    EXPECT_FALSE(Editable("Extension"));
+    EXPECT_FALSE(m_table.EditCell(1, 2, "ABC"));
+    EXPECT_EQ(m_table.Cell(1, 2), "TZX");
+
+    ASSERT_TRUE(m_table.ChooseLookupValue(0, 2, "1"));
+    EXPECT_EQ(m_table.Cell(1, 2), "TZX") << "user-defined has no extension to give";
+    EXPECT_TRUE(Editable("Extension"));
+    ASSERT_TRUE(m_table.EditCell(1, 2, "abc"));
+    EXPECT_EQ(Row(m_table, 2), "1|ABC|/opt/emu|-t|/opt");
+}
+
+TEST_F(AssociationEditingTest, ChoosingAFormatSetsItsExtension) {
+    m_table.SelectCell(0, 3);
+    const std::string z80 = m_associations.FormatIdOfExtension("Z80");
+    ASSERT_TRUE(m_table.ChooseLookupValue(0, 3, z80));
+    EXPECT_EQ(Row(m_table, 3), z80 + "|Z80|/opt/xyz||");
+    EXPECT_FALSE(Editable("Extension"));
+    EXPECT_EQ(m_edited, std::vector<int>{3});
+
+    // The Warajevo tape format keeps its own number although TAP belongs to
+    // the simple tapes first.
+    std::string warajevo;
+    TDatabaseGrid& formats = m_associations.SpectrumFormatsTable();
+    for (int row = 1; row <= formats.RecordCount(); ++row) {
+        if (formats.Cell(1, row).rfind("Warajevo tape files  (*.TAP)", 0) == 0) {
+            warajevo = formats.Cell(0, row);
+        }
+    }
+    ASSERT_FALSE(warajevo.empty());
+    ASSERT_TRUE(m_table.ChooseLookupValue(0, 3, warajevo));
+    EXPECT_EQ(Row(m_table, 3), warajevo + "|TAP|/opt/xyz||");
+}
+
+TEST_F(AssociationEditingTest, TypingAnExtensionSetsItsFormatInCapitals) {
+    m_table.SelectCell(1, 3);
+    struct TCase {
+        const char* typed;
+        const char* stored;
+        const char* formatOf;
+    };
+    for (const TCase c :
+         {TCase{"z80", "Z80", "Z80"}, TCase{"xyz", "XYZ", "XYZ"}, TCase{"Tzx", "TZX", "TZX"}}) {
+        // The format of the previous round may have made the column read-only.
+        m_associations.ApplicationsTable().SetCell(0, 3, "1");
+        m_associations.ApplyRowRules(3);
+        ASSERT_TRUE(m_table.EditCell(1, 3, c.typed)) << c.typed;
+        EXPECT_EQ(m_table.Cell(1, 3), c.stored);
+        EXPECT_EQ(m_table.Cell(0, 3), m_associations.FormatIdOfExtension(c.formatOf)) << c.typed;
+    }
+}
+
+TEST_F(AssociationEditingTest, RecordActions) {
+    m_table.SetCell(3, 1, "[DestLongFilePath]");
+    const int added = m_associations.AddAssociation();
+    EXPECT_EQ(added, 4);
+    EXPECT_EQ(Row(m_table, 4), "1||[AppLongPath][AppLongFile]|[DestLongFilePath]|[AppLongDir]");
+
+    const int copied = m_associations.CopyAssociation(2);
+    EXPECT_EQ(copied, 5);
+    EXPECT_EQ(Row(m_table, 5), "1||/opt/emu|-t|/opt");
+
+    EXPECT_FALSE(m_associations.DeleteAssociation(1));
+    EXPECT_EQ(m_table.RecordCount(), 5);
+    EXPECT_TRUE(m_associations.DeleteAssociation(2));
+    EXPECT_EQ(m_table.RecordCount(), 4);
+    EXPECT_EQ(Row(m_table, 2), "1|XYZ|/opt/xyz||");
+}
+
+TEST_F(AssociationEditingTest, StandardValuesFallBackToTheDefaults) {
+    EXPECT_EQ(m_associations.StandardValue("Application"), "[AppLongPath][AppLongFile]");
+    m_table.SetCell(2, 1, "");
+    m_table.SetCell(3, 1, "");
+    m_table.SetCell(4, 1, "");
+    EXPECT_EQ(m_associations.StandardValue("Application"), "[AppLongFilePath]");
+    EXPECT_EQ(m_associations.StandardValue("parameters"), "[DestShortFilePath]");
+    EXPECT_EQ(m_associations.StandardValue("Start directory"), "[AppLongDir]");
+}
+
+} // namespace

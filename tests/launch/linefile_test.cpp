@@ -1,0 +1,53 @@
+#include "catalogue/catalogue.h"
+#include "catalogue/flags.h"
+#include "launch/linefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(LineFile, LocatesFilesAndMembers) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    for (const char* name : {"jetpac.tap", "games.zip"}) {
+        QFile file(QDir(dir.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    TCatalogue catalogue;
+    catalogue.DirectoriesTable().AddRecordByColumns("ID|Directory", "1|" + dir.path().toStdString());
+    TDatabaseGrid& games = catalogue.DetectionTable();
+
+    struct Case {
+        const char* directory;
+        const char* archive;
+        const char* fileName;
+        int code;
+        std::string member;
+        std::string fullPath;
+    };
+    const Case cases[] = {
+        {"1", "", "jetpac.tap", kFilePresent, "", folder + "jetpac.tap"},
+        {"1", "", "missing.tap", kUnusable, "", folder + "missing.tap"},
+        {"1", "", "", kNoLocation, "", ""},
+        {"7", "", "jetpac.tap", kNoLocation, "", ""},  // no directories line 7
+        {"", "", "jetpac.tap", kNoLocation, "", ""},
+        {"1", "games.zip", "jetpac.tap", kFilePresent, "jetpac.tap", folder + "games.zip"},
+        {"1", "games.zip\\", "jetpac.tap", kFilePresent, "jetpac.tap", folder + "games.zip"},
+        {"1", "games.zip\\tapes", "jetpac.tap", kFilePresent, "tapes\\jetpac.tap", folder + "games.zip"},
+        {"1", "other.zip", "jetpac.tap", kUnusable, "jetpac.tap", folder + "other.zip"},
+        {"1", "\\x", "jetpac.tap", kUnusable, "", ""},
+        {"1", "games.zip", "", kNoLocation, "", ""},
+    };
+    for (const Case& c : cases) {
+        games.SetCell(games.ColumnIndex("Directory"), 1, c.directory);
+        games.SetCell(games.ColumnIndex("Archive"), 1, c.archive);
+        games.SetCell(games.ColumnIndex("File name"), 1, c.fileName);
+        const TLineFile file = LocateLineFile(games, 1);
+        const std::string what = std::string(c.directory) + " " + c.archive + " " + c.fileName;
+        EXPECT_EQ(file.code, c.code) << what;
+        EXPECT_EQ(file.member, c.member) << what;
+        EXPECT_EQ(file.fullPath, c.fullPath) << what;
+    }
+}

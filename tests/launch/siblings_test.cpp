@@ -1,0 +1,754 @@
+// Sibling programs and their messages over real local sockets. Where a sibling is
+// needed, a second copy of this test program stands in for it (SiblingFake below):
+// it listens as the sibling and writes what it receives to a file, or sends one record
+// and exits.
+#include "archivetools.h"
+
+#include "engine/saferegistry.h"
+#include "launch/siblings.h"
+#include "launch/siblingserver.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// The stand-in sibling's orders, passed in its environment.
+constexpr char kFakeMode[] = "SHELVIO_FAKE_SIBLING"; // "listen" or "send"
+constexpr char kFakeIndex[] = "SHELVIO_FAKE_INDEX";
+constexpr char kFakeOutput[] = "SHELVIO_FAKE_OUTPUT"; // listen: what it received
+constexpr char kFakeData[] = "SHELVIO_FAKE_DATA";     // send: the data word
+constexpr char kFakeText[] = "SHELVIO_FAKE_TEXT";     // send: the text
+// A stand-in that is never spoken to gives up after this long.
+constexpr int kFakeLifetimeMs = 20000;
+
+const QStringList kFakeArguments = {"--gtest_also_run_disabled_tests",
+                                    "--gtest_filter=SiblingFake.DISABLED_Run"};
+
+mode_t ModeOf(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+// Runs the event loop until condition holds (checked every 10 ms) or ms have passed.
+bool SpinUntil(const std::function<bool()>& condition, int ms = 10000) {
+    const QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// Waits without an event loop (the test's own server is not involved).
+bool PollUntil(const std::function<bool()>& condition, int ms = 10000) {
+    const QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+QString ShellQuoted(const QString& text) {
+    QString quoted = text;
+    quoted.replace("'", "'\\''");
+    return "'" + quoted + "'";
+}
+
+// The received records the stand-in wrote, one "code TAB number TAB text" per line,
+// after its "cwd TAB folder" line.
+QList<QByteArray> OutputLines(const QString& output) {
+    QList<QByteArray> lines = ReadFile(output).split('\n');
+    if (!lines.isEmpty() && lines.back().isEmpty()) {
+        lines.pop_back();
+    }
+    return lines;
+}
+
+// Every test gets its own private runtime folder, so the sockets of one test (and of
+// the user's real programs) are never seen by another.
+class SiblingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(runtime.isValid() && work.isValid());
+        ASSERT_EQ(chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
+        hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        RemoveRegistrations();
+    }
+
+    void TearDown() override {
+        RemoveRegistrations();
+        if (hadRuntime) {
+            qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        } else {
+            qunsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+
+    static void RemoveRegistrations() {
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+            for (int index = 0; index < kSiblingCount; ++index) {
+                QSettings settings(QSettings::NativeFormat, scope, "Quendra",
+                                   QString::fromStdString(SiblingKeyName(index)));
+                QFile::remove(settings.fileName());
+            }
+        }
+    }
+
+    static void Register(TSafeRegistry::Root root, int index, const std::string& name,
+                         const std::string& value) {
+        TSafeRegistry registry(root);
+        ASSERT_TRUE(registry.OpenKey(SiblingKey(index), true));
+        ASSERT_TRUE(registry.WriteString(name, value));
+        registry.CloseKey();
+    }
+
+    QString WorkPath(const QString& name) const { return QDir(work.path()).filePath(name); }
+
+    // A stand-in listening as sibling index, ready when this returns true.
+    bool StartFakeListener(QProcess& process, int index, const QString& output) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kFakeMode, "listen");
+        environment.insert(kFakeIndex, QString::number(index));
+        environment.insert(kFakeOutput, output);
+        process.setProcessEnvironment(environment);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(), kFakeArguments);
+        if (!process.waitForStarted(10000)) {
+            return false;
+        }
+        return PollUntil([&] {
+                   return FindSiblingWindow(index) || process.state() == QProcess::NotRunning;
+               }) &&
+               FindSiblingWindow(index);
+    }
+
+    // Has a stand-in send one record to sibling index (served by this process) and
+    // returns its exit code: 0 when the record was acknowledged, -1 when it hung.
+    int SendFromFake(int index, std::uint32_t data, const QString& text) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kFakeMode, "send");
+        environment.insert(kFakeIndex, QString::number(index));
+        environment.insert(kFakeData, QString::number(data));
+        environment.insert(kFakeText, text);
+        process.setProcessEnvironment(environment);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(), kFakeArguments);
+        // This process answers while it waits, so the event loop must run.
+        if (!SpinUntil([&] { return process.state() == QProcess::NotRunning; }, kFakeLifetimeMs)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    // A script that starts the stand-in as sibling index; a shell is fine for the
+    // script itself, since the program starts it without one.
+    QString WriteFakeScript(const QString& path, int index, const QString& output) {
+        const QString script = "#!/bin/sh\n"
+                               "export " +
+                               QString(kFakeMode) +
+                               "=listen\n"
+                               "export " +
+                               QString(kFakeIndex) + "=" + QString::number(index) +
+                               "\n"
+                               "export " +
+                               QString(kFakeOutput) + "=" + ShellQuoted(output) +
+                               "\n"
+                               "exec " +
+                               ShellQuoted(QCoreApplication::applicationFilePath()) + " " +
+                               kFakeArguments.join(' ') + " >/dev/null\n";
+        WriteFile(path, script.toUtf8());
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+    QTemporaryDir runtime;
+    QTemporaryDir work;
+    bool hadRuntime = false;
+    QByteArray oldRuntime;
+};
+
+} // namespace
+
+// ---- The stand-in sibling --------------------------------------------------------------
+
+TEST(SiblingFake, DISABLED_Run) {
+    const QByteArray mode = qgetenv(kFakeMode);
+    if (mode.isEmpty()) {
+        GTEST_SKIP() << "runs only as a stand-in sibling, started by the sibling tests";
+    }
+    const int index = qEnvironmentVariableIntValue(kFakeIndex);
+    if (mode == "send") {
+        const TCopyData record{static_cast<std::uint32_t>(qgetenv(kFakeData).toULong()),
+                               qgetenv(kFakeText).toStdString()};
+        EXPECT_TRUE(SendCopyData(index, record, false));
+        return;
+    }
+    ASSERT_EQ(mode, "listen");
+    QFile output(qEnvironmentVariable(kFakeOutput));
+    ASSERT_TRUE(output.open(QIODevice::WriteOnly));
+    output.write("cwd\t" + QFile::encodeName(QDir::currentPath()) + "\n");
+    output.flush();
+    TSiblingServer server(index);
+    ASSERT_TRUE(server.Listen()) << server.ErrorText();
+    QEventLoop loop;
+    bool received = false;
+    QObject::connect(&server, &TSiblingServer::messageReceived,
+                     [&](int code, const QByteArray& text, int number) {
+                         // Written before the record is acknowledged.
+                         output.write(QByteArray::number(code) + "\t" + QByteArray::number(number) +
+                                      "\t" + text + "\n");
+                         output.flush();
+                         received = true;
+                         QTimer::singleShot(0, &loop, &QEventLoop::quit);
+                     });
+    QTimer::singleShot(kFakeLifetimeMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(received);
+}
+
+// ---- The family ------------------------------------------------------------------------
+
+TEST(SiblingTable, HoldsTheElevenProgramsWithTheirKeys) {
+    struct Row {
+        const char* caption;
+        const char* registryName;
+        const char* key;
+    };
+    const Row rows[kSiblingCount] = {
+        {"Orvanta    ", "Orvanta", "Software\\Quendra\\Orvanta"},
+        {"Tessarok    ", "Tessarok", "Software\\Quendra\\Tessarok"},
+        {"Glimmerd    ", "Glimmerd", "Software\\Quendra\\Glimmerd"},
+        {"Chromadel    ", "Chromadel", "Software\\Quendra\\Chromadel"},
+        {"Scrivex    ", "Scrivex Second Edition", "Software\\Quendra\\Scrivex_Second_Edition"},
+        {"Shelvio    ", "Shelvio", "Software\\Quendra\\Shelvio"},
+        {"Tallyra    ", "Tallyra", "Software\\Quendra\\Tallyra"},
+        {"Opcodia    ", "Opcodia", "Software\\Quendra\\Opcodia"},
+        {"Quendra Central    ", "Quendra-Central", "Software\\Quendra\\QuendraCentral"},
+        {"Glyphora    ", "Glyphora", "Software\\Quendra\\Glyphora"},
+        {"Inkvale    ", "Inkvale", "Software\\Quendra\\Inkvale"},
+    };
+    for (int index = 0; index < kSiblingCount; ++index) {
+        SCOPED_TRACE(index);
+        const TSiblingProgram& program = kSiblingPrograms[static_cast<std::size_t>(index)];
+        EXPECT_EQ(program.index, index);
+        EXPECT_STREQ(program.captionPrefix, rows[index].caption);
+        EXPECT_STREQ(program.registryName, rows[index].registryName);
+        EXPECT_EQ(SiblingKey(index), rows[index].key);
+    }
+    EXPECT_EQ(kSiblingPrograms[kSiblingShelvio].registryName, std::string("Shelvio"));
+    EXPECT_EQ(kSiblingPrograms[kSiblingHub].registryName, std::string("Quendra-Central"));
+    EXPECT_EQ(kSiblingPrograms[kSiblingBlockEditor].registryName, std::string("Tessarok"));
+    EXPECT_EQ(kSiblingPrograms[kSiblingPreviewer].registryName, std::string("Glimmerd"));
+    for (const int outside : {-1, kSiblingCount, 1000}) {
+        EXPECT_EQ(SiblingKey(outside), "");
+        EXPECT_EQ(SiblingSocketPath(outside), "");
+        EXPECT_FALSE(FindSiblingWindow(outside));
+        EXPECT_FALSE(SendToSibling(outside, "x", kSiblingLoad, true));
+    }
+}
+
+TEST_F(SiblingTest, PathIsLookedUpForTheUserFirstThenTheSystem) {
+    const std::string withBlanks = Native(WorkPath("Program Files/Scrivex Second Edition/scrivex"));
+    WriteFile(QString::fromStdString(withBlanks), "#!/bin/sh\n");
+    const std::string other = Native(WorkPath("system/scrivex"));
+    WriteFile(QString::fromStdString(other), "#!/bin/sh\n");
+    const std::string missing = Native(WorkPath("gone/scrivex"));
+    const std::string folder = Native(work.path());
+    using Root = TSafeRegistry::Root;
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool found;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"user path with blanks", [&] { Register(Root::CurrentUser, 4, "Path", withBlanks); }, true,
+         withBlanks},
+        {"system only", [&] { Register(Root::LocalMachine, 4, "Path", other); }, true, other},
+        {"user wins over system",
+         [&] {
+             Register(Root::CurrentUser, 4, "Path", withBlanks);
+             Register(Root::LocalMachine, 4, "Path", other);
+         },
+         true, withBlanks},
+        {"user key decides even when its file is missing",
+         [&] {
+             Register(Root::CurrentUser, 4, "Path", missing);
+             Register(Root::LocalMachine, 4, "Path", other);
+         },
+         false, missing},
+        {"user key without a path",
+         [&] {
+             Register(Root::CurrentUser, 4, "Version", "2");
+             Register(Root::LocalMachine, 4, "Path", other);
+         },
+         false, ""},
+        {"a folder is no executable", [&] { Register(Root::CurrentUser, 4, "Path", folder); },
+         false, folder},
+        {"no key anywhere", [] {}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveRegistrations();
+        c.arrange();
+        std::string path = "left over";
+        EXPECT_EQ(SiblingPath(4, path), c.found);
+        EXPECT_EQ(path, c.path);
+        // The other programs' keys are separate.
+        EXPECT_FALSE(SiblingPath(3, path));
+    }
+}
+
+// ---- Message records ---------------------------------------------------------------------
+
+TEST(SiblingRecord, DecodesCodeTextAndNumber) {
+    struct Case {
+        std::uint32_t data;
+        const char* bytes;
+        int code;
+        const char* text;
+        int number;
+    };
+    const Case cases[] = {
+        {0x00000000, "/zx/games.zip|tapes/jsw.tap", 0, "/zx/games.zip|tapes/jsw.tap", -1},
+        {0x00030000, "/home/me/list.txt", 3, "/home/me/list.txt", -1},
+        {0x00030007, "/home/me/list.txt", 3, "", -1},
+        {0x00010000, "one", 1, "one", -1},
+        {0x00040001, "four", 4, "", -1},
+        {0x0005002A, "ignored", 5, "", 42},
+        {0x0005FFFF, "", 5, "", 65535},
+        {0x00060000, "six", 6, "", -1},
+        {0xFFFF0000, "high", 65535, "", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        std::string text = "left over";
+        int number = 99;
+        EXPECT_EQ(DecodeCopyData(TCopyData{c.data, c.bytes}, text, number), c.code);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(number, c.number);
+    }
+}
+
+TEST(SiblingRecord, FramesWithALittleEndianHeader) {
+    // Text bytes go as they are, NUL included.
+    const std::string frame = FrameCopyData(TCopyData{0x00030102, std::string("ab\0c", 4)});
+    EXPECT_EQ(frame, std::string("QMSG\x02\x01\x03\x00\x04\x00\x00\x00"
+                                 "ab\0c",
+                                 16));
+
+    const std::string text = "/zx/games.zip|tapes/jsw.tap";
+    const std::string full = FrameCopyData(TCopyData{0x00000000, text});
+    ASSERT_EQ(full.size(), kSiblingHeaderSize + text.size());
+    for (std::size_t length = 0; length < full.size(); ++length) {
+        SCOPED_TRACE(length);
+        TCopyData record;
+        std::size_t frameSize = 99;
+        EXPECT_EQ(ReadFrame(std::string_view(full).substr(0, length), record, frameSize),
+                  TFrameState::Incomplete);
+        EXPECT_EQ(frameSize, length < kSiblingHeaderSize ? 0 : full.size());
+    }
+    TCopyData record;
+    std::size_t frameSize = 0;
+    // A following frame's bytes are left for the next read.
+    ASSERT_EQ(ReadFrame(full + "QMSG", record, frameSize), TFrameState::Complete);
+    EXPECT_EQ(frameSize, full.size());
+    EXPECT_EQ(record.data, 0u);
+    EXPECT_EQ(record.bytes, text);
+}
+
+TEST(SiblingRecord, RefusesBadMagicAndOversizedTexts) {
+    const std::string good = FrameCopyData(TCopyData{0x00030000, "/x"});
+    for (std::size_t at = 0; at < 4; ++at) {
+        SCOPED_TRACE(at);
+        std::string bad = good;
+        bad[at] = 'X';
+        TCopyData record;
+        std::size_t frameSize = 0;
+        // Known to be wrong as soon as the wrong byte is there.
+        EXPECT_EQ(ReadFrame(bad.substr(0, at + 1), record, frameSize), TFrameState::Malformed);
+        EXPECT_EQ(ReadFrame(bad, record, frameSize), TFrameState::Malformed);
+    }
+
+    std::string largest = good.substr(0, 8);
+    largest += std::string("\x00\x00\x10\x00", 4); // kSiblingMaxText
+    std::string tooLong = good.substr(0, 8);
+    tooLong += std::string("\x01\x00\x10\x00", 4); // kSiblingMaxText + 1
+    TCopyData record;
+    std::size_t frameSize = 0;
+    EXPECT_EQ(ReadFrame(largest, record, frameSize), TFrameState::Incomplete);
+    EXPECT_EQ(frameSize, kSiblingHeaderSize + kSiblingMaxText);
+    EXPECT_EQ(ReadFrame(tooLong, record, frameSize), TFrameState::Malformed);
+
+    EXPECT_EQ(FrameCopyData(TCopyData{0, std::string(kSiblingMaxText, 'x')}).size(),
+              kSiblingHeaderSize + kSiblingMaxText);
+    EXPECT_EQ(FrameCopyData(TCopyData{0, std::string(kSiblingMaxText + 1, 'x')}), "");
+    EXPECT_FALSE(SendToSibling(kSiblingShelvio, std::string(kSiblingMaxText + 1, 'x'),
+                               kSiblingImport, false));
+}
+
+// ---- The private folder and the peer ---------------------------------------------------------
+
+TEST_F(SiblingTest, RuntimeFolderIsPrivate) {
+    EXPECT_EQ(SiblingRuntimeDirectory(), Native(runtime.path()));
+    EXPECT_EQ(SiblingSocketPath(4), Native(runtime.path()) + "/Scrivex_Second_Edition");
+    EXPECT_EQ(SiblingSocketPath(kSiblingShelvio), Native(runtime.path()) + "/Shelvio");
+
+    const std::string missing = Native(WorkPath("made/here"));
+    ASSERT_EQ(mkdir(Native(WorkPath("made")).c_str(), 0755), 0);
+    EXPECT_EQ(PrivateRuntimeFolder(missing + "/"), missing);
+    EXPECT_TRUE(S_ISDIR(ModeOf(missing)));
+    EXPECT_EQ(ModeOf(missing) & 07777, 0700u);
+
+    const std::string open = Native(WorkPath("open"));
+    ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    EXPECT_EQ(PrivateRuntimeFolder(open), open);
+    EXPECT_EQ(ModeOf(open) & 07777, 0700u);
+
+    const std::string link = Native(WorkPath("link"));
+    ASSERT_EQ(symlink(missing.c_str(), link.c_str()), 0);
+    EXPECT_EQ(PrivateRuntimeFolder(link), "");
+
+    const std::string file = Native(WorkPath("file"));
+    WriteFile(QString::fromStdString(file), "x");
+    EXPECT_EQ(PrivateRuntimeFolder(file), "");
+    EXPECT_EQ(PrivateRuntimeFolder(file + "/below"), "");
+}
+
+TEST(SiblingPeer, IsCheckedOnTheSocket) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    EXPECT_TRUE(PeerIsCurrentUser(pair[0]));
+    EXPECT_TRUE(PeerIsCurrentUser(pair[1]));
+    close(pair[0]);
+    close(pair[1]);
+
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    EXPECT_FALSE(PeerIsCurrentUser(pipeEnds[0]));
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    EXPECT_FALSE(PeerIsCurrentUser(-1));
+}
+
+// ---- Listening -------------------------------------------------------------------------------
+
+TEST_F(SiblingTest, ListensForThisUserOnly) {
+    TSiblingServer server;
+    EXPECT_FALSE(FindSiblingWindow(kSiblingShelvio));
+    ASSERT_TRUE(server.Listen()) << server.ErrorText();
+    EXPECT_TRUE(server.IsListening());
+    EXPECT_EQ(server.SocketPath(), Native(runtime.path()) + "/Shelvio");
+    const mode_t mode = ModeOf(server.SocketPath());
+    EXPECT_TRUE(S_ISSOCK(mode));
+    EXPECT_EQ(mode & 077, 0u) << std::oct << mode;
+    EXPECT_EQ(mode & 0600, 0600u) << std::oct << mode;
+    EXPECT_EQ(ModeOf(Native(runtime.path())) & 07777, 0700u);
+    EXPECT_TRUE(FindSiblingWindow(kSiblingShelvio));
+    EXPECT_FALSE(FindSiblingWindow(kSiblingBlockEditor));
+
+    // A second instance leaves the first one's socket alone.
+    TSiblingServer second;
+    EXPECT_FALSE(second.Listen());
+    EXPECT_NE(second.ErrorText().find("already listening"), std::string::npos)
+        << second.ErrorText();
+    EXPECT_TRUE(FindSiblingWindow(kSiblingShelvio));
+
+    server.Close();
+    EXPECT_FALSE(server.IsListening());
+    EXPECT_EQ(ModeOf(server.SocketPath()), 0u);
+    EXPECT_FALSE(FindSiblingWindow(kSiblingShelvio));
+    EXPECT_TRUE(second.Listen()) << second.ErrorText();
+}
+
+TEST_F(SiblingTest, StaleSocketIsReplaced) {
+    // A socket file whose program has gone: bound, never listened on, never removed.
+    const std::string path = SiblingSocketPath(kSiblingShelvio);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+    ASSERT_TRUE(S_ISSOCK(ModeOf(path)));
+    EXPECT_FALSE(FindSiblingWindow(kSiblingShelvio));
+
+    TSiblingServer server;
+    ASSERT_TRUE(server.Listen()) << server.ErrorText();
+    EXPECT_TRUE(FindSiblingWindow(kSiblingShelvio));
+
+    // Delivered to the new server.
+    const QString list = WorkPath("list.txt");
+    WriteFile(list, "Game name\nJetpac\n");
+    EXPECT_EQ(SendFromFake(kSiblingShelvio, 0x00030000, list), 0);
+    EXPECT_EQ(server.PendingImport(), Native(list));
+}
+
+// ---- Receiving -------------------------------------------------------------------------------
+
+TEST_F(SiblingTest, ImportMessageForAnExistingFileIsRememberedOnce) {
+    TSiblingServer server;
+    ASSERT_TRUE(server.Listen()) << server.ErrorText();
+    int requests = 0;
+    QObject::connect(&server, &TSiblingServer::importRequested, [&] { ++requests; });
+
+    const QString list = WorkPath("import list.txt");
+    WriteFile(list, "Game name\tYear\nJetpac\t1983\n");
+    ASSERT_EQ(SendFromFake(kSiblingShelvio, 0x00030000, list), 0);
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(server.PendingImport(), Native(list));
+    EXPECT_EQ(server.TakePendingImport(), Native(list));
+    EXPECT_EQ(server.PendingImport(), "");
+    EXPECT_EQ(server.TakePendingImport(), "");
+    // The file itself is untouched: nothing was imported on receipt.
+    EXPECT_EQ(ReadFile(list), "Game name\tYear\nJetpac\t1983\n");
+}
+
+TEST_F(SiblingTest, MessagesThatAreNotAnImportOfAnExistingFileAreIgnored) {
+    TSiblingServer server;
+    ASSERT_TRUE(server.Listen()) << server.ErrorText();
+    int requests = 0;
+    QObject::connect(&server, &TSiblingServer::importRequested, [&] { ++requests; });
+    QList<int> codes;
+    QObject::connect(&server, &TSiblingServer::messageReceived,
+                     [&](int code, const QByteArray&, int) { codes.append(code); });
+
+    const QString list = WorkPath("list.txt");
+    WriteFile(list, "Game name\nJetpac\n");
+    // A relative name would find the file from here.
+    const QString current = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    struct Case {
+        const char* name;
+        std::uint32_t data;
+        QString text;
+    };
+    const Case cases[] = {
+        {"missing file", 0x00030000, WorkPath("missing.txt")},
+        {"import with a number", 0x00030007, list},
+        {"load", 0x00000000, list},
+        {"code 1", 0x00010000, list},
+        {"code 4", 0x00040000, list},
+        {"number", 0x00050003, list},
+        {"relative path", 0x00030000, "list.txt"},
+        {"a folder", 0x00030000, work.path()},
+        {"empty text", 0x00030000, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        codes.clear();
+        // Acknowledged all the same.
+        EXPECT_EQ(SendFromFake(kSiblingShelvio, c.data, c.text), 0);
+        EXPECT_EQ(codes, QList<int>{static_cast<int>(c.data >> 16)});
+        EXPECT_EQ(requests, 0);
+        EXPECT_EQ(server.PendingImport(), "");
+    }
+    QDir::setCurrent(current);
+}
+
+TEST_F(SiblingTest, RecordsArriveInPiecesAndInSequence) {
+    TSiblingServer server;
+    ASSERT_TRUE(server.Listen()) << server.ErrorText();
+    QLocalSocket client;
+    client.connectToServer(runtime.path() + "/Shelvio");
+    ASSERT_TRUE(client.waitForConnected(5000));
+    QLocalSocket* accepted = nullptr;
+    ASSERT_TRUE(SpinUntil([&] {
+        const auto sockets = server.findChildren<QLocalSocket*>();
+        accepted = sockets.isEmpty() ? nullptr : sockets.front();
+        return accepted != nullptr;
+    }));
+    int reads = 0;
+    QObject::connect(accepted, &QLocalSocket::readyRead, [&] { ++reads; });
+
+    const QString first = WorkPath("first.txt");
+    const QString second = WorkPath("second.txt");
+    WriteFile(first, "Game name\n");
+    WriteFile(second, "Game name\n");
+    const std::string frame = FrameCopyData(TCopyData{0x00030000, Native(first)});
+    // Each piece is read by the server before the next one is written.
+    const std::pair<std::size_t, std::size_t> pieces[] = {{0, 2}, {2, 7}, {7, 12}, {12, 15}};
+    for (const auto& [start, end] : pieces) {
+        const int readsBefore = reads;
+        client.write(frame.data() + start, static_cast<qint64>(end - start));
+        client.flush();
+        ASSERT_TRUE(SpinUntil([&] { return reads > readsBefore; }));
+        EXPECT_EQ(client.bytesAvailable(), 0);
+        EXPECT_EQ(server.PendingImport(), "");
+    }
+    const std::string twoFrames =
+        frame.substr(15) + FrameCopyData(TCopyData{0x00030000, Native(second)});
+    client.write(twoFrames.data(), static_cast<qint64>(twoFrames.size()));
+    client.flush();
+    ASSERT_TRUE(SpinUntil([&] { return client.bytesAvailable() >= 2; }));
+    EXPECT_EQ(client.readAll(), QByteArray(2, kSiblingAcknowledge));
+    EXPECT_EQ(server.PendingImport(), Native(second));
+    EXPECT_EQ(client.state(), QLocalSocket::ConnectedState);
+}
+
+TEST_F(SiblingTest, MalformedRecordsCloseTheirConnection) {
+    TSiblingServer server;
+    ASSERT_TRUE(server.Listen()) << server.ErrorText();
+    int received = 0;
+    QObject::connect(&server, &TSiblingServer::messageReceived, [&] { ++received; });
+    const QString list = WorkPath("list.txt");
+    WriteFile(list, "Game name\n");
+    const std::string good = FrameCopyData(TCopyData{0x00030000, Native(list)});
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::string oversized = good.substr(0, 8) + std::string("\x01\x00\x10\x00", 4);
+    std::string badMagic = good;
+    badMagic[3] = 'X';
+    const Case cases[] = {
+        {"bad magic", badMagic},
+        {"text longer than allowed", oversized},
+        {"garbage after a good record", good + "HELLO"},
+        {"plain text", "import /etc/passwd\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        received = 0;
+        server.TakePendingImport();
+        QLocalSocket client;
+        client.connectToServer(runtime.path() + "/Shelvio");
+        ASSERT_TRUE(client.waitForConnected(5000));
+        client.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
+        client.flush();
+        ASSERT_TRUE(SpinUntil([&] { return client.state() == QLocalSocket::UnconnectedState; }));
+        const bool goodFirst = c.bytes.compare(0, good.size(), good) == 0;
+        EXPECT_EQ(received, goodFirst ? 1 : 0);
+        EXPECT_EQ(server.PendingImport(), goodFirst ? Native(list) : "");
+        EXPECT_EQ(client.readAll(), goodFirst ? QByteArray(1, kSiblingAcknowledge) : QByteArray());
+    }
+    // The server itself keeps listening.
+    EXPECT_TRUE(FindSiblingWindow(kSiblingShelvio));
+    server.TakePendingImport();
+    EXPECT_EQ(SendFromFake(kSiblingShelvio, 0x00030000, list), 0);
+    EXPECT_EQ(server.PendingImport(), Native(list));
+}
+
+// ---- Sending ---------------------------------------------------------------------------------
+
+TEST_F(SiblingTest, LoadMessageReachesARunningSibling) {
+    const QString output = WorkPath("received.txt");
+    QProcess fake;
+    ASSERT_TRUE(StartFakeListener(fake, kSiblingBlockEditor, output));
+    EXPECT_FALSE(FindSiblingWindow(kSiblingPreviewer));
+    // Not running and not to be started: nothing is sent, nothing waits.
+    EXPECT_FALSE(SendToSibling(kSiblingPreviewer, "/zx/jsw.tap", kSiblingLoad, false));
+    // Refused before it is sent: the stand-in hears only the next one.
+    EXPECT_FALSE(SendToSibling(kSiblingBlockEditor, std::string(kSiblingMaxText + 1, 'x'),
+                               kSiblingLoad, false));
+
+    EXPECT_TRUE(
+        SendToSibling(kSiblingBlockEditor, "/zx/games.zip|tapes/jsw.tap", kSiblingLoad, false));
+    ASSERT_TRUE(fake.waitForFinished(kFakeLifetimeMs));
+    EXPECT_EQ(fake.exitCode(), 0);
+    const QList<QByteArray> lines = OutputLines(output);
+    ASSERT_EQ(lines.size(), 2) << ReadFile(output).toStdString();
+    EXPECT_EQ(lines[1], "0\t-1\t/zx/games.zip|tapes/jsw.tap");
+    EXPECT_FALSE(FindSiblingWindow(kSiblingBlockEditor));
+    EXPECT_FALSE(SendToSibling(kSiblingBlockEditor, "/zx/jsw.tap", kSiblingLoad, false));
+}
+
+TEST_F(SiblingTest, LargestTextIsDelivered) {
+    const QString output = WorkPath("received.txt");
+    QProcess fake;
+    ASSERT_TRUE(StartFakeListener(fake, kSiblingPreviewer, output));
+    std::string text(kSiblingMaxText, 'a');
+    for (std::size_t i = 0; i < text.size(); i += 97) {
+        text[i] = static_cast<char>('a' + i % 26);
+    }
+    EXPECT_TRUE(SendToSibling(kSiblingPreviewer, text, kSiblingLoad, false));
+    ASSERT_TRUE(fake.waitForFinished(kFakeLifetimeMs));
+    const QList<QByteArray> lines = OutputLines(output);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1].toStdString(), "0\t-1\t" + text);
+}
+
+TEST_F(SiblingTest, RegisteredSiblingIsStartedForAMessage) {
+    const QString output = WorkPath("received.txt");
+    const QString script =
+        WriteFakeScript(WorkPath("Quendra Programs/Tessarok/run tessarok"), 1, output);
+    Register(TSafeRegistry::Root::CurrentUser, kSiblingBlockEditor, "Path", Native(script));
+    ASSERT_FALSE(FindSiblingWindow(kSiblingBlockEditor));
+    // Registered, but starting was not asked for.
+    EXPECT_FALSE(SendToSibling(kSiblingBlockEditor, "/zx/jsw.tap", kSiblingLoad, false));
+    EXPECT_FALSE(FindSiblingWindow(kSiblingBlockEditor));
+
+    EXPECT_TRUE(
+        SendToSibling(kSiblingBlockEditor, "/zx/games.zip|tapes/jsw.tap", kSiblingLoad, true));
+    const QList<QByteArray> lines = OutputLines(output);
+    ASSERT_EQ(lines.size(), 2) << ReadFile(output).toStdString();
+    // Started in its own folder.
+    EXPECT_EQ(lines[0], "cwd\t" + QFile::encodeName(QFileInfo(script).absolutePath()));
+    EXPECT_EQ(lines[1], "0\t-1\t/zx/games.zip|tapes/jsw.tap");
+    EXPECT_TRUE(PollUntil([] { return !FindSiblingWindow(kSiblingBlockEditor); }));
+}
+
+TEST_F(SiblingTest, StartedSiblingBecomesReady) {
+    const QString output = WorkPath("received.txt");
+    const QString script = WriteFakeScript(WorkPath("glimmerd dir/glimmerd start"), 2, output);
+    ASSERT_TRUE(StartSibling(Native(script), kSiblingPreviewer));
+    EXPECT_TRUE(FindSiblingWindow(kSiblingPreviewer));
+    // Let the stand-in go.
+    EXPECT_TRUE(SendToSibling(kSiblingPreviewer, "/zx/manic.z80", kSiblingLoad, false));
+    EXPECT_EQ(OutputLines(output).value(1), "0\t-1\t/zx/manic.z80");
+}
+
+TEST_F(SiblingTest, SiblingThatCannotBeStartedFails) {
+    const QString notExecutable = WorkPath("plain file");
+    WriteFile(notExecutable, "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(notExecutable, QFile::ReadOwner | QFile::WriteOwner);
+    const std::string missing = Native(WorkPath("no such program"));
+
+    EXPECT_FALSE(StartSibling(missing, kSiblingBlockEditor));
+    EXPECT_FALSE(StartSibling(Native(notExecutable), kSiblingBlockEditor));
+    EXPECT_FALSE(StartSibling(Native(work.path()), kSiblingBlockEditor));
+    EXPECT_FALSE(StartSibling("", kSiblingBlockEditor));
+
+    Register(TSafeRegistry::Root::CurrentUser, kSiblingBlockEditor, "Path", missing);
+    EXPECT_FALSE(SendToSibling(kSiblingBlockEditor, "/zx/jsw.tap", kSiblingLoad, true));
+    EXPECT_FALSE(FindSiblingWindow(kSiblingBlockEditor));
+}

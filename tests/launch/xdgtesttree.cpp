@@ -1,0 +1,134 @@
+#include "xdgtesttree.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace xdgtest {
+
+TXdgTestTree::TXdgTestTree() {
+    if (!m_root.isValid()) {
+        return;
+    }
+    // The MIME database folders as the environment had them, taken before it
+    // changes, then linked into the tree in the same order.
+    const QStringList dataLocations =
+        QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    QStringList dataDirs{DataDir()};
+    int linked = 0;
+    for (const QString& location : dataLocations) {
+        const QString mime = location + "/mime";
+        if (!QFileInfo(mime).isDir()) {
+            continue;
+        }
+        const QString holder = QStringLiteral("%1/mime%2").arg(Root()).arg(++linked);
+        QDir().mkpath(holder);
+        QFile::link(mime, holder + "/mime");
+        dataDirs.append(holder);
+    }
+    for (const QString& folder : {ConfigHome(), ConfigDir(), DataHome() + "/applications",
+                                  DataDir() + "/applications", BinDir()}) {
+        QDir().mkpath(folder);
+    }
+    SetVariable("XDG_CONFIG_HOME", ConfigHome().toUtf8());
+    SetVariable("XDG_CONFIG_DIRS", ConfigDir().toUtf8());
+    SetVariable("XDG_DATA_HOME", DataHome().toUtf8());
+    SetVariable("XDG_DATA_DIRS", dataDirs.join(':').toUtf8());
+    SetVariable("XDG_CURRENT_DESKTOP", QByteArray());
+    SetVariable("PATH", BinDir().toUtf8() + ":" + qgetenv("PATH"));
+}
+
+TXdgTestTree::~TXdgTestTree() {
+    for (const auto& [name, saved] : m_saved) {
+        if (saved.first) {
+            qputenv(name.c_str(), saved.second);
+        } else {
+            qunsetenv(name.c_str());
+        }
+    }
+}
+
+void TXdgTestTree::SetVariable(const char* name, const QByteArray& value) {
+    if (m_saved.count(name) == 0) {
+        m_saved[name] = {qEnvironmentVariableIsSet(name), qgetenv(name)};
+    }
+    if (value.isEmpty()) {
+        qunsetenv(name);
+    } else {
+        qputenv(name, value);
+    }
+}
+
+void TXdgTestTree::SetCurrentDesktop(const QByteArray& value) {
+    SetVariable("XDG_CURRENT_DESKTOP", value);
+}
+
+bool TXdgTestTree::Write(const QString& relativePath, const QByteArray& content) const {
+    const QString path = Root() + "/" + relativePath;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(content) == content.size();
+}
+
+QString TXdgTestTree::AddFakeEmulator(const QString& relativePath, const QString& output) const {
+    // The arguments go to a part file first and are renamed when complete, so
+    // that a waiting test never reads half of them.
+    const QByteArray script = "#!/bin/sh\n"
+                              "out='" +
+                              output.toUtf8() +
+                              "'\n"
+                              "pwd > \"$out.pwd\"\n"
+                              "for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done"
+                              " > \"$out.part\"\n"
+                              "mv \"$out.part\" \"$out\"\n";
+    if (!Write(relativePath, script)) {
+        return {};
+    }
+    const QString path = Root() + "/" + relativePath;
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+bool WaitForFile(const QString& path) {
+    QDeadlineTimer deadline(20000);
+    while (!QFileInfo::exists(path)) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+QStringList ReadLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.isEmpty()) {
+        return {}; // no line at all, as opposed to one empty line
+    }
+    if (text.endsWith('\n')) {
+        text.chop(1);
+    }
+    return text.split('\n');
+}
+
+QByteArray DesktopEntry(const QString& exec, const QString& extraLines) {
+    QByteArray text = "[Desktop Entry]\n"
+                      "Type=Application\n"
+                      "Name=Fake emulator\n"
+                      "Exec=" +
+                      exec.toUtf8() + "\n";
+    if (!extraLines.isEmpty()) {
+        text += extraLines.toUtf8() + "\n";
+    }
+    return text;
+}
+
+} // namespace xdgtest
