@@ -1,6 +1,7 @@
 // Shelvio: a catalogue manager for ZX Spectrum software.
 
 #include "catalogue/forms/mainform.h"
+#include "engine/heaptuning.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
 #include "ui/messageboxes.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 
 int main(int argc, char** argv) {
+    PrepareHeapForLargeTables(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Shelvio"));
     QApplication::setApplicationDisplayName(QStringLiteral("Shelvio"));

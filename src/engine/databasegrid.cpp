@@ -513,9 +513,10 @@ void TDatabaseGrid::SetMarkedIds(const std::string& value) {
     StoreMarkedIds(value, true);
 }
 
-void TDatabaseGrid::StoreMarkedIds(std::string value, bool notify) {
+void TDatabaseGrid::StoreMarkedIds(std::string value, bool notify, bool rebuildSet) {
     m_markedIds = std::move(value);
-    RebuildMarkSet();
+    if (rebuildSet)
+        RebuildMarkSet();
     if (!notify)
         return;
     if (m_observer)
@@ -634,6 +635,7 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
             Progressbar->SetPosition(0);
         }
         std::unordered_set<std::string> markSet;
+        markSet.reserve(static_cast<std::size_t>(RecordCount()));
         if (!marks.empty())
             for (auto& field : SplitFields(marks, '|'))
                 markSet.insert(std::move(field));
@@ -663,9 +665,14 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
         }
         if (Progressbar)
             Progressbar->SetPosition(0);
-    }
-    if (marks != m_markedIds)
+        if (marks != m_markedIds) {
+            // The set built here is the new mark set; no need to split the list again.
+            m_markSet = std::move(markSet);
+            StoreMarkedIds(std::move(marks), true, false);
+        }
+    } else if (marks != m_markedIds) {
         StoreMarkedIds(std::move(marks), true);
+    }
     if (gotoFirst)
         GotoFirstMarked();
 }

@@ -259,7 +259,7 @@ private:
     void BuildKeyIndex() const;
     void KeyCellChanged(int row, const std::string& oldKey, const std::string& newKey);
     void RebuildMarkSet();
-    void StoreMarkedIds(std::string value, bool notify);
+    void StoreMarkedIds(std::string value, bool notify, bool rebuildSet = true);
     // Brackets a change of structure for the observer; scopes may nest.
     class ResetScope final {
     public:
