@@ -4,6 +4,7 @@
 #include "engine/heaptuning.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
+#include "launch/tempfolder.h"
 #include "ui/messageboxes.h"
 
 #include <QApplication>
@@ -25,10 +26,15 @@ int main(int argc, char** argv) {
 
     TMessageBoxes messageBoxes;
     SetUserInterface(&messageBoxes);
+    // Members of archives are extracted into a private folder, emptied at the end.
+    TTempFolder& tempFolder = TTempFolder::Program();
     Tmainform mainform;
     messageBoxes.SetParent(&mainform);
     mainform.show();
+    if (!tempFolder.Create())
+        messageBoxes.ShowMessage(kTempFolderMissing);
     const int status = QApplication::exec();
+    tempFolder.Empty();
     SetUserInterface(nullptr);
     return status;
 }

@@ -120,7 +120,9 @@ TDatabaseGridView::TDatabaseGridView(TDatabaseGrid& table, QWidget* parent)
     setItemDelegate(m_delegate);
     setWordWrap(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+    // A double click and Enter belong to the line actions; F2, typing or a click
+    // on the current cell open the editor.
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -187,7 +189,15 @@ void TDatabaseGridView::SectionMoved(int, int oldVisual, int newVisual) {
 }
 
 void TDatabaseGridView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && state() != EditingState) {
+    const int key = event->key();
+    if (state() != EditingState && event->modifiers() == Qt::NoModifier &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F3 || key == Qt::Key_F4 ||
+         key == Qt::Key_F5)) {
+        Q_EMIT lineKeyPressed(key == Qt::Key_Enter ? int(Qt::Key_Return) : key);
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && state() != EditingState) {
         if (Table().DeleteCurrentCell()) {
             PlaceButton();
             event->accept();

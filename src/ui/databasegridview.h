@@ -57,6 +57,8 @@ public:
 Q_SIGNALS:
     // The "..." button of a cell was pressed.
     void cellButtonClicked(int col, int row);
+    // Enter, or F3, F4, F5 (as Qt key codes), with the cell editor closed.
+    void lineKeyPressed(int key);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

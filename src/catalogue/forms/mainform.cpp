@@ -2,7 +2,11 @@
 
 #include "catalogue/catalogcolumns.h"
 #include "catalogue/databasefile.h"
+#include "catalogue/flags.h"
 #include "catalogue/forms/columnsettingsform.h"
+#include "launch/forms/executionoptionsform.h"
+#include "launch/running.h"
+#include "launch/siblingserver.h"
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
@@ -15,6 +19,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -98,6 +106,36 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     connect(m_directoriesView, &TDatabaseGridView::cellButtonClicked, this,
             [this](int, int row) { ChooseDirectory(row); });
 
+    // The configurable actions on the games table.
+    connect(m_gamesView, &QAbstractItemView::doubleClicked, this,
+            [this] { GamesLineAction(int(TActionStyle::DoubleClick), m_settings.MouseDoubleClick); });
+    connect(m_gamesView, &QAbstractItemView::clicked, this,
+            [this] { GamesLineAction(int(TActionStyle::Click), m_settings.MouseClick); });
+    connect(m_gamesView, &TDatabaseGridView::lineKeyPressed, this, [this](int key) {
+        if (key == Qt::Key_Return)
+            GamesLineAction(int(TActionStyle::DoubleClick), m_settings.PressingENTER);
+        else
+            GamesLineAction(int(TActionStyle::Key), key == Qt::Key_F3   ? m_settings.PressingF3
+                                                   : key == Qt::Key_F4 ? m_settings.PressingF4
+                                                                       : m_settings.PressingF5);
+    });
+    connect(&m_gamesView->GridModel(), &TDatabaseGridModel::currentCellChanged, this,
+            [this, lastRow = 0](int, int row) mutable {
+                if (row != lastRow && lastRow != 0)
+                    GamesLineAction(int(TActionStyle::Click), m_settings.MovingCursor);
+                lastRow = row;
+            });
+
+    // Sibling programs hand over text files for import.
+    m_siblingServer = new TSiblingServer(kSiblingShelvio, this);
+    m_siblingServer->Listen();
+    connect(m_siblingServer, &TSiblingServer::importRequested, this, [this] {
+        m_pendingImport = m_siblingServer->TakePendingImport();
+        statusBar()->showMessage(QStringLiteral("File to import: ") + QString::fromStdString(m_pendingImport));
+        raise();
+        activateWindow();
+    });
+
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("statusText"));
     m_fileLabel = new QLabel(this);
@@ -111,6 +149,23 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     connect(m_pages, &QTabWidget::currentChanged, this, &Tmainform::UpdateStatus);
 
     m_contextHelp = new TContextHelpMode(this);
+
+    // The applications page lives in the options dialog.
+    m_optionsDialog = new QDialog(this);
+    m_optionsDialog->setObjectName(QStringLiteral("optionsform"));
+    m_optionsDialog->setWindowTitle(QStringLiteral("options ..."));
+    SetHelpContext(m_optionsDialog, 160);
+    m_executionOptions = new TExecutionOptionsForm(m_optionsDialog);
+    auto* optionsButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, m_optionsDialog);
+    optionsButtons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+    auto* optionsLayout = new QVBoxLayout(m_optionsDialog);
+    optionsLayout->addWidget(m_executionOptions);
+    optionsLayout->addWidget(optionsButtons);
+    connect(optionsButtons, &QDialogButtonBox::accepted, m_optionsDialog, &QDialog::accept);
+    connect(optionsButtons, &QDialogButtonBox::rejected, m_optionsDialog, &QDialog::reject);
+    connect(m_optionsDialog, &QDialog::accepted, m_executionOptions, [this] { m_executionOptions->Save(); });
+    m_optionsDialog->resize(760, 460);
+
     CreateActions();
     CreateMenus();
     m_columnSettings = new Tcolumnsettingsform(this);
@@ -201,6 +256,24 @@ void Tmainform::CreateActions() {
                                           "software.</p>")
                                .arg(QStringLiteral(SHELVIO_VERSION)));
     });
+    RunGameAction = make("RunGameAction", "&Runs current game/file",
+                         "runs the current game/file with the associated application", kMainWindowHelp);
+    RunGameAction->setIcon(ThemeIcon("media-playback-start", QStyle::SP_MediaPlay));
+    connect(RunGameAction, &QAction::triggered, this, &Tmainform::RunCurrentLine);
+    LoadGameAction = make("LoadGameAction", "&Loads the current game/file", "loads the current game/file",
+                          kMainWindowHelp);
+    LoadGameAction->setIcon(ThemeIcon("document-import", QStyle::SP_ArrowUp));
+    LoadGameAction->setCheckable(true);
+    connect(LoadGameAction, &QAction::triggered, this, &Tmainform::LoadCurrentLine);
+    HoldAction = make("holdbutton", "&Hold load button", "fixes the load button state", kMainWindowHelp);
+    HoldAction->setCheckable(true);
+    connect(HoldAction, &QAction::toggled, this, [this](bool down) {
+        if (down)
+            LoadGameAction->setChecked(true);
+    });
+    OptionsAction = make("OptionsAction", "&Options ...", "Opens the options dialog", 2260);
+    connect(OptionsAction, &QAction::triggered, this, [this] { m_optionsDialog->exec(); });
+
     ReactivateMenuAction = make("ReactivateMenuAction", "&Reactivate main menu bar", "Shows the main menu bar again",
                                 kMainWindowHelp);
     connect(ReactivateMenuAction, &QAction::triggered, this, [this] { m_menuToolbar->show(); });
@@ -248,6 +321,13 @@ void Tmainform::CreateMenus() {
     database->addAction(AdjustColumnsAction);
     database->addAction(DatabaseSortAction);
 
+    QMenu* game = bar->addMenu(QStringLiteral("&Game"));
+    game->addAction(RunGameAction);
+    game->addAction(LoadGameAction);
+    game->addAction(HoldAction);
+    game->addSeparator();
+    game->addAction(OptionsAction);
+
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     m_toolbarsMenu = view->addMenu(QStringLiteral("Toolbars"));
     m_toolbarsMenu->setObjectName(QStringLiteral("ToolbarsMenu"));
@@ -266,6 +346,9 @@ void Tmainform::CreateMenus() {
     m_fileToolbar->addAction(FileSaveAction);
     m_fileToolbar->addSeparator();
     m_fileToolbar->addAction(DatabaseSortAction);
+    m_fileToolbar->addAction(RunGameAction);
+    m_fileToolbar->addAction(LoadGameAction);
+    m_fileToolbar->addAction(HoldAction);
     m_fileToolbar->addAction(HelpContextAction);
     addToolBar(Qt::TopToolBarArea, m_fileToolbar);
 
@@ -502,6 +585,34 @@ bool Tmainform::OwnerDrawGamesCell(QPainter* painter, const QStyleOptionViewItem
                                  : text;
     PaintFileCell(painter, option, IconForFileName(iconName), text);
     return false;
+}
+
+void Tmainform::GamesLineAction(int style, int choice) {
+    TDatabaseGrid& games = m_catalogue.DetectionTable();
+    if (choice <= 0 || games.IsTableEmpty())
+        return;
+    DispatchLineAction(static_cast<TActionStyle>(style), choice, games, games.Row(),
+                       m_executionOptions->Associations());
+    UpdateStatus();
+}
+
+void Tmainform::RunCurrentLine() {
+    TDatabaseGrid& games = m_catalogue.DetectionTable();
+    const int row = games.Row();
+    SetLocationFlags(games, row, RunLine(games, row, m_executionOptions->Associations()));
+}
+
+void Tmainform::LoadCurrentLine() {
+    if (HoldAction->isChecked()) {
+        // The held load command comes up again together with the hold button.
+        HoldAction->setChecked(false);
+        LoadGameAction->setChecked(false);
+        return;
+    }
+    LoadGameAction->setChecked(false);
+    TDatabaseGrid& games = m_catalogue.DetectionTable();
+    const int row = games.Row();
+    SetLocationFlags(games, row, LoadLine(true, games, row, kLoadCheckOnly));
 }
 
 void Tmainform::ChooseDirectory(int row) {

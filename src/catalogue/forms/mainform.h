@@ -14,6 +14,9 @@ class QMenu;
 class QTabWidget;
 class QToolBar;
 class TContextHelpMode;
+class TExecutionOptionsForm;
+class TSiblingServer;
+class QDialog;
 class TDatabaseGridView;
 class Tcolumnsettingsform;
 
@@ -50,6 +53,13 @@ public:
     void SaveSettings();
     void ShowColumnSettings();
     void SortByCurrentColumn();
+    // Runs the current games line's file and records the result in its flags.
+    void RunCurrentLine();
+    // The load command: checks the current line's file (or releases the hold button).
+    void LoadCurrentLine();
+    // A file a sibling program sent for import, waiting for the text import.
+    const std::string& PendingImport() const { return m_pendingImport; }
+    TExecutionOptionsForm& ExecutionOptions() const { return *m_executionOptions; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,6 +78,7 @@ private:
                             const QString& column, const QString& text);
     void ChooseDirectory(int row);
     void ChooseGamesCellFile(int col, int row);
+    void GamesLineAction(int style, int choice);
 
     TCatalogue m_catalogue;
     TMainSettings m_settings;
@@ -87,6 +98,10 @@ private:
     QMenu* m_toolbarsMenu = nullptr;
     Tcolumnsettingsform* m_columnSettings = nullptr;
     TContextHelpMode* m_contextHelp = nullptr;
+    QDialog* m_optionsDialog = nullptr;
+    TExecutionOptionsForm* m_executionOptions = nullptr;
+    TSiblingServer* m_siblingServer = nullptr;
+    std::string m_pendingImport;
 
     QAction* FileNewAction = nullptr;
     QAction* FileOpenAction = nullptr;
@@ -99,4 +114,8 @@ private:
     QAction* AdjustColumnsAction = nullptr;
     QAction* DatabaseSortAction = nullptr;
     QAction* ReactivateMenuAction = nullptr;
+    QAction* RunGameAction = nullptr;
+    QAction* LoadGameAction = nullptr;
+    QAction* HoldAction = nullptr;
+    QAction* OptionsAction = nullptr;
 };

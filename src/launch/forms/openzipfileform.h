@@ -1,0 +1,46 @@
+#pragma once
+// The member-choice dialog: lists the members of a compressed file and lets
+// the user pick one, in one of four views (large symbols, small symbols, list,
+// details).
+
+#include "engine/velmora.h"
+
+#include <QDialog>
+
+class QAction;
+class QDialogButtonBox;
+class QListView;
+class QStackedWidget;
+class QStandardItemModel;
+class QTreeView;
+
+class TOpenZipFileForm final : public QDialog {
+    Q_OBJECT
+public:
+    enum class ViewMode { LargeSymbols, SmallSymbols, List, Details };
+
+    explicit TOpenZipFileForm(QWidget* parent = nullptr);
+
+    // Shows the member lines (six TAB-separated fields each).
+    void SetMembers(const TStringList& memberLines);
+    void SetViewMode(ViewMode mode);
+    ViewMode CurrentViewMode() const { return m_mode; }
+    // The index of the selected line; -1 when none.
+    int SelectedIndex() const;
+    void SelectIndex(int index);
+    bool CanAccept() const;
+
+    // Runs the dialog for an archive's member lines: the chosen line's index, or
+    // -1 on Cancel. Fits TMemberChooser.
+    int Choose(const std::string& archive, const TStringList& memberLines);
+
+private:
+    void UpdateOk();
+
+    QStandardItemModel* m_model;
+    QStackedWidget* m_views;
+    QListView* m_list;
+    QTreeView* m_details;
+    QDialogButtonBox* m_buttons;
+    ViewMode m_mode = ViewMode::Details;
+};
