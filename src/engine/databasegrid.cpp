@@ -196,6 +196,8 @@ const std::string& TDatabaseGrid::Cell(int col, int row) const {
 void TDatabaseGrid::SetCell(int col, int row, std::string value) {
     if (col < 0 || col >= m_colCount || row < 1 || row > RecordCount())
         return;
+    if (value.empty())
+        RecordMayBeEmpty(row);
     if (col == m_keyCol) {
         SetKeyCell(row, std::move(value));
     } else {
@@ -357,9 +359,12 @@ void TDatabaseGrid::EmptyRecord(Record& record) const {
 
 int TDatabaseGrid::NewRecord(int position) {
     if (position < 0) {
-        for (int row = 1; row <= RecordCount(); ++row)
-            if (IsRecordEmpty(row, true))
+        for (int row = std::max(1, m_firstPossiblyEmpty); row <= RecordCount(); ++row)
+            if (IsRecordEmpty(row, true)) {
+                m_firstPossiblyEmpty = row;
                 return row;
+            }
+        m_firstPossiblyEmpty = RecordCount() + 1;
         position = 0;
     }
     const bool inside = position >= 1 && position <= RecordCount();
@@ -439,6 +444,7 @@ void TDatabaseGrid::ClearRecord(int row) {
     if (m_keyCol >= 0)
         SetKeyCell(row, std::string());
     EmptyRecord(record);
+    RecordMayBeEmpty(row);
     ApplyInitialKey();
     SetHasChanged(true);
     NotifyCellsChanged(row, row);

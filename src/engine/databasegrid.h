@@ -7,6 +7,7 @@
 // All column lists are "|" field lists. Column names compare case-insensitively
 // (ASCII folding) and are stored as the table writes them.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -255,7 +256,12 @@ private:
     void ResizeColumns(int count);
     void EmptyRecord(Record& record) const;
     void SetKeyCell(int row, std::string value);
-    void InvalidateKeyIndex() const { m_keyIndexValid = false; }
+    // Rows may have moved: the key index and the empty-record hint start over.
+    void InvalidateKeyIndex() const {
+        m_keyIndexValid = false;
+        m_firstPossiblyEmpty = 1;
+    }
+    void RecordMayBeEmpty(int row) const { m_firstPossiblyEmpty = std::min(m_firstPossiblyEmpty, row); }
     void BuildKeyIndex() const;
     void KeyCellChanged(int row, const std::string& oldKey, const std::string& newKey);
     void RebuildMarkSet();
@@ -311,6 +317,9 @@ private:
     // row shifts drop it and the next lookup rebuilds it.
     mutable std::unordered_map<std::string, int> m_keyIndex;
     mutable bool m_keyIndexValid = false;
+    // Every record above this row holds something besides its key, so looking
+    // for an empty record to reuse starts here.
+    mutable int m_firstPossiblyEmpty = 1;
 
     TGridObserver* m_observer = nullptr;
     int m_resetDepth = 0;

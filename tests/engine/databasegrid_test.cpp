@@ -157,6 +157,33 @@ TEST(DatabaseGridRecords, NewRecordReusesEmptyRecordOrInserts) {
     EXPECT_FALSE(table.IsRecordEmpty(7, false));  // outside the table
 }
 
+TEST(DatabaseGridRecords, ReusesRecordsEmptiedAfterEarlierAdds) {
+    TDatabaseGrid table;
+    table.SetDatabaseColumns("ID|Name");
+    table.SetPrimaryKeyColumn("ID");
+    for (int i = 1; i <= 1000; ++i)
+        table.AddRecord(std::to_string(i) + "|game " + std::to_string(i));
+    ASSERT_EQ(table.RecordCount(), 1000);
+
+    // Whatever empties a record makes it the next one reused.
+    table.SetCell(1, 500, "");
+    EXPECT_EQ(table.NewRecord(-1), 500);
+    table.AddRecord("500|again");
+    EXPECT_EQ(table.Cell(1, 500), "again");
+    table.ClearRecord(20);
+    table.AddRecord("20|cleared");
+    EXPECT_EQ(table.Cell(1, 20), "cleared");
+    table.NewRecord(3);  // an empty record inserted in the middle
+    table.AddRecord("3|inserted");
+    EXPECT_EQ(table.Cell(1, 3), "inserted");
+    table.SetCell(1, 2, "");
+    table.SetSortColumns("ID");
+    table.Sort();  // rows move: the emptied record is found wherever it went
+    const int emptied = table.FindRecordByKey("2");
+    EXPECT_EQ(table.NewRecord(-1), emptied);
+    EXPECT_EQ(table.RecordCount(), 1001);
+}
+
 TEST(DatabaseGridRecords, AddRecordFillsColumnsInOrder) {
     TDatabaseGrid table;
     table.SetDatabaseColumns("ID|Name|Year");
