@@ -44,8 +44,8 @@ const char* const kDatabaseFilter = "Prismel databases (*.ldb)";
 
 QString Text(const std::string& bytes) { return ToDisplayString(bytes); }
 
-// Four short diagonal stripes in red, yellow, green and cyan, drawn in the
-// menu bar's corner (the window manager owns the caption bar here).
+// Four short diagonal stripes in red, yellow, green and cyan, drawn at the
+// right end of the menu bar (the window manager owns the caption bar here).
 class TCaptionStripes final : public QWidget {
 public:
     explicit TCaptionStripes(QWidget* parent) : QWidget(parent) { setFixedSize(44, 18); }
@@ -267,6 +267,7 @@ void Tmainform::CreateActions() {
     connect(LoadGameAction, &QAction::triggered, this, &Tmainform::LoadCurrentLine);
     HoldAction = make("holdbutton", "&Hold load button", "fixes the load button state", kMainWindowHelp);
     HoldAction->setCheckable(true);
+    HoldAction->setIcon(ThemeIcon("object-locked", QStyle::SP_DialogApplyButton));
     connect(HoldAction, &QAction::toggled, this, [this](bool down) {
         if (down)
             LoadGameAction->setChecked(true);
@@ -297,10 +298,13 @@ void Tmainform::CreateMenus() {
     // brought back like any other bar.
     auto* bar = new QMenuBar(this);
     bar->setNativeMenuBar(false);
-    bar->setCornerWidget(new TCaptionStripes(bar));
     m_menuToolbar = new QToolBar(QStringLiteral("Main menu"), this);
     m_menuToolbar->setObjectName(QStringLiteral("MainMenuBar"));
     m_menuToolbar->addWidget(bar);
+    auto* spacer = new QWidget(m_menuToolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_menuToolbar->addWidget(spacer);
+    m_menuToolbar->addWidget(new TCaptionStripes(m_menuToolbar));
     addToolBar(Qt::TopToolBarArea, m_menuToolbar);
     addToolBarBreak();
 
