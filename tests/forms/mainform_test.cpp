@@ -15,6 +15,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSettings>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -283,4 +285,43 @@ TEST_F(MainFormTest, GridKeysColumnMovesAndSorting) {
     const QModelIndex marked = view.model()->index(table.FindRecordByKey("3") - 1, 1);
     EXPECT_TRUE(marked.data(TDatabaseGridModel::MarkedRole).toBool());
     EXPECT_EQ(marked.data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
+}
+
+TEST_F(MainFormTest, FileButtonLinksTheFolderAndChoosesAnArchiveMember) {
+    if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty())
+        GTEST_SKIP() << "the zip tool is not installed";
+    QTemporaryDir games;
+    const QDir folder(games.path());
+    QDir().mkpath(folder.filePath(QStringLiteral("tapes")));
+    QFile tape(folder.filePath(QStringLiteral("tapes/jetpac.tap")));
+    ASSERT_TRUE(tape.open(QIODevice::WriteOnly));
+    tape.write("tape data");
+    tape.close();
+    QProcess zip;
+    zip.setWorkingDirectory(games.path());
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-qr"), QStringLiteral("games.zip"), QStringLiteral("tapes")});
+    ASSERT_TRUE(zip.waitForFinished(30000));
+
+    Tmainform window;
+    ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+    std::vector<std::string> offered;
+    window.ChooseGameFileName = [&](const TOpenDialogSetup& setup) {
+        EXPECT_FALSE(setup.nameFilters.empty());
+        return folder.filePath(QStringLiteral("games.zip"));
+    };
+    window.ChooseArchiveMember = [&](const std::string&, const TStringList& lines) {
+        for (const std::string& line : lines)
+            offered.push_back(GetField(line, 1, '\t'));
+        return 0;
+    };
+    TDatabaseGridView& view = window.DetectionTable();
+    view.setCurrentIndex(Index(window, "File name", 2));
+    Q_EMIT view.cellButtonClicked(view.Table().Col(), 2);
+
+    EXPECT_EQ(offered, std::vector<std::string>{"tapes/jetpac.tap"});
+    EXPECT_EQ(Index(window, "File name", 2).data(TDatabaseGridModel::RawTextRole).toString(), "tapes/jetpac.tap");
+    EXPECT_EQ(Index(window, "Archive", 2).data(TDatabaseGridModel::RawTextRole).toString(), "games.zip\\");
+    EXPECT_EQ(Index(window, "Directory", 2).data().toString(), games.path() + "/");
+    EXPECT_EQ(Index(window, "Flags", 2).data().toString(), "VL");
+    EXPECT_EQ(window.Catalogue().DirectoriesTable().RecordCount(), 4);  // the new folder was added
 }

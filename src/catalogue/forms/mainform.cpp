@@ -4,6 +4,10 @@
 #include "catalogue/databasefile.h"
 #include "catalogue/flags.h"
 #include "catalogue/forms/columnsettingsform.h"
+#include "catalogue/lineoperations.h"
+#include "launch/forms/openzipfileform.h"
+#include "launch/supportedfilelist.h"
+#include "launch/zipfiles.h"
 #include "launch/forms/executionoptionsform.h"
 #include "launch/running.h"
 #include "launch/siblingserver.h"
@@ -286,6 +290,22 @@ void Tmainform::CreateActions() {
         if (!m_currentFile.empty())
             dialog.selectFile(QString::fromStdString(m_currentFile));
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    ChooseGameFileName = [this](const TOpenDialogSetup& setup) {
+        QFileDialog dialog(this, QStringLiteral("Open"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        QStringList filters;
+        for (const std::string& filter : setup.nameFilters)
+            filters << QString::fromStdString(filter);
+        dialog.setNameFilters(filters);
+        if (setup.filterIndex > 0)
+            dialog.selectNameFilter(QString::fromStdString(setup.selectedNameFilter));
+        dialog.selectFile(Text(setup.fileName));
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    ChooseArchiveMember = [this](const std::string& archive, const TStringList& lines) {
+        TOpenZipFileForm form(this);
+        return form.Choose(archive, lines);
     };
     ChooseOpenFileName = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Open database"), QString(),
@@ -619,6 +639,46 @@ void Tmainform::LoadCurrentLine() {
     SetLocationFlags(games, row, LoadLine(true, games, row, kLoadCheckOnly));
 }
 
+void Tmainform::ChooseGameFile(int row) {
+    TDatabaseGrid& games = m_catalogue.DetectionTable();
+    const std::string folder = games.DisplayText(games.ColumnIndex("Directory"), row);
+    const std::string archive = games.Cell(games.ColumnIndex("Archive"), row);
+    const std::string archiveName = archive.substr(0, archive.find('\\'));
+    const std::string current =
+        folder + (!archiveName.empty() && QFileInfo::exists(QString::fromStdString(folder + archiveName))
+                      ? archiveName
+                      : games.Cell(games.ColumnIndex("File name"), row));
+
+    // All Spectrum formats and all files, the line's own format chosen.
+    const std::uint16_t flags = kFilterAllSupported | kCategoryArchive | kCategorySpectrum | kFilterAllFiles;
+    const TOpenDialogSetup setup = PrepareOpenDialog(current, FormatIndexOf(current), flags, TFormatSet());
+    const QString path = ChooseGameFileName(setup);
+    if (path.isEmpty())
+        return;
+    const QFileInfo chosen(path);
+    if (!chosen.exists())
+        return;
+    const std::string chosenFolder = chosen.absolutePath().toStdString() + "/";
+    const std::string name = chosen.fileName().toStdString();
+
+    std::string fileName = name;
+    std::string archiveCell;
+    if (IsCompressedArchive(name)) {
+        const std::string member = ChooseMember(chosen.absoluteFilePath().toStdString(),
+                                                MaskList(TFormatSet(), kCategorySpectrum), ChooseArchiveMember);
+        if (member.empty())
+            return;
+        fileName = member;
+        archiveCell = name + "\\";
+    }
+    LinkDirectory(games, "Directory", row, chosenFolder, "Directory", m_catalogue.DirectoriesTable());
+    games.SetCell(games.ColumnIndex("File name"), row, fileName);
+    games.SetCell(games.ColumnIndex("Archive"), row, archiveCell);
+    SetLock(games, row, true);
+    SetLocationFlags(games, row, kFilePresent);
+    UpdateStatus();
+}
+
 void Tmainform::ChooseDirectory(int row) {
     TDatabaseGrid& table = m_catalogue.DirectoriesTable();
     const int col = table.ColumnIndex("Directory");
@@ -631,8 +691,13 @@ void Tmainform::ChooseDirectory(int row) {
 
 void Tmainform::ChooseGamesCellFile(int col, int row) {
     TDatabaseGrid& table = m_catalogue.DetectionTable();
-    // The detail files of a line are chosen here; the other button columns
-    // get their own choosers with the line operations.
+    const std::string& column = table.ColumnName(col);
+    if (SameTextAscii(column, "File name") || SameTextAscii(column, "Archive")) {
+        ChooseGameFile(row);
+        return;
+    }
+    // The detail files of a line are chosen here; the coded columns get their
+    // own dialogs.
     static const char* const detailColumns[] = {"Inlay card", "Extra screen", "Pokes", "Extra info"};
     if (std::none_of(std::begin(detailColumns), std::end(detailColumns),
                      [&](const char* name) { return SameTextAscii(table.ColumnName(col), name); }))

@@ -4,6 +4,8 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/mainsettings.h"
+#include "launch/supportedfilelist.h"
+#include "launch/zipfiles.h"
 
 #include <QMainWindow>
 
@@ -37,6 +39,10 @@ public:
 
     // Asks for a file name to save as; empty when cancelled. Tests replace it.
     std::function<QString()> ChooseSaveFileName;
+    // Asks for a game's file with the dialog set up for it; empty when cancelled.
+    std::function<QString(const TOpenDialogSetup&)> ChooseGameFileName;
+    // Asks for a member of an archive (the member-choice dialog).
+    TMemberChooser ChooseArchiveMember;
     // Asks for a catalogue to open; empty when cancelled. Tests replace it.
     std::function<QString()> ChooseOpenFileName;
 
@@ -78,6 +84,8 @@ private:
                             const QString& column, const QString& text);
     void ChooseDirectory(int row);
     void ChooseGamesCellFile(int col, int row);
+    // "File name" and "Archive": a file, or a member of an archive, for the line.
+    void ChooseGameFile(int row);
     void GamesLineAction(int style, int choice);
 
     TCatalogue m_catalogue;
