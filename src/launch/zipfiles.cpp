@@ -523,21 +523,15 @@ int Tcompressedfile::ExtractToStream(const std::string& archive, const std::stri
     return kExtractOk;
 }
 
-int Tcompressedfile::ExtractToFile(const std::string& archive, const std::string& member,
-                                   bool wantCrc, const std::string& path, std::uint32_t& crc,
-                                   std::int64_t& size) {
-    crc = 0;
-    size = 0;
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (!UsableFileName(name)) {
-        return Failure(TCompressedProblem::BadMemberName, "not a file name", kExtractFailed);
-    }
+int Tcompressedfile::ExtractIntoFolder(const std::string& archive, const std::string& member,
+                                       bool wantCrc, const std::string& folder, std::string& name,
+                                       std::uint32_t& crc, std::int64_t& size) {
+    // Written under a temporary name and renamed when whole, so a link at the
+    // target is replaced, never written through, and a failure leaves nothing.
     TReplacingFile file;
     std::string error;
     if (!file.Open(folder, error)) {
-        return Failure(TCompressedProblem::WriteFailed, error, kExtractFailed);
+        return Failure(TCompressedProblem::WriteFailed, folder + ": " + error, kExtractFailed);
     }
     std::string storedName;
     const int result = Extract(
@@ -546,14 +540,36 @@ int Tcompressedfile::ExtractToFile(const std::string& archive, const std::string
         storedName);
     if (result != kExtractOk) {
         if (m_problem == TCompressedProblem::WriteFailed) {
-            m_error = file.WriteError();
+            m_error = folder + ": " + file.WriteError();
         }
         return result;
     }
+    if (name.empty()) {
+        name = std::string(LastPart(storedName));
+        if (!UsableFileName(name)) {
+            return Failure(TCompressedProblem::BadMemberName,
+                           "\"" + storedName + "\" is no usable file name", kExtractFailed);
+        }
+    }
     if (!file.Commit(name, error)) {
-        return Failure(TCompressedProblem::WriteFailed, error, kExtractFailed);
+        return Failure(TCompressedProblem::WriteFailed, folder + name + ": " + error,
+                       kExtractFailed);
     }
     return kExtractOk;
+}
+
+int Tcompressedfile::ExtractToFile(const std::string& archive, const std::string& member,
+                                   bool wantCrc, const std::string& path, std::uint32_t& crc,
+                                   std::int64_t& size) {
+    crc = 0;
+    size = 0;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!UsableFileName(name)) {
+        return Failure(TCompressedProblem::BadMemberName, "not a file name", kExtractFailed);
+    }
+    return ExtractIntoFolder(archive, member, wantCrc, folder, name, crc, size);
 }
 
 int Tcompressedfile::ExtractToTemporaryFile(const std::string& archive, const std::string& member,
@@ -573,33 +589,11 @@ int Tcompressedfile::ExtractToTemporaryFile(const std::string& archive, const st
     if (unzip.empty()) {
         return Failure(TCompressedProblem::TempFolder, kTempFolderMissing, kExtractFailed);
     }
-    TReplacingFile file;
-    std::string error;
-    if (!file.Open(unzip, error)) {
-        return Failure(TCompressedProblem::WriteFailed, unzip + ": " + error, kExtractFailed);
-    }
-    std::string storedName;
-    const int result = Extract(
-        archive, member, wantCrc,
-        [&file](const char* data, std::size_t n) { return file.Write(data, n); }, crc, size,
-        storedName);
-    if (result != kExtractOk) {
-        if (m_problem == TCompressedProblem::WriteFailed) {
-            m_error = unzip + ": " + file.WriteError();
-        }
-        return result;
-    }
-    const std::string name(LastPart(storedName));
-    if (!UsableFileName(name)) {
-        return Failure(TCompressedProblem::BadMemberName,
-                       "\"" + storedName + "\" is no usable file name", kExtractFailed);
-    }
-    if (!file.Commit(name, error)) {
-        return Failure(TCompressedProblem::WriteFailed, unzip + name + ": " + error,
-                       kExtractFailed);
-    }
-    path = unzip + name;
-    return kExtractOk;
+    std::string name;
+    const int result = ExtractIntoFolder(archive, member, wantCrc, unzip, name, crc, size);
+    if (result == kExtractOk)
+        path = unzip + name;
+    return result;
 }
 
 std::string ChooseMember(const std::string& archive, const std::string& masks,

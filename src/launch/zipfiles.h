@@ -90,6 +90,11 @@ private:
     int Extract(const std::string& archive, const std::string& member, bool wantCrc,
                 const TSink& sink, std::uint32_t& crc, std::int64_t& size, std::string& storedName);
     int Failure(TCompressedProblem problem, std::string text, int result);
+    // Extracts into a new file in folder (ending in "/") named name, or, when name
+    // is empty, named after the stored member's last part (name is set to it).
+    int ExtractIntoFolder(const std::string& archive, const std::string& member, bool wantCrc,
+                          const std::string& folder, std::string& name, std::uint32_t& crc,
+                          std::int64_t& size);
 
     TStringList m_members;
     std::string m_buffer;

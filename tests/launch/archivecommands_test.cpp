@@ -6,30 +6,14 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "clirun.h"
 
 #include <unistd.h>
 
 namespace {
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun Cli(const QStringList& arguments) {
-    QProcess process;
-    process.start(SHELVIO_CLI, arguments);
-    process.waitForFinished(60000);
-    CliRun run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
-}
 
 class ArchiveCommandsTest : public ::testing::Test {
 protected:

@@ -1,0 +1,14 @@
+#include "clirun.h"
+
+#include <QProcess>
+
+CliRun Cli(const QStringList& arguments) {
+    QProcess process;
+    process.start(SHELVIO_CLI, arguments);
+    process.waitForFinished(60000);
+    CliRun run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
