@@ -2,6 +2,11 @@
 
 #include "catalogue/flags.h"
 #include "engine/databasegrid.h"
+#include "engine/progress.h"
+#include "engine/userinterface.h"
+
+#include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -11,13 +16,75 @@ std::string_view WithoutTrailingSlash(std::string_view path) {
     return path;
 }
 
+// Marks exactly the given rows (in table order) with one change of the marks.
+void MarkRows(TDatabaseGrid& table, const std::vector<int>& rows) {
+    const int idCol = table.ColumnIndex(table.PrimaryKeyColumn());
+    if (idCol < 0)
+        return;
+    std::string marks;
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(rows.size());
+    for (const int row : rows) {
+        const std::string& key = table.Cell(idCol, row);
+        if (key.empty() || !seen.insert(key).second)
+            continue;
+        if (!marks.empty())
+            marks += '|';
+        marks += key;
+    }
+    table.SetMarkedIds(marks);
+}
+
 }  // namespace
 
 int AddLine(TDatabaseGrid& table) {
-    if (!table.IsRecordEmpty(table.RecordCount(), false))
-        table.AddRecordByColumns("ID", std::to_string(table.NewId()));
-    table.SelectCell(table.Col(), table.RecordCount());
+    int row = table.RecordCount();
+    if (!table.IsRecordEmpty(row, false)) {
+        const std::string id = std::to_string(table.NewId());
+        table.AddRecordByColumns("ID", id);
+        // The table may have reused an empty record anywhere: find the one filled.
+        row = table.ColumnIndex("ID") >= 0 ? table.FindRecordByKey(id) : table.RecordCount();
+        if (row == 0)
+            row = table.RecordCount();
+    }
+    table.SelectCell(table.Col(), row);
     return table.Row();
+}
+
+int InsertLine(TDatabaseGrid& table) {
+    const int row = std::clamp(table.Row(), 1, table.RecordCount());
+    table.AddRecordByColumns("ID", std::to_string(table.NewId()), row);
+    table.SelectCell(table.Col(), row);
+    return table.Row();
+}
+
+std::string DeleteQuestion(const TDatabaseGrid& table) {
+    return std::string("Do you really want to delete ") +
+           (table.MarkedIds().empty() ? "the current row" : "all marked lines") + "?";
+}
+
+std::vector<int> MarkedRows(const TDatabaseGrid& table) {
+    std::vector<int> rows;
+    if (table.MarkedIds().empty())
+        return rows;
+    for (int row = 1; row <= table.RecordCount(); ++row)
+        if (table.IsMarked(row))
+            rows.push_back(row);
+    return rows;
+}
+
+bool DeleteLines(TDatabaseGrid& table, TUserInterface& ui) {
+    if (table.ReadOnlyDatabase())
+        return false;
+    if (ui.Ask(DeleteQuestion(table), true) != TAnswer::Yes)
+        return false;
+    if (table.MarkedIds().empty()) {
+        table.DeleteRecord(table.Row());
+    } else {
+        table.DeleteRecords(MarkedRows(table));
+        table.SetMarkedIds(std::string());
+    }
+    return true;
 }
 
 std::string LinkDirectory(TDatabaseGrid& games, const std::string& gamesColumn, int row,
@@ -49,9 +116,100 @@ std::string LinkDirectory(TDatabaseGrid& games, const std::string& gamesColumn, 
 
 void SetLock(TDatabaseGrid& games, int row, bool on) {
     const int col = games.ColumnIndex("Flags");
-    if (col < 0)
+    if (col < 0 || row < 1 || row > games.RecordCount())
         return;
     const std::string& flags = games.Cell(col, row);
     games.SetCell(col, row, on ? AddFlag(flags, 'L') : RemoveFlag(flags, 'L'));
     games.SetHasChanged(true);
+}
+
+bool IsLocked(const TDatabaseGrid& games, int row) {
+    const int col = games.ColumnIndex("Flags");
+    return col >= 0 && games.Cell(col, row).find('L') != std::string::npos;
+}
+
+void ToggleMark(TDatabaseGrid& table) {
+    if (table.IsMarked(table.Row()))
+        table.UnmarkRecord(table.Row());
+    else
+        table.MarkRecord(table.Row());
+}
+
+void MarkRange(TDatabaseGrid& table, int from, int to) {
+    if (from > to)
+        std::swap(from, to);
+    from = std::max(from, 1);
+    to = std::min(to, table.RecordCount());
+    std::vector<int> rows;
+    for (int row = from; row <= to; ++row)
+        rows.push_back(row);
+    MarkRows(table, rows);
+}
+
+void SetAllMarks(TDatabaseGrid& table, bool on) {
+    if (on)
+        MarkRange(table, 1, table.RecordCount());
+    else
+        table.SetMarkedIds(std::string());
+}
+
+std::vector<int> ReferencedRows(const TDatabaseGrid& table, const TDatabaseGrid& referencing,
+                                const std::string& column) {
+    std::vector<int> rows;
+    const int idCol = table.ColumnIndex("ID");
+    const int refCol = referencing.ColumnIndex(column);
+    if (idCol < 0 || refCol < 0)
+        return rows;
+    std::unordered_set<std::string_view> used;
+    used.reserve(static_cast<std::size_t>(referencing.RecordCount()));
+    for (int row = 1; row <= referencing.RecordCount(); ++row)
+        used.insert(referencing.Cell(refCol, row));
+    for (int row = 1; row <= table.RecordCount(); ++row)
+        if (used.count(table.Cell(idCol, row)) > 0)
+            rows.push_back(row);
+    return rows;
+}
+
+int MarkReferenced(TDatabaseGrid& table, const TDatabaseGrid& referencing, const std::string& column,
+                   TProgress& progress) {
+    table.SetMarkedIds(std::string());
+    if (table.ColumnIndex("ID") < 0 || referencing.ColumnIndex(column) < 0)
+        return 0;
+    std::vector<int> rows;
+    {
+        TProgressScope scope(progress, table.RecordCount(), kCheckingReferencesCaption, false);
+        rows = ReferencedRows(table, referencing, column);
+        // The check itself is one pass; the display follows it per record.
+        for (int row = 1; row <= table.RecordCount(); ++row)
+            progress.SetPosition(row);
+    }
+    MarkRows(table, rows);
+    return static_cast<int>(rows.size());
+}
+
+void SortByCurrentColumn(TDatabaseGrid& table, bool descending) {
+    table.SetSortColumns(table.HeaderText(table.Col()));
+    table.Sort(descending);
+}
+
+std::string StatusText(const TDatabaseGrid& table, const std::string& noun) {
+    return std::to_string(table.RecordCount()) + " total lines; " + std::to_string(table.MarkedCount()) + " " +
+           noun + " marked";
+}
+
+std::string SearchValues(const std::vector<std::string>& cells) {
+    std::string values;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            values += '|';
+        for (const char c : cells[i])
+            if (c != '|')
+                values += c;
+    }
+    return values;
+}
+
+void SearchLines(TDatabaseGrid& table, const std::vector<std::string>& cells, bool allMustMatch,
+                 bool wildcard) {
+    table.MarkMatching(SearchValues(cells), table.DatabaseColumns(), allMustMatch, true, true, wildcard);
 }

@@ -1,13 +1,31 @@
 #pragma once
-// Operations on the lines of the catalogue's tables.
+// Operations on the lines of the catalogue's tables: adding, inserting and
+// deleting lines, locking games, marking, the reference check of the folders,
+// sorting, searching and the status text. The main window and shelvio-cli both
+// call these; nothing here needs a window.
 
 #include <string>
+#include <vector>
 
 class TDatabaseGrid;
+class TProgress;
+class TUserInterface;
 
-// Adds a line with the next free "ID" unless the last line is empty (a record
-// empty apart from its ID is reused); returns the line's row.
+// Adds a line with the next free "ID" unless the last line is empty already (a
+// record empty apart from its ID is reused); the line filled becomes current.
+// Returns its row.
 int AddLine(TDatabaseGrid& table);
+// Inserts a line with the next free "ID" before the current row and makes it
+// current. Returns its row.
+int InsertLine(TDatabaseGrid& table);
+
+// The question DeleteLines asks: about the current row, or all marked lines.
+std::string DeleteQuestion(const TDatabaseGrid& table);
+// Asks DeleteQuestion; on Yes deletes the current line (no marks) or every
+// marked line in one pass and clears the marks. True when lines were deleted.
+bool DeleteLines(TDatabaseGrid& table, TUserInterface& ui);
+// The rows of the marked records, in table order.
+std::vector<int> MarkedRows(const TDatabaseGrid& table);
 
 // Finds the directories line whose directoriesColumn holds path (a trailing "/"
 // does not count) or adds one, and writes its "ID" into the games line's
@@ -17,5 +35,41 @@ std::string LinkDirectory(TDatabaseGrid& games, const std::string& gamesColumn, 
                           const std::string& path, const std::string& directoriesColumn,
                           TDatabaseGrid& directories);
 
-// Adds "L" to the line's flags (imports leave a locked line alone) or removes it.
+// Adds "L" to the line's flags (imports leave a locked line alone) or removes it;
+// marks the table as changed. Nothing without a "Flags" column.
 void SetLock(TDatabaseGrid& games, int row, bool on);
+bool IsLocked(const TDatabaseGrid& games, int row);
+
+// Marks the current line when it is not marked, else unmarks it.
+void ToggleMark(TDatabaseGrid& table);
+// Marks exactly the records from..to (inclusive, either order, clamped into the
+// table) and unmarks all others.
+void MarkRange(TDatabaseGrid& table, int from, int to);
+void SetAllMarks(TDatabaseGrid& table, bool on);
+
+// The rows of table whose "ID" occurs exactly as a cell of column in
+// referencing; empty when either column is missing.
+std::vector<int> ReferencedRows(const TDatabaseGrid& table, const TDatabaseGrid& referencing,
+                                const std::string& column);
+// The progress caption of MarkReferenced.
+inline constexpr const char* kCheckingReferencesCaption = "Checking referencies ...";
+// Removes all marks of table, then marks ReferencedRows (with the progress
+// display, not stoppable). Returns the number of lines marked.
+int MarkReferenced(TDatabaseGrid& table, const TDatabaseGrid& referencing, const std::string& column,
+                   TProgress& progress);
+
+// Sorts the table by its current column's header text; a stable sort, so lines
+// that compare equal keep their order.
+void SortByCurrentColumn(TDatabaseGrid& table, bool descending = false);
+// "N total lines; M noun marked".
+std::string StatusText(const TDatabaseGrid& table, const std::string& noun);
+
+// The search values of a search row: its cells joined with "|", each cell
+// with every "|" removed first.
+std::string SearchValues(const std::vector<std::string>& cells);
+// Marks every line matching the search row's cells (one per column, in table
+// order; empty cells do not count) and selects the first marked line. With
+// allMustMatch every non-empty value must match, else any; with wildcard the
+// values are patterns, else whole values (letter case ignored either way).
+void SearchLines(TDatabaseGrid& table, const std::vector<std::string>& cells, bool allMustMatch,
+                 bool wildcard);

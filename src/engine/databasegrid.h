@@ -186,6 +186,10 @@ public:
     void AddRecord(const std::string& values, int position = -1);
     void AddRecordByColumns(const std::string& names, const std::string& values, int position = -1);
     void DeleteRecord(int row);
+    // Deletes the given records (in any order; repeats and rows outside the
+    // table are ignored) in one pass, dropping their marks. When every record
+    // goes, one empty record stays, as with DeleteRecord.
+    void DeleteRecords(std::vector<int> rows);
     void ClearRecord(int row);
     bool IsRecordEmpty(int row, bool exceptKey) const;
     bool IsTableEmpty() const;
@@ -233,7 +237,9 @@ public:
     bool DeleteCurrentCell();
 
     // ---- Sorting and moving ----------------------------------------------------
-    void Sort();
+    // Sorts by SortColumns. The sort is stable: records that compare equal keep
+    // their order, so sorting twice never moves them.
+    void Sort(bool descending = false);
     void SwapRecords(int row1, int row2);
     void MoveColumn(int from, int to);
     void MoveRecord(int from, int to);

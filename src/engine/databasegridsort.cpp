@@ -25,6 +25,14 @@ std::string WithoutDigits(const std::string& text) {
     return out;
 }
 
+std::string DigitsOnly(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c >= '0' && c <= '9')
+            out += c;
+    return out;
+}
+
 int Compare(const SortKey& key, int a, int b) {
     switch (key.kind) {
     case 'P':
@@ -41,7 +49,7 @@ int Compare(const SortKey& key, int a, int b) {
 
 }  // namespace
 
-void TDatabaseGrid::Sort() {
+void TDatabaseGrid::Sort(bool descending) {
     if (m_readOnly && m_sortingModifies)
         return;
     const int records = RecordCount();
@@ -67,10 +75,14 @@ void TDatabaseGrid::Sort() {
         for (const auto& record : m_rows) {
             const std::string& text = record[static_cast<std::size_t>(col)];
             key.text.push_back(&text);
-            if (key.kind != 'T' && key.kind != 'F')
-                key.number.push_back(StrToIntDefTrim(text, 0));
-            if (key.kind == 'P' || key.kind == 'L')
+            if (key.kind == 'P' || key.kind == 'L') {
+                // Keys with the same letters compare by number: the text's own
+                // value, or for a text such as "A10" the number its digits make.
                 key.letters.push_back(WithoutDigits(text));
+                key.number.push_back(StrToIntDefTrim(text, StrToIntDefTrim(DigitsOnly(text), 0)));
+            } else if (key.kind != 'T' && key.kind != 'F') {
+                key.number.push_back(StrToIntDefTrim(text, 0));
+            }
         }
         keys.push_back(std::move(key));
     }
@@ -82,42 +94,16 @@ void TDatabaseGrid::Sort() {
         return 0;
     };
 
-    // Quicksort over a permutation of the records; the records move once at the end.
+    // A stable sort over a permutation of the records; the records move once at the end.
     std::vector<int> order(static_cast<std::size_t>(records));
     for (int i = 0; i < records; ++i)
         order[static_cast<std::size_t>(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&compare, descending](int a, int b) {
+        return descending ? compare(a, b) > 0 : compare(a, b) < 0;
+    });
     bool swapped = false;
-
-    std::vector<std::pair<int, int>> pending{{0, records - 1}};
-    while (!pending.empty()) {
-        auto [first, last] = pending.back();
-        pending.pop_back();
-        while (first < last) {
-            const int pivot = order[static_cast<std::size_t>((first + last) / 2)];
-            int left = first;
-            int right = last;
-            do {
-                while (compare(order[static_cast<std::size_t>(left)], pivot) < 0)
-                    ++left;
-                while (compare(order[static_cast<std::size_t>(right)], pivot) > 0)
-                    --right;
-                if (left <= right) {
-                    std::swap(order[static_cast<std::size_t>(left)], order[static_cast<std::size_t>(right)]);
-                    swapped = true;
-                    ++left;
-                    --right;
-                }
-            } while (left <= right);
-            // Sort the shorter part first; the longer one waits on the stack.
-            if (right - first < last - left) {
-                pending.emplace_back(left, last);
-                last = right;
-            } else {
-                pending.emplace_back(first, right);
-                first = left;
-            }
-        }
-    }
+    for (int i = 0; i < records && !swapped; ++i)
+        swapped = order[static_cast<std::size_t>(i)] != i;
 
     std::vector<Record> sorted;
     sorted.reserve(m_rows.size());

@@ -1,5 +1,6 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/lineoperations.h"
+#include "linetesttables.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,23 @@ TEST(LineOperations, LinkDirectoryFindsOrAddsTheFolder) {
     EXPECT_EQ(games.Cell(games.ColumnIndex("Directory"), 1), "");
 }
 
+TEST(LineOperations, LinkDirectoryWritesIntoAReusedLineInTheMiddle) {
+    TCatalogue catalogue;
+    TDatabaseGrid& games = catalogue.DetectionTable();
+    TDatabaseGrid& folders = catalogue.DirectoriesTable();
+    folders.SetCell(1, 1, "/a/");
+    folders.AddRecordByColumns("ID|Directory", "2|/b/");
+    folders.AddRecordByColumns("ID|Directory", "3|/c/");
+    folders.SetCell(1, 2, "");  // line 2 is empty apart from its ID now
+
+    const std::string id = LinkDirectory(games, "Directory", 1, "/new/", "Directory", folders);
+    EXPECT_EQ(folders.RecordCount(), 3);
+    EXPECT_EQ(folders.Cell(1, 2), "/new/");
+    EXPECT_EQ(folders.Cell(1, 3), "/c/") << "the last folder must keep its path";
+    EXPECT_EQ(games.DisplayText(games.ColumnIndex("Directory"), 1), "/new/");
+    EXPECT_EQ(id, folders.Cell(0, 2));
+}
+
 TEST(LineOperations, LockAndAddLine) {
     TCatalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
@@ -38,11 +56,241 @@ TEST(LineOperations, LockAndAddLine) {
     games.SetCell(flags, 1, "VN");
     SetLock(games, 1, true);
     EXPECT_EQ(games.Cell(flags, 1), "VLN");
+    EXPECT_TRUE(IsLocked(games, 1));
     SetLock(games, 1, false);
     EXPECT_EQ(games.Cell(flags, 1), "VN");
+    EXPECT_FALSE(IsLocked(games, 1));
 
     EXPECT_EQ(AddLine(games), 2);  // the last line is not empty
     EXPECT_EQ(games.Cell(0, 2), "2");
     EXPECT_EQ(AddLine(games), 2);  // now it is: it is selected, nothing added
     EXPECT_EQ(games.RecordCount(), 2);
+}
+
+TEST(LineOperations, LockWithoutFlagsColumnDoesNothing) {
+    TDatabaseGrid table;
+    table.SetDatabaseColumns("ID|Game name");
+    table.SetPrimaryKeyColumn("ID");
+    table.SetCell(1, 1, "Jetpac");
+    table.SetHasChanged(false);
+    SetLock(table, 1, true);
+    EXPECT_FALSE(IsLocked(table, 1));
+    EXPECT_FALSE(table.HasChanged());
+}
+
+TEST(LineOperations, InsertGoesBeforeTheCurrentRowWithTheNextId) {
+    TCatalogue catalogue;
+    TDatabaseGrid& games = catalogue.DetectionTable();
+    FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}});
+    games.SetCell(0, 4, "9");  // IDs 1 2 3 9 5
+    games.SelectCell(0, 3);
+    EXPECT_EQ(InsertLine(games), 3);
+    EXPECT_EQ(games.RecordCount(), 6);
+    EXPECT_EQ(games.Cell(0, 3), "10");
+    EXPECT_EQ(Names(games), (std::vector<std::string>{"A", "B", "", "C", "D", "E"}));
+    EXPECT_EQ(games.Row(), 3);
+}
+
+struct DeleteCase {
+    const char* name;
+    std::vector<int> marked;
+    int current;
+    TAnswer answer;
+    const char* question;
+    std::vector<std::string> left;
+};
+
+class DeleteLinesTest : public ::testing::TestWithParam<DeleteCase> {};
+
+TEST_P(DeleteLinesTest, DeletesWhatItAsksAbout) {
+    const DeleteCase& c = GetParam();
+    TCatalogue catalogue;
+    TDatabaseGrid& games = catalogue.DetectionTable();
+    FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}});
+    for (const int row : c.marked)
+        games.MarkRecord(row);
+    games.SelectCell(0, c.current);
+    TScriptedInterface ui(c.answer);
+
+    EXPECT_EQ(DeleteLines(games, ui), c.answer == TAnswer::Yes);
+    ASSERT_EQ(ui.Questions.size(), 1u);
+    EXPECT_EQ(ui.Questions[0], c.question);
+    EXPECT_EQ(Names(games), c.left);
+    if (c.answer == TAnswer::Yes) {
+        EXPECT_EQ(games.MarkedCount(), 0);
+        EXPECT_TRUE(Marked(games).empty());
+    } else {
+        EXPECT_EQ(Marked(games), c.marked);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineOperations, DeleteLinesTest,
+    ::testing::Values(
+        DeleteCase{"CurrentRow", {}, 2, TAnswer::Yes, "Do you really want to delete the current row?",
+                   {"A", "C", "D", "E"}},
+        DeleteCase{"ThreeMarked", {1, 3, 5}, 2, TAnswer::Yes, "Do you really want to delete all marked lines?",
+                   {"B", "D"}},
+        DeleteCase{"AdjacentMarked", {2, 3, 4}, 1, TAnswer::Yes,
+                   "Do you really want to delete all marked lines?", {"A", "E"}},
+        DeleteCase{"AllMarkedLeavesOneEmptyLine", {1, 2, 3, 4, 5}, 1, TAnswer::Yes,
+                   "Do you really want to delete all marked lines?", {""}},
+        DeleteCase{"NoKeepsEverything", {2}, 1, TAnswer::No, "Do you really want to delete all marked lines?",
+                   {"A", "B", "C", "D", "E"}},
+        DeleteCase{"CancelKeepsEverything", {}, 1, TAnswer::Cancel,
+                   "Do you really want to delete the current row?", {"A", "B", "C", "D", "E"}}),
+    [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
+
+TEST(LineOperations, DeletedLinesTakeTheirMarksAndKeysWithThem) {
+    TCatalogue catalogue;
+    TDatabaseGrid& games = catalogue.DetectionTable();
+    FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}});
+    games.SetMarkedIds("2|77");  // 77 is no line of the table
+    games.DeleteRecords({2});
+    EXPECT_EQ(games.MarkedIds(), "77");
+    // The key index follows the shift: ID 3 is now on row 2.
+    EXPECT_EQ(games.FindRecordByKey("3"), 2);
+    EXPECT_EQ(games.FindRecordByKey("2"), 0);
+    EXPECT_TRUE(games.HasChanged());
+}
+
+struct RangeCase {
+    const char* name;
+    int from, to;
+    std::vector<int> marked;
+};
+
+class MarkRangeTest : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(MarkRangeTest, MarksExactlyTheRange) {
+    const RangeCase& c = GetParam();
+    TCatalogue catalogue;
+    TDatabaseGrid& games = catalogue.DetectionTable();
+    FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}, {"F", ""}});
+    games.MarkRecord(6);  // outside every range below but the last: unmarked by it
+    MarkRange(games, c.from, c.to);
+    EXPECT_EQ(Marked(games), c.marked);
+    EXPECT_EQ(games.MarkedCount(), static_cast<int>(c.marked.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(LineOperations, MarkRangeTest,
+                         ::testing::Values(RangeCase{"Forward", 2, 5, {2, 3, 4, 5}},
+                                           RangeCase{"Backward", 5, 2, {2, 3, 4, 5}},
+                                           RangeCase{"OneLine", 3, 3, {3}},
+                                           RangeCase{"ClampedIntoTheTable", -4, 99, {1, 2, 3, 4, 5, 6}}),
+                         [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
+
+TEST(LineOperations, ToggleAndSetAllMarks) {
+    TCatalogue catalogue;
+    TDatabaseGrid& games = catalogue.DetectionTable();
+    FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}});
+    games.SelectCell(0, 2);
+    ToggleMark(games);
+    EXPECT_EQ(Marked(games), (std::vector<int>{2}));
+    ToggleMark(games);
+    EXPECT_TRUE(Marked(games).empty());
+    SetAllMarks(games, true);
+    EXPECT_EQ(Marked(games), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(StatusText(games, "files"), "3 total lines; 3 files marked");
+    SetAllMarks(games, false);
+    EXPECT_EQ(StatusText(games, "files"), "3 total lines; 0 files marked");
+}
+
+TEST(LineOperations, MarkReferencedMarksTheFoldersGamesUse) {
+    TCatalogue catalogue;
+    TDatabaseGrid& games = catalogue.DetectionTable();
+    TDatabaseGrid& folders = catalogue.DirectoriesTable();
+    for (int id = 1; id <= 5; ++id) {
+        if (id > 1)
+            folders.AddRecordByColumns("ID", std::to_string(id));
+        folders.SetCell(1, id, "/zx/" + std::to_string(id) + "/");
+    }
+    FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}});
+    const int dir = games.ColumnIndex("Directory");
+    games.SetCell(dir, 1, "4");
+    games.SetCell(dir, 2, "2");
+    games.SetCell(dir, 3, "4");
+    folders.MarkRecord(1);  // an old mark goes
+
+    TRecordingProgress progress;
+    EXPECT_EQ(MarkReferenced(folders, games, "Directory", progress), 2);
+    EXPECT_EQ(Marked(folders), (std::vector<int>{2, 4}));
+    EXPECT_EQ(progress.Caption, "Checking referencies ...");
+    EXPECT_EQ(progress.Maximum, 5);
+    EXPECT_EQ(progress.LastPosition, 5);
+    EXPECT_FALSE(progress.Stoppable);
+    EXPECT_EQ(progress.Starts, 1);
+    EXPECT_EQ(progress.Finishes, 1);
+
+    // Comparison is exact: " 4" is not 4. A missing column marks nothing and
+    // shows no progress.
+    games.SetCell(dir, 1, " 4");
+    games.SetCell(dir, 3, "");
+    EXPECT_EQ(MarkReferenced(folders, games, "Directory", progress), 1);
+    EXPECT_EQ(MarkReferenced(folders, games, "No such column", progress), 0);
+    EXPECT_TRUE(Marked(folders).empty());
+    EXPECT_EQ(progress.Starts, 2);
+}
+
+TEST(LineOperations, SortingIsStableAndGoesBothWays) {
+    TCatalogue catalogue;
+    TDatabaseGrid& games = catalogue.DetectionTable();
+    FillGames(games, {{"Zeta", "1984"}, {"Alpha", "1983"}, {"Beta", "1984"}, {"Gamma", "1982"}, {"Delta", "1984"}});
+    games.SelectCell(games.ColumnIndex("Game name"), 1);
+    SortByCurrentColumn(games);
+    EXPECT_EQ(Names(games), (std::vector<std::string>{"Alpha", "Beta", "Delta", "Gamma", "Zeta"}));
+
+    // Equal years keep the name order, however often the year sort runs.
+    games.SelectCell(games.ColumnIndex("Year"), 1);
+    for (int i = 0; i < 3; ++i) {
+        SortByCurrentColumn(games);
+        EXPECT_EQ(Names(games), (std::vector<std::string>{"Gamma", "Alpha", "Beta", "Delta", "Zeta"}));
+    }
+    SortByCurrentColumn(games, true);
+    EXPECT_EQ(Names(games), (std::vector<std::string>{"Beta", "Delta", "Zeta", "Alpha", "Gamma"}));
+    EXPECT_EQ(games.SortColumns(), "Year");
+}
+
+struct SearchCase {
+    const char* name;
+    std::string nameValue, yearValue;
+    bool allMustMatch, wildcard;
+    std::vector<int> marked;
+};
+
+class SearchLinesTest : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(SearchLinesTest, MarksTheMatchingLinesAndSelectsTheFirst) {
+    const SearchCase& c = GetParam();
+    TCatalogue catalogue;
+    TDatabaseGrid& games = catalogue.DetectionTable();
+    FillGames(games, {{"Jetpac", "1983"},
+                      {"Manic Jet", "1990"},
+                      {"JET SET WILLY", "1984"},
+                      {"Pacman", "198?"},
+                      {"Atic Atac", "1983"}});
+    games.MarkRecord(2);
+    games.SelectCell(0, 5);
+    std::vector<std::string> cells(static_cast<std::size_t>(games.ColCount()));
+    cells[static_cast<std::size_t>(games.ColumnIndex("Game name"))] = c.nameValue;
+    cells[static_cast<std::size_t>(games.ColumnIndex("Year"))] = c.yearValue;
+    SearchLines(games, cells, c.allMustMatch, c.wildcard);
+    EXPECT_EQ(Marked(games), c.marked);
+    EXPECT_EQ(games.Row(), c.marked.empty() ? 1 : c.marked.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineOperations, SearchLinesTest,
+    ::testing::Values(SearchCase{"WildcardPrefix", "jet*", "", false, true, {1, 3}},
+                      SearchCase{"YearPatternMarksTheEighties", "", "198?", false, true, {1, 3, 4, 5}},
+                      SearchCase{"WithoutWildcardsTheWholeValue", "", "198?", false, false, {4}},
+                      SearchCase{"AndMethodNeedsBoth", "jet*", "1983", true, true, {1}},
+                      SearchCase{"OrMethodTakesEither", "jet*", "1983", false, true, {1, 3, 5}},
+                      SearchCase{"EmptyRowClearsMarksAndGoesToLineOne", "", "", false, true, {}},
+                      SearchCase{"BarsInAValueAreDropped", "Jet|pac", "", false, false, {1}}),
+    [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+
+TEST(LineOperations, SearchValuesJoinCellsWithoutTheirBars) {
+    EXPECT_EQ(SearchValues({"a|b", "", "c"}), "ab||c");
+    EXPECT_EQ(SearchValues({}), "");
 }

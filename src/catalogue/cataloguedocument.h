@@ -1,0 +1,75 @@
+#pragma once
+// The catalogue document: what the main window shows and edits, kept apart from
+// every window. It owns both tables (through TCatalogue), the name and change
+// state of the database file, and the application associations; it reacts to
+// edits of a game's location cells. Windows are views of it; shelvio-cli and
+// tests use it without any window.
+
+#include "catalogue/catalogue.h"
+#include "launch/applicationassociations.h"
+
+#include <functional>
+#include <string>
+
+class TCatalogueDocument final {
+public:
+    TCatalogueDocument();
+    TCatalogueDocument(const TCatalogueDocument&) = delete;
+    TCatalogueDocument& operator=(const TCatalogueDocument&) = delete;
+
+    TCatalogue& Catalogue() { return m_catalogue; }
+    TDatabaseGrid& DetectionTable() { return m_catalogue.DetectionTable(); }
+    TDatabaseGrid& DirectoriesTable() { return m_catalogue.DirectoriesTable(); }
+    TApplicationAssociations& Associations() { return m_associations; }
+
+    // ---- The database file ----------------------------------------------------
+    // The file the catalogue was read from or last saved to; empty for a new one.
+    const std::string& FileName() const { return m_fileName; }
+    bool HasChanged() const { return m_catalogue.HasChanged(); }
+    // Empties both tables and forgets the file name.
+    void New();
+    // Reads a catalogue file; on failure the tables keep what they held and
+    // error says why.
+    bool Open(const std::string& file, std::string& error);
+    // Saves to the current file (with its ".bak").
+    bool Save(std::string& error);
+    // Saves to file, which becomes the current file on success.
+    bool SaveAs(const std::string& file, std::string& error);
+
+    // ---- Edits of the games table ---------------------------------------------
+    // Operations that write many cells raise the busy counter while they run; the
+    // reaction to edits below then does nothing.
+    int Busy() const { return m_busy; }
+    void BeginBusy() { ++m_busy; }
+    void EndBusy() { --m_busy; }
+
+    // Checks a games line's file and gives its location code (LoadLine without
+    // targets by default; tests may replace it).
+    std::function<int(TDatabaseGrid& games, int row)> CheckLineFile;
+
+    // The reaction to an edit of a games cell (installed as the games table's
+    // OnCellValueChanged): a new "Directory" goes to every marked line too, and
+    // a changed "Directory", "File name" or "Archive" re-checks the files
+    // concerned and records the result in their flags.
+    void GamesCellChanged(int col, int row, const std::string& column, const std::string& value);
+
+private:
+    void CheckLine(int row);
+
+    TCatalogue m_catalogue;
+    TApplicationAssociations m_associations;
+    std::string m_fileName;
+    int m_busy = 0;
+};
+
+// Raises a document's busy counter for a scope.
+class TBusyScope final {
+public:
+    explicit TBusyScope(TCatalogueDocument& document) : m_document(document) { m_document.BeginBusy(); }
+    ~TBusyScope() { m_document.EndBusy(); }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+
+private:
+    TCatalogueDocument& m_document;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// Marking lines with the mouse and the keyboard, as a table of the main window
+// does it: Ctrl toggles single lines, Shift marks a range from the mark anchor,
+// a plain click or cursor move unmarks everything. The window forwards its
+// mouse and key events here; the marks themselves live in the table.
+
+class TDatabaseGrid;
+
+enum class TMarkKey { Shift, Control, Up, Down, PageUp, PageDown, Home, End, Other };
+
+class TLineMarking final {
+public:
+    // The anchor row of range marking; -1 when none.
+    int Anchor() const { return m_anchor; }
+
+    // A press of the left button on row (a record 1..RecordCount, else any
+    // other number) with the modifiers held.
+    void MousePress(TDatabaseGrid& table, int row, bool shift, bool control);
+    // The release of that button: a plain click unmarks every line.
+    void MouseRelease(TDatabaseGrid& table);
+
+    // A key pressed in the table (its editor closed). Shift or Ctrl set the
+    // anchor to the current row. Returns whether the line keys (Enter, F3 to
+    // F5) may run their actions: only with neither Shift nor Ctrl held.
+    bool KeyDown(const TDatabaseGrid& table, TMarkKey key, bool shift, bool control);
+    // A key released after the table moved its current row. Returns true when
+    // the action chosen for "moving cursor" should run.
+    bool KeyUp(TDatabaseGrid& table, TMarkKey key, bool shift, bool control);
+
+private:
+    int m_anchor = -1;
+    bool m_pendingPlainClick = false;
+};

@@ -1,0 +1,63 @@
+// Deleting many records at once: one pass over the table instead of one shift
+// of all later records per deleted record.
+
+#include "engine/databasegrid.h"
+#include "engine/velmora.h"
+
+#include <algorithm>
+
+void TDatabaseGrid::DeleteRecords(std::vector<int> rows) {
+    if (m_readOnly)
+        return;
+    const int records = RecordCount();
+    std::erase_if(rows, [records](int row) { return row < 1 || row > records; });
+    if (rows.empty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+
+    ResetScope reset(*this);
+    // The marks of the deleted records go with them.
+    if (!m_markedIds.empty() && m_keyCol >= 0) {
+        std::unordered_set<std::string> gone;
+        for (const int row : rows)
+            if (IsMarked(row))
+                gone.insert(Cell(m_keyCol, row));
+        if (!gone.empty()) {
+            std::string marks;
+            for (const std::string& key : SplitFields(m_markedIds, '|'))
+                if (gone.count(key) == 0) {
+                    if (!marks.empty())
+                        marks += '|';
+                    marks += key;
+                }
+            StoreMarkedIds(std::move(marks), true);
+        }
+    }
+
+    const bool all = static_cast<int>(rows.size()) == records;
+    std::size_t next = 0;
+    std::size_t kept = 0;
+    for (std::size_t index = 0; index < m_rows.size(); ++index) {
+        const bool deleted = next < rows.size() && rows[next] == static_cast<int>(index) + 1;
+        if (deleted && !(all && index == 0)) {
+            ++next;
+            continue;
+        }
+        if (deleted)
+            ++next;
+        if (kept != index)
+            m_rows[kept] = std::move(m_rows[index]);
+        ++kept;
+    }
+    m_rows.resize(kept);
+    InvalidateKeyIndex();
+    m_row = std::clamp(m_row, 1, RecordCount());
+    if (all) {
+        ClearRecord(1);
+        ApplyInitialKey();
+    }
+    SetHasChanged(true);
+    if (OnLinesChanged)
+        OnLinesChanged(*this);
+}

@@ -1,0 +1,91 @@
+#include "catalogue/cataloguedocument.h"
+#include "catalogue/flags.h"
+#include "linetesttables.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(CatalogueDocument, DirectoryEditGoesToEveryMarkedLineAndRechecksTheirFiles) {
+    TCatalogueDocument document;
+    TDatabaseGrid& games = document.DetectionTable();
+    TDatabaseGrid& folders = document.DirectoriesTable();
+    folders.SetCell(1, 1, "/zx/old/");
+    folders.AddRecordByColumns("ID|Directory", "2|/zx/new/");
+    FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}, {"F", ""}});
+    const int dir = games.ColumnIndex("Directory");
+    const int flags = games.ColumnIndex("Flags");
+    for (int row = 1; row <= 6; ++row)
+        games.SetCell(dir, row, "1");
+    std::vector<int> checked;
+    document.CheckLineFile = [&checked](TDatabaseGrid& table, int row) {
+        checked.push_back(row);
+        // The new folder holds the files; the old one does not.
+        return table.Cell(table.ColumnIndex("Directory"), row) == "2" ? kFilePresent : kUnusable;
+    };
+    for (const int row : {1, 3, 4, 6})
+        games.MarkRecord(row);
+
+    ASSERT_TRUE(games.ChooseLookupValue(dir, 3, "2"));  // the user picks the new folder on line 3
+    for (int row = 1; row <= 6; ++row) {
+        const bool marked = row == 1 || row == 3 || row == 4 || row == 6;
+        EXPECT_EQ(games.Cell(dir, row), marked ? "2" : "1") << "line " << row;
+        EXPECT_EQ(games.Cell(flags, row), marked ? "V" : "") << "line " << row;
+    }
+    std::sort(checked.begin(), checked.end());
+    checked.erase(std::unique(checked.begin(), checked.end()), checked.end());
+    EXPECT_EQ(checked, (std::vector<int>{1, 3, 4, 6}));
+    EXPECT_EQ(document.Busy(), 0);
+}
+
+TEST(CatalogueDocument, LocationEditsRecheckOnlyTheLineAndNotWhileBusy) {
+    TCatalogueDocument document;
+    TDatabaseGrid& games = document.DetectionTable();
+    FillGames(games, {{"A", ""}, {"B", ""}});
+    games.MarkRecord(1);
+    games.MarkRecord(2);
+    int checks = 0;
+    document.CheckLineFile = [&checks](TDatabaseGrid&, int) {
+        ++checks;
+        return kUnusable;
+    };
+    const int fileName = games.ColumnIndex("File name");
+    const int flags = games.ColumnIndex("Flags");
+    ASSERT_TRUE(games.EditCell(fileName, 2, "jetpac.tap"));
+    EXPECT_EQ(checks, 1) << "File name re-checks its own line only";
+    EXPECT_EQ(games.Cell(flags, 2), "I");
+    EXPECT_EQ(games.Cell(flags, 1), "");
+
+    ASSERT_TRUE(games.EditCell(games.ColumnIndex("Game name"), 2, "Jetpac"));
+    EXPECT_EQ(checks, 1) << "other columns check nothing";
+
+    {
+        TBusyScope busy(document);
+        ASSERT_TRUE(games.EditCell(fileName, 1, "x.tap"));
+    }
+    EXPECT_EQ(checks, 1) << "a busy document does not react";
+}
+
+TEST(CatalogueDocument, OpenSaveAndNewKeepTheFileName) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string file = dir.filePath(QStringLiteral("games.ldb")).toStdString();
+    TCatalogueDocument document;
+    std::string error;
+    EXPECT_FALSE(document.Save(error)) << "a new catalogue has no file to save to";
+    TDatabaseGrid& games = document.DetectionTable();
+    ASSERT_TRUE(games.EditCell(games.ColumnIndex("Game name"), 1, "Jetpac"));
+    EXPECT_TRUE(document.HasChanged());
+    ASSERT_TRUE(document.SaveAs(file, error)) << error;
+    EXPECT_EQ(document.FileName(), file);
+    EXPECT_FALSE(document.HasChanged());
+
+    TCatalogueDocument other;
+    ASSERT_TRUE(other.Open(file, error)) << error;
+    EXPECT_EQ(Names(other.DetectionTable()), (std::vector<std::string>{"Jetpac"}));
+    EXPECT_FALSE(other.Open(file + ".missing", error));
+    EXPECT_EQ(other.FileName(), file) << "a failed open keeps the open file";
+    other.New();
+    EXPECT_TRUE(other.FileName().empty());
+    EXPECT_TRUE(other.DetectionTable().IsTableEmpty());
+}
