@@ -66,6 +66,14 @@ QVariant TDatabaseGridModel::data(const QModelIndex& index, int role) const {
         return QString::fromStdString(m_table.ColumnType(col));
     case ColumnNameRole:
         return ToDisplayString(m_table.ColumnName(col));
+    case Qt::ToolTipRole:
+        return ToDisplayString(CutForPainting(m_table.DisplayText(col, row)));
+    case OwnerDrawRole:
+        return m_table.ColumnInList(m_table.ColumnName(col), m_table.OwnerDrawColumns());
+    case ShortenedFileRole:
+        return m_table.ShortenFileNames() && m_table.ColumnType(col) == "File";
+    case WrappedTextRole:
+        return m_table.WrapText() && m_table.Cell(col, row).find('\r') != std::string::npos;
     default:
         return {};
     }

@@ -19,6 +19,9 @@ public:
         RawTextRole,                    // QString: the cell itself (a lookup cell's key)
         ColumnTypeRole,                 // QString: "Text", "Number" or "File"
         ColumnNameRole,                 // QString: the column's name
+        OwnerDrawRole,                  // bool: the column is painted by its owner
+        ShortenedFileRole,              // bool: a file column shown with shortened paths
+        WrappedTextRole,                // bool: the text is shown in lines (it holds CRs)
     };
     static constexpr int MaxPaintedBytes = 32767;
 

@@ -6,8 +6,12 @@
 #include "ui/databasegridmodel.h"
 #include "ui/lookupcombobox.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
 
@@ -34,38 +38,41 @@ TDatabaseGridDelegate::TDatabaseGridDelegate(TDatabaseGridModel& model, QObject*
 
 void TDatabaseGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
-    TDatabaseGrid& table = m_model.Table();
-    const int col = index.column();
-    const int row = index.row() + 1;
+    // Everything comes from the model's roles; plain cells are the style's.
+    const bool ownerDraw = OnOwnerDrawCell && index.data(TDatabaseGridModel::OwnerDrawRole).toBool();
+    const bool shortened = index.data(TDatabaseGridModel::ShortenedFileRole).toBool();
+    const bool wrapped = index.data(TDatabaseGridModel::WrappedTextRole).toBool();
+    if (!ownerDraw && !shortened && !wrapped) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
     const QString text = index.data(Qt::DisplayRole).toString();
 
     QStyleOptionViewItem background = option;
     initStyleOption(&background, index);
     background.text.clear();
+    background.icon = QIcon();
     painter->save();
     const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : nullptr;
-    if (style)
-        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
 
     bool defaultDraw = true;
-    const std::string& column = table.ColumnName(col);
-    if (table.ColumnInList(column, table.OwnerDrawColumns()) && OnOwnerDrawCell)
-        defaultDraw = OnOwnerDrawCell(painter, background, col, row, ToDisplayString(column), text);
+    if (ownerDraw)
+        defaultDraw = OnOwnerDrawCell(painter, background, index.column(), index.row() + 1,
+                                      index.data(TDatabaseGridModel::ColumnNameRole).toString(), text);
 
     if (defaultDraw) {
         const QRect rect = option.rect.adjusted(kTextMargin, kTextMargin, -kTextMargin, 0);
         painter->setPen(background.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
                                                                                       : QPalette::Text));
-        const bool isFile = table.ShortenFileNames() && table.ColumnType(col) == "File";
-        const QStringList lines = text.split(QLatin1Char('\r'));
-        if (isFile) {
+        if (shortened) {
             painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                               ShortenedPath(text, painter->fontMetrics(), option.rect.width() - 4));
-        } else if (table.WrapText() && lines.size() > 1) {
+        } else if (wrapped) {
             // Each line trimmed, one under the other, as far as the row height allows.
             int top = rect.top();
-            for (const QString& line : lines) {
+            for (const QString& line : text.split(QLatin1Char('\r'))) {
                 if (top - option.rect.top() >= option.rect.height())
                     break;
                 const int height = painter->fontMetrics().height();
@@ -190,6 +197,8 @@ void TDatabaseGridView::SectionMoved(int, int oldVisual, int newVisual) {
 
 void TDatabaseGridView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
+    if (state() != EditingState)
+        Q_EMIT markKeyDown(key, event->modifiers());
     if (state() != EditingState && event->modifiers() == Qt::NoModifier &&
         (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F3 || key == Qt::Key_F4 ||
          key == Qt::Key_F5)) {
@@ -247,4 +256,74 @@ void TDatabaseGridView::PlaceButton() {
     m_button->setGeometry(cell.right() - width + 1, cell.top(), width, cell.height());
     m_button->show();
     m_button->raise();
+}
+
+// ---- Marking, sorting and tooltips ---------------------------------------------
+
+void TDatabaseGridView::keyReleaseEvent(QKeyEvent* event) {
+    if (state() != EditingState)
+        Q_EMIT markKeyUp(event->key(), event->modifiers());
+    QTableView::keyReleaseEvent(event);
+}
+
+void TDatabaseGridView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        Q_EMIT linePressed(index.isValid() ? index.row() + 1 : 0, event->modifiers());
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void TDatabaseGridView::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT lineReleased();
+}
+
+void TDatabaseGridView::SetHeaderSorting(bool on) {
+    if (on == m_headerSorting)
+        return;
+    m_headerSorting = on;
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(on);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    if (!on) {
+        disconnect(header, &QHeaderView::sectionClicked, this, nullptr);
+        return;
+    }
+    connect(header, &QHeaderView::sectionClicked, this, [this](int col) {
+        m_sortOrder = col == m_sortColumn && m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                              : Qt::AscendingOrder;
+        m_sortColumn = col;
+        Q_EMIT headerSortRequested(col, m_sortOrder);
+        // Sorting resets the model; the indicator is set afterwards.
+        horizontalHeader()->setSortIndicator(m_sortColumn, m_sortOrder);
+    });
+}
+
+bool TDatabaseGridView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    QString tip;
+    if (index.isValid()) {
+        if (index.data(TDatabaseGridModel::OwnerDrawRole).toBool() && OwnerDrawnToolTip) {
+            tip = OwnerDrawnToolTip(index.column(), index.row() + 1);
+        } else {
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const int room = visualRect(index).width() - 2 * kTextMargin;
+            // Only a cell whose text is cut off needs its tooltip.
+            if (fontMetrics().horizontalAdvance(text) > room || text.contains(QLatin1Char('\r')))
+                tip = text;
+        }
+    }
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+    }
+    return true;
 }

@@ -54,14 +54,34 @@ public:
     // Puts the "..." button over the current cell when its column has one.
     void PlaceButton();
 
+    // A click on a column header asks for sorting by it (headerSortRequested),
+    // a second click on the same header the other way; the header shows the
+    // sort indicator.
+    void SetHeaderSorting(bool on);
+    // The tooltip of an owner-drawn cell (empty for none); other cells show
+    // their whole text when it is cut off.
+    std::function<QString(int col, int row)> OwnerDrawnToolTip;
+
 Q_SIGNALS:
     // The "..." button of a cell was pressed.
     void cellButtonClicked(int col, int row);
     // Enter, or F3, F4, F5 (as Qt key codes), with the cell editor closed.
     void lineKeyPressed(int key);
+    // The left mouse button went down on row (a record number; 0 outside the
+    // records) or up again; with the modifiers held.
+    void linePressed(int row, Qt::KeyboardModifiers modifiers);
+    void lineReleased();
+    // Any key down or up in the table while its editor is closed (Qt key codes).
+    void markKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void markKeyUp(int key, Qt::KeyboardModifiers modifiers);
+    void headerSortRequested(int col, Qt::SortOrder order);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -76,4 +96,7 @@ private:
     TDatabaseGridDelegate* m_delegate;
     QToolButton* m_button;
     bool m_applyingLayout = false;
+    bool m_headerSorting = false;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -5,6 +5,7 @@
 #include "catalogue/flags.h"
 #include "catalogue/forms/columnsettingsform.h"
 #include "catalogue/lineoperations.h"
+#include "engine/progress.h"
 #include "launch/forms/openzipfileform.h"
 #include "launch/supportedfilelist.h"
 #include "launch/zipfiles.h"
@@ -90,8 +91,7 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     m_directoriesView = new TDatabaseGridView(m_catalogue.DirectoriesTable(), m_pages);
     m_directoriesView->setObjectName(QStringLiteral("DirectoriesTable"));
     m_directoriesView->SetColumnMoving(false);
-    m_pages->addTab(m_gamesView, QStringLiteral("Detected games"));
-    m_pages->addTab(m_directoriesView, QStringLiteral("Detected directories"));
+    CreateLinePages();
     setCentralWidget(m_pages);
 
     m_gamesView->Delegate().OnOwnerDrawCell = [this](QPainter* painter, const QStyleOptionViewItem& option,
@@ -159,7 +159,7 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     m_optionsDialog->setObjectName(QStringLiteral("optionsform"));
     m_optionsDialog->setWindowTitle(QStringLiteral("options ..."));
     SetHelpContext(m_optionsDialog, 160);
-    m_executionOptions = new TExecutionOptionsForm(m_optionsDialog);
+    m_executionOptions = new TExecutionOptionsForm(m_document.Associations(), m_optionsDialog);
     auto* optionsButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, m_optionsDialog);
     optionsButtons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
     auto* optionsLayout = new QVBoxLayout(m_optionsDialog);
@@ -170,6 +170,7 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     connect(m_optionsDialog, &QDialog::accepted, m_executionOptions, [this] { m_executionOptions->Save(); });
     m_optionsDialog->resize(760, 460);
 
+    CreateLineActions();
     CreateActions();
     CreateMenus();
     m_columnSettings = new Tcolumnsettingsform(this);
@@ -188,7 +189,11 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
 }
 
 Tmainform::~Tmainform() {
-    // The views go before the tables they observe.
+    // The views go before the tables they observe, the options page before
+    // the associations it shows.
+    SetProgress(nullptr);
+    delete m_optionsDialog;
+    m_optionsDialog = nullptr;
     delete m_pages;
     m_pages = nullptr;
 }
@@ -287,8 +292,8 @@ void Tmainform::CreateActions() {
         QFileDialog dialog(this, QStringLiteral("Save database as"), QString(), QString::fromLatin1(kDatabaseFilter));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("ldb"));
-        if (!m_currentFile.empty())
-            dialog.selectFile(QString::fromStdString(m_currentFile));
+        if (!CurrentDatabaseFile().empty())
+            dialog.selectFile(QString::fromStdString(CurrentDatabaseFile()));
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     ChooseGameFileName = [this](const TOpenDialogSetup& setup) {
@@ -356,6 +361,7 @@ void Tmainform::CreateMenus() {
     m_toolbarsMenu = view->addMenu(QStringLiteral("Toolbars"));
     m_toolbarsMenu->setObjectName(QStringLiteral("ToolbarsMenu"));
     connect(m_toolbarsMenu, &QMenu::aboutToShow, this, &Tmainform::BuildToolbarsMenu);
+    CreateLineMenus(database, view);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->addAction(HelpContentsAction);
@@ -441,8 +447,7 @@ void Tmainform::SaveSettings() {
 }
 
 void Tmainform::NewDatabase() {
-    m_catalogue.NewDatabase();
-    m_currentFile.clear();
+    m_document.New();
     m_gamesView->ApplyLayout();
     m_directoriesView->ApplyLayout();
     setWindowModified(false);
@@ -471,13 +476,12 @@ bool Tmainform::OpenDatabase(const std::string& file) {
         return false;
     }
     std::string error;
-    if (!LoadDatabaseFile(file, m_catalogue, error)) {
+    if (!m_document.Open(file, error)) {
         statusBar()->showMessage(QString::fromStdString(file + ": " + error));
         UserInterface().ShowMessage("File loading error!");
         return false;
     }
     m_settings.RecentFiles.Add(file);
-    m_currentFile = file;
     setWindowModified(false);
     UpdateStatus();
     return true;
@@ -485,7 +489,7 @@ bool Tmainform::OpenDatabase(const std::string& file) {
 
 bool Tmainform::WriteDatabase(const std::string& file) {
     std::string error;
-    if (!SaveDatabaseFile(file, m_catalogue, error)) {
+    if (!m_document.SaveAs(file, error)) {
         statusBar()->showMessage(QString::fromStdString(file + ": " + error));
         UserInterface().ShowMessage("File saving error!");
         return false;
@@ -496,9 +500,9 @@ bool Tmainform::WriteDatabase(const std::string& file) {
 }
 
 bool Tmainform::SaveDatabase() {
-    if (m_currentFile.empty())
+    if (CurrentDatabaseFile().empty())
         return SaveDatabaseAs();
-    return WriteDatabase(m_currentFile);
+    return WriteDatabase(CurrentDatabaseFile());
 }
 
 bool Tmainform::SaveDatabaseAs() {
@@ -507,7 +511,6 @@ bool Tmainform::SaveDatabaseAs() {
         return false;
     if (!WriteDatabase(file.toStdString()))
         return false;
-    m_currentFile = file.toStdString();
     UpdateStatus();
     return true;
 }
@@ -575,12 +578,10 @@ void Tmainform::BuildToolbarsMenu() {
 void Tmainform::UpdateStatus() {
     const bool games = m_pages->currentIndex() == 0;
     TDatabaseGrid& table = games ? m_catalogue.DetectionTable() : m_catalogue.DirectoriesTable();
-    m_status->setText(QStringLiteral("%1 total lines; %2 %3 marked")
-                          .arg(table.RecordCount())
-                          .arg(table.MarkedCount())
-                          .arg(games ? QStringLiteral("files") : QStringLiteral("directories")));
-    m_fileLabel->setText(m_currentFile.empty() ? QStringLiteral("(new database)")
-                                               : QString::fromStdString(m_currentFile));
+    m_status->setText(QString::fromStdString(StatusText(table, games ? "files" : "directories")));
+    m_fileLabel->setText(CurrentDatabaseFile().empty() ? QStringLiteral("(new database)")
+                                                       : QString::fromStdString(CurrentDatabaseFile()));
+    UpdateLineActions();
 }
 
 void Tmainform::ShowColumnSettings() {
@@ -590,14 +591,13 @@ void Tmainform::ShowColumnSettings() {
 }
 
 void Tmainform::SortByCurrentColumn() {
-    TDatabaseGridView& view = ActiveTable();
-    TDatabaseGrid& table = view.Table();
-    table.SetSortColumns(table.HeaderText(table.Col()));
-    table.Sort();
+    ::SortByCurrentColumn(ActiveTable().Table());
 }
 
 bool Tmainform::OwnerDrawGamesCell(QPainter* painter, const QStyleOptionViewItem& option, int,
                                    const QString& column, const QString& text) {
+    if (PaintCodedCell(painter, option, column, option.index.row() + 1))
+        return false;
     static const QStringList fileColumns = {QStringLiteral("File name"), QStringLiteral("Archive"),
                                             QStringLiteral("Inlay card"), QStringLiteral("Extra screen"),
                                             QStringLiteral("Pokes"), QStringLiteral("Extra info")};
@@ -694,6 +694,11 @@ void Tmainform::ChooseGamesCellFile(int col, int row) {
     const std::string& column = table.ColumnName(col);
     if (SameTextAscii(column, "File name") || SameTextAscii(column, "Archive")) {
         ChooseGameFile(row);
+        return;
+    }
+    if (SameTextAscii(column, "Flags") || SameTextAscii(column, "Joysticks") ||
+        SameTextAscii(column, "Coded problems")) {
+        EditCodedCell(col, row);
         return;
     }
     // The detail files of a line are chosen here; the coded columns get their

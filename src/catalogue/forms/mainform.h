@@ -3,6 +3,8 @@
 // commands, the settings, menus, toolbars and help.
 
 #include "catalogue/catalogue.h"
+#include "catalogue/cataloguedocument.h"
+#include "catalogue/linemarking.h"
 #include "catalogue/mainsettings.h"
 #include "launch/supportedfilelist.h"
 #include "launch/zipfiles.h"
@@ -21,6 +23,11 @@ class TSiblingServer;
 class QDialog;
 class TDatabaseGridView;
 class Tcolumnsettingsform;
+class TSearchRow;
+class TProgressbarForm;
+class Tflagsform;
+class Tjoystickform;
+class Tproblemform;
 
 class Tmainform final : public QMainWindow {
     Q_OBJECT
@@ -29,11 +36,12 @@ public:
     ~Tmainform() override;
 
     TCatalogue& Catalogue() { return m_catalogue; }
+    TCatalogueDocument& Document() { return m_document; }
     TDatabaseGridView& DetectionTable() const { return *m_gamesView; }
     TDatabaseGridView& DirectoriesTable() const { return *m_directoriesView; }
     // The table of the page shown.
     TDatabaseGridView& ActiveTable() const;
-    const std::string& CurrentDatabaseFile() const { return m_currentFile; }
+    const std::string& CurrentDatabaseFile() const { return m_document.FileName(); }
     const TMainSettings& Settings() const { return m_settings; }
     TRecentFiles& RecentFiles() { return m_settings.RecentFiles; }
 
@@ -67,6 +75,41 @@ public:
     const std::string& PendingImport() const { return m_pendingImport; }
     TExecutionOptionsForm& ExecutionOptions() const { return *m_executionOptions; }
 
+    // ---- Lines: adding, deleting, locking, marking, searching (mainformlines.cpp)
+    TSearchRow& DetectionSearchGrid() const { return *m_gamesSearch; }
+    TSearchRow& DirectoriesSearchGrid() const { return *m_directoriesSearch; }
+    TSearchRow& ActiveSearchRow() const;
+    TProgressbarForm& ProgressbarForm() const { return *m_progressForm; }
+    Tflagsform& FlagsForm() const { return *m_flagsForm; }
+    Tjoystickform& JoystickForm() const { return *m_joystickForm; }
+    Tproblemform& ProblemForm() const { return *m_problemForm; }
+    const TLineMarking& Marking() const { return m_marking; }
+    // The search command: marks the lines matching the active search row.
+    void SearchValues();
+    // Opens the selection dialog of a coded column's cell and writes the result.
+    void EditCodedCell(int col, int row);
+    // The grid's right-click menu for the active table.
+    QMenu* LineMenu() const { return m_lineMenu; }
+    void UpdateLineActions();
+
+    QAction* AddLineAction = nullptr;
+    QAction* InsertLineAction = nullptr;
+    QAction* DeleteLineAction = nullptr;
+    QAction* LockAction = nullptr;
+    QAction* ToggleMarkAction = nullptr;
+    QAction* MarkAllAction = nullptr;
+    QAction* UnmarkAllAction = nullptr;
+    QAction* SelectNextAction = nullptr;
+    QAction* SelectPreviousAction = nullptr;
+    QAction* MarkUsageAction = nullptr;
+    QAction* WildcardSearchAction = nullptr;
+    QAction* AndOrAction = nullptr;
+    QAction* SearchAction = nullptr;
+    QAction* FindAction = nullptr;
+    QAction* ShowMarkedOnlyAction = nullptr;
+    QAction* NextPageAction = nullptr;
+    QAction* PreviousPageAction = nullptr;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -74,6 +117,15 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // mainformlines.cpp
+    void CreateLinePages();
+    void CreateLineActions();
+    void CreateLineMenus(QMenu* database, QMenu* view);
+    void ConnectLineEvents(TDatabaseGridView* view);
+    void ApplyMarkedOnlyFilter();
+    bool PaintCodedCell(QPainter* painter, const class QStyleOptionViewItem& option, const QString& column,
+                        int row);
+
     void CreateActions();
     void CreateMenus();
     void ApplySettings();
@@ -88,9 +140,9 @@ private:
     void ChooseGameFile(int row);
     void GamesLineAction(int style, int choice);
 
-    TCatalogue m_catalogue;
+    TCatalogueDocument m_document;
+    TCatalogue& m_catalogue = m_document.Catalogue();
     TMainSettings m_settings;
-    std::string m_currentFile;
     bool m_firstActivation = true;
     bool m_settingsSaved = false;
 
@@ -110,6 +162,14 @@ private:
     TExecutionOptionsForm* m_executionOptions = nullptr;
     TSiblingServer* m_siblingServer = nullptr;
     std::string m_pendingImport;
+    TSearchRow* m_gamesSearch = nullptr;
+    TSearchRow* m_directoriesSearch = nullptr;
+    TProgressbarForm* m_progressForm = nullptr;
+    Tflagsform* m_flagsForm = nullptr;
+    Tjoystickform* m_joystickForm = nullptr;
+    Tproblemform* m_problemForm = nullptr;
+    QMenu* m_lineMenu = nullptr;
+    TLineMarking m_marking;
 
     QAction* FileNewAction = nullptr;
     QAction* FileOpenAction = nullptr;

@@ -69,7 +69,13 @@ QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback, const QWidget
 
 } // namespace
 
-TExecutionOptionsForm::TExecutionOptionsForm(QWidget* parent) : QWidget(parent) {
+TExecutionOptionsForm::TExecutionOptionsForm(QWidget* parent)
+    : TExecutionOptionsForm(*new TApplicationAssociations, parent) {
+    m_ownAssociations.reset(&m_associations);
+}
+
+TExecutionOptionsForm::TExecutionOptionsForm(TApplicationAssociations& associations, QWidget* parent)
+    : QWidget(parent), m_associations(associations) {
     setObjectName(QStringLiteral("ExecutionOptionsForm"));
     SetHelpContext(this, kHelpContext);
 

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -24,6 +25,8 @@ public:
     static constexpr int kHelpContext = 60;
 
     explicit TExecutionOptionsForm(QWidget* parent = nullptr);
+    // The page over associations owned elsewhere (the catalogue document).
+    explicit TExecutionOptionsForm(TApplicationAssociations& associations, QWidget* parent = nullptr);
     ~TExecutionOptionsForm() override;
 
     // The tables the page shows; the runner builds its commands here.
@@ -73,7 +76,8 @@ private:
     void DeleteRecord();
     bool IsVariableColumn(int col) const;
 
-    TApplicationAssociations m_associations;
+    std::unique_ptr<TApplicationAssociations> m_ownAssociations;
+    TApplicationAssociations& m_associations;
     TDatabaseGridView* m_applicationsGrid = nullptr;
     TDatabaseGridView* m_formatsGrid = nullptr;
     QLabel* m_previewLabel = nullptr;

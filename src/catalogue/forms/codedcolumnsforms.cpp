@@ -1,0 +1,180 @@
+#include "catalogue/forms/codedcolumnsforms.h"
+
+#include "ui/contexthelp.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <map>
+
+TCodedSelectionForm::TCodedSelectionForm(QWidget* parent, const char* objectName, const char* caption,
+                                         const char* label, int helpContext, const std::vector<TCodedItem>& items)
+    : QDialog(parent), m_list(new QListWidget(this)) {
+    setObjectName(QString::fromLatin1(objectName));
+    setWindowTitle(QString::fromUtf8(caption));
+    SetHelpContext(this, helpContext);
+    auto* text = new QLabel(QString::fromUtf8(label), this);
+    m_list->setObjectName(QStringLiteral("Items"));
+    for (const TCodedItem& item : items) {
+        auto* row = new QListWidgetItem(QString::fromUtf8(item.text), m_list);
+        row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        row->setCheckState(Qt::Unchecked);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(text);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (item->checkState() == Qt::Checked)
+            ItemTicked(m_list->row(item));
+    });
+    InstallHelpKey(this);
+}
+
+std::vector<bool> TCodedSelectionForm::Ticks() const {
+    std::vector<bool> ticks;
+    for (int i = 0; i < m_list->count(); ++i)
+        ticks.push_back(m_list->item(i)->checkState() == Qt::Checked);
+    return ticks;
+}
+
+void TCodedSelectionForm::SetTicks(const std::vector<bool>& ticks) {
+    const QSignalBlocker blocker(m_list);
+    for (int i = 0; i < m_list->count(); ++i)
+        m_list->item(i)->setCheckState(i < static_cast<int>(ticks.size()) && ticks[static_cast<std::size_t>(i)]
+                                           ? Qt::Checked
+                                           : Qt::Unchecked);
+}
+
+bool TCodedSelectionForm::Edit(std::string& text) {
+    SetTicks(TicksFromText(text));
+    m_list->setCurrentRow(0);
+    if (exec() != QDialog::Accepted)
+        return false;
+    text = TextFromTicks(Ticks());
+    return true;
+}
+
+// ---- Flags -------------------------------------------------------------------
+
+Tflagsform::Tflagsform(QWidget* parent)
+    : TCodedSelectionForm(parent, "flagsform", "Flags selection...", "Please select flag(s):", kHelpContext,
+                          FlagItems()) {
+    setWindowFlags(windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint);
+    for (int i = 0; i < Items().count(); ++i)
+        Items().item(i)->setIcon(FlagIcon(FlagIconIndex(FlagItems()[static_cast<std::size_t>(i)].letter)));
+}
+
+std::vector<bool> Tflagsform::TicksFromText(const std::string& text) const {
+    return TicksFromLetters(FlagItems(), text);
+}
+
+std::string Tflagsform::TextFromTicks(const std::vector<bool>& ticks) const {
+    return LettersFromTicks(FlagItems(), ticks);
+}
+
+void Tflagsform::ItemTicked(int item) {
+    const int partner = FlagExclusivePartner(item);
+    if (partner >= 0)
+        Items().item(partner)->setCheckState(Qt::Unchecked);
+}
+
+// ---- Joysticks -----------------------------------------------------------------
+
+Tjoystickform::Tjoystickform(QWidget* parent)
+    : TCodedSelectionForm(parent, "joystickform", "Joystick selection...", "Please select joystick(s):",
+                          kHelpContext, JoystickItems()) {
+    for (int i = 0; i < Items().count(); ++i)
+        Items().item(i)->setIcon(JoystickIcon(JoystickIconIndex(JoystickItems()[static_cast<std::size_t>(i)].letter)));
+}
+
+std::vector<bool> Tjoystickform::TicksFromText(const std::string& text) const {
+    return TicksFromLetters(JoystickItems(), text);
+}
+
+std::string Tjoystickform::TextFromTicks(const std::vector<bool>& ticks) const {
+    return LettersFromTicks(JoystickItems(), ticks);
+}
+
+// ---- Problems --------------------------------------------------------------------
+
+Tproblemform::Tproblemform(QWidget* parent)
+    : TCodedSelectionForm(parent, "problemform", "Problem selection...", "Please select problem(s):", kHelpContext,
+                          ProblemItems()) {
+    resize(360, 480);
+}
+
+std::vector<bool> Tproblemform::TicksFromText(const std::string& text) const { return TicksFromProblems(text); }
+
+std::string Tproblemform::TextFromTicks(const std::vector<bool>& ticks) const { return ProblemsFromTicks(ticks); }
+
+// ---- Icons and painting -------------------------------------------------------------
+
+// The icons are compiled into the widgets library; a static library needs its
+// resources brought in by hand.
+static void InitIconResources() { Q_INIT_RESOURCE(icons); }
+
+namespace {
+
+const QPixmap& IconFrom(const char* const* names, int index) {
+    static std::map<std::string, QPixmap> cache;
+    static const QPixmap none;
+    if (index < 0 || index > 4)
+        return none;
+    static const bool initialised = (InitIconResources(), true);
+    (void)initialised;
+    const std::string name = names[index];
+    auto found = cache.find(name);
+    if (found == cache.end())
+        found = cache.emplace(name, QPixmap(QString::fromStdString(":/icons/" + name))).first;
+    return found->second;
+}
+
+}  // namespace
+
+const QPixmap& FlagIcon(int index) {
+    static const char* const names[] = {"flag-new.xpm", "flag-locked.xpm", "flag-found.xpm", "flag-missing.xpm",
+                                        "flag-updated.xpm"};
+    return IconFrom(names, index);
+}
+
+const QPixmap& JoystickIcon(int index) {
+    static const char* const names[] = {"joystick-kempston.xpm", "joystick-sinclair1.xpm", "joystick-sinclair2.xpm",
+                                        "joystick-cursor.xpm", "joystick-redefine.xpm"};
+    return IconFrom(names, index);
+}
+
+void PaintFlagsCell(QPainter* painter, const QRect& rect, const std::string& text) {
+    int x = rect.left() + 2;
+    for (const char c : text) {
+        const int index = FlagIconIndex(c);
+        if (index < 0)
+            continue;
+        painter->drawPixmap(x + 1, rect.top() + 3, FlagIcon(index));
+        x += FlagIconAdvance(c);
+    }
+}
+
+void PaintJoysticksCell(QPainter* painter, const QRect& rect, const std::string& text) {
+    int x = rect.left() + 2;
+    for (const char c : text) {
+        const int index = JoystickIconIndex(c);
+        if (index < 0)
+            continue;
+        const QPixmap& icon = JoystickIcon(index);
+        const int w = icon.isNull() ? 16 : icon.width();
+        const int h = icon.isNull() ? 16 : icon.height();
+        painter->fillRect(QRect(x, rect.top() + 2, w + 2, h + 2), Qt::black);
+        painter->drawPixmap(x + 1, rect.top() + 3, icon);
+        x += w + 4;
+    }
+}

@@ -1,0 +1,123 @@
+#include "ui/searchrow.h"
+
+#include "engine/databasegrid.h"
+#include "ui/databasegridmodel.h"
+#include "ui/databasegridview.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+TSearchRow::TSearchRow(TDatabaseGridView& table, QWidget* parent) : QTableWidget(1, 0, parent), m_table(table) {
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollMode(m_table.horizontalScrollMode());
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::AllEditTriggers);
+    setToolTip(QStringLiteral("edit search values (with or without wildcards) for the above column"));
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, ToQColor(kBackground));
+    setPalette(colours);
+
+    // The table leads; scrolling the row itself moves the table too.
+    connect(m_table.horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_copying)
+            horizontalScrollBar()->setValue(value);
+    });
+    connect(m_table.horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { CopyLayoutFromTable(); });
+    connect(m_table.verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { CopyLayoutFromTable(); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_copying)
+            m_table.horizontalScrollBar()->setValue(value);
+    });
+    connect(m_table.horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int col, int, int size) { setColumnWidth(col, size); });
+    connect(&m_table.GridModel(), &TDatabaseGridModel::structureChanged, this, &TSearchRow::CopyLayoutFromTable);
+    connect(&m_table.GridModel(), &QAbstractItemModel::columnsInserted, this, &TSearchRow::CopyLayoutFromTable);
+    connect(&m_table.GridModel(), &QAbstractItemModel::columnsRemoved, this, &TSearchRow::CopyLayoutFromTable);
+    connect(&m_table.GridModel(), &TDatabaseGridModel::currentCellChanged, this, [this](int col, int) {
+        if (col >= 0 && col < columnCount() && state() != EditingState)
+            setCurrentCell(0, col);
+    });
+    CopyLayoutFromTable();
+}
+
+void TSearchRow::CopyLayoutFromTable() {
+    m_copying = true;
+    const TDatabaseGrid& table = m_table.Table();
+    const int columns = table.ColCount();
+    if (columnCount() != columns)
+        setColumnCount(columns);
+    for (int col = 0; col < columns; ++col) {
+        setColumnWidth(col, m_table.columnWidth(col));
+        // A moved column is moved in the table itself, so logical order is the order shown.
+        const int visual = m_table.horizontalHeader()->visualIndex(col);
+        const int here = horizontalHeader()->visualIndex(col);
+        if (visual >= 0 && here >= 0 && visual != here)
+            horizontalHeader()->moveSection(here, visual);
+    }
+    setFont(m_table.font());
+    const int rowHeight = m_table.verticalHeader()->defaultSectionSize();
+    setRowHeight(0, rowHeight);
+    setFixedHeight(rowHeight + 4);
+    if (m_table.Table().Col() < columns && state() != EditingState)
+        setCurrentCell(0, m_table.Table().Col());
+    // The row's cells span as wide as the table's, which loses the width of its
+    // vertical scroll bar.
+    const QScrollBar* vertical = m_table.verticalScrollBar();
+    setViewportMargins(0, 0, vertical->isVisibleTo(&m_table) ? vertical->width() : 0, 0);
+    horizontalScrollBar()->setValue(m_table.horizontalScrollBar()->value());
+    m_copying = false;
+}
+
+std::vector<std::string> TSearchRow::Values() const {
+    std::vector<std::string> values;
+    for (int col = 0; col < columnCount(); ++col) {
+        const QTableWidgetItem* cell = item(0, col);
+        values.push_back(cell ? cell->text().toStdString() : std::string());
+    }
+    return values;
+}
+
+void TSearchRow::SetValue(int col, const QString& value) {
+    if (col < 0 || col >= columnCount())
+        return;
+    if (QTableWidgetItem* cell = item(0, col))
+        cell->setText(value);
+    else
+        setItem(0, col, new QTableWidgetItem(value));
+}
+
+void TSearchRow::Clear() {
+    for (int col = 0; col < columnCount(); ++col)
+        SetValue(col, QString());
+}
+
+void TSearchRow::EditCurrentColumn() {
+    const int col = std::clamp(m_table.Table().Col(), 0, std::max(0, columnCount() - 1));
+    if (columnCount() == 0)
+        return;
+    setFocus(Qt::ShortcutFocusReason);
+    setCurrentCell(0, col);
+    if (!item(0, col))
+        setItem(0, col, new QTableWidgetItem);
+    editItem(item(0, col));
+}
+
+void TSearchRow::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    QTableWidget::closeEditor(editor, hint);
+    // Enter in the editor comes as a submit.
+    if (hint == QAbstractItemDelegate::SubmitModelCache)
+        Q_EMIT searchRequested();
+}
+
+void TSearchRow::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
+        Q_EMIT searchRequested();
+        event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
