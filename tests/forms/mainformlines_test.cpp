@@ -1,0 +1,410 @@
+// The main window's line commands on the offscreen platform: marking with the
+// mouse and the keyboard, deleting, searching, sorting by the header, the
+// coded-column dialogs and their icons, the search rows' alignment, the
+// progress window.
+
+#include "catalogue/forms/codedcolumnsforms.h"
+#include "catalogue/forms/mainform.h"
+#include "engine/progress.h"
+#include "engine/userinterface.h"
+#include "importers/forms/progressbarform.h"
+#include "ui/databasegridmodel.h"
+#include "ui/databasegridview.h"
+#include "ui/searchrow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+class TAnswers final : public TUserInterface {
+public:
+    std::deque<TAnswer> answers;
+    std::vector<std::string> questions;
+    TAnswer Ask(const std::string& question, bool) override {
+        questions.push_back(question);
+        if (answers.empty())
+            return TAnswer::Cancel;
+        const TAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void ShowMessage(const std::string&) override {}
+};
+
+class MainFormLinesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetUserInterface(&ui);
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
+        TDatabaseGrid& games = window.Catalogue().DetectionTable();
+        const std::string columns = "ID|Flags|File name|Game name|Year|Joysticks";
+        const char* const lines[] = {"1|V|jetpac.tap|Jetpac|1983|K",   "2||batman.tzx|Batman|1986|",
+                                     "3|I|manic.tap|Manic Miner|1983|", "4||atic.tap|Atic Atac|1983|KXR",
+                                     "5||head.tap|Head over Heels|1987|", "6||zzap.tap|Zzap|1990|"};
+        games.SetCell(0, 1, "1");
+        for (const char* line : lines)
+            games.AddRecordByColumns(columns, line);  // the first fills the empty start line
+        games.SetHasChanged(false);
+        window.resize(900, 500);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        view().setFocus();
+    }
+    void TearDown() override { SetUserInterface(nullptr); }
+
+    TDatabaseGridView& view() { return window.DetectionTable(); }
+    TDatabaseGrid& games() { return window.Catalogue().DetectionTable(); }
+    QAction* Action(const char* name) { return window.findChild<QAction*>(QString::fromLatin1(name)); }
+    QModelIndex Index(const char* column, int row) {
+        return view().model()->index(row - 1, games().ColumnIndex(column));
+    }
+    QPoint Centre(int row) { return view().visualRect(Index("Game name", row)).center(); }
+    std::vector<int> Marked() {
+        std::vector<int> rows;
+        for (int row = 1; row <= games().RecordCount(); ++row)
+            if (games().IsMarked(row))
+                rows.push_back(row);
+        return rows;
+    }
+    std::vector<QString> Names() {
+        std::vector<QString> names;
+        for (int row = 1; row <= games().RecordCount(); ++row)
+            names.push_back(Index("Game name", row).data().toString());
+        return names;
+    }
+    // A key event as the keyboard sends it: no extra modifier key presses.
+    void Key(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(type, key, modifiers);
+        QApplication::sendEvent(&view(), &event);
+    }
+    void Click(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        Key(QEvent::KeyPress, key, modifiers);
+        Key(QEvent::KeyRelease, key, modifiers);
+    }
+    QString Status() { return window.findChild<QLabel*>(QStringLiteral("statusText"))->text(); }
+
+    TAnswers ui;
+    Tmainform window;
+};
+
+}  // namespace
+
+TEST_F(MainFormLinesTest, MouseMarkingWithCtrlShiftAndPlainClicks) {
+    QWidget* viewport = view().viewport();
+    view().setCurrentIndex(Index("Game name", 2));
+    QTest::keyPress(&view(), Qt::Key_Control, Qt::ControlModifier);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, Centre(4));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, Centre(5));
+    EXPECT_EQ(Marked(), (std::vector<int>{2, 4, 5})) << "the anchor line is marked with the clicked ones";
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, Centre(4));
+    EXPECT_EQ(Marked(), (std::vector<int>{2, 5})) << "Ctrl-click on a marked line unmarks it";
+    QTest::keyRelease(&view(), Qt::Key_Control, Qt::NoModifier);
+    EXPECT_EQ(window.Marking().Anchor(), -1);
+    EXPECT_EQ(Status(), "6 total lines; 2 files marked");
+
+    view().setCurrentIndex(Index("Game name", 3));
+    QTest::keyPress(&view(), Qt::Key_Shift, Qt::ShiftModifier);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, Centre(6));
+    QTest::keyRelease(&view(), Qt::Key_Shift, Qt::NoModifier);
+    EXPECT_EQ(Marked(), (std::vector<int>{3, 4, 5, 6}));
+
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, Centre(1));
+    EXPECT_TRUE(Marked().empty()) << "a plain click unmarks everything";
+    EXPECT_EQ(games().Row(), 1);
+}
+
+TEST_F(MainFormLinesTest, KeyboardMarkingWithShiftArrowsAndEnd) {
+    view().setCurrentIndex(Index("Game name", 2));
+    Key(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    for (int i = 0; i < 3; ++i)
+        Click(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(games().Row(), 5);
+    EXPECT_EQ(Marked(), (std::vector<int>{2, 3, 4, 5}));
+    Click(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(Marked(), (std::vector<int>{2, 3, 4, 5, 6}));
+    Key(QEvent::KeyRelease, Qt::Key_Shift);
+    EXPECT_EQ(window.Marking().Anchor(), -1);
+
+    Action("SelectNextAction")->trigger();
+    EXPECT_EQ(games().Row(), 2) << "the next marked line after the last wraps to the first";
+    Click(Qt::Key_Up);
+    EXPECT_TRUE(Marked().empty()) << "a plain cursor move unmarks everything";
+    EXPECT_FALSE(Action("SelectNextAction")->isEnabled());
+}
+
+TEST_F(MainFormLinesTest, AddInsertDeleteAndLock) {
+    view().setCurrentIndex(Index("Game name", 3));
+    Action("InsertLineAction")->trigger();
+    EXPECT_EQ(games().RecordCount(), 7);
+    EXPECT_EQ(games().Row(), 3);
+    EXPECT_EQ(Index("ID", 3).data().toString(), "7");
+    // Adding reuses the empty inserted line (with the next ID) and goes there.
+    Action("AddLineAction")->trigger();
+    EXPECT_EQ(games().RecordCount(), 7);
+    EXPECT_EQ(games().Row(), 3);
+    EXPECT_EQ(Index("ID", 3).data().toString(), "8");
+    games().SetCell(games().ColumnIndex("Game name"), 3, "Cookie");
+    Action("AddLineAction")->trigger();
+    EXPECT_EQ(games().RecordCount(), 8);
+    EXPECT_EQ(games().Row(), 8);
+
+    games().SetMarkedIds("2|4|8");
+    ui.answers = {TAnswer::No, TAnswer::Yes};
+    Action("DeleteLineAction")->trigger();
+    EXPECT_EQ(games().RecordCount(), 8);
+    Action("DeleteLineAction")->trigger();
+    EXPECT_EQ(ui.questions.back(), "Do you really want to delete all marked lines?");
+    EXPECT_EQ(Names(), (std::vector<QString>{"Jetpac", "Manic Miner", "Head over Heels", "Zzap", ""}));
+    EXPECT_EQ(Status(), "5 total lines; 0 files marked");
+    EXPECT_TRUE(window.isWindowModified());
+
+    view().setCurrentIndex(Index("Game name", 2));
+    EXPECT_FALSE(Action("LockAction")->isChecked());
+    Action("LockAction")->trigger();
+    EXPECT_EQ(Index("Flags", 2).data(TDatabaseGridModel::RawTextRole).toString(), "IL");
+    EXPECT_TRUE(Action("LockAction")->isChecked());
+    view().setCurrentIndex(Index("Game name", 1));
+    EXPECT_FALSE(Action("LockAction")->isChecked()) << "the check follows the current line";
+}
+
+TEST_F(MainFormLinesTest, SearchRowSearchesWithAndWithoutWildcards) {
+    TSearchRow& search = window.DetectionSearchGrid();
+    ASSERT_EQ(search.columnCount(), games().ColCount());
+    search.SetValue(games().ColumnIndex("Year"), QStringLiteral("198?"));
+    Action("SearchAction")->trigger();
+    EXPECT_EQ(Marked(), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(games().Row(), 1);
+
+    Action("WildcardSearchAction")->trigger();  // off: whole values
+    Action("SearchAction")->trigger();
+    EXPECT_TRUE(Marked().empty());
+
+    // Ctrl+F goes to the search row; Enter there searches.
+    Action("WildcardSearchAction")->trigger();
+    search.Clear();
+    view().setCurrentIndex(Index("Game name", 6));
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(search.hasFocus() || search.isAncestorOf(QApplication::focusWidget()));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("*a*"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the editor closes through the event queue
+    EXPECT_EQ(Marked(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(games().Row(), 1);
+    EXPECT_TRUE(view().hasFocus());
+
+    // The and method needs every value.
+    search.SetValue(games().ColumnIndex("Year"), QStringLiteral("1983"));
+    Action("AndOrAction")->trigger();
+    Action("SearchAction")->trigger();
+    EXPECT_EQ(Marked(), (std::vector<int>{1, 3, 4}));
+}
+
+TEST_F(MainFormLinesTest, SearchRowStaysAlignedWithTheTable) {
+    TSearchRow& search = window.DetectionSearchGrid();
+    const int year = games().ColumnIndex("Year");
+    view().horizontalHeader()->resizeSection(year, 230);
+    EXPECT_EQ(search.columnWidth(year), 230);
+    for (int col = 0; col < games().ColCount(); ++col)
+        EXPECT_EQ(search.columnWidth(col), view().columnWidth(col)) << col;
+
+    view().horizontalScrollBar()->setValue(4);
+    EXPECT_EQ(search.horizontalScrollBar()->value(), 4);
+    search.horizontalScrollBar()->setValue(2);
+    EXPECT_EQ(view().horizontalScrollBar()->value(), 2);
+    QApplication::processEvents();
+    const int shown = view().horizontalHeader()->logicalIndexAt(5);
+    EXPECT_EQ(view().columnViewportPosition(shown), search.columnViewportPosition(shown));
+    EXPECT_EQ(view().viewport()->width(), search.viewport()->width());
+
+    // A moved column moves in the search row too.
+    const QString value = QStringLiteral("Jet*");
+    search.SetValue(games().ColumnIndex("Game name"), value);
+    view().horizontalHeader()->moveSection(games().ColumnIndex("Game name"), 0);
+    EXPECT_EQ(games().ColumnIndex("Game name"), 0);
+    EXPECT_EQ(search.columnWidth(0), view().columnWidth(0));
+}
+
+TEST_F(MainFormLinesTest, HeaderClicksSortStablyBothWays) {
+    QHeaderView* header = view().horizontalHeader();
+    const int year = games().ColumnIndex("Year");
+    const QPoint at(header->sectionViewportPosition(year) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(Names(), (std::vector<QString>{"Jetpac", "Manic Miner", "Atic Atac", "Batman", "Head over Heels", "Zzap"}));
+    EXPECT_EQ(header->sortIndicatorSection(), year);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(year) + 5, header->height() / 2));
+    EXPECT_EQ(Names(), (std::vector<QString>{"Zzap", "Head over Heels", "Batman", "Jetpac", "Manic Miner", "Atic Atac"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    // "Sort database" still sorts ascending by the current column.
+    view().setCurrentIndex(Index("Year", 1));
+    Action("DatabaseSortAction")->trigger();
+    EXPECT_EQ(Names(), (std::vector<QString>{"Jetpac", "Manic Miner", "Atic Atac", "Batman", "Head over Heels", "Zzap"}));
+}
+
+TEST_F(MainFormLinesTest, CodedColumnDialogsWriteTheirCells) {
+    const int flags = games().ColumnIndex("Flags");
+    games().SetCell(flags, 2, "ILN");
+    QTimer::singleShot(0, &window, [this] {
+        Tflagsform& form = window.FlagsForm();
+        EXPECT_EQ(form.windowTitle(), "Flags selection...");
+        EXPECT_EQ(form.Ticks(), (std::vector<bool>{true, true, false, true, false}));
+        form.Items().item(2)->setCheckState(Qt::Checked);  // "Validated file (found)"
+        EXPECT_EQ(form.Items().item(3)->checkState(), Qt::Unchecked);
+        form.accept();
+    });
+    window.EditCodedCell(flags, 2);
+    EXPECT_EQ(games().Cell(flags, 2), "NLV");
+
+    const int joysticks = games().ColumnIndex("Joysticks");
+    games().SetCell(joysticks, 3, "2K");
+    QTimer::singleShot(0, &window, [this] { window.JoystickForm().accept(); });
+    window.EditCodedCell(joysticks, 3);
+    EXPECT_EQ(games().Cell(joysticks, 3), "K2");
+    EXPECT_EQ(games().Cell(flags, 3), "IL") << "a hand-made entry locks the line";
+
+    games().AddColumn("Coded problems", "Number");
+    const int problems = games().ColumnIndex("Coded problems");
+    games().SetCell(problems, 5, "5");
+    QTimer::singleShot(0, &window, [this] {
+        Tproblemform& form = window.ProblemForm();
+        EXPECT_EQ(form.Items().count(), 31);
+        EXPECT_EQ(form.Items().item(0)->checkState(), Qt::Checked);
+        EXPECT_EQ(form.Items().item(2)->checkState(), Qt::Checked);
+        for (int i = 0; i < form.Items().count(); ++i)
+            form.Items().item(i)->setCheckState(Qt::Checked);
+        form.accept();
+    });
+    window.EditCodedCell(problems, 5);
+    EXPECT_EQ(games().Cell(problems, 5), "2147483647");
+
+    QTimer::singleShot(0, &window, [this] { window.ProblemForm().reject(); });
+    window.EditCodedCell(problems, 1);
+    EXPECT_EQ(games().Cell(problems, 1), "") << "Cancel leaves the cell alone";
+}
+
+TEST_F(MainFormLinesTest, FlagsAndJoysticksArePaintedAsIcons) {
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(FlagIcon(i).size(), QSize(16, 16)) << i;
+        EXPECT_EQ(JoystickIcon(i).size(), QSize(16, 16)) << i;
+    }
+    const int joysticks = games().ColumnIndex("Joysticks");
+    view().setColumnWidth(joysticks, 120);
+    view().scrollTo(Index("Joysticks", 4));
+    QApplication::processEvents();
+    const QImage shot = view().viewport()->grab().toImage();
+    const QRect cell = view().visualRect(Index("Joysticks", 4));
+    // "KXR": two framed icons, each frame 18 pixels wide, 20 apart; the X is skipped.
+    auto black = [&](int dx) { return shot.pixelColor(cell.left() + dx, cell.top() + 2) == QColor(Qt::black); };
+    EXPECT_TRUE(black(2));
+    EXPECT_TRUE(black(22));
+    EXPECT_FALSE(black(42));
+    EXPECT_EQ(view().OwnerDrawnToolTip(games().ColumnIndex("Flags"), 1), "Validated file (found)");
+    EXPECT_EQ(view().OwnerDrawnToolTip(joysticks, 4), "Kempston Joystick\nRedefine Joystick");
+}
+
+TEST_F(MainFormLinesTest, MarkUsedFoldersShowMarkedOnlyAndPages) {
+    TDatabaseGrid& folders = window.Catalogue().DirectoriesTable();
+    folders.SetCell(1, 1, "/zx/a/");
+    folders.AddRecordByColumns("ID|Directory", "2|/zx/b/");
+    folders.AddRecordByColumns("ID|Directory", "3|/zx/c/");
+    games().SetCell(games().ColumnIndex("Directory"), 1, "3");
+    EXPECT_FALSE(Action("MarkUsageAction")->isEnabled());
+    QTest::keyClick(&view(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(&window.ActiveTable(), &window.DirectoriesTable());
+    EXPECT_TRUE(Action("MarkUsageAction")->isEnabled());
+    Action("MarkUsageAction")->trigger();
+    EXPECT_EQ(folders.MarkedIds(), "3");
+    EXPECT_EQ(Status(), "3 total lines; 1 directories marked");
+
+    Action("ShowMarkedOnlyAction")->trigger();
+    EXPECT_TRUE(window.DirectoriesTable().isRowHidden(0));
+    EXPECT_FALSE(window.DirectoriesTable().isRowHidden(2));
+    EXPECT_EQ(folders.RecordCount(), 3) << "hiding changes nothing in the table";
+    Action("ShowMarkedOnlyAction")->trigger();
+    EXPECT_FALSE(window.DirectoriesTable().isRowHidden(0));
+    QTest::keyClick(&window.DirectoriesTable(), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(&window.ActiveTable(), &window.DetectionTable());
+
+    ASSERT_NE(window.LineMenu(), nullptr);
+    QStringList names;
+    for (QAction* action : window.LineMenu()->actions())
+        names << action->objectName();
+    for (const char* name : {"AddLineAction", "InsertLineAction", "DeleteLineAction", "LockAction",
+                             "ToggleMarkAction", "RunGameAction", "LoadGameAction"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+}
+
+// ---- The progress window ----------------------------------------------------
+
+TEST(ProgressbarForm, PercentageStopAndRestoredWindows) {
+    QWidget main;
+    main.setWindowTitle(QStringLiteral("Shelvio"));
+    main.show();
+    QWidget other;
+    other.show();
+    QWidget disabledBefore;
+    disabledBefore.setEnabled(false);
+    disabledBefore.show();
+    QApplication::setApplicationDisplayName(QStringLiteral("Shelvio"));
+    TProgressbarForm form(&main);
+
+    struct Case {
+        int maximum, position, percent;
+    };
+    for (const Case c : {Case{200, 50, 25}, Case{0, 1, 100}, Case{3, 2, 66}}) {
+        form.Start(c.maximum, "Importing ...", false);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.windowTitle(), "Importing ...");
+        form.SetPosition(c.position);
+        const QString title = QStringLiteral("Shelvio (%1 %)").arg(c.percent);
+        EXPECT_EQ(QApplication::applicationDisplayName(), title);
+        EXPECT_EQ(main.windowTitle(), title);
+        EXPECT_TRUE(main.isEnabled()) << "a non-stoppable operation disables nothing";
+        EXPECT_FALSE(form.StopButton().isEnabled());
+        form.Finish();
+        EXPECT_EQ(main.windowTitle(), "Shelvio");
+        EXPECT_EQ(QApplication::applicationDisplayName(), "Shelvio");
+        EXPECT_FALSE(form.isVisible());
+    }
+
+    form.Start(10, "Merging ...", true);
+    EXPECT_FALSE(main.isEnabled());
+    EXPECT_FALSE(other.isEnabled());
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_TRUE(form.StopButton().isEnabled());
+    EXPECT_FALSE(form.Stopped());
+    form.SetPosition(3);
+    EXPECT_EQ(form.Bar().value(), 3);
+    QTest::mouseClick(&form.StopButton(), Qt::LeftButton);
+    EXPECT_TRUE(form.Stopped());
+    form.Finish();
+    EXPECT_TRUE(main.isEnabled());
+    EXPECT_TRUE(other.isEnabled());
+    EXPECT_FALSE(disabledBefore.isEnabled()) << "each window gets its own former state back";
+    EXPECT_TRUE(form.Stopped()) << "the flag stays until the next start";
+    form.Start(1, "Again", true);
+    EXPECT_FALSE(form.Stopped());
+    form.close();
+    EXPECT_TRUE(form.Stopped()) << "closing the window stops too";
+    form.Finish();
+    EXPECT_TRUE(main.isEnabled());
+}
