@@ -11,3 +11,10 @@ int CommandExtract(const std::vector<std::string>& args);
 int CommandSendImport(const std::vector<std::string>& args);
 int CommandRun(const std::vector<std::string>& args);
 int CommandCheck(const std::vector<std::string>& args);
+
+// The line commands (lineeditcommands.cpp).
+int CommandAdd(const std::vector<std::string>& args);
+int CommandDelete(const std::vector<std::string>& args);
+int CommandLock(const std::vector<std::string>& args);
+int CommandUnlock(const std::vector<std::string>& args);
+int CommandFolders(const std::vector<std::string>& args);

@@ -3,6 +3,7 @@
 
 #include "catalogue/catalogue.h"
 #include "cli/commands.h"
+#include "cli/textprogress.h"
 #include "catalogue/databasefile.h"
 #include "engine/databasegrid.h"
 #include "engine/heaptuning.h"
@@ -44,6 +45,15 @@ const char* const kUsage =
     "                               write one member of a compressed file\n"
     "  send-import FILE             hand a tab-separated text file to the running\n"
     "                               Shelvio for import\n"
+    "  add FILE.ldb [--table T] COLUMN=VALUE...\n"
+    "                               add a line and print its ID (a Directory given\n"
+    "                               as a path is linked to its folders line)\n"
+    "  delete FILE.ldb [--table T] ID...\n"
+    "                               delete lines by their ID\n"
+    "  lock FILE.ldb ID...          lock games lines (imports leave them alone)\n"
+    "  unlock FILE.ldb ID...        unlock games lines\n"
+    "  folders FILE.ldb [--unused]  list the folders lines; --unused only those\n"
+    "                               no game refers to\n"
     "\n"
     "Values of search are wildcard patterns unless --exact is given:\n"
     "  ? any character   # digit   & letter   % letter or digit   $ hex digit\n"
@@ -324,6 +334,8 @@ int CommandSearch(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     PrepareHeapForLargeTables(argv);
+    TTextProgress progress;  // long operations draw a bar on a terminal
+    SetProgress(&progress);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         return UsageError("missing command");
@@ -347,6 +359,11 @@ int main(int argc, char** argv) {
         {"list-archive", CommandListArchive},
         {"extract", CommandExtract},
         {"send-import", CommandSendImport},
+        {"add", CommandAdd},
+        {"delete", CommandDelete},
+        {"lock", CommandLock},
+        {"unlock", CommandUnlock},
+        {"folders", CommandFolders},
     };
     const auto it = commands.find(command);
     if (it == commands.end())

@@ -8,12 +8,14 @@
 #include "engine/progress.h"
 #include "engine/userinterface.h"
 #include "importers/forms/progressbarform.h"
+#include "ui/contexthelp.h"
 #include "ui/databasegridmodel.h"
 #include "ui/databasegridview.h"
 #include "ui/searchrow.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -407,4 +409,27 @@ TEST(ProgressbarForm, PercentageStopAndRestoredWindows) {
     EXPECT_TRUE(form.Stopped()) << "closing the window stops too";
     form.Finish();
     EXPECT_TRUE(main.isEnabled());
+}
+
+TEST_F(MainFormLinesTest, EveryLineCommandAndDialogHasItsHelpTopic) {
+    struct Topic {
+        const QObject* object;
+        int context;
+        const char* phrase;
+    };
+    const Topic topics[] = {
+        {Action("AddLineAction"), 11, "Add new line"},
+        {Action("SearchAction"), 11, "search row"},
+        {Action("MarkUsageAction"), 11, "Mark used entries"},
+        {&window.FlagsForm(), 4050, "Validated file"},
+        {&window.JoystickForm(), 4060, "Kempston Joystick"},
+        {&window.ProblemForm(), 4070, "one bit"},
+    };
+    for (const Topic& topic : topics) {
+        ASSERT_NE(topic.object, nullptr);
+        EXPECT_EQ(HelpContext(topic.object), topic.context) << topic.phrase;
+        QFile file(QStringLiteral(":/help/%1.html").arg(topic.context));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << topic.context;
+        EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QString::fromLatin1(topic.phrase))) << topic.phrase;
+    }
 }

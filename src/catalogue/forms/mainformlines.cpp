@@ -30,8 +30,8 @@
 
 namespace {
 
-constexpr int kLinesHelp = 1;
-constexpr int kSearchHelp = 1;
+constexpr int kLinesHelp = 11;
+constexpr int kSearchHelp = 11;
 
 TMarkKey MarkKey(int key) {
     switch (key) {

@@ -1,0 +1,170 @@
+// shelvio-cli add, delete, lock, unlock and folders on real catalogue files.
+
+#include "catalogue/catalogue.h"
+#include "catalogue/databasefile.h"
+#include "cli/textprogress.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "clirun.h"
+
+namespace {
+
+class LineCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TCatalogue catalogue;
+        TDatabaseGrid& folders = catalogue.DirectoriesTable();
+        folders.AddRecordByColumns("ID|Directory", "1|/zx/ultimate/");
+        folders.AddRecordByColumns("ID|Directory", "2|/zx/ocean/");
+        folders.AddRecordByColumns("ID|Directory", "3|/zx/unused/");
+        TDatabaseGrid& games = catalogue.DetectionTable();
+        const std::string columns = "ID|Flags|Directory|File name|Game name";
+        games.AddRecordByColumns(columns, "1|V|1|jetpac.tap|Jetpac");
+        games.AddRecordByColumns(columns, "2||1|jsw.tzx|Jet Set Willy", 0);
+        games.AddRecordByColumns(columns, "3|I|2|batman.z80|Batman", 0);
+        std::string error;
+        ASSERT_TRUE(SaveDatabaseFile(file.toStdString(), catalogue, error)) << error;
+    }
+
+    std::unique_ptr<TCatalogue> Read() {
+        auto catalogue = std::make_unique<TCatalogue>();
+        std::string error;
+        EXPECT_TRUE(LoadDatabaseFile(file.toStdString(), *catalogue, error)) << error;
+        return catalogue;
+    }
+    QByteArray Bytes() {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+    QString Backup() { return QDir(dir.path()).filePath("games.bak"); }
+
+    QTemporaryDir dir;
+    QString file = QDir(dir.path()).filePath("games.ldb");
+};
+
+std::string Cell(TDatabaseGrid& table, const char* column, const std::string& id) {
+    return table.Cell(table.ColumnIndex(column), table.FindRecordByKey(id));
+}
+
+}  // namespace
+
+TEST_F(LineCommandsTest, AddPrintsTheNewIdAndLinksAFolderGivenAsAPath) {
+    const CliRun run = Cli({"add", file, "Game name=Atic Atac", "File name=atic.tap", "Directory=/zx/ultimate"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "4\n");
+    EXPECT_TRUE(QFile::exists(Backup()));
+    auto catalogue = Read();
+    TDatabaseGrid& games = catalogue->DetectionTable();
+    EXPECT_EQ(Cell(games, "Game name", "4"), "Atic Atac");
+    EXPECT_EQ(Cell(games, "Directory", "4"), "1") << "the existing folder line is used";
+
+    const CliRun second = Cli({"add", file, "Directory=/zx/new/"});
+    ASSERT_EQ(second.status, 0) << second.err;
+    catalogue = Read();
+    EXPECT_EQ(catalogue->DirectoriesTable().RecordCount(), 4);
+    EXPECT_EQ(catalogue->DetectionTable().DisplayText(catalogue->DetectionTable().ColumnIndex("Directory"),
+                                                     catalogue->DetectionTable().FindRecordByKey(second.out.substr(0, 1))),
+              "/zx/new/");
+
+    const CliRun folder = Cli({"add", file, "--table", "directories", "Directory=/zx/more/"});
+    ASSERT_EQ(folder.status, 0) << folder.err;
+    EXPECT_EQ(folder.out, "5\n");
+}
+
+struct RefusalCase {
+    const char* name;
+    QStringList arguments;
+    int status;
+    const char* message;
+};
+
+class LineCommandRefusalTest : public LineCommandsTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(LineCommandRefusalTest, ChangesNothing) {
+    const RefusalCase& c = GetParam();
+    const QByteArray before = Bytes();
+    QStringList arguments = c.arguments;
+    arguments.insert(1, file);
+    const CliRun run = Cli(arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(Bytes(), before);
+    EXPECT_FALSE(QFile::exists(Backup()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineCommands, LineCommandRefusalTest,
+    ::testing::Values(RefusalCase{"DeleteUnknownId", {"delete", "2", "9", "12"}, 1, "9, 12"},
+                      RefusalCase{"LockUnknownId", {"lock", "77"}, 1, "77"},
+                      RefusalCase{"UnlockWithoutId", {"unlock"}, 2, "missing line ID"},
+                      RefusalCase{"AddUnknownColumn", {"add", "Rating=5"}, 2, "Rating"},
+                      RefusalCase{"AddTheId", {"add", "ID=9"}, 2, "ID"},
+                      RefusalCase{"AddWithoutEquals", {"add", "Jetpac"}, 2, "COLUMN=VALUE"},
+                      RefusalCase{"BadTable", {"delete", "--table", "pokes", "1"}, 2, "pokes"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LineCommandsTest, DeleteLockAndUnlockByIds) {
+    ASSERT_EQ(Cli({"delete", file, "3", "1"}).status, 0);
+    auto catalogue = Read();
+    EXPECT_EQ(catalogue->DetectionTable().RecordCount(), 1);
+    EXPECT_EQ(Cell(catalogue->DetectionTable(), "Game name", "2"), "Jet Set Willy");
+    EXPECT_TRUE(QFile::exists(Backup()));
+
+    ASSERT_EQ(Cli({"lock", file, "2"}).status, 0);
+    EXPECT_EQ(Cell(Read()->DetectionTable(), "Flags", "2"), "L");
+    ASSERT_EQ(Cli({"unlock", file, "2"}).status, 0);
+    EXPECT_EQ(Cell(Read()->DetectionTable(), "Flags", "2"), "");
+
+    ASSERT_EQ(Cli({"delete", file, "--table", "directories", "2"}).status, 0);
+    EXPECT_EQ(Read()->DirectoriesTable().RecordCount(), 2);
+}
+
+TEST_F(LineCommandsTest, FoldersListsAllOrTheUnusedOnes) {
+    const CliRun all = Cli({"folders", file});
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.out, "1\t/zx/ultimate/\n2\t/zx/ocean/\n3\t/zx/unused/\n");
+    const CliRun unused = Cli({"folders", file, "--unused"});
+    ASSERT_EQ(unused.status, 0) << unused.err;
+    EXPECT_EQ(unused.out, "3\t/zx/unused/\n");
+    EXPECT_EQ(unused.err, "") << "no progress bar when standard error is not a terminal";
+    const QByteArray before = Bytes();
+    EXPECT_EQ(Bytes(), before);
+    EXPECT_FALSE(QFile::exists(Backup())) << "listing saves nothing";
+}
+
+TEST(TextProgress, DrawsABarOnlyWhenThePercentageChanges) {
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    TTextProgress progress(stream, true);
+    progress.Start(200, "Checking", false);
+    for (int position = 1; position <= 200; ++position)
+        progress.SetPosition(position);
+    progress.Finish();
+    std::rewind(stream);
+    std::string text;
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, stream))
+        text.append(buffer, n);
+    std::fclose(stream);
+    // 0 % to 100 %: 101 redraws, each starting with a carriage return, then a newline.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 101);
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_NE(text.find("Checking [###############...............]  50 %"), std::string::npos);
+    EXPECT_EQ(TTextProgress::Line("x", 100), "x [##############################] 100 %");
+
+    std::FILE* pipe = std::tmpfile();
+    TTextProgress quiet(pipe);  // a file is no terminal
+    quiet.Start(10, "Quiet", false);
+    quiet.SetPosition(5);
+    quiet.Finish();
+    EXPECT_EQ(std::ftell(pipe), 0L);
+    std::fclose(pipe);
+}
