@@ -2,8 +2,10 @@
 
 #include <QProcess>
 
-CliRun Cli(const QStringList& arguments) {
+CliRun Cli(const QStringList& arguments, const QString& outputFile) {
     QProcess process;
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
     process.start(SHELVIO_CLI, arguments);
     process.waitForFinished(60000);
     CliRun run;

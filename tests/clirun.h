@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built shelvio-cli as a user would, with its exit status and output.
 
+#include <QString>
 #include <QStringList>
 #include <string>
 
@@ -10,4 +11,5 @@ struct CliRun {
     std::string err;
 };
 
-CliRun Cli(const QStringList& arguments);
+// Standard output goes to outputFile when one is given (such as /dev/full).
+CliRun Cli(const QStringList& arguments, const QString& outputFile = QString());

@@ -1,20 +1,70 @@
 #pragma once
-// The commands of shelvio-cli that live outside main.cpp. Each takes the
-// arguments after the command name and returns the exit status:
-// 0 success, 1 a bad or unreadable file, 2 bad usage.
+// Every shelvio-cli command, declared once. A command is a function in its own
+// file that declares its options on the CommandLine, parses it and returns one of
+// the exit statuses of cli.h; its entry in kCommands below names it and gives the
+// lines that --help prints for it. Adding a command is one function and one entry.
 
-#include <string>
-#include <vector>
+#include "cli/cli.h"
 
-int CommandListArchive(const std::vector<std::string>& args);
-int CommandExtract(const std::vector<std::string>& args);
-int CommandSendImport(const std::vector<std::string>& args);
-int CommandRun(const std::vector<std::string>& args);
-int CommandCheck(const std::vector<std::string>& args);
+#include <initializer_list>
+#include <string_view>
 
-// The line commands (lineeditcommands.cpp).
-int CommandAdd(const std::vector<std::string>& args);
-int CommandDelete(const std::vector<std::string>& args);
-int CommandLock(const std::vector<std::string>& args);
-int CommandUnlock(const std::vector<std::string>& args);
-int CommandFolders(const std::vector<std::string>& args);
+namespace cli {
+
+// catalogcommands.cpp
+int newCommand(CommandLine& line);
+int infoCommand(CommandLine& line);
+int exportCommand(CommandLine& line);
+int searchCommand(CommandLine& line);
+// linecommands.cpp
+int runCommand(CommandLine& line);
+int checkCommand(CommandLine& line);
+// archivecommands.cpp
+int listArchiveCommand(CommandLine& line);
+int extractCommand(CommandLine& line);
+// siblingcommands.cpp
+int sendImportCommand(CommandLine& line);
+// lineeditcommands.cpp
+int addCommand(CommandLine& line);
+int deleteCommand(CommandLine& line);
+int lockCommand(CommandLine& line);
+int unlockCommand(CommandLine& line);
+int foldersCommand(CommandLine& line);
+
+struct Command {
+    std::string_view name;
+    // The arguments after the name; a "\n" continues them on the next help line.
+    std::string_view synopsis;
+    // What the command does; a "\n" starts another help line.
+    std::string_view description;
+    int (*run)(CommandLine& line);
+};
+
+inline constexpr Command kCommands[] = {
+    {"new", "FILE.ldb [--force]",
+     "write a new, empty catalogue; --force\nreplaces an existing file", newCommand},
+    {"info", "FILE.ldb [--json]", "describe both tables of a catalogue", infoCommand},
+    {"export", "FILE.ldb [--table games|directories] [--resolve]",
+     "print a table as tab-separated text", exportCommand},
+    {"search", "FILE.ldb [--table games|directories] [--all] [--exact] [--resolve]\nCOLUMN=VALUE...",
+     "print the lines that match, as export does", searchCommand},
+    {"run", "FILE.ldb LINE-ID", "run a games line's file with its application", runCommand},
+    {"check", "FILE.ldb [--save]",
+     "check every games line's file; --save records\nthe found (V) and not found (I) flags",
+     checkCommand},
+    {"list-archive", "ARCHIVE [--masks \"*.tap;*.tzx\"] [--sort] [--numbering]",
+     "list the members of a compressed file", listArchiveCommand},
+    {"extract", "ARCHIVE MEMBER OUTFILE", "write one member of a compressed file",
+     extractCommand},
+    {"send-import", "FILE",
+     "hand a tab-separated text file to the running\nShelvio for import", sendImportCommand},
+    {"add", "FILE.ldb [--table T] COLUMN=VALUE...",
+     "add a line and print its ID (a Directory given\nas a path is linked to its folders line)", addCommand},
+    {"delete", "FILE.ldb [--table T] ID...", "delete lines by their ID", deleteCommand},
+    {"lock", "FILE.ldb ID...", "lock games lines (imports leave them alone)", lockCommand},
+    {"unlock", "FILE.ldb ID...", "unlock games lines", unlockCommand},
+    {"folders", "FILE.ldb [--unused]", "list the folders lines; --unused only those\nno game refers to",
+     foldersCommand},
+};
+
+} // namespace cli

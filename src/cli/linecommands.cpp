@@ -12,69 +12,57 @@
 
 #include <cstdio>
 
-namespace {
+namespace cli {
 
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "shelvio-cli: %s\nTry 'shelvio-cli --help'.\n", message.c_str());
-    return 2;
-}
-
-int Fail(const std::string& file, const std::string& message) {
-    std::fprintf(stderr, "shelvio-cli: %s: %s\n", file.c_str(), message.c_str());
-    return 1;
-}
-
-}  // namespace
-
-int CommandRun(const std::vector<std::string>& args) {
+int runCommand(CommandLine& line) {
+    if (!line.parse())
+        return line.parseError();
+    const std::vector<std::string> args = line.operands();
     if (args.size() != 2)
-        return Usage("run needs FILE.ldb LINE-ID");
+        return usageError("run needs FILE.ldb LINE-ID");
     const std::string& file = args[0];
     TCatalogue catalogue;
-    std::string error;
-    if (!LoadDatabaseFile(file, catalogue, error))
-        return Fail(file, error);
+    int status = kOk;
+    if (!loadCatalogue(file, catalogue, status))
+        return status;
     TDatabaseGrid& games = catalogue.DetectionTable();
     const int row = games.FindRecordByKey(args[1]);
     if (row == 0)
-        return Fail(file, "no games line with the ID " + args[1]);
+        return fileError(file, "no games line with the ID " + args[1]);
     if (!TTempFolder::Program().Create())
-        return Fail(file, TTempFolder::Program().ErrorText());
+        return fileError(file, TTempFolder::Program().ErrorText());
 
     TApplicationAssociations associations;
     associations.LoadAssociations();
     TCommand started;
     const int code = RunLine(games, row, associations, &started);
     if (code == kNoLocation)
-        return Fail(file, "line " + args[1] + " names no file");
+        return fileError(file, "line " + args[1] + " names no file");
     if (code == kUnusable)
-        return Fail(file, "line " + args[1] + ": " + LocateLineFile(games, row).fullPath + " does not exist");
+        return fileError(file, "line " + args[1] + ": " + LocateLineFile(games, row).fullPath + " does not exist");
     if (started.program.empty())
-        return 1;  // the reason was shown already
-    const std::string line = CommandText(started) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    return 0;
+        return kFailed;  // the reason was shown already
+    const std::string commandLine = CommandText(started) + "\n";
+    writeOut(commandLine);
+    return kOk;
 }
 
-int CommandCheck(const std::vector<std::string>& args) {
-    std::string file;
-    bool save = false;
-    for (const std::string& arg : args) {
-        if (arg == "--save")
-            save = true;
-        else if (arg.rfind("--", 0) == 0)
-            return Usage("unknown option " + arg);
-        else if (file.empty())
-            file = arg;
-        else
-            return Usage("unexpected argument " + arg);
-    }
-    if (file.empty())
-        return Usage("missing catalogue file");
+int checkCommand(CommandLine& line) {
+    const QCommandLineOption saveOption("save");
+    line.addOption(saveOption);
+    if (!line.parse())
+        return line.parseError();
+    const std::vector<std::string> operands = line.operands();
+    if (operands.empty())
+        return usageError("missing catalogue file");
+    if (operands.size() > 1)
+        return usageError("unexpected argument " + operands[1]);
+    const std::string& file = operands.front();
+    const bool save = line.isSet(saveOption);
     TCatalogue catalogue;
-    std::string error;
-    if (!LoadDatabaseFile(file, catalogue, error))
-        return Fail(file, error);
+    int status = kOk;
+    if (!loadCatalogue(file, catalogue, status))
+        return status;
 
     TDatabaseGrid& games = catalogue.DetectionTable();
     const int idCol = games.ColumnIndex("ID");
@@ -99,8 +87,11 @@ int CommandCheck(const std::vector<std::string>& args) {
     }
     report += std::to_string(present) + " present, " + std::to_string(missing) + " missing, " +
               std::to_string(withoutFile) + " without a file\n";
-    std::fwrite(report.data(), 1, report.size(), stdout);
+    writeOut(report);
+    std::string error;
     if (save && !SaveDatabaseFile(file, catalogue, error))
-        return Fail(file, error);
-    return 0;
+        return fileError(file, error);
+    return kOk;
 }
+
+} // namespace cli

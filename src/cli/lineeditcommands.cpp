@@ -9,65 +9,39 @@
 #include "cli/textprogress.h"
 #include "engine/databasegrid.h"
 
-#include <QCommandLineParser>
-#include <QStringList>
-
-#include <cstdio>
-
+namespace cli {
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kBadFile = 1;
-constexpr int kBadUsage = 2;
-
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "shelvio-cli: %s\nTry 'shelvio-cli --help'.\n", message.c_str());
-    return kBadUsage;
-}
-
-int Fail(const std::string& file, const std::string& message) {
-    std::fprintf(stderr, "shelvio-cli: %s: %s\n", file.c_str(), message.c_str());
-    return kBadFile;
-}
-
-struct TLineArguments {
+struct LineArguments {
     std::string file;
     std::string table = "games";
     bool unused = false;
     std::vector<std::string> rest;
 };
 
-// Parses FILE.ldb [options] REST... with Qt's parser; empty on success, else the
-// usage error.
-std::string Parse(const char* command, const std::vector<std::string>& args, bool withTable, bool withUnused,
-                  TLineArguments& parsed) {
-    QCommandLineParser parser;
-    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    const QCommandLineOption table(QStringLiteral("table"), QStringLiteral("games or directories"),
-                                   QStringLiteral("T"), QStringLiteral("games"));
-    const QCommandLineOption unused(QStringLiteral("unused"), QStringLiteral("only folders no game refers to"));
+const QCommandLineOption kTableOption("table", "games or directories", "T", "games");
+const QCommandLineOption kUnusedOption("unused", "only folders no game refers to");
+
+// Parses FILE.ldb [options] REST...; kOk on success, else the usage error's status.
+int parseLineArguments(CommandLine& line, bool withTable, bool withUnused, LineArguments& parsed) {
     if (withTable)
-        parser.addOption(table);
+        line.addOption(kTableOption);
     if (withUnused)
-        parser.addOption(unused);
-    QStringList arguments{QString::fromLatin1(command)};
-    for (const std::string& arg : args)
-        arguments << QString::fromStdString(arg);
-    if (!parser.parse(arguments))
-        return parser.errorText().toStdString();
-    const QStringList positional = parser.positionalArguments();
-    if (positional.isEmpty())
-        return "missing catalogue file";
-    parsed.file = positional.front().toStdString();
-    for (qsizetype i = 1; i < positional.size(); ++i)
-        parsed.rest.push_back(positional[i].toStdString());
+        line.addOption(kUnusedOption);
+    if (!line.parse())
+        return line.parseError();
+    std::vector<std::string> operands = line.operands();
+    if (operands.empty())
+        return usageError("missing catalogue file");
+    parsed.file = operands.front();
+    parsed.rest.assign(operands.begin() + 1, operands.end());
     if (withTable) {
-        parsed.table = parser.value(table).toStdString();
+        parsed.table = line.value(kTableOption);
         if (parsed.table != "games" && parsed.table != "directories")
-            return "--table is games or directories, not " + parsed.table;
+            return usageError("--table is games or directories, not " + parsed.table);
     }
-    parsed.unused = withUnused && parser.isSet(unused);
-    return {};
+    parsed.unused = withUnused && line.isSet(kUnusedOption);
+    return kOk;
 }
 
 TDatabaseGrid& TableOf(TCatalogueDocument& document, const std::string& name) {
@@ -92,35 +66,37 @@ int MissingIds(const std::string& file, const std::string& table, const std::vec
     std::string list;
     for (const std::string& id : missing)
         list += (list.empty() ? "" : ", ") + id;
-    return Fail(file, "no " + table + " line with the ID " + list + "; nothing was changed");
+    return fileError(file, "no " + table + " line with the ID " + list + "; nothing was changed");
 }
 
 int Save(TCatalogueDocument& document) {
     std::string error;
     if (!document.Save(error))
-        return Fail(document.FileName(), error);
+        return fileError(document.FileName(), error);
     return kOk;
 }
 
 int Open(TCatalogueDocument& document, const std::string& file) {
+    if (const std::string reason = notRegularFileReason(file); !reason.empty())
+        return fileError(file, reason);
     std::string error;
     if (!document.Open(file, error))
-        return Fail(file, error);
+        return fileError(file, error);
     return kOk;
 }
 
-int SetLocks(const std::vector<std::string>& args, bool on) {
-    TLineArguments parsed;
-    if (auto error = Parse(on ? "lock" : "unlock", args, false, false, parsed); !error.empty())
-        return Usage(error);
+int SetLocks(CommandLine& line, bool on) {
+    LineArguments parsed;
+    if (const int code = parseLineArguments(line, false, false, parsed); code != kOk)
+        return code;
     if (parsed.rest.empty())
-        return Usage("missing line ID");
+        return usageError("missing line ID");
     TCatalogueDocument document;
     if (const int code = Open(document, parsed.file); code != kOk)
         return code;
     TDatabaseGrid& games = document.DetectionTable();
     if (games.ColumnIndex("Flags") < 0)
-        return Fail(parsed.file, "the games table has no \"Flags\" column");
+        return fileError(parsed.file, "the games table has no \"Flags\" column");
     std::vector<std::string> missing;
     const std::vector<int> rows = RowsOf(games, parsed.rest, missing);
     if (!missing.empty())
@@ -132,10 +108,10 @@ int SetLocks(const std::vector<std::string>& args, bool on) {
 
 }  // namespace
 
-int CommandAdd(const std::vector<std::string>& args) {
-    TLineArguments parsed;
-    if (auto error = Parse("add", args, true, false, parsed); !error.empty())
-        return Usage(error);
+int addCommand(CommandLine& line) {
+    LineArguments parsed;
+    if (const int code = parseLineArguments(line, true, false, parsed); code != kOk)
+        return code;
     TCatalogueDocument document;
     if (const int code = Open(document, parsed.file); code != kOk)
         return code;
@@ -146,13 +122,13 @@ int CommandAdd(const std::vector<std::string>& args) {
     for (const std::string& term : parsed.rest) {
         const auto equals = term.find('=');
         if (equals == std::string::npos)
-            return Usage("values look like COLUMN=VALUE, not " + term);
+            return usageError("values look like COLUMN=VALUE, not " + term);
         const std::string column = term.substr(0, equals);
         const int col = table.ColumnIndex(column);
         if (col < 0)
-            return Usage("the " + parsed.table + " table has no column \"" + column + "\"");
+            return usageError("the " + parsed.table + " table has no column \"" + column + "\"");
         if (col == table.ColumnIndex(table.PrimaryKeyColumn()))
-            return Usage("the catalogue gives the new line its ID");
+            return usageError("the catalogue gives the new line its ID");
         values.emplace_back(col, term.substr(equals + 1));
     }
 
@@ -171,16 +147,16 @@ int CommandAdd(const std::vector<std::string>& args) {
     const std::string id = table.Cell(table.ColumnIndex(table.PrimaryKeyColumn()), row);
     if (const int code = Save(document); code != kOk)
         return code;
-    std::printf("%s\n", id.c_str());
+    writeOut(id + "\n");
     return kOk;
 }
 
-int CommandDelete(const std::vector<std::string>& args) {
-    TLineArguments parsed;
-    if (auto error = Parse("delete", args, true, false, parsed); !error.empty())
-        return Usage(error);
+int deleteCommand(CommandLine& line) {
+    LineArguments parsed;
+    if (const int code = parseLineArguments(line, true, false, parsed); code != kOk)
+        return code;
     if (parsed.rest.empty())
-        return Usage("missing line ID");
+        return usageError("missing line ID");
     TCatalogueDocument document;
     if (const int code = Open(document, parsed.file); code != kOk)
         return code;
@@ -193,16 +169,16 @@ int CommandDelete(const std::vector<std::string>& args) {
     return Save(document);
 }
 
-int CommandLock(const std::vector<std::string>& args) { return SetLocks(args, true); }
+int lockCommand(CommandLine& line) { return SetLocks(line, true); }
 
-int CommandUnlock(const std::vector<std::string>& args) { return SetLocks(args, false); }
+int unlockCommand(CommandLine& line) { return SetLocks(line, false); }
 
-int CommandFolders(const std::vector<std::string>& args) {
-    TLineArguments parsed;
-    if (auto error = Parse("folders", args, false, true, parsed); !error.empty())
-        return Usage(error);
+int foldersCommand(CommandLine& line) {
+    LineArguments parsed;
+    if (const int code = parseLineArguments(line, false, true, parsed); code != kOk)
+        return code;
     if (!parsed.rest.empty())
-        return Usage("unexpected argument " + parsed.rest.front());
+        return usageError("unexpected argument " + parsed.rest.front());
     TCatalogueDocument document;
     if (const int code = Open(document, parsed.file); code != kOk)
         return code;
@@ -210,19 +186,19 @@ int CommandFolders(const std::vector<std::string>& args) {
     const int idCol = folders.ColumnIndex("ID");
     const int pathCol = folders.ColumnIndex("Directory");
     if (idCol < 0 || pathCol < 0)
-        return Fail(parsed.file, "the directories table has no \"ID\" or \"Directory\" column");
+        return fileError(parsed.file, "the directories table has no \"ID\" or \"Directory\" column");
     if (parsed.unused) {
         // The window's "Mark used entries", inverted.
         TTextProgress progress;
         MarkReferenced(folders, document.DetectionTable(), "Directory", progress);
     }
-    std::string out;
+    Output out;
     for (int row = 1; row <= folders.RecordCount(); ++row) {
         if (folders.IsRecordEmpty(row, true) || (parsed.unused && folders.IsMarked(row)))
             continue;
-        out += folders.Cell(idCol, row) + "\t" + folders.Cell(pathCol, row) + "\n";
+        out.append(folders.Cell(idCol, row) + "\t" + folders.Cell(pathCol, row) + "\n");
     }
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
-        return Fail("standard output", "cannot write");
     return kOk;
 }
+
+} // namespace cli

@@ -1,336 +1,84 @@
-// shelvio-cli: the catalogue from the command line.
-// Exit status: 0 success, 1 a bad or unreadable file, 2 bad usage.
+// shelvio-cli: the catalogue from the command line. The commands and their help
+// lines are in commands.h; this file finds the command, prints --help and makes
+// sure that output which could not be written ends in a failure.
 
-#include "catalogue/catalogue.h"
+#include "cli/cli.h"
 #include "cli/commands.h"
 #include "cli/textprogress.h"
-#include "catalogue/databasefile.h"
-#include "engine/databasegrid.h"
 #include "engine/heaptuning.h"
-#include "engine/textcodec.h"
-#include "engine/velmora.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cstdio>
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kBadFile = 1;
-constexpr int kBadUsage = 2;
+constexpr std::size_t kDescriptionColumn = 31;
 
-const char* const kUsage =
-    "Usage: shelvio-cli COMMAND [ARGUMENTS]\n"
-    "\n"
-    "Commands:\n"
-    "  new FILE.ldb                 write a new, empty catalogue\n"
-    "  info FILE.ldb [--json]       describe both tables of a catalogue\n"
-    "  export FILE.ldb [--table games|directories] [--resolve]\n"
-    "                               print a table as tab-separated text\n"
-    "  search FILE.ldb [--table games|directories] [--all] [--exact] [--resolve]\n"
-    "         COLUMN=VALUE...       print the lines that match, as export does\n"
-    "  run FILE.ldb LINE-ID         run a games line's file with its application\n"
-    "  check FILE.ldb [--save]      check every games line's file; --save records\n"
-    "                               the found (V) and not found (I) flags\n"
-    "  list-archive ARCHIVE [--masks \"*.tap;*.tzx\"] [--sort] [--numbering]\n"
-    "                               list the members of a compressed file\n"
-    "  extract ARCHIVE MEMBER OUTFILE\n"
-    "                               write one member of a compressed file\n"
-    "  send-import FILE             hand a tab-separated text file to the running\n"
-    "                               Shelvio for import\n"
-    "  add FILE.ldb [--table T] COLUMN=VALUE...\n"
-    "                               add a line and print its ID (a Directory given\n"
-    "                               as a path is linked to its folders line)\n"
-    "  delete FILE.ldb [--table T] ID...\n"
-    "                               delete lines by their ID\n"
-    "  lock FILE.ldb ID...          lock games lines (imports leave them alone)\n"
-    "  unlock FILE.ldb ID...        unlock games lines\n"
-    "  folders FILE.ldb [--unused]  list the folders lines; --unused only those\n"
-    "                               no game refers to\n"
-    "\n"
-    "Values of search are wildcard patterns unless --exact is given:\n"
-    "  ? any character   # digit   & letter   % letter or digit   $ hex digit\n"
-    "  = dash or underscore   * any run   /# /& /% /$ /= runs of that class\n"
-    "  \\ makes the next special character literal.\n"
-    "A line matches when any value matches; with --all, when every value does.\n"
-    "Cells of the games table's \"Directory\" column are compared by folder path.\n"
-    "\n"
-    "Exit status: 0 success, 1 a bad or unreadable file (or a file that cannot be\n"
-    "run, or no running Shelvio), 2 bad usage.\n";
-
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "shelvio-cli: %s\nTry 'shelvio-cli --help'.\n", message.c_str());
-    return kBadUsage;
-}
-
-int FileError(const std::string& file, const std::string& message) {
-    std::fprintf(stderr, "shelvio-cli: %s: %s\n", file.c_str(), message.c_str());
-    return kBadFile;
-}
-
-// Buffered standard output: tables of 100,000 lines are printed in one go.
-class Output final {
-public:
-    ~Output() { Flush(); }
-    void Append(std::string_view text) {
-        m_buffer.append(text);
-        if (m_buffer.size() >= (1u << 20))
-            Flush();
-    }
-    void Append(char c) { m_buffer.push_back(c); }
-    void Flush() {
-        std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout);
-        m_buffer.clear();
-    }
-
-private:
-    std::string m_buffer;
-};
-
-// TAB, CR, LF and backslash inside a cell are written as \t, \r, \n and \\.
-void AppendEscaped(Output& out, std::string_view cell) {
+std::vector<std::string_view> helpLines(std::string_view text) {
+    std::vector<std::string_view> lines;
     std::size_t start = 0;
-    for (std::size_t i = 0; i < cell.size(); ++i) {
-        const char c = cell[i];
-        const char* escape = c == '\t' ? "\\t" : c == '\r' ? "\\r" : c == '\n' ? "\\n" : c == '\\' ? "\\\\" : nullptr;
-        if (!escape)
-            continue;
-        out.Append(cell.substr(start, i - start));
-        out.Append(escape);
-        start = i + 1;
-    }
-    out.Append(cell.substr(start));
+    for (std::size_t end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start));
+    return lines;
 }
 
-struct Options {
-    std::string file;
-    std::string table = "games";
-    bool json = false;
-    bool resolve = false;
-    bool all = false;
-    bool exact = false;
-    std::vector<std::string> terms;
-};
-
-// Parses FILE and the options a command allows; returns an error text or empty.
-std::string ParseOptions(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
-                         bool takesTerms, Options& options) {
-    auto allows = [&](const std::string& option) {
-        return std::find(allowed.begin(), allowed.end(), option) != allowed.end();
-    };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.size() > 2 && arg.rfind("--", 0) == 0) {
-            if (!allows(arg))
-                return "unknown option " + arg;
-            if (arg == "--table") {
-                if (i + 1 >= args.size())
-                    return "--table needs games or directories";
-                options.table = args[++i];
-                if (options.table != "games" && options.table != "directories")
-                    return "--table needs games or directories, not " + options.table;
-            } else if (arg == "--json") {
-                options.json = true;
-            } else if (arg == "--resolve") {
-                options.resolve = true;
-            } else if (arg == "--all") {
-                options.all = true;
-            } else if (arg == "--exact") {
-                options.exact = true;
-            }
-        } else if (options.file.empty()) {
-            options.file = arg;
-        } else if (takesTerms) {
-            options.terms.push_back(arg);
-        } else {
-            return "unexpected argument " + arg;
-        }
-    }
-    if (options.file.empty())
-        return "missing catalogue file";
-    return {};
-}
-
-bool Load(const std::string& file, TCatalogue& catalogue, int& status) {
-    std::string error;
-    if (LoadDatabaseFile(file, catalogue, error))
-        return true;
-    status = FileError(file, error);
-    return false;
-}
-
-TDatabaseGrid& ChosenTable(TCatalogue& catalogue, const Options& options) {
-    return options.table == "directories" ? catalogue.DirectoriesTable()
-                                          : catalogue.DetectionTable();
-}
-
-void PrintHeading(Output& out, TDatabaseGrid& table) {
-    for (int col = 0; col < table.ColCount(); ++col) {
-        if (col > 0)
-            out.Append('\t');
-        AppendEscaped(out, table.ColumnName(col));
-    }
-    out.Append('\n');
-}
-
-void PrintRecord(Output& out, TDatabaseGrid& table, int row, const std::vector<bool>& resolved) {
-    for (int col = 0; col < table.ColCount(); ++col) {
-        if (col > 0)
-            out.Append('\t');
-        if (resolved[static_cast<std::size_t>(col)])
-            AppendEscaped(out, table.DisplayText(col, row));
-        else
-            AppendEscaped(out, table.Cell(col, row));
-    }
-    out.Append('\n');
-}
-
-// Which columns show a looked-up value; decided once for the whole table.
-std::vector<bool> ResolvedColumns(TDatabaseGrid& table, bool resolve) {
-    std::vector<bool> resolved(static_cast<std::size_t>(table.ColCount()), false);
-    if (!resolve)
-        return resolved;
-    for (int col = 0; col < table.ColCount(); ++col) {
-        std::string resultColumn;
-        TDatabaseGrid* target = nullptr;
-        resolved[static_cast<std::size_t>(col)] =
-            table.LookupPossible(col, 1) && table.GetLookupTarget(col, 1, resultColumn, target);
-    }
-    return resolved;
-}
-
-int CommandNew(const std::vector<std::string>& args) {
-    Options options;
-    if (auto error = ParseOptions(args, {}, false, options); !error.empty())
-        return UsageError(error);
-    TCatalogue catalogue;
-    std::string error;
-    if (!SaveDatabaseFile(options.file, catalogue, error))
-        return FileError(options.file, error);
-    return kOk;
-}
-
-QString Text(const std::string& bytes) { return ToDisplayString(bytes); }
-
-int CommandInfo(const std::vector<std::string>& args) {
-    Options options;
-    if (auto error = ParseOptions(args, {"--json"}, false, options); !error.empty())
-        return UsageError(error);
-    TCatalogue catalogue;
-    int status = kOk;
-    if (!Load(options.file, catalogue, status))
-        return status;
-
-    TDatabaseGrid* tables[] = {&catalogue.DetectionTable(), &catalogue.DirectoriesTable()};
-    if (options.json) {
-        QJsonArray jsonTables;
-        for (TDatabaseGrid* table : tables) {
-            QJsonArray columns;
-            for (int col = 0; col < table->ColCount(); ++col)
-                columns.append(QJsonObject{{"name", Text(table->ColumnName(col))},
-                                           {"type", Text(table->ColumnType(col))},
-                                           {"width", table->ColumnWidth(col)}});
-            QJsonArray lookups;
-            const int lookupCount = FieldCount(table->LookupColumns(), '|');
-            for (int i = 1; i <= lookupCount; ++i)
-                lookups.append(Text(GetField(table->LookupColumns(), i, '|')));
-            jsonTables.append(QJsonObject{{"name", Text(table->DatabaseName())},
-                                          {"description", Text(table->DatabaseDescription())},
-                                          {"records", table->RecordCount()},
-                                          {"columns", columns},
-                                          {"primaryKey", Text(table->PrimaryKeyColumn())},
-                                          {"lookupColumns", lookups}});
-        }
-        const QByteArray json = QJsonDocument(QJsonObject{{"tables", jsonTables}}).toJson();
-        std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), stdout);
-        return kOk;
-    }
-
+// The synopsis lines of a command; its description starts on the last of them when
+// there is room, else on a line of its own, always at the same column.
+std::string commandHelp(const cli::Command& command) {
+    const std::vector<std::string_view> synopsis = helpLines(command.synopsis);
+    const std::vector<std::string_view> description = helpLines(command.description);
     std::string text;
-    for (TDatabaseGrid* table : tables) {
-        if (!text.empty())
-            text += '\n';
-        text += "Table: " + ToUtf8(table->DatabaseName()) + '\n';
-        text += "Description: " + ToUtf8(table->DatabaseDescription()) + '\n';
-        text += "Records: " + std::to_string(table->RecordCount()) + '\n';
-        text += "Primary key: " + ToUtf8(table->PrimaryKeyColumn()) + '\n';
-        text += "Lookup columns: " + ToUtf8(table->LookupColumns()) + '\n';
-        text += "Columns:\n";
-        for (int col = 0; col < table->ColCount(); ++col) {
-            char line[64];
-            std::snprintf(line, sizeof line, "  %-7s %5d  ", table->ColumnType(col).c_str(),
-                          table->ColumnWidth(col));
-            text += line + ToUtf8(table->ColumnName(col)) + '\n';
+    std::string line;
+    for (std::size_t i = 0; i < synopsis.size(); ++i) {
+        if (!line.empty())
+            text += line + '\n';
+        line = i == 0 ? "  " + std::string(command.name) + ' '
+                      : std::string(command.name.size() + 3, ' ');
+        line += synopsis[i];
+    }
+    for (const std::string_view part : description) {
+        if (line.size() + 1 > kDescriptionColumn) {
+            text += line + '\n';
+            line.clear();
         }
+        line.resize(kDescriptionColumn, ' ');
+        line += part;
+        text += line + '\n';
+        line.clear();
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return kOk;
+    return text;
 }
 
-int CommandExport(const std::vector<std::string>& args) {
-    Options options;
-    if (auto error = ParseOptions(args, {"--table", "--resolve"}, false, options); !error.empty())
-        return UsageError(error);
-    TCatalogue catalogue;
-    int status = kOk;
-    if (!Load(options.file, catalogue, status))
+std::string usage() {
+    std::string text = "Usage: shelvio-cli COMMAND [ARGUMENTS]\n\nCommands:\n";
+    for (const cli::Command& command : cli::kCommands)
+        text += commandHelp(command);
+    text +=
+        "\n"
+        "Values of search are wildcard patterns unless --exact is given:\n"
+        "  ? any character   # digit   & letter   % letter or digit   $ hex digit\n"
+        "  = dash or underscore   * any run   /# /& /% /$ /= runs of that class\n"
+        "  \\ makes the next special character literal.\n"
+        "A line matches when any value matches; with --all, when every value does.\n"
+        "Cells of the games table's \"Directory\" column are compared by folder path.\n"
+        "\n"
+        "Exit status: 0 success, 1 a bad or unreadable file (or a file that cannot be\n"
+        "run, no running Shelvio, or output that cannot be written), 2 bad usage.\n";
+    return text;
+}
+
+// Output problems turn success into failure, with the reason.
+int finished(int status) {
+    const std::string problem = cli::outputFailure();
+    if (problem.empty())
         return status;
-    TDatabaseGrid& table = ChosenTable(catalogue, options);
-    const std::vector<bool> resolved = ResolvedColumns(table, options.resolve);
-    Output out;
-    PrintHeading(out, table);
-    for (int row = 1; row <= table.RecordCount(); ++row)
-        PrintRecord(out, table, row, resolved);
-    return kOk;
+    cli::failure(problem);
+    return status == cli::kOk ? cli::kFailed : status;
 }
 
-int CommandSearch(const std::vector<std::string>& args) {
-    Options options;
-    if (auto error = ParseOptions(args, {"--table", "--all", "--exact", "--resolve"}, true, options);
-        !error.empty())
-        return UsageError(error);
-    if (options.terms.empty())
-        return UsageError("search needs at least one COLUMN=VALUE");
-    TCatalogue catalogue;
-    int status = kOk;
-    if (!Load(options.file, catalogue, status))
-        return status;
-    TDatabaseGrid& table = ChosenTable(catalogue, options);
-
-    // One value per column, as the search row under the table holds them.
-    std::vector<std::string> values(static_cast<std::size_t>(table.ColCount()));
-    for (const std::string& term : options.terms) {
-        const auto equals = term.find('=');
-        if (equals == std::string::npos)
-            return UsageError("search terms look like COLUMN=VALUE, not " + term);
-        const std::string column = term.substr(0, equals);
-        const int col = table.ColumnIndex(column);
-        if (col < 0)
-            return UsageError("the " + options.table + " table has no column \"" + column + "\"");
-        std::string value = term.substr(equals + 1);
-        std::erase(value, '|');
-        values[static_cast<std::size_t>(col)] = std::move(value);
-    }
-    table.MarkMatching(JoinStringsChar(values, '|'), table.DatabaseColumns(), options.all, true,
-                       true, !options.exact);
-
-    const std::vector<bool> resolved = ResolvedColumns(table, options.resolve);
-    Output out;
-    PrintHeading(out, table);
-    for (int row = 1; row <= table.RecordCount(); ++row)
-        if (table.IsMarked(row))
-            PrintRecord(out, table, row, resolved);
-    return kOk;
-}
-
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     PrepareHeapForLargeTables(argv);
@@ -338,40 +86,28 @@ int main(int argc, char** argv) {
     SetProgress(&progress);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
-        return UsageError("missing command");
-    const std::string command = args.front();
+        return cli::usageError("missing command");
+    const std::string name = args.front();
     args.erase(args.begin());
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
-        return kOk;
+    if (name == "--help" || name == "-h" || name == "help") {
+        cli::writeOut(usage());
+        return finished(cli::kOk);
     }
-    if (command == "--version") {
-        std::printf("shelvio-cli %s\n", SHELVIO_VERSION);
-        return kOk;
+    if (name == "--version") {
+        cli::writeOut(std::string("shelvio-cli ") + SHELVIO_VERSION + "\n");
+        return finished(cli::kOk);
     }
-    const std::map<std::string, std::function<int(const std::vector<std::string>&)>> commands = {
-        {"new", CommandNew},
-        {"info", CommandInfo},
-        {"export", CommandExport},
-        {"search", CommandSearch},
-        {"run", CommandRun},
-        {"check", CommandCheck},
-        {"list-archive", CommandListArchive},
-        {"extract", CommandExtract},
-        {"send-import", CommandSendImport},
-        {"add", CommandAdd},
-        {"delete", CommandDelete},
-        {"lock", CommandLock},
-        {"unlock", CommandUnlock},
-        {"folders", CommandFolders},
-    };
-    const auto it = commands.find(command);
-    if (it == commands.end())
-        return UsageError("unknown command " + command);
+    const cli::Command* command = nullptr;
+    for (const cli::Command& candidate : cli::kCommands)
+        if (candidate.name == name)
+            command = &candidate;
+    if (command == nullptr)
+        return cli::usageError("unknown command " + name);
     for (const std::string& arg : args)
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return kOk;
+            cli::writeOut(usage());
+            return finished(cli::kOk);
         }
-    return it->second(args);
+    cli::CommandLine line(name, std::move(args));
+    return finished(command->run(line));
 }

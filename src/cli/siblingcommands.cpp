@@ -13,23 +13,12 @@
 #include <system_error>
 #include <vector>
 
+namespace cli {
+
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kNotDelivered = 1;
-constexpr int kBadUsage = 2;
-
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "shelvio-cli: %s\nTry 'shelvio-cli --help'.\n", message.c_str());
-    return kBadUsage;
-}
-
-bool IsOption(const std::string& argument) {
-    return argument.size() > 1 && argument[0] == '-';
-}
-
 // The folder resolved, the file's own name kept (a link stays the name the user gave).
-std::string AbsoluteFileName(const std::string& file) {
+std::string absoluteFileName(const std::string& file) {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path path(file);
@@ -42,27 +31,24 @@ std::string AbsoluteFileName(const std::string& file) {
 
 } // namespace
 
-int CommandSendImport(const std::vector<std::string>& args) {
-    std::string file;
-    bool options = true;
-    for (const std::string& argument : args) {
-        if (options && argument == "--") {
-            options = false;
-        } else if (options && IsOption(argument)) {
-            return UsageError("send-import: unknown option " + argument);
-        } else if (!file.empty()) {
-            return UsageError("send-import: one file only");
-        } else {
-            file = argument;
-        }
+int sendImportCommand(CommandLine& line) {
+    if (!line.parse()) {
+        return line.parseError();
     }
-    if (file.empty()) {
-        return UsageError("send-import: FILE missing");
+    const std::vector<std::string> operands = line.operands();
+    if (operands.empty()) {
+        return usageError("send-import: FILE missing");
     }
+    if (operands.size() > 1) {
+        return usageError("send-import: one file only");
+    }
+    const std::string& file = operands.front();
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        std::fprintf(stderr, "shelvio-cli: %s: no such file\n", file.c_str());
-        return kNotDelivered;
+    if (!std::filesystem::exists(file, error)) {
+        return fileError(file, "no such file");
+    }
+    if (const std::string reason = notRegularFileReason(file); !reason.empty()) {
+        return fileError(file, reason);
     }
 
     // Local sockets need the application's event dispatcher, even when used blocking.
@@ -73,11 +59,11 @@ int CommandSendImport(const std::vector<std::string>& args) {
         static char* argv[] = {name, nullptr};
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
-    if (SendToSibling(kSiblingShelvio, AbsoluteFileName(file), kSiblingImport, false)) {
+    if (SendToSibling(kSiblingShelvio, absoluteFileName(file), kSiblingImport, false)) {
         return kOk;
     }
-    std::fprintf(stderr, "shelvio-cli: %s\n",
-                 FindSiblingWindow(kSiblingShelvio) ? "Shelvio did not confirm the file"
-                                                    : "no running Shelvio");
-    return kNotDelivered;
+    return failure(FindSiblingWindow(kSiblingShelvio) ? "Shelvio did not confirm the file"
+                                                      : "no running Shelvio");
 }
+
+} // namespace cli

@@ -8,8 +8,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <vector>
 
 #include "clirun.h"
 
@@ -166,4 +171,98 @@ TEST(CliDemo, TheShippedDemoCatalogueOpens) {
     const CliRun run = Cli({"info", SHELVIO_DEMO});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Table: DetectedGames"), std::string::npos);
+}
+
+// Nothing but a regular file is opened: a FIFO without a writer would block the
+// reader for ever, a folder is no catalogue or archive.
+TEST_F(CliTest, RefusesAnythingButARegularFileBeforeOpeningIt) {
+    const QString fifo = QDir(dir.path()).filePath("pipe.ldb");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = QDir(dir.path()).filePath("folder.ldb");
+    ASSERT_TRUE(QDir().mkdir(folder));
+
+    struct Case {
+        QStringList arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"info", fifo}, "is not a regular file"},
+        {{"export", fifo}, "is not a regular file"},
+        {{"search", fifo, "ID=1"}, "is not a regular file"},
+        {{"check", fifo}, "is not a regular file"},
+        {{"run", fifo, "1"}, "is not a regular file"},
+        {{"list-archive", fifo}, "is not a regular file"},
+        {{"extract", fifo, "a.tap", QDir(dir.path()).filePath("a.tap")}, "is not a regular file"},
+        {{"send-import", fifo}, "is not a regular file"},
+        {{"info", folder}, "is a folder, not a file"},
+        {{"check", folder, "--save"}, "is a folder, not a file"},
+        {{"list-archive", folder}, "is a folder, not a file"},
+        {{"send-import", folder}, "is a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CliRun run = Cli(c.arguments);
+        EXPECT_EQ(run.status, 1);
+        const std::string name = QFile::encodeName(c.arguments[1]).toStdString();
+        EXPECT_EQ(run.err, "shelvio-cli: " + name + ": " + c.message + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(CliTest, NewKeepsAnExistingFileUnlessForced) {
+    const QByteArray before = [&] {
+        QFile existing(file);
+        return existing.open(QIODevice::ReadOnly) ? existing.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(before.isEmpty());
+
+    const CliRun refused = Cli({"new", file});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("games.ldb: exists already; --force replaces it"), std::string::npos)
+        << refused.err;
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
+    kept.close();
+    EXPECT_FALSE(QFile::exists(file + ".bak"));
+
+    const CliRun forced = Cli({"new", "--force", file});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    TCatalogue catalogue;
+    std::string error;
+    ASSERT_TRUE(LoadDatabaseFile(file.toStdString(), catalogue, error)) << error;
+    EXPECT_TRUE(catalogue.DetectionTable().IsTableEmpty());
+}
+
+// Output that cannot be written is a failure with its reason, never a silent success.
+TEST_F(CliTest, OutputThatCannotBeWrittenFails) {
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const QString archive = QDir(dir.path()).filePath("t.zip");
+    QFile member(QDir(dir.path()).filePath("b.tap"));
+    ASSERT_TRUE(member.open(QIODevice::WriteOnly));
+    member.write(QByteArray(3000, 'b'));
+    member.close();
+    QProcess zip;
+    zip.setWorkingDirectory(dir.path());
+    zip.start("zip", {"-q", "t.zip", "b.tap"});
+    const bool haveZip = zip.waitForFinished() && zip.exitCode() == 0;
+
+    std::vector<QStringList> cases = {
+        {"info", file},
+        {"info", file, "--json"},
+        {"export", file},
+        {"search", file, "Game name=J*"},
+        {"check", file},
+        {"--help"},
+        {"--version"},
+    };
+    if (haveZip)
+        cases.push_back({"list-archive", archive});
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const CliRun run = Cli(arguments, "/dev/full");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "shelvio-cli: cannot write the output: No space left on device\n");
+    }
 }

@@ -1,5 +1,6 @@
 // Tests of the search-row pattern language: compiling pattern texts and matching
 // compiled patterns against catalogue cells.
+#include "casename.h"
 #include "engine/megawildcard.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +106,7 @@ const CompileCase kCompileCases[] = {
     {"\\\\\\", "'\\'"},
 };
 
-INSTANTIATE_TEST_SUITE_P(MegaWildcard, CompilePatternTest, ::testing::ValuesIn(kCompileCases));
+INSTANTIATE_TEST_SUITE_P(MegaWildcard, CompilePatternTest, ::testing::ValuesIn(kCompileCases), CaseName());
 
 // ---- Matching --------------------------------------------------------------
 
@@ -159,7 +160,7 @@ const MatchCase kLiteralCases[] = {
     {"\xE9", "\xE9", kExactCase, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Literals, MatchPatternTest, ::testing::ValuesIn(kLiteralCases));
+INSTANTIATE_TEST_SUITE_P(Literals, MatchPatternTest, ::testing::ValuesIn(kLiteralCases), CaseName());
 
 // Single-character codes without runs: one character per item.
 const MatchCase kSingleCodeCases[] = {
@@ -182,7 +183,7 @@ const MatchCase kSingleCodeCases[] = {
     {"Z&", "zx", kExactCase, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(SingleCodes, MatchPatternTest, ::testing::ValuesIn(kSingleCodeCases));
+INSTANTIATE_TEST_SUITE_P(SingleCodes, MatchPatternTest, ::testing::ValuesIn(kSingleCodeCases), CaseName());
 
 // Runs: segments placed leftmost, skipped characters checked against the run's class.
 const MatchCase kRunCases[] = {
@@ -234,7 +235,7 @@ const MatchCase kRunCases[] = {
     {"\\*", "x", kAnyCase, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Runs, MatchPatternTest, ::testing::ValuesIn(kRunCases));
+INSTANTIATE_TEST_SUITE_P(Runs, MatchPatternTest, ::testing::ValuesIn(kRunCases), CaseName());
 
 // An empty text never matches, and an empty pattern matches nothing.
 const MatchCase kEmptyCases[] = {
@@ -243,6 +244,6 @@ const MatchCase kEmptyCases[] = {
     {"/#", "", kAnyCase, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Empty, MatchPatternTest, ::testing::ValuesIn(kEmptyCases));
+INSTANTIATE_TEST_SUITE_P(Empty, MatchPatternTest, ::testing::ValuesIn(kEmptyCases), CaseName());
 
 } // namespace

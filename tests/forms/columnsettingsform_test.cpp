@@ -1,6 +1,7 @@
 // The column settings dialog and the add column dialog on a new catalogue's
 // games table, driven through their widgets.
 
+#include "casename.h"
 #include "catalogue/catalogcolumns.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/forms/addnewcolumnform.h"
@@ -256,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Columns, SwitchStandardColumnTest,
                                            StandardColumnCase{"Pokes", "File", true, true},
                                            StandardColumnCase{"Extra info", "File", true, true},
                                            StandardColumnCase{"Coded problems", "Number", true,
-                                                              false}));
+                                                              false}), CaseName());
 
 TEST_F(ColumnSettingsFormTest, SwitchingOffAColumnWithDataAsksFirst) {
     QSignalSpy changed(&m_form, &Tcolumnsettingsform::columnsChanged);

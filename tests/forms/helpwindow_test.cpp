@@ -1,6 +1,7 @@
 // The help window: topics by context number, the page for contexts without a
 // topic, and the links between topics.
 
+#include "casename.h"
 #include "ui/helpwindow.h"
 
 #include <QApplication>
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TopicCase{2, "Database files", ".bak"},
                       TopicCase{10, "Wildcard searching", "shelvio-cli search"},
                       TopicCase{4000, "Column settings", "Select standard columns:"},
-                      TopicCase{4001, "Adding a user column", "select type:"}));
+                      TopicCase{4001, "Adding a user column", "select type:"}), CaseName());
 
 TEST_F(HelpWindowTest, AContextWithoutATopicSaysSoAndLeadsToTheContents) {
     for (int context : {12345, 0, 4002}) {

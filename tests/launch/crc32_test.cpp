@@ -1,5 +1,6 @@
 // The standard CRC-32: known check values, data in pieces, and the value gzip
 // itself stores for a file.
+#include "casename.h"
 #include "spectrum/crc32.h"
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 namespace {
@@ -17,6 +19,16 @@ struct KnownValue {
     std::string data;
     std::uint32_t crc;
 };
+
+void PrintTo(const KnownValue& value, std::ostream* os) {
+    const bool oneByte = value.data.find_first_not_of(value.data.front()) == std::string::npos;
+    if (oneByte && !std::isalnum(static_cast<unsigned char>(value.data.front()))) {
+        *os << value.data.size() << " bytes " << std::hex
+            << static_cast<int>(static_cast<unsigned char>(value.data.front()));
+    } else {
+        *os << value.data;
+    }
+}
 
 class Crc32Known : public ::testing::TestWithParam<KnownValue> {};
 
@@ -31,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KnownValue{"abc", 0x352441C2u},
                       KnownValue{"The quick brown fox jumps over the lazy dog", 0x414FA339u},
                       KnownValue{std::string(32, '\0'), 0x190A55ADu},
-                      KnownValue{std::string(32, '\xFF'), 0xFF6CAB0Bu}));
+                      KnownValue{std::string(32, '\xFF'), 0xFF6CAB0Bu}),
+    CaseName());
 
 TEST(Crc32, AbsentOrEmptyDataGivesZero) {
     EXPECT_EQ(Crc32(nullptr, 100), 0u);

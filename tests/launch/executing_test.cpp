@@ -1,5 +1,6 @@
 // The placeholders and their substitution, the parameter quoting rule and the
 // start of real processes with an argument list.
+#include "casename.h"
 #include "xdgtesttree.h"
 
 #include "launch/executing.h"
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TPartsCase{"", "", "", ""},
                       TPartsCase{"/games//jet pac.tzx", "jet pac.tzx", "/games/", "/games/"},
                       TPartsCase{"/games/tapes/", "", "/games/tapes", "/games/tapes/"},
-                      TPartsCase{"C:\\Emu\\x.exe", "C:\\Emu\\x.exe", "", ""}));
+                      TPartsCase{"C:\\Emu\\x.exe", "C:\\Emu\\x.exe", "", ""}), CaseName());
 
 // ---- Substitution ------------------------------------------------------------------
 
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         TSubstitutionCase{"NotPlaceholders", "[Nothing] [AppLongDir [[AppLongFile]] %f", kApp,
                           kDest, "[Nothing] [AppLongDir [Spectrum] %f"},
         TSubstitutionCase{"EmptyText", "", kApp, kDest, ""}),
-    [](const ::testing::TestParamInfo<TSubstitutionCase>& info) { return info.param.name; });
+    CaseName());
 
 TEST(PlaceholderTest, SixteenInMenuOrder) {
     ASSERT_EQ(kPlaceholders.size(), 16u);
@@ -209,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         TSplitCase{"Placeholders",
                    "-t \"[DestLongFilePath]\" [AppLongDir]",
                    {"-t", "[DestLongFilePath]", "[AppLongDir]"}}),
-    [](const ::testing::TestParamInfo<TSplitCase>& info) { return info.param.name; });
+    CaseName());
 
 TEST(QuoteParameterTest, EveryArgumentComesBackUnchanged) {
     const Words arguments = {"plain",     "",          "two words", "say \"hi\"", "\"",

@@ -1,6 +1,7 @@
 // The formats table: formats by file name, compressed archives, picture kinds,
 // dialog filters and the open-dialog set-up.
 #include "engine/velmora.h"
+#include "casename.h"
 #include "launch/supportedfilelist.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,21 @@ struct FilterCase {
     std::string filter;
 };
 
+// "formats 1 2 flags 2001": the case as a test name.
+void PrintFormats(const TFormatSet& set, std::uint16_t flags, std::ostream* os) {
+    *os << "formats";
+    for (std::size_t number = 0; number < set.size(); ++number) {
+        if (set.test(number)) {
+            *os << ' ' << number;
+        }
+    }
+    *os << " flags " << std::hex << flags << std::dec;
+}
+
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    PrintFormats(c.set, c.flags, os);
+}
+
 class BuildFilterCases : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(BuildFilterCases, GivesThePairsInOrder) {
@@ -147,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The unknown format has no extension and gives no pair.
         FilterCase{Set({0}), 0x0000, ""},
         FilterCase{Set({0, 2}), 0x0001,
-                   "All supported files (*.tzx)|*.tzx|Complex tape files (*.tzx)|*.tzx"}));
+                   "All supported files (*.tzx)|*.tzx|Complex tape files (*.tzx)|*.tzx"}),
+    CaseName());
 
 TEST(SupportedFileList, AllSpectrumFilesMakeTheGroupsInCategoryOrder) {
     const std::vector<std::string> parts = SplitFields(BuildFilter(TFormatSet(), 0x1001), '|');
@@ -216,6 +233,11 @@ struct DialogCase {
     std::string defaultSuffix;
 };
 
+void PrintTo(const DialogCase& c, std::ostream* os) {
+    *os << "format " << c.format << ' ';
+    PrintFormats(c.set, c.flags, os);
+}
+
 class PrepareOpenDialogCases : public ::testing::TestWithParam<DialogCase> {};
 
 TEST_P(PrepareOpenDialogCases, ChoosesThePairAndSuffix) {
@@ -242,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{1, 0x0000, Set({1, 37}), 3, "Warajevo tape files (*.tap *.tapw)", "tap"},
         // The description names dsk as well, but the format's only mask is img.
         DialogCase{24, 0x0000, Set({24}), 1, "Disciple/PlusD image files (*.img)", "img"},
-        DialogCase{0, 0x2001, Set({2}), 1, "All supported files (*.tzx)", ""}));
+        DialogCase{0, 0x2001, Set({2}), 1, "All supported files (*.tzx)", ""}),
+    CaseName());
 
 TEST(SupportedFileList, NameFiltersUseBlankSeparatedPatterns) {
     const TOpenDialogSetup setup = PrepareOpenDialog("", 1, 0x2000, Set({1, 2}));

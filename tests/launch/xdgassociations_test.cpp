@@ -2,6 +2,7 @@
 // the key file reader, the Exec line, the mimeapps.list order, removed and added
 // associations, the caches, desktop file IDs, and the fake emulator started
 // with the file.
+#include "casename.h"
 #include "xdgtesttree.h"
 
 #include "launch/executing.h"
@@ -105,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"env", "FOO=1", "emu", "--file=%f"}},
                       TExecCase{"Empty", "", true, {}},
                       TExecCase{"OpenQuote", R"(emu "open)", false, {}}),
-    [](const ::testing::TestParamInfo<TExecCase>& info) { return info.param.name; });
+    CaseName());
 
 struct TExpandCase {
     const char* name;
@@ -161,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"/g/%f %% %c [DestLongFile]"}},
         TExpandCase{"EmptyWordStays", {"emu", ""}, "/g/a", "", {""}},
         TExpandCase{"ProgramOnly", {"emu"}, "/g/a", "", {}}),
-    [](const ::testing::TestParamInfo<TExpandCase>& info) { return info.param.name; });
+    CaseName());
 
 // ---- Folders ------------------------------------------------------------------------
 
@@ -550,7 +551,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "",
                     ""}),
-    [](const ::testing::TestParamInfo<TLookupCase>& info) { return info.param.name; });
+    CaseName());
 
 // ---- Starting the associated application ------------------------------------------------
 

@@ -1,6 +1,7 @@
 // Members of compressed files, against archives made by the real archivers:
 // listing with its six fields, sorting, numbering, masks, password protection,
 // extraction into memory, files and the temporary folder, and hostile archives.
+#include "casename.h"
 #include "archivetools.h"
 
 #include "engine/stream.h"
@@ -145,8 +146,7 @@ TEST_P(ArchiveKindTest, ListsSortedMembersWithTheirFields) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(RealArchivers, ArchiveKindTest, ::testing::ValuesIn(ArchiveKinds()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RealArchivers, ArchiveKindTest, ::testing::ValuesIn(ArchiveKinds()), CaseName());
 
 // ---- Fields, numbering, marks and masks ---------------------------------------
 
@@ -301,8 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "p.zip"},
         PasswordCase{"SevenZipData", "7z", {"a", "-psecret", "-bd", "p.7z", "b.tap"}, "p.7z"},
         PasswordCase{
-            "SevenZipHeaders", "7z", {"a", "-psecret", "-mhe=on", "-bd", "p.7z", "b.tap"}, "p.7z"}),
-    [](const auto& info) { return std::string(info.param.name); });
+            "SevenZipHeaders", "7z", {"a", "-psecret", "-mhe=on", "-bd", "p.7z", "b.tap"}, "p.7z"}), CaseName());
 
 // ---- Extraction ---------------------------------------------------------------
 

@@ -1,0 +1,264 @@
+// shelvio-cli new, info, export and search: a catalogue's tables as text.
+
+#include "catalogue/catalogue.h"
+#include "catalogue/databasefile.h"
+#include "cli/commands.h"
+#include "engine/databasegrid.h"
+#include "engine/textcodec.h"
+#include "engine/velmora.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace cli {
+
+namespace {
+
+// TAB, CR, LF and backslash inside a cell are written as \t, \r, \n and \\.
+void appendEscaped(Output& out, std::string_view cell) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        const char c = cell[i];
+        const char* escape = c == '\t'   ? "\\t"
+                             : c == '\r' ? "\\r"
+                             : c == '\n' ? "\\n"
+                             : c == '\\' ? "\\\\"
+                                         : nullptr;
+        if (!escape)
+            continue;
+        out.append(cell.substr(start, i - start));
+        out.append(escape);
+        start = i + 1;
+    }
+    out.append(cell.substr(start));
+}
+
+// The one catalogue operand of a command; an error text when it is missing or
+// followed by more.
+std::string catalogueOperand(const CommandLine& line, std::string& file) {
+    const std::vector<std::string> operands = line.operands();
+    if (operands.empty())
+        return "missing catalogue file";
+    if (operands.size() > 1)
+        return "unexpected argument " + operands[1];
+    file = operands.front();
+    return {};
+}
+
+
+const QCommandLineOption kTableOption("table", "", "games|directories", "games");
+
+// The table named by --table; an error text for any other name.
+std::string chosenTable(const CommandLine& line, TCatalogue& catalogue, TDatabaseGrid*& table) {
+    const std::string name = line.value(kTableOption);
+    if (name != "games" && name != "directories")
+        return "--table needs games or directories, not " + name;
+    table = name == "directories" ? &catalogue.DirectoriesTable() : &catalogue.DetectionTable();
+    return {};
+}
+
+void printHeading(Output& out, TDatabaseGrid& table) {
+    for (int col = 0; col < table.ColCount(); ++col) {
+        if (col > 0)
+            out.append('\t');
+        appendEscaped(out, table.ColumnName(col));
+    }
+    out.append('\n');
+}
+
+void printRecord(Output& out, TDatabaseGrid& table, int row, const std::vector<bool>& resolved) {
+    for (int col = 0; col < table.ColCount(); ++col) {
+        if (col > 0)
+            out.append('\t');
+        if (resolved[static_cast<std::size_t>(col)])
+            appendEscaped(out, table.DisplayText(col, row));
+        else
+            appendEscaped(out, table.Cell(col, row));
+    }
+    out.append('\n');
+}
+
+// Which columns show a looked-up value; decided once for the whole table.
+std::vector<bool> resolvedColumns(TDatabaseGrid& table, bool resolve) {
+    std::vector<bool> resolved(static_cast<std::size_t>(table.ColCount()), false);
+    if (!resolve)
+        return resolved;
+    for (int col = 0; col < table.ColCount(); ++col) {
+        std::string resultColumn;
+        TDatabaseGrid* target = nullptr;
+        resolved[static_cast<std::size_t>(col)] =
+            table.LookupPossible(col, 1) && table.GetLookupTarget(col, 1, resultColumn, target);
+    }
+    return resolved;
+}
+
+QString text(const std::string& bytes) {
+    return ToDisplayString(bytes);
+}
+
+void printJsonInfo(TDatabaseGrid* const (&tables)[2]) {
+    QJsonArray jsonTables;
+    for (TDatabaseGrid* table : tables) {
+        QJsonArray columns;
+        for (int col = 0; col < table->ColCount(); ++col)
+            columns.append(QJsonObject{{"name", text(table->ColumnName(col))},
+                                       {"type", text(table->ColumnType(col))},
+                                       {"width", table->ColumnWidth(col)}});
+        QJsonArray lookups;
+        const int lookupCount = FieldCount(table->LookupColumns(), '|');
+        for (int i = 1; i <= lookupCount; ++i)
+            lookups.append(text(GetField(table->LookupColumns(), i, '|')));
+        jsonTables.append(QJsonObject{{"name", text(table->DatabaseName())},
+                                      {"description", text(table->DatabaseDescription())},
+                                      {"records", table->RecordCount()},
+                                      {"columns", columns},
+                                      {"primaryKey", text(table->PrimaryKeyColumn())},
+                                      {"lookupColumns", lookups}});
+    }
+    const QByteArray json = QJsonDocument(QJsonObject{{"tables", jsonTables}}).toJson();
+    writeOut(std::string_view(json.constData(), static_cast<std::size_t>(json.size())));
+}
+
+} // namespace
+
+int newCommand(CommandLine& line) {
+    const QCommandLineOption force("force");
+    line.addOption(force);
+    if (!line.parse())
+        return line.parseError();
+    std::string file;
+    if (auto error = catalogueOperand(line, file); !error.empty())
+        return usageError(error);
+    std::error_code ignored;
+    if (!line.isSet(force) && std::filesystem::exists(std::filesystem::symlink_status(file, ignored)))
+        return fileError(file, "exists already; --force replaces it");
+    TCatalogue catalogue;
+    std::string error;
+    if (!SaveDatabaseFile(file, catalogue, error))
+        return fileError(file, error);
+    return kOk;
+}
+
+int infoCommand(CommandLine& line) {
+    const QCommandLineOption json("json");
+    line.addOption(json);
+    if (!line.parse())
+        return line.parseError();
+    std::string file;
+    if (auto error = catalogueOperand(line, file); !error.empty())
+        return usageError(error);
+    TCatalogue catalogue;
+    int status = kOk;
+    if (!loadCatalogue(file, catalogue, status))
+        return status;
+
+    TDatabaseGrid* const tables[2] = {&catalogue.DetectionTable(), &catalogue.DirectoriesTable()};
+    if (line.isSet(json)) {
+        printJsonInfo(tables);
+        return kOk;
+    }
+    std::string text;
+    for (TDatabaseGrid* table : tables) {
+        if (!text.empty())
+            text += '\n';
+        text += "Table: " + ToUtf8(table->DatabaseName()) + '\n';
+        text += "Description: " + ToUtf8(table->DatabaseDescription()) + '\n';
+        text += "Records: " + std::to_string(table->RecordCount()) + '\n';
+        text += "Primary key: " + ToUtf8(table->PrimaryKeyColumn()) + '\n';
+        text += "Lookup columns: " + ToUtf8(table->LookupColumns()) + '\n';
+        text += "Columns:\n";
+        for (int col = 0; col < table->ColCount(); ++col) {
+            char columnLine[64];
+            std::snprintf(columnLine, sizeof columnLine, "  %-7s %5d  ",
+                          table->ColumnType(col).c_str(), table->ColumnWidth(col));
+            text += columnLine + ToUtf8(table->ColumnName(col)) + '\n';
+        }
+    }
+    writeOut(text);
+    return kOk;
+}
+
+int exportCommand(CommandLine& line) {
+    const QCommandLineOption resolve("resolve");
+    line.addOption(kTableOption);
+    line.addOption(resolve);
+    if (!line.parse())
+        return line.parseError();
+    std::string file;
+    if (auto error = catalogueOperand(line, file); !error.empty())
+        return usageError(error);
+    TCatalogue catalogue;
+    TDatabaseGrid* table = nullptr;
+    if (auto error = chosenTable(line, catalogue, table); !error.empty())
+        return usageError(error);
+    int status = kOk;
+    if (!loadCatalogue(file, catalogue, status))
+        return status;
+    const std::vector<bool> resolved = resolvedColumns(*table, line.isSet(resolve));
+    Output out;
+    printHeading(out, *table);
+    for (int row = 1; row <= table->RecordCount(); ++row)
+        printRecord(out, *table, row, resolved);
+    return kOk;
+}
+
+int searchCommand(CommandLine& line) {
+    const QCommandLineOption all("all");
+    const QCommandLineOption exact("exact");
+    const QCommandLineOption resolve("resolve");
+    line.addOption(kTableOption);
+    line.addOption(all);
+    line.addOption(exact);
+    line.addOption(resolve);
+    if (!line.parse())
+        return line.parseError();
+    std::vector<std::string> terms = line.operands();
+    if (terms.empty())
+        return usageError("missing catalogue file");
+    const std::string file = terms.front();
+    terms.erase(terms.begin());
+    TCatalogue catalogue;
+    TDatabaseGrid* table = nullptr;
+    if (auto error = chosenTable(line, catalogue, table); !error.empty())
+        return usageError(error);
+    if (terms.empty())
+        return usageError("search needs at least one COLUMN=VALUE");
+    int status = kOk;
+    if (!loadCatalogue(file, catalogue, status))
+        return status;
+
+    // One value per column, as the search row under the table holds them.
+    std::vector<std::string> values(static_cast<std::size_t>(table->ColCount()));
+    for (const std::string& term : terms) {
+        const auto equals = term.find('=');
+        if (equals == std::string::npos)
+            return usageError("search terms look like COLUMN=VALUE, not " + term);
+        const std::string column = term.substr(0, equals);
+        const int col = table->ColumnIndex(column);
+        if (col < 0)
+            return usageError("the " + line.value(kTableOption) + " table has no column \"" +
+                              column + "\"");
+        std::string value = term.substr(equals + 1);
+        std::erase(value, '|');
+        values[static_cast<std::size_t>(col)] = std::move(value);
+    }
+    table->MarkMatching(JoinStringsChar(values, '|'), table->DatabaseColumns(), line.isSet(all),
+                        true, true, !line.isSet(exact));
+
+    const std::vector<bool> resolved = resolvedColumns(*table, line.isSet(resolve));
+    Output out;
+    printHeading(out, *table);
+    for (int row = 1; row <= table->RecordCount(); ++row)
+        if (table->IsMarked(row))
+            printRecord(out, *table, row, resolved);
+    return kOk;
+}
+
+} // namespace cli

@@ -1,0 +1,79 @@
+#pragma once
+// What every shelvio-cli command shares: exit statuses, error messages, standard
+// output that notices when it cannot be written, and one option parser.
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TCatalogue;
+
+namespace cli {
+
+// The exit statuses of every command.
+inline constexpr int kOk = 0;
+inline constexpr int kFailed = 1;    // a bad or unreadable file, output that cannot be written
+inline constexpr int kBadUsage = 2;  // unknown command or option, missing or extra arguments
+
+// "shelvio-cli: MESSAGE" and a pointer to --help on stderr; returns kBadUsage.
+int usageError(std::string_view message);
+// "shelvio-cli: FILE: MESSAGE" on stderr; returns kFailed.
+int fileError(std::string_view file, std::string_view message);
+// "shelvio-cli: MESSAGE" on stderr; returns kFailed.
+int failure(std::string_view message);
+
+// Empty when path names a regular file (or a link to one) or nothing at all, so that
+// the reader reports a missing file in its own words; otherwise why it is refused.
+// Nothing is opened, so a FIFO without a writer cannot block.
+std::string notRegularFileReason(const std::string& path);
+
+// Loads a catalogue, refused before opening when it is no regular file; false
+// with the message shown and status set to kFailed when it cannot be loaded.
+bool loadCatalogue(const std::string& file, TCatalogue& catalogue, int& status);
+
+// Writes to standard output; a failure is remembered for outputFailure().
+void writeOut(std::string_view text);
+// Flushes standard output; the reason when anything written could not be, else empty.
+std::string outputFailure();
+
+// Buffered standard output: tables of 100,000 lines are written in large pieces.
+class Output final {
+public:
+    ~Output() { flush(); }
+    void append(std::string_view text);
+    void append(char c) { m_buffer.push_back(c); }
+    void flush();
+
+private:
+    std::string m_buffer;
+};
+
+// One command's arguments, parsed by QCommandLineParser. Arguments are bytes: they
+// go through the parser one byte per character, so file names that are not UTF-8
+// come back unchanged.
+class CommandLine final {
+public:
+    CommandLine(std::string command, std::vector<std::string> arguments);
+
+    const std::string& command() const { return m_command; }
+    void addOption(const QCommandLineOption& option) { m_parser.addOption(option); }
+
+    // False on an unknown option or a missing or unexpected value; parseError()
+    // then reports it.
+    bool parse();
+    int parseError() const;
+
+    bool isSet(const QCommandLineOption& option) const { return m_parser.isSet(option); }
+    std::string value(const QCommandLineOption& option) const;
+    std::vector<std::string> operands() const;
+
+private:
+    std::string m_command;
+    std::vector<std::string> m_arguments;
+    QCommandLineParser m_parser;
+};
+
+} // namespace cli
