@@ -291,9 +291,11 @@ bool TArchiveReader::CheckSevenZipDictionary() {
     }
     const std::uint64_t limit = DictionaryLimit();
     std::uint64_t largest = 0;
-    std::string ignored;
-    // A header this check cannot read is left to the reader, which reports it.
-    if (SevenZipLargestDictionary(m_state->fd, limit, largest, ignored) && largest > limit) {
+    std::string error;
+    if (!SevenZipLargestDictionary(m_state->fd, limit, largest, error)) {
+        return Fail(TArchiveStatus::Damaged, "damaged archive: " + error);
+    }
+    if (largest > limit) {
         return Fail(TArchiveStatus::TooDemanding,
                     "the 7z file asks for a dictionary of " + MiB(largest) +
                         ", more than the limit of " + MiB(limit));

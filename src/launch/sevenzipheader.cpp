@@ -288,6 +288,17 @@ std::uint64_t LargestOf(const StreamsInfo& info) {
     return largest;
 }
 
+// True when a folder holds the AES coder: its data cannot be read without the
+// password, here or by the archive library.
+bool IsEncrypted(const StreamsInfo& info) {
+    const std::vector<unsigned char> aes = {0x06, 0xF1, 0x07, 0x01};
+    for (const Folder& folder : info.folders)
+        for (const Coder& coder : folder.coders)
+            if (coder.id == aes)
+                return true;
+    return false;
+}
+
 // Unpacks an encoded header: one folder of a single LZMA or LZMA2 coder, as
 // 7-Zip writes it. False when it is anything else or does not unpack.
 bool UnpackHeader(int fd, std::uint64_t fileSize, const StreamsInfo& info,
@@ -369,14 +380,15 @@ bool SevenZipLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& large
     }
     const auto fileSize = static_cast<std::uint64_t>(info.st_size);
     const std::uint64_t offset = Little(start + 12, 8);
-    const std::uint64_t size = Little(start + 20, 8);
+    std::uint64_t size = Little(start + 20, 8);
     if (size == 0)
         return true;  // an empty archive
-    if (size > kMaxHeaderBytes || offset > fileSize || 32 + offset > fileSize ||
-        size > fileSize - 32 - offset) {
+    if (offset > fileSize || 32 + offset >= fileSize) {
         error = "the header lies outside the file";
         return false;
     }
+    // A size running past the end is read up to the end, as the archive library does.
+    size = std::min({size, fileSize - 32 - offset, kMaxHeaderBytes});
     std::vector<unsigned char> header(static_cast<std::size_t>(size));
     if (!ReadAt(fd, 32 + offset, header.data(), header.size())) {
         error = "the header cannot be read";
@@ -397,7 +409,8 @@ bool SevenZipLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& large
                 return false;
             }
             largest = std::max(largest, LargestOf(packed));
-            if (largest > limit)
+            // An encrypted header hides its coders from everyone without the password.
+            if (largest > limit || IsEncrypted(packed))
                 return true;
             std::vector<unsigned char> unpacked;
             if (!UnpackHeader(fd, fileSize, packed, unpacked, error))

@@ -161,6 +161,7 @@ TEST_F(SevenZipDictionary, HugeDeclaredDictionariesAreRefused) {
     const Case cases[] = {
         {"plain.7z", {"-mhc=off"}},
         {"packed.7z", {}},
+        {"overlong.7z", {}},  // a header size running past the end (found by fuzzing)
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Make("7z", QStringList{"a", "-t7z", "-bd", "-m0=lzma"} + c.options +
@@ -170,6 +171,10 @@ TEST_F(SevenZipDictionary, HugeDeclaredDictionariesAreRefused) {
 
         QByteArray bytes = ReadFile(dir.filePath(c.name));
         ASSERT_TRUE(PatchSevenZipDictionary(bytes, 1u << 30)) << c.name;
+        if (std::string(c.name) == "overlong.7z") {
+            bytes[24] = 0x40;
+            bytes.replace(8, 4, LittleEndian32(Crc32(bytes.constData() + 12, 20)));
+        }
         const QString hostile = QString("huge-") + c.name;
         WriteFile(dir.filePath(hostile), bytes);
         EXPECT_EQ(List(hostile), TCompressedProblem::TooLarge) << c.name << ": " << file.ErrorText();
