@@ -189,32 +189,33 @@ int SaveFileSystem::copyFile(const std::string& from, const std::string& to) {
         return -1;
     }
     std::vector<char> buffer(1 << 16);
-    bool ok = true;
-    for (;;) {
+    int failure = 0;  // the errno of the first failing call
+    while (failure == 0) {
         const ssize_t got = ::read(in, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0) {
-            ok = got == 0;
+        if (got < 0)
+            failure = errno;
+        if (got <= 0)
             break;
-        }
-        for (ssize_t done = 0; ok && done < got;) {
+        for (ssize_t done = 0; failure == 0 && done < got;) {
             const ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
             if (put < 0 && errno == EINTR)
                 continue;
-            ok = put > 0;
-            done += put > 0 ? put : 0;
+            if (put <= 0)
+                failure = put < 0 ? errno : EIO;
+            else
+                done += put;
         }
-        if (!ok)
-            break;
     }
-    const int saved = errno;
-    ok = ok && ::fchmod(out, info.st_mode & 07777) == 0 && ::fsync(out) == 0;
-    ok = ::close(out) == 0 && ok;
+    if (failure == 0 && (::fchmod(out, info.st_mode & 07777) != 0 || ::fsync(out) != 0))
+        failure = errno;
+    if (::close(out) != 0 && failure == 0)
+        failure = errno;
     ::close(in);
-    if (!ok) {
+    if (failure != 0) {
         ::unlink(to.c_str());
-        errno = saved != 0 ? saved : EIO;
+        errno = failure;
         return -1;
     }
     return 0;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -55,6 +56,7 @@ struct Stop {};
 class ScriptedFileSystem final : public SaveFileSystem {
 public:
     bool linksFail = false;
+    bool copiesFail = false;
     int stopAt = -1;
     int calls = 0;
     int copies = 0;
@@ -78,6 +80,10 @@ public:
     int copyFile(const std::string& from, const std::string& to) override {
         Step();
         ++copies;
+        if (copiesFail) {
+            errno = ENOSPC;
+            return -1;
+        }
         return SaveFileSystem::copyFile(from, to);
     }
 
@@ -171,6 +177,28 @@ INSTANTIATE_TEST_SUITE_P(SaveFile, StoppedSave, ::testing::Values(false, true),
                              return info.param ? std::string("WithoutHardLinks")
                                                : std::string("WithHardLinks");
                          });
+
+// Without hard links and without room for the backup copy the save stops
+// before the catalogue is touched, and says why.
+TEST(SaveFile, ABackupThatCannotBeMadeStopsTheSave) {
+    QTemporaryDir dir;
+    const std::string path = QDir(dir.path()).filePath("games.ldb").toStdString();
+    TCatalogue catalogue;
+    FillCatalogue(catalogue, 2);
+    std::string error;
+    ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error)) << error;
+    const std::string before = ReadAll(path);
+
+    FillCatalogue(catalogue, 1);
+    ScriptedFileSystem full;
+    full.linksFail = true;
+    full.copiesFail = true;
+    EXPECT_FALSE(SaveDatabaseFile(path, catalogue, error, full));
+    EXPECT_EQ(error, "cannot make the backup " + BackupFileName(path) + ": " + std::strerror(ENOSPC));
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_TRUE(catalogue.HasChanged());
+    EXPECT_TRUE(SavingFiles(dir.path()).isEmpty()) << SavingFiles(dir.path()).join(" ").toStdString();
+}
 
 TEST(SaveFile, TemporaryFilesOfEndedSavesAreRemoved) {
     QTemporaryDir dir;
