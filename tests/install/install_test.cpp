@@ -187,3 +187,25 @@ TEST_F(InstallTest, CataloguesAreKnownByNameAndByContents) {
     EXPECT_EQ(mime.mimeTypeForName("application/x-shelvio-catalogue").comment().toStdString(),
               "Shelvio catalogue");
 }
+
+// Into /usr/local itself (a private, empty /usr/local in a mount namespace of
+// its own, so the machine's stays untouched) the install refreshes the MIME and
+// desktop caches that a staged install leaves alone.
+TEST_F(InstallTest, TheSystemPrefixGetsItsCachesRefreshed) {
+    if (!Have("unshare") || !Have("update-mime-database") || !Have("update-desktop-database"))
+        GTEST_SKIP() << "unshare, update-mime-database and update-desktop-database are needed";
+    const QString script =
+        QString("mount -t tmpfs tmpfs /usr/local || exit 77; "
+                "'%1' --install '%2' --prefix /usr/local >/dev/null || exit 1; "
+                "test -f /usr/local/share/mime/mime.cache || exit 2; "
+                "test -f /usr/local/share/mime/application/x-shelvio-catalogue.xml || exit 3; "
+                "grep -q '^application/x-shelvio-catalogue=shelvio.desktop;' "
+                "/usr/local/share/applications/mimeinfo.cache || exit 4")
+            .arg(QStringLiteral(SHELVIO_CMAKE), QStringLiteral(SHELVIO_BUILD_DIR));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DESTDIR");
+    const ProgramRun run = RunProgram("unshare", {"--mount", "sh", "-c", script}, environment);
+    if (run.status == 77 || (run.status == 1 && run.output.contains("unshare")))
+        GTEST_SKIP() << "no private mount namespace here: " << run.output.toStdString();
+    EXPECT_EQ(run.status, 0) << run.output.toStdString();
+}
