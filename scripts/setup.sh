@@ -6,11 +6,13 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
-  libarchive-dev
+  libarchive-dev liblzma-dev
   libgtest-dev googletest libbenchmark-dev
   sqlite3 bsdextrautils
   zip unzip p7zip-full gcab arj gzip bzip2
   shared-mime-info
+  clang libclang-rt-dev
+  desktop-file-utils help2man dpkg-dev file
 )
 
 missing=()

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 
 int main(int argc, char** argv) {
     PrepareHeapForLargeTables(argv);
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Shelvio"));
     QApplication::setOrganizationName(QStringLiteral("Quendra"));
     QApplication::setApplicationVersion(QStringLiteral(SHELVIO_VERSION));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("shelvio"), QIcon(QStringLiteral(":/icons/shelvio.png"))));
 
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)

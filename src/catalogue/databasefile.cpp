@@ -7,11 +7,16 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -103,15 +108,156 @@ bool LoadDatabaseFile(const std::string& path, TCatalogue& catalogue, std::strin
     return true;
 }
 
+namespace {
+
+// The longest file name the Linux file systems take, in bytes.
+constexpr std::size_t kMaxNameBytes = NAME_MAX;
+
+// The first count bytes of text, shortened further so that no UTF-8 character is cut.
+std::string CutAtCharacter(const std::string& text, std::size_t count) {
+    if (text.size() <= count)
+        return text;
+    while (count > 0 && (static_cast<unsigned char>(text[count]) & 0xC0) == 0x80)
+        --count;
+    return text.substr(0, count);
+}
+
+// The temporary names of a save: the new catalogue and the backup being made.
+// The longest process number Linux hands out has 7 digits (4194304).
+constexpr std::size_t kMaxPidDigits = 7;
+std::string SavingName(const std::string& prefix, long pid, bool backup) {
+    return prefix + std::to_string(pid) + (backup ? "b" : "");
+}
+
+// Removes the temporary files of saves whose process has ended (killed during a
+// save): names "PREFIX" + digits, optionally followed by "b".
+void RemoveStaleSavingFiles(const std::string& prefix, SaveFileSystem& fileSystem) {
+    const std::string directory = DirectoryOf(prefix);
+    const std::string namePrefix = prefix.substr(prefix.find_last_of('/') + 1);
+    DIR* folder = ::opendir(directory.c_str());
+    if (folder == nullptr)
+        return;
+    const long ownPid = ::getpid();
+    std::vector<std::pair<std::string, long>> stale;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() <= namePrefix.size() || name.substr(0, namePrefix.size()) != namePrefix)
+            continue;
+        std::string_view rest = name.substr(namePrefix.size());
+        if (rest.back() == 'b')
+            rest.remove_suffix(1);
+        if (rest.empty() || rest.size() > kMaxPidDigits || rest.front() == '0' ||
+            rest.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        stale.emplace_back(std::string(name), std::stol(std::string(rest)));
+    }
+    ::closedir(folder);
+    for (const auto& [name, pid] : stale) {
+        if (pid == ownPid || !fileSystem.isProcessRunning(pid))
+            fileSystem.unlink(directory + "/" + name);
+    }
+}
+
+}  // namespace
+
+int SaveFileSystem::link(const std::string& from, const std::string& to) {
+    return ::link(from.c_str(), to.c_str());
+}
+
+int SaveFileSystem::rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str());
+}
+
+int SaveFileSystem::unlink(const std::string& path) { return ::unlink(path.c_str()); }
+
+int SaveFileSystem::copyFile(const std::string& from, const std::string& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(in, &info) != 0) {
+        const int saved = errno;
+        ::close(in);
+        errno = saved;
+        return -1;
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 07777);
+    if (out < 0) {
+        const int saved = errno;
+        ::close(in);
+        errno = saved;
+        return -1;
+    }
+    std::vector<char> buffer(1 << 16);
+    int failure = 0;  // the errno of the first failing call
+    while (failure == 0) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            failure = errno;
+        if (got <= 0)
+            break;
+        for (ssize_t done = 0; failure == 0 && done < got;) {
+            const ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                failure = put < 0 ? errno : EIO;
+            else
+                done += put;
+        }
+    }
+    if (failure == 0 && (::fchmod(out, info.st_mode & 07777) != 0 || ::fsync(out) != 0))
+        failure = errno;
+    if (::close(out) != 0 && failure == 0)
+        failure = errno;
+    ::close(in);
+    if (failure != 0) {
+        ::unlink(to.c_str());
+        errno = failure;
+        return -1;
+    }
+    return 0;
+}
+
+bool SaveFileSystem::isProcessRunning(long pid) {
+    if (pid <= 0)
+        return false;
+    // EPERM: the process exists but belongs to someone else.
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+SaveFileSystem& SaveFileSystem::system() {
+    static SaveFileSystem real;
+    return real;
+}
+
 std::string BackupFileName(const std::string& path) {
     const auto slash = path.find_last_of('/');
     const auto dot = path.find_last_of('.');
     const bool hasExtension =
         dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    return (hasExtension ? path.substr(0, dot) : path) + ".bak";
+    const std::string stem = hasExtension ? path.substr(0, dot) : path;
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::string name = stem.substr(nameStart);
+    return stem.substr(0, nameStart) + CutAtCharacter(name, kMaxNameBytes - 4) + ".bak";
 }
 
-bool SaveDatabaseFile(const std::string& requestedPath, TCatalogue& catalogue, std::string& error) {
+std::string SavingFilePrefix(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::string suffix = ".saving-";
+    const std::size_t room = kMaxNameBytes - suffix.size() - kMaxPidDigits - 1;
+    return path.substr(0, nameStart) + CutAtCharacter(path.substr(nameStart), room) + suffix;
+}
+
+bool SaveDatabaseFile(const std::string& path, TCatalogue& catalogue, std::string& error) {
+    return SaveDatabaseFile(path, catalogue, error, SaveFileSystem::system());
+}
+
+bool SaveDatabaseFile(const std::string& requestedPath, TCatalogue& catalogue, std::string& error,
+                      SaveFileSystem& fileSystem) {
     // Save through a link to the file it names, so the link stays a link.
     std::string path = requestedPath;
     if (char* resolved = ::realpath(requestedPath.c_str(), nullptr)) {
@@ -126,14 +272,18 @@ bool SaveDatabaseFile(const std::string& requestedPath, TCatalogue& catalogue, s
     }
 
     const std::string directory = DirectoryOf(path);
-    const std::string temporary = path + ".saving-" + std::to_string(::getpid());
-    ::unlink(temporary.c_str());
+    const std::string prefix = SavingFilePrefix(path);
+    RemoveStaleSavingFiles(prefix, fileSystem);
+    const long pid = ::getpid();
+    const std::string temporary = SavingName(prefix, pid, false);
+    const std::string backupTemporary = SavingName(prefix, pid, true);
 
     TDatabaseGrid& games = catalogue.DetectionTable();
     TDatabaseGrid& directories = catalogue.DirectoriesTable();
     auto fail = [&](const std::string& why) {
         error = why;
-        ::unlink(temporary.c_str());
+        fileSystem.unlink(temporary);
+        fileSystem.unlink(backupTemporary);
         // The tables were written to a file that did not take the catalogue's place.
         games.SetHasChanged(true);
         directories.SetHasChanged(true);
@@ -154,14 +304,18 @@ bool SaveDatabaseFile(const std::string& requestedPath, TCatalogue& catalogue, s
         ::chmod(temporary.c_str(), old.st_mode & 07777);
 
     if (exists) {
+        // The backup is made beside the catalogue under a temporary name and then
+        // replaces the old backup in one step; the catalogue itself never moves.
         const std::string backup = BackupFileName(path);
-        if (::unlink(backup.c_str()) != 0 && errno != ENOENT)
-            return fail("cannot replace the backup " + backup + ": " + ErrnoText());
-        // A hard link keeps the catalogue in place until the new file replaces it.
-        if (::link(path.c_str(), backup.c_str()) != 0 && ::rename(path.c_str(), backup.c_str()) != 0)
+        if (fileSystem.link(path, backupTemporary) != 0 &&
+            fileSystem.copyFile(path, backupTemporary) != 0)
             return fail("cannot make the backup " + backup + ": " + ErrnoText());
+        if (fileSystem.rename(backupTemporary, backup) != 0)
+            return fail("cannot make the backup " + backup + ": " + ErrnoText());
+        // Renaming a link onto another link of the same file leaves both.
+        fileSystem.unlink(backupTemporary);
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0)
+    if (fileSystem.rename(temporary, path) != 0)
         return fail(ErrnoText());
     SyncDirectory(directory);
     return true;

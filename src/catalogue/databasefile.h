@@ -21,10 +21,38 @@ bool WriteDatabase(TStream& stream, TDatabaseGrid& games, TDatabaseGrid& directo
 // change flags. False with an error text when the file cannot be read.
 bool LoadDatabaseFile(const std::string& path, TCatalogue& catalogue, std::string& error);
 
-// Saves a catalogue file. The new file is written and flushed beside the old
-// one first; then the old file becomes the backup (BackupFileName) and the new
-// one takes its place, so a crash never leaves a truncated catalogue behind.
-bool SaveDatabaseFile(const std::string& path, TCatalogue& catalogue, std::string& error);
+// The file-system calls a save makes, replaceable so that tests can make hard
+// links fail or stop a save between two steps. Each call returns 0 or -1 with
+// errno set, like the system call it stands for.
+class SaveFileSystem {
+public:
+    virtual ~SaveFileSystem() = default;
+    virtual int link(const std::string& from, const std::string& to);
+    virtual int rename(const std::string& from, const std::string& to);
+    virtual int unlink(const std::string& path);
+    // Copies a file's bytes and permission bits to a new file and flushes it.
+    virtual int copyFile(const std::string& from, const std::string& to);
+    virtual bool isProcessRunning(long pid);
 
-// The backup name: the extension replaced by ".bak" (games.ldb -> games.bak).
+    // The real file system.
+    static SaveFileSystem& system();
+};
+
+// Saves a catalogue file. The new file is written and flushed beside the old
+// one under a temporary name first; the old file is then linked (or, where the
+// file system has no hard links, copied) to its backup (BackupFileName), and
+// only then does the new file take the catalogue's name by a rename. At every
+// step the catalogue's name holds a whole catalogue, old or new. Temporary files
+// left beside the catalogue by saves of processes that no longer run are removed.
+bool SaveDatabaseFile(const std::string& path, TCatalogue& catalogue, std::string& error);
+bool SaveDatabaseFile(const std::string& path, TCatalogue& catalogue, std::string& error,
+                      SaveFileSystem& fileSystem);
+
+// The backup name: the extension replaced by ".bak" (games.ldb -> games.bak); a
+// name without an extension that has no room for ".bak" is shortened first.
 std::string BackupFileName(const std::string& path);
+
+// The start of the temporary names a save of path uses, "NAME.saving-", with
+// NAME shortened (at a character boundary) so that the whole temporary name
+// stays within a file name's 255 bytes.
+std::string SavingFilePrefix(const std::string& path);

@@ -2,18 +2,22 @@
 
 #include "engine/textcodec.h"
 #include "engine/velmora.h"
+#include "engine/saferegistry.h"
+#include "launch/sevenzipheader.h"
 #include "launch/zipdirectory.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <locale.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -191,6 +195,26 @@ archive* NewArchive(bool single) {
     return a;
 }
 
+// archive_read_next_header, retried a bounded number of times: a damaged archive
+// may ask for a retry without end. kGaveUp after that.
+constexpr int kGaveUp = -1000;
+int NextHeader(archive* a, archive_entry** entry) {
+    int result = ARCHIVE_RETRY;
+    for (int retry = 0; result == ARCHIVE_RETRY; ++retry) {
+        if (retry > kMaxRetries) {
+            return kGaveUp;
+        }
+        result = archive_read_next_header(a, entry);
+    }
+    return result;
+}
+
+std::atomic<std::uint64_t> dictionaryLimitOverride{0};
+
+std::string MiB(std::uint64_t bytes) {
+    return std::to_string((bytes + 1024 * 1024 - 1) / (1024 * 1024)) + " MiB";
+}
+
 } // namespace
 
 struct TArchiveReader::TState {
@@ -226,6 +250,10 @@ struct TArchiveReader::TState {
     bool firstHeader = true;
     long headers = 0;
     bool currentEncrypted = false;
+    // The first header, read by Open() to tell an empty tar from compressed data.
+    bool hasPending = false;
+    int pendingResult = ARCHIVE_OK;
+    archive_entry* pendingEntry = nullptr;
     std::vector<TZipDirectoryEntry> zipEntries;
     std::vector<bool> zipUsed;
     std::unordered_map<std::string, std::deque<std::size_t>> zipByName;
@@ -239,6 +267,40 @@ bool TArchiveReader::Fail(TArchiveStatus status, std::string text) {
     m_status = status;
     m_error = std::move(text);
     return false;
+}
+
+std::uint64_t TArchiveReader::DictionaryLimit() {
+    if (const std::uint64_t set = dictionaryLimitOverride.load(); set != 0) {
+        return set;
+    }
+    TSafeRegistry registry;
+    if (registry.OpenKeyReadOnly("Software\\Quendra\\Shelvio\\Settings")) {
+        if (const std::optional<int> mib = registry.ReadInteger("DictionaryLimitMiB");
+            mib && *mib > 0) {
+            return static_cast<std::uint64_t>(*mib) * 1024 * 1024;
+        }
+    }
+    return kDefaultDictionaryLimit;
+}
+
+void TArchiveReader::SetDictionaryLimit(std::uint64_t bytes) { dictionaryLimitOverride = bytes; }
+
+bool TArchiveReader::CheckSevenZipDictionary() {
+    if (!IsSevenZipFile(m_state->fd)) {
+        return true;
+    }
+    const std::uint64_t limit = DictionaryLimit();
+    std::uint64_t largest = 0;
+    std::string error;
+    if (!SevenZipLargestDictionary(m_state->fd, limit, largest, error)) {
+        return Fail(TArchiveStatus::Damaged, "damaged archive: " + error);
+    }
+    if (largest > limit) {
+        return Fail(TArchiveStatus::TooDemanding,
+                    "the 7z file asks for a dictionary of " + MiB(largest) +
+                        ", more than the limit of " + MiB(limit));
+    }
+    return true;
 }
 
 bool TArchiveReader::Open(const std::string& path) {
@@ -270,14 +332,32 @@ bool TArchiveReader::Open(const std::string& path) {
     // Choosing the reader reads the start of the file: an archive kind first, then a
     // single compressed file. The raw reader would take any file, so a file counts as
     // a single compressed file only when a decompression filter recognised it.
+    if (!CheckSevenZipDictionary()) {
+        return false;
+    }
     m_state->a = NewArchive(false);
     if (m_state->a == nullptr) {
         return Fail(TArchiveStatus::Unreadable, "out of memory");
     }
+    std::string archiveError = "not an archive";
     if (archive_read_open_fd(m_state->a, m_state->fd, kReadPiece) == ARCHIVE_OK) {
-        return true;
+        if (archive_filter_count(m_state->a) < 2) {
+            return true;
+        }
+        // Inside a compression filter the tar reader takes any data that begins with
+        // a block of 512 zero bytes for an empty tar (its end mark): a compressed
+        // Spectrum screen whose top third is blank begins so. Compressed data that
+        // holds no member at all is read as the single compressed file it is.
+        m_state->pendingResult = NextHeader(m_state->a, &m_state->pendingEntry);
+        m_state->hasPending = true;
+        if (m_state->pendingResult != ARCHIVE_EOF) {
+            return true;
+        }
+        m_state->hasPending = false;
+        archiveError = "no member";
+    } else {
+        archiveError = ErrorOf(m_state->a, "not an archive");
     }
-    const std::string archiveError = ErrorOf(m_state->a, "not an archive");
     archive_read_free(m_state->a);
     m_state->a = nullptr;
     if (lseek(m_state->fd, 0, SEEK_SET) != 0) {
@@ -309,13 +389,17 @@ int TArchiveReader::Next(TArchiveMember& member) {
     TUtf8Locale locale;
     archive* a = m_state->a;
     archive_entry* entry = nullptr;
-    int result = ARCHIVE_RETRY;
-    for (int retry = 0; result == ARCHIVE_RETRY; ++retry) {
-        if (retry > kMaxRetries) {
-            Fail(TArchiveStatus::Damaged, "damaged archive: a member header cannot be read");
-            return -1;
-        }
-        result = archive_read_next_header(a, &entry);
+    int result = ARCHIVE_OK;
+    if (m_state->hasPending) {
+        m_state->hasPending = false;
+        result = m_state->pendingResult;
+        entry = m_state->pendingEntry;
+    } else {
+        result = NextHeader(a, &entry);
+    }
+    if (result == kGaveUp) {
+        Fail(TArchiveStatus::Damaged, "damaged archive: a member header cannot be read");
+        return -1;
     }
     if (result == ARCHIVE_EOF) {
         return 0;

@@ -28,6 +28,7 @@ enum class TArchiveStatus {
     NotAnArchive, // no kind this program can read
     Encrypted,    // the archive's directory itself is encrypted
     Damaged,      // a reader error: damaged or truncated
+    TooDemanding, // a 7z whose declared dictionary is above DictionaryLimit()
 };
 
 class TArchiveReader final {
@@ -52,9 +53,19 @@ public:
     // True for a single compressed file (one member: the file inside).
     bool IsSingleCompressedFile() const { return m_single; }
 
+    // The largest dictionary a 7z file may declare; a file asking for more is
+    // refused by Open() before its data is read. The setting "DictionaryLimitMiB"
+    // of the program's settings, 256 MiB by default; SetDictionaryLimit() (for
+    // tests and tools) overrides it, 0 returns to the setting.
+    static std::uint64_t DictionaryLimit();
+    static void SetDictionaryLimit(std::uint64_t bytes);
+    static constexpr std::uint64_t kDefaultDictionaryLimit = 256ull * 1024 * 1024;
+
 private:
     struct TState;
     bool Fail(TArchiveStatus status, std::string text);
+
+    bool CheckSevenZipDictionary();
 
     std::unique_ptr<TState> m_state;
     TArchiveStatus m_status = TArchiveStatus::Ok;

@@ -162,6 +162,8 @@ TCompressedProblem ProblemOf(TArchiveStatus status) {
         return TCompressedProblem::NotAnArchive;
     case TArchiveStatus::Encrypted:
         return TCompressedProblem::Password;
+    case TArchiveStatus::TooDemanding:
+        return TCompressedProblem::TooLarge;
     case TArchiveStatus::Damaged:
         break;
     }

@@ -1,0 +1,32 @@
+// The archive lister over any bytes: every kind the reader knows (zip, 7z, rar,
+// lha, cab, tar, the compression filters, single compressed files), each
+// member's header and up to 1 MiB of member data in all.
+#include "fuzztarget.h"
+
+#include "launch/archivereader.h"
+
+SHELVIO_FUZZ_TARGET(FuzzArchiveLister) {
+    // The program's default, without reading any settings.
+    static const bool limited = [] {
+        TArchiveReader::SetDictionaryLimit(TArchiveReader::kDefaultDictionaryLimit);
+        return true;
+    }();
+    (void)limited;
+    MemoryFile file(data, size);
+    if (file.fd() < 0)
+        return 0;
+    TArchiveReader reader;
+    if (!reader.Open(file.path()))
+        return 0;
+    std::size_t budget = 1 << 20;
+    TArchiveMember member;
+    for (int count = 0; count < 10000 && reader.Next(member) == 1; ++count) {
+        if (!member.isFile || budget == 0)
+            continue;
+        reader.ReadData([&budget](const char*, std::size_t piece) {
+            budget = piece >= budget ? 0 : budget - piece;
+            return budget > 0;
+        });
+    }
+    return 0;
+}

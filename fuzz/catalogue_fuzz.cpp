@@ -1,0 +1,22 @@
+// The catalogue file loader over any bytes: both table blocks and the column
+// widths, through the loader's public entry point.
+#include "fuzztarget.h"
+
+#include "catalogue/databasefile.h"
+#include "engine/databasegrid.h"
+#include "engine/stream.h"
+
+#include <string>
+
+SHELVIO_FUZZ_TARGET(FuzzCatalogueFile) {
+    TMemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
+    TDatabaseGrid games;
+    TDatabaseGrid directories;
+    std::string error;
+    if (ReadDatabase(stream, games, directories, error)) {
+        // What was accepted must also be written back.
+        TMemoryStream out;
+        WriteDatabase(out, games, directories);
+    }
+    return 0;
+}

@@ -1,0 +1,17 @@
+// The zip central directory reader over any bytes.
+#include "fuzztarget.h"
+
+#include "launch/zipdirectory.h"
+
+#include <string>
+#include <vector>
+
+SHELVIO_FUZZ_TARGET(FuzzZipDirectory) {
+    MemoryFile file(data, size);
+    if (file.fd() < 0)
+        return 0;
+    std::vector<TZipDirectoryEntry> entries;
+    std::string error;
+    ReadZipCentralDirectory(file.fd(), entries, error);
+    return 0;
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (AddressSanitizer and
+# UndefinedBehaviorSanitizer, in build-fuzz/) and runs each for SECONDS seconds
+# (default 60) from the seed corpora and the crash files of fuzz/regressions/,
+# with a 512 MB memory limit. A crash, leak, timeout or running out of memory
+# fails the run; its input is kept in build-fuzz/crashes/TARGET/ and belongs in
+# fuzz/regressions/TARGET/ once the fault is mended.
+# Usage: scripts/fuzz.sh [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+jobs=${JOBS:-$(nproc)}
+build=build-fuzz
+targets=(catalogue archive zipdirectory)
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DSHELVIO_FUZZ=ON -DSHELVIO_GUI=OFF \
+  -DSHELVIO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$jobs" --target shelvio-cli "${targets[@]/%/_fuzz}"
+scripts/fuzz-seeds.sh "$build/bin/shelvio-cli" "$build/seeds"
+
+failed=()
+summary=()
+start=$(date +%s)
+for target in "${targets[@]}"; do
+  corpus="$build/corpus/$target"
+  crashes="$build/crashes/$target"
+  log="$build/$target.log"
+  mkdir -p "$corpus" "$crashes"
+  echo "== $target: $seconds s"
+  status=0
+  "$build/bin/${target}_fuzz" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=20 \
+    -print_final_stats=1 -artifact_prefix="$crashes/" \
+    "$corpus" "$build/seeds/$target" "fuzz/regressions/$target" >"$log" 2>&1 || status=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  summary+=("$target: ${runs:-?} runs, ${speed:-?} exec/s, exit $status")
+  if [ "$status" -ne 0 ]; then
+    failed+=("$target")
+    grep -E "ERROR|SUMMARY|Test unit written" "$log" | head -20 || true
+  fi
+done
+echo "== fuzzing took $(( $(date +%s) - start )) s"
+printf '%s\n' "${summary[@]}"
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "fuzzing found faults in: ${failed[*]} (inputs in $build/crashes/, logs in $build/*.log)" >&2
+  exit 1
+fi

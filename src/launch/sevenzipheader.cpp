@@ -1,0 +1,463 @@
+#include "launch/sevenzipheader.h"
+
+#include <lzma.h>
+
+#include <array>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::array<unsigned char, 6> kSignature = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
+constexpr std::uint64_t kMaxHeaderBytes = 64ull * 1024 * 1024;
+constexpr std::uint64_t kMaxFolders = 1 << 20;
+constexpr std::uint64_t kMaxCoders = 64;
+
+enum Property : unsigned char {
+    kEnd = 0x00,
+    kHeader = 0x01,
+    kArchiveProperties = 0x02,
+    kAdditionalStreamsInfo = 0x03,
+    kMainStreamsInfo = 0x04,
+    kPackInfo = 0x06,
+    kUnpackInfo = 0x07,
+    kSubStreamsInfo = 0x08,
+    kSize = 0x09,
+    kCrc = 0x0A,
+    kFolder = 0x0B,
+    kCodersUnpackSize = 0x0C,
+    kEncodedHeader = 0x17,
+};
+
+bool ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t count) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    while (count > 0) {
+        const ssize_t got = ::pread(fd, out, count, static_cast<off_t>(offset));
+        if (got <= 0)
+            return false;
+        out += got;
+        offset += static_cast<std::uint64_t>(got);
+        count -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+std::uint64_t Little(const unsigned char* bytes, int count) {
+    std::uint64_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+struct Coder {
+    std::vector<unsigned char> id;
+    std::vector<unsigned char> properties;
+    std::uint64_t inStreams = 1;
+    std::uint64_t outStreams = 1;
+};
+
+struct Folder {
+    std::vector<Coder> coders;
+    std::vector<std::uint64_t> unpackSizes;
+};
+
+struct StreamsInfo {
+    std::uint64_t packPosition = 0;
+    std::vector<std::uint64_t> packSizes;
+    std::vector<Folder> folders;
+};
+
+// A reader over one header's bytes; every read is checked against its end.
+class HeaderReader final {
+public:
+    HeaderReader(const unsigned char* data, std::size_t size) : m_data(data), m_size(size) {}
+
+    bool Byte(unsigned char& value) {
+        if (m_position >= m_size)
+            return false;
+        value = m_data[m_position++];
+        return true;
+    }
+    bool Skip(std::uint64_t count) {
+        if (count > m_size - m_position)
+            return false;
+        m_position += static_cast<std::size_t>(count);
+        return true;
+    }
+    bool Bytes(std::uint64_t count, std::vector<unsigned char>& out) {
+        if (count > m_size - m_position)
+            return false;
+        out.assign(m_data + m_position, m_data + m_position + count);
+        m_position += static_cast<std::size_t>(count);
+        return true;
+    }
+    // The 7z variable-length number: the leading one bits of the first byte
+    // tell how many bytes follow.
+    bool Number(std::uint64_t& value) {
+        unsigned char first = 0;
+        if (!Byte(first))
+            return false;
+        value = 0;
+        unsigned char mask = 0x80;
+        for (int i = 0; i < 8; ++i) {
+            if ((first & mask) == 0) {
+                value |= static_cast<std::uint64_t>(first & (mask - 1)) << (8 * i);
+                return true;
+            }
+            unsigned char next = 0;
+            if (!Byte(next))
+                return false;
+            value |= static_cast<std::uint64_t>(next) << (8 * i);
+            mask >>= 1;
+        }
+        return true;
+    }
+    std::size_t Left() const { return m_size - m_position; }
+
+private:
+    const unsigned char* m_data;
+    std::size_t m_size;
+    std::size_t m_position = 0;
+};
+
+bool ReadDigests(HeaderReader& in, std::uint64_t count) {
+    unsigned char allDefined = 0;
+    if (!in.Byte(allDefined))
+        return false;
+    std::uint64_t defined = count;
+    if (allDefined == 0) {
+        std::vector<unsigned char> bits;
+        if (!in.Bytes((count + 7) / 8, bits))
+            return false;
+        defined = 0;
+        for (std::uint64_t i = 0; i < count; ++i)
+            defined += (bits[i / 8] >> (7 - i % 8)) & 1;
+    }
+    return defined <= in.Left() / 4 && in.Skip(defined * 4);
+}
+
+bool ReadPackInfo(HeaderReader& in, StreamsInfo& info) {
+    std::uint64_t count = 0;
+    if (!in.Number(info.packPosition) || !in.Number(count) || count > in.Left())
+        return false;
+    for (;;) {
+        unsigned char id = 0;
+        if (!in.Byte(id))
+            return false;
+        if (id == kEnd)
+            return true;
+        if (id == kSize) {
+            info.packSizes.resize(static_cast<std::size_t>(count));
+            for (std::uint64_t& size : info.packSizes)
+                if (!in.Number(size))
+                    return false;
+        } else if (id == kCrc) {
+            if (!ReadDigests(in, count))
+                return false;
+        } else {
+            std::uint64_t size = 0;
+            if (!in.Number(size) || !in.Skip(size))
+                return false;
+        }
+    }
+}
+
+bool ReadFolder(HeaderReader& in, Folder& folder) {
+    std::uint64_t coders = 0;
+    if (!in.Number(coders) || coders == 0 || coders > kMaxCoders)
+        return false;
+    std::uint64_t inTotal = 0;
+    std::uint64_t outTotal = 0;
+    for (std::uint64_t i = 0; i < coders; ++i) {
+        Coder coder;
+        unsigned char flags = 0;
+        if (!in.Byte(flags) || (flags & 0x80) != 0 || !in.Bytes(flags & 0x0F, coder.id))
+            return false;
+        if ((flags & 0x10) != 0) {
+            if (!in.Number(coder.inStreams) || !in.Number(coder.outStreams) ||
+                coder.inStreams > kMaxCoders || coder.outStreams > kMaxCoders)
+                return false;
+        }
+        if ((flags & 0x20) != 0) {
+            std::uint64_t size = 0;
+            if (!in.Number(size) || !in.Bytes(size, coder.properties))
+                return false;
+        }
+        inTotal += coder.inStreams;
+        outTotal += coder.outStreams;
+        folder.coders.push_back(std::move(coder));
+    }
+    if (outTotal == 0 || inTotal < outTotal - 1)
+        return false;
+    const std::uint64_t bindPairs = outTotal - 1;
+    for (std::uint64_t i = 0; i < bindPairs * 2; ++i) {
+        std::uint64_t index = 0;
+        if (!in.Number(index))
+            return false;
+    }
+    const std::uint64_t packed = inTotal - bindPairs;
+    if (packed > 1) {
+        for (std::uint64_t i = 0; i < packed; ++i) {
+            std::uint64_t index = 0;
+            if (!in.Number(index))
+                return false;
+        }
+    }
+    folder.unpackSizes.resize(static_cast<std::size_t>(outTotal));
+    return true;
+}
+
+bool ReadUnpackInfo(HeaderReader& in, StreamsInfo& info) {
+    unsigned char id = 0;
+    std::uint64_t count = 0;
+    unsigned char external = 0;
+    if (!in.Byte(id) || id != kFolder || !in.Number(count) || count > kMaxFolders ||
+        count > in.Left() || !in.Byte(external) || external != 0)
+        return false;
+    info.folders.resize(static_cast<std::size_t>(count));
+    for (Folder& folder : info.folders)
+        if (!ReadFolder(in, folder))
+            return false;
+    if (!in.Byte(id) || id != kCodersUnpackSize)
+        return false;
+    for (Folder& folder : info.folders)
+        for (std::uint64_t& size : folder.unpackSizes)
+            if (!in.Number(size))
+                return false;
+    for (;;) {
+        if (!in.Byte(id))
+            return false;
+        if (id == kEnd)
+            return true;
+        if (id == kCrc) {
+            if (!ReadDigests(in, count))
+                return false;
+        } else {
+            std::uint64_t size = 0;
+            if (!in.Number(size) || !in.Skip(size))
+                return false;
+        }
+    }
+}
+
+// Pack and coder information; what follows them (sub-streams) is not needed.
+bool ReadStreamsInfo(HeaderReader& in, StreamsInfo& info) {
+    unsigned char id = 0;
+    if (!in.Byte(id))
+        return false;
+    if (id == kPackInfo) {
+        if (!ReadPackInfo(in, info) || !in.Byte(id))
+            return false;
+    }
+    if (id == kUnpackInfo) {
+        if (!ReadUnpackInfo(in, info))
+            return false;
+    }
+    return true;
+}
+
+// The dictionary or model size a coder allocates; 0 for coders that need
+// little memory or that this reader does not know.
+std::uint64_t DictionaryOf(const Coder& coder) {
+    const std::vector<unsigned char>& id = coder.id;
+    const std::vector<unsigned char>& p = coder.properties;
+    const bool lzma = id == std::vector<unsigned char>{0x03, 0x01, 0x01};
+    const bool ppmd = id == std::vector<unsigned char>{0x03, 0x04, 0x01};
+    if ((lzma || ppmd) && p.size() >= 5)
+        return Little(p.data() + 1, 4);
+    if (id == std::vector<unsigned char>{0x21} && !p.empty()) {
+        const unsigned bits = p[0] & 0x3F;
+        if (bits > 40)
+            return ~0ull;
+        if (bits == 40)
+            return 0xFFFFFFFFull;
+        return static_cast<std::uint64_t>(2 | (bits & 1)) << (bits / 2 + 11);
+    }
+    return 0;
+}
+
+std::uint64_t LargestOf(const StreamsInfo& info) {
+    std::uint64_t largest = 0;
+    for (const Folder& folder : info.folders)
+        for (const Coder& coder : folder.coders)
+            largest = std::max(largest, DictionaryOf(coder));
+    return largest;
+}
+
+// True when a folder holds the AES coder: its data cannot be read without the
+// password, here or by the archive library.
+bool IsEncrypted(const StreamsInfo& info) {
+    const std::vector<unsigned char> aes = {0x06, 0xF1, 0x07, 0x01};
+    for (const Folder& folder : info.folders)
+        for (const Coder& coder : folder.coders)
+            if (coder.id == aes)
+                return true;
+    return false;
+}
+
+// Unpacks an encoded header: one folder of a single LZMA or LZMA2 coder, as
+// 7-Zip writes it. False when it is anything else or does not unpack.
+bool UnpackHeader(int fd, std::uint64_t fileSize, const StreamsInfo& info,
+                  std::vector<unsigned char>& header, std::string& error) {
+    if (info.folders.size() != 1 || info.packSizes.empty() ||
+        info.folders[0].coders.size() != 1 || info.folders[0].unpackSizes.size() != 1) {
+        error = "the header is packed in a way this program does not read";
+        return false;
+    }
+    const Coder& coder = info.folders[0].coders[0];
+    lzma_filter filters[2] = {};
+    filters[1].id = LZMA_VLI_UNKNOWN;
+    if (coder.id == std::vector<unsigned char>{0x03, 0x01, 0x01})
+        filters[0].id = LZMA_FILTER_LZMA1;
+    else if (coder.id == std::vector<unsigned char>{0x21})
+        filters[0].id = LZMA_FILTER_LZMA2;
+    else {
+        error = "the header is packed in a way this program does not read";
+        return false;
+    }
+    const std::uint64_t packSize = info.packSizes[0];
+    const std::uint64_t unpackSize = info.folders[0].unpackSizes[0];
+    const std::uint64_t start = 32 + info.packPosition;
+    if (packSize > kMaxHeaderBytes || unpackSize > kMaxHeaderBytes || start > fileSize ||
+        packSize > fileSize - start) {
+        error = "the header's sizes lie outside the file";
+        return false;
+    }
+    std::vector<unsigned char> packed(static_cast<std::size_t>(packSize));
+    if (!ReadAt(fd, start, packed.data(), packed.size())) {
+        error = "the header cannot be read";
+        return false;
+    }
+    if (lzma_properties_decode(&filters[0], nullptr, coder.properties.data(),
+                               coder.properties.size()) != LZMA_OK) {
+        error = "the header's coder properties are damaged";
+        return false;
+    }
+    lzma_stream stream = LZMA_STREAM_INIT;
+    const lzma_ret init = lzma_raw_decoder(&stream, filters);
+    std::free(filters[0].options);
+    if (init != LZMA_OK) {
+        error = "the header cannot be unpacked";
+        return false;
+    }
+    header.assign(static_cast<std::size_t>(unpackSize), 0);
+    stream.next_in = packed.data();
+    stream.avail_in = packed.size();
+    stream.next_out = header.data();
+    stream.avail_out = header.size();
+    lzma_ret result = LZMA_OK;
+    while (result == LZMA_OK && stream.avail_out > 0) {
+        result = lzma_code(&stream, stream.avail_in > 0 ? LZMA_RUN : LZMA_FINISH);
+    }
+    lzma_end(&stream);
+    if (stream.avail_out != 0) {
+        error = "the header cannot be unpacked";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsSevenZipFile(int fd) {
+    std::array<unsigned char, 6> start{};
+    return ReadAt(fd, 0, start.data(), start.size()) && start == kSignature;
+}
+
+bool SevenZipLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& largest,
+                               std::string& error) {
+    largest = 0;
+    struct stat info {};
+    unsigned char start[32];
+    if (::fstat(fd, &info) != 0 || !ReadAt(fd, 0, start, sizeof start) ||
+        std::memcmp(start, kSignature.data(), kSignature.size()) != 0) {
+        error = "not a 7z file";
+        return false;
+    }
+    const auto fileSize = static_cast<std::uint64_t>(info.st_size);
+    const std::uint64_t offset = Little(start + 12, 8);
+    std::uint64_t size = Little(start + 20, 8);
+    if (size == 0)
+        return true;  // an empty archive
+    if (offset > fileSize || 32 + offset >= fileSize) {
+        error = "the header lies outside the file";
+        return false;
+    }
+    // A size running past the end is read up to the end, as the archive library does.
+    size = std::min({size, fileSize - 32 - offset, kMaxHeaderBytes});
+    std::vector<unsigned char> header(static_cast<std::size_t>(size));
+    if (!ReadAt(fd, 32 + offset, header.data(), header.size())) {
+        error = "the header cannot be read";
+        return false;
+    }
+    // An encoded header may in turn hold an encoded header; 7-Zip writes one level.
+    for (int level = 0; level < 4; ++level) {
+        HeaderReader in(header.data(), header.size());
+        unsigned char id = 0;
+        if (!in.Byte(id)) {
+            error = "the header is empty";
+            return false;
+        }
+        if (id == kEncodedHeader) {
+            StreamsInfo packed;
+            if (!ReadStreamsInfo(in, packed)) {
+                error = "the header is damaged";
+                return false;
+            }
+            largest = std::max(largest, LargestOf(packed));
+            // An encrypted header hides its coders from everyone without the password.
+            if (largest > limit || IsEncrypted(packed))
+                return true;
+            std::vector<unsigned char> unpacked;
+            if (!UnpackHeader(fd, fileSize, packed, unpacked, error))
+                return false;
+            header = std::move(unpacked);
+            continue;
+        }
+        if (id != kHeader) {
+            error = "the header is damaged";
+            return false;
+        }
+        if (!in.Byte(id))
+            return true;
+        if (id == kArchiveProperties) {
+            for (;;) {
+                unsigned char type = 0;
+                std::uint64_t length = 0;
+                if (!in.Byte(type)) {
+                    error = "the header is damaged";
+                    return false;
+                }
+                if (type == kEnd)
+                    break;
+                if (!in.Number(length) || !in.Skip(length)) {
+                    error = "the header is damaged";
+                    return false;
+                }
+            }
+            if (!in.Byte(id))
+                return true;
+        }
+        // 7-Zip never writes additional streams, and they are not read anywhere.
+        if (id == kAdditionalStreamsInfo) {
+            error = "the header holds additional streams";
+            return false;
+        }
+        if (id == kMainStreamsInfo) {
+            StreamsInfo streams;
+            if (!ReadStreamsInfo(in, streams)) {
+                error = "the header is damaged";
+                return false;
+            }
+            // The sub-streams and files that follow the coders are not needed.
+            largest = std::max(largest, LargestOf(streams));
+        }
+        return true;
+    }
+    error = "the header is nested too deeply";
+    return false;
+}

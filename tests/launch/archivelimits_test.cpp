@@ -1,0 +1,229 @@
+// Compressed files the archive reader once misread or over-trusted: compressed
+// data that begins with zero bytes (taken for an empty tar) and 7z files that
+// declare a dictionary far larger than the file.
+#include "archivetools.h"
+
+#include "engine/saferegistry.h"
+#include "engine/stream.h"
+#include "engine/velmora.h"
+#include "launch/archivereader.h"
+#include "launch/zipfiles.h"
+#include "spectrum/crc32.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+QByteArray LittleEndian32(std::uint32_t value) {
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+std::uint64_t ReadLittle(const QByteArray& bytes, qsizetype at, int count) {
+    std::uint64_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// Sets the 4-byte dictionary size of the first LZMA coder found in the 7z
+// file's header (packed or not) and mends the header's two checksums.
+bool PatchSevenZipDictionary(QByteArray& file, std::uint32_t dictionary) {
+    if (file.size() < 32)
+        return false;
+    const qsizetype headerStart = 32 + static_cast<qsizetype>(ReadLittle(file, 12, 8));
+    const qsizetype headerSize = static_cast<qsizetype>(ReadLittle(file, 20, 8));
+    if (headerStart + headerSize > file.size())
+        return false;
+    // Coder flags 0x23 (3-byte id, with properties), id 03 01 01 (LZMA), 5 property bytes.
+    const QByteArray coder("\x23\x03\x01\x01\x05", 5);
+    const qsizetype at = file.indexOf(coder, headerStart);
+    if (at < 0 || at + 10 > headerStart + headerSize)
+        return false;
+    file.replace(at + 6, 4, LittleEndian32(dictionary));
+    file.replace(28, 4, LittleEndian32(Crc32(file.constData() + headerStart, headerSize)));
+    file.replace(8, 4, LittleEndian32(Crc32(file.constData() + 12, 20)));
+    return true;
+}
+
+class ArchiveLimitsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void TearDown() override { TArchiveReader::SetDictionaryLimit(0); }
+
+    bool Make(const QString& program, const QStringList& arguments) {
+        QByteArray output;
+        const int status = RunTool(dir.path(), program, arguments, &output);
+        EXPECT_EQ(status, 0) << program.toStdString() << ": " << output.toStdString();
+        return status == 0;
+    }
+    std::string PathOf(const QString& name) const { return Native(dir.filePath(name)); }
+
+    QTemporaryDir dir;
+    Tcompressedfile file;
+};
+
+// Data that begins with zero bytes, as a Spectrum screen with a blank top third.
+struct ZeroStart {
+    const char* name;
+    int zeros;
+    int tail;
+};
+
+class LeadingZeros : public ArchiveLimitsTest,
+                     public ::testing::WithParamInterface<std::tuple<const char*, ZeroStart>> {};
+
+TEST_P(LeadingZeros, CompressedDataIsOneMemberNotAnEmptyTar) {
+    const QString compressor = std::get<0>(GetParam());
+    const ZeroStart start = std::get<1>(GetParam());
+    if (!HaveTool(compressor))
+        GTEST_SKIP() << compressor.toStdString() << " is not installed";
+    QByteArray data(start.zeros, '\0');
+    for (int i = 0; i < start.tail; ++i)
+        data.append(static_cast<char>(0x41 + i % 23));
+    const QString member = QString("screen%1.scr").arg(start.zeros);
+    WriteFile(dir.filePath(member), data);
+    ASSERT_TRUE(Make(compressor, {"-k", member}));
+    const QString archive = member + (compressor == "gzip" ? ".gz" : ".bz2");
+
+    ASSERT_EQ(file.ListMembers(PathOf(archive), true, false, false, false, "*.*"), kListOk)
+        << file.ErrorText();
+    ASSERT_EQ(file.MemberCount(), 1);
+    EXPECT_EQ(GetField(file.Members()[0], 1, '\t'), member.toStdString());
+    EXPECT_EQ(GetField(file.Members()[0], 2, '\t'), std::to_string(data.size()));
+
+    TMemoryStream stream;
+    std::uint32_t crc = 0;
+    std::int64_t size = 0;
+    ASSERT_EQ(file.ExtractToStream(PathOf(archive), member.toStdString(), true, stream, crc, size),
+              kExtractOk)
+        << file.ErrorText();
+    EXPECT_EQ(stream.Bytes(), data.toStdString());
+    EXPECT_EQ(crc, Crc32(data.constData(), data.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ArchiveReader, LeadingZeros,
+    ::testing::Combine(::testing::Values("gzip", "bzip2"),
+                       ::testing::Values(ZeroStart{"OneZeroBlock", 512, 100},
+                                         ZeroStart{"BlankTopThird", 2048, 4864},
+                                         ZeroStart{"TwentyZeroBlocks", 10240, 0},
+                                         ZeroStart{"ZeroesPastTheFirstRead", 70000, 3})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param)) + std::get<1>(info.param).name;
+    });
+
+// A real tar inside gzip still lists its members, an empty one included.
+TEST_F(ArchiveLimitsTest, CompressedTarsStillListTheirMembers) {
+    if (!HaveTool("tar"))
+        GTEST_SKIP() << "tar is not installed";
+    WriteFile(dir.filePath("in/a.tap"), QByteArray(600, '\0'));
+    WriteFile(dir.filePath("in/b.tap"), "bee");
+    ASSERT_TRUE(Make("tar", {"-czf", "games.tar.gz", "-C", "in", "a.tap", "b.tap"}));
+    ASSERT_EQ(file.ListMembers(PathOf("games.tar.gz"), true, false, true, false, "*.*"), kListOk)
+        << file.ErrorText();
+    ASSERT_EQ(file.MemberCount(), 2);
+    EXPECT_EQ(GetField(file.Members()[0], 1, '\t'), "a.tap");
+    EXPECT_EQ(GetField(file.Members()[1], 1, '\t'), "b.tap");
+}
+
+// ---- 7z dictionaries ------------------------------------------------------------
+
+class SevenZipDictionary : public ArchiveLimitsTest {
+protected:
+    void SetUp() override {
+        ArchiveLimitsTest::SetUp();
+        if (!HaveTool("7z"))
+            GTEST_SKIP() << "7z is not installed";
+        WriteFile(dir.filePath("game.tap"), QByteArray(5000, 'G'));
+    }
+
+    // Lists the archive; the problem and error text of the listing.
+    TCompressedProblem List(const QString& name) {
+        file.ListMembers(PathOf(name), false, false, false, false, "*.*");
+        return file.Problem();
+    }
+};
+
+// A header that declares a 1 GiB dictionary is refused before the archive
+// library sees it: in the file's own coder (plain header) and in the coder that
+// packs the header itself.
+TEST_F(SevenZipDictionary, HugeDeclaredDictionariesAreRefused) {
+    struct Case {
+        const char* name;
+        QStringList options;
+    };
+    const Case cases[] = {
+        {"plain.7z", {"-mhc=off"}},
+        {"packed.7z", {}},
+        {"overlong.7z", {}},  // a header size running past the end (found by fuzzing)
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Make("7z", QStringList{"a", "-t7z", "-bd", "-m0=lzma"} + c.options +
+                                   QStringList{c.name, "game.tap"}));
+        ASSERT_EQ(List(c.name), TCompressedProblem::None) << c.name << ": " << file.ErrorText();
+        ASSERT_EQ(file.MemberCount(), 1) << c.name;
+
+        QByteArray bytes = ReadFile(dir.filePath(c.name));
+        ASSERT_TRUE(PatchSevenZipDictionary(bytes, 1u << 30)) << c.name;
+        if (std::string(c.name) == "overlong.7z") {
+            bytes[24] = 0x40;
+            bytes.replace(8, 4, LittleEndian32(Crc32(bytes.constData() + 12, 20)));
+        }
+        const QString hostile = QString("huge-") + c.name;
+        WriteFile(dir.filePath(hostile), bytes);
+        EXPECT_EQ(List(hostile), TCompressedProblem::TooLarge) << c.name << ": " << file.ErrorText();
+        EXPECT_EQ(file.MemberCount(), 0);
+        EXPECT_NE(file.ErrorText().find("dictionary of 1024 MiB, more than the limit of 256 MiB"),
+                  std::string::npos)
+            << file.ErrorText();
+        TMemoryStream stream;
+        std::uint32_t crc = 0;
+        std::int64_t size = 0;
+        EXPECT_EQ(file.ExtractToStream(PathOf(hostile), "game.tap", false, stream, crc, size),
+                  kExtractFailed);
+        EXPECT_EQ(file.Problem(), TCompressedProblem::TooLarge);
+    }
+}
+
+// The limit applies to the dictionary 7z wrote behind a packed header, and
+// follows the setting.
+TEST_F(SevenZipDictionary, TheLimitFollowsTheSetting) {
+    // 7z shrinks the dictionary to the data, so the data must be large enough.
+    QByteArray data;
+    for (int i = 0; i < 3 * 1024 * 1024; ++i)
+        data.append(static_cast<char>((i * 7919) ^ (i >> 9)));
+    WriteFile(dir.filePath("big.tap"), data);
+    ASSERT_TRUE(Make("7z", {"a", "-t7z", "-bd", "-mx=1", "-m0=lzma", "-md=4m", "big.7z", "big.tap"}));
+
+    EXPECT_EQ(List("big.7z"), TCompressedProblem::None) << file.ErrorText();
+    EXPECT_EQ(file.MemberCount(), 1);
+    TArchiveReader::SetDictionaryLimit(1024 * 1024);
+    EXPECT_EQ(List("big.7z"), TCompressedProblem::TooLarge) << file.ErrorText();
+    EXPECT_NE(file.ErrorText().find("MiB, more than the limit of 1 MiB"),
+              std::string::npos)
+        << file.ErrorText();
+    TArchiveReader::SetDictionaryLimit(0);
+
+    {
+        TSafeRegistry settings;
+        ASSERT_TRUE(settings.OpenKey("Software\\Quendra\\Shelvio\\Settings", true));
+        ASSERT_TRUE(settings.WriteInteger("DictionaryLimitMiB", 2));
+    }
+    EXPECT_EQ(TArchiveReader::DictionaryLimit(), 2u * 1024 * 1024);
+    EXPECT_EQ(List("big.7z"), TCompressedProblem::TooLarge) << file.ErrorText();
+    {
+        TSafeRegistry settings;
+        ASSERT_TRUE(settings.OpenKey("Software\\Quendra\\Shelvio\\Settings", true));
+        ASSERT_TRUE(settings.DeleteValue("DictionaryLimitMiB"));
+    }
+    EXPECT_EQ(TArchiveReader::DictionaryLimit(), TArchiveReader::kDefaultDictionaryLimit);
+    EXPECT_EQ(List("big.7z"), TCompressedProblem::None) << file.ErrorText();
+}
+
+}  // namespace
