@@ -11,3 +11,5 @@ int CommandExtract(const std::vector<std::string>& args);
 int CommandSendImport(const std::vector<std::string>& args);
 int CommandRun(const std::vector<std::string>& args);
 int CommandCheck(const std::vector<std::string>& args);
+int CommandRenderScreen(const std::vector<std::string>& args);
+int CommandRenderPicture(const std::vector<std::string>& args);

@@ -44,6 +44,12 @@ const char* const kUsage =
     "                               write one member of a compressed file\n"
     "  send-import FILE             hand a tab-separated text file to the running\n"
     "                               Shelvio for import\n"
+    "  render-screen FILE.scr OUT [--zoom N] [--grid] [--no-colours] [--flash]\n"
+    "                               draw a 6912-byte screen as the screen view does\n"
+    "                               (stretch off); OUT ending in .ppm is binary PPM,\n"
+    "                               else PNG\n"
+    "  render-picture FILE OUT      write an inlay picture (BMP, GIF, JPEG, PNG, QPX,\n"
+    "                               SevenUp) at its own size as PPM or PNG\n"
     "\n"
     "Values of search are wildcard patterns unless --exact is given:\n"
     "  ? any character   # digit   & letter   % letter or digit   $ hex digit\n"
@@ -347,6 +353,7 @@ int main(int argc, char** argv) {
         {"list-archive", CommandListArchive},
         {"extract", CommandExtract},
         {"send-import", CommandSendImport},
+        {"render-screen", CommandRenderScreen}, {"render-picture", CommandRenderPicture},
     };
     const auto it = commands.find(command);
     if (it == commands.end())
