@@ -64,6 +64,10 @@ protected:
         games.AddRecordByColumns(columns, "2|b.tap|" + inlay + "|" + flashing + "|", 0);
         games.AddRecordByColumns(columns, "3|c.tap|/missing/inlay.png|" + wrongSize + "|/missing/info.txt", 0);
         games.AddRecordByColumns(columns, "4|d.tap|" + (kPictures + "line-1x100.gif").toStdString() + "||", 0);
+        // Names without a folder lie in the line's folder.
+        QFile::copy(kPictures + "colours.gif", QDir(dir.path()).filePath("cover.gif"));
+        catalogue.DirectoriesTable().AddRecordByColumns("ID|Directory", "1|" + dir.path().toStdString() + "/");
+        games.AddRecordByColumns("ID|Directory|File name|Inlay card|Extra Screen", "5|1|e.tap|cover.gif|steady.scr", 0);
         std::string error;
         ASSERT_TRUE(SaveDatabaseFile(catalogueFile, catalogue, error)) << error;
     }
@@ -131,6 +135,11 @@ TEST_F(DetailDocksTest, MovingBetweenLinesLoadsAndClearsThePanes) {
     ASSERT_TRUE(WaitForPicture(docks));
     EXPECT_TRUE(docks.PictureView().Picture().isNull());
     EXPECT_EQ(docks.ShownInlayFile(), (kPictures + "line-1x100.gif").toStdString());
+
+    GoToLine(window, 5);
+    ASSERT_TRUE(WaitForPicture(docks));
+    EXPECT_EQ(docks.ShownScreenFile(), steady);
+    EXPECT_EQ(docks.PictureView().Picture().size(), QSize(4, 3));
 }
 
 TEST_F(DetailDocksTest, EditsAndHiddenToolWindowsRefreshOncePerPass) {

@@ -13,6 +13,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
@@ -48,7 +49,7 @@ QToolBar* MakeToolBar(QMainWindow& window, const char* name, const char* title, 
 
 }  // namespace
 
-TDetailDocks::TDetailDocks(QMainWindow& window, const TDatabaseGrid& games, QAbstractItemModel& gamesModel)
+TDetailDocks::TDetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractItemModel& gamesModel)
     : QObject(&window), m_window(window), m_games(games) {
     m_decoder.setMaxThreadCount(1);
 
@@ -240,7 +241,15 @@ std::string TDetailDocks::CurrentValue(const char* column, const QDockWidget* do
     const int col = m_games.ColumnIndex(column);
     if (col < 0)
         return {};
-    return std::string(m_games.Cell(col, m_games.Row()));
+    const int row = m_games.Row();
+    const std::string value(m_games.Cell(col, row));
+    if (value.empty() || QDir::isAbsolutePath(QString::fromStdString(value)))
+        return value;
+    const int folderColumn = m_games.ColumnIndex("Directory");
+    const std::string folder = folderColumn >= 0 ? m_games.DisplayText(folderColumn, row) : std::string();
+    if (folder.empty())
+        return value;
+    return QDir(QString::fromStdString(folder)).filePath(QString::fromStdString(value)).toStdString();
 }
 
 void TDetailDocks::RefreshPanes() {

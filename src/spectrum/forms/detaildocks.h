@@ -28,7 +28,10 @@ class TDetailDocks final : public QObject {
 public:
     // Adds the tool windows and toolbars to window; games is the games table and
     // gamesModel the model the window shows it through.
-    TDetailDocks(QMainWindow& window, const TDatabaseGrid& games, QAbstractItemModel& gamesModel);
+    // The shown-file names are the files as found: a relative name in a cell is
+    // taken from the line's folder, so two lines naming "cover.jpg" in different
+    // folders show different pictures.
+    TDetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractItemModel& gamesModel);
     ~TDetailDocks() override;
 
     void ApplySettings(const TMainSettings& settings);
@@ -66,6 +69,8 @@ Q_SIGNALS:
     void pictureLoaded(bool shown);
 
 private:
+    // The file the current line names in column: a name without a folder lies in
+    // the line's own folder. Empty when the tool window is closed.
     std::string CurrentValue(const char* column, const QDockWidget* dock) const;
     void ShowInfo(const std::string& file);
     void ShowScreen(const std::string& file);
@@ -75,7 +80,7 @@ private:
                           QLabel** label);
 
     QMainWindow& m_window;
-    const TDatabaseGrid& m_games;
+    TDatabaseGrid& m_games;
     QDockWidget* m_inlayDock = nullptr;
     QDockWidget* m_screenDock = nullptr;
     QDockWidget* m_infoDock = nullptr;
