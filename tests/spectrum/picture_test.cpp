@@ -375,3 +375,45 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Every cut of a valid file, and random bytes, end in a failure code without
+// harm; only the whole file gives a picture.
+TEST(DamagedPictures, EveryTruncationOfASevenUpFileFails) {
+    const std::string whole = SevenUp(0, 8, 2, 2, 16, 8);
+    for (std::size_t size = 0; size < whole.size(); ++size) {
+        QBuffer stream;
+        stream.setData(QByteArray::fromStdString(whole.substr(0, size)));
+        stream.open(QIODevice::ReadOnly);
+        TSpectrumFile list;
+        EXPECT_NE(ReadSevenUpFile(list, stream), kSevenUpOk) << size;
+    }
+}
+
+TEST(DamagedPictures, RandomBytesGiveNoPictureOrAProperOne) {
+    std::uint32_t state = 1982;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return char((state >> 16) & 0xFF);
+    };
+    QTemporaryDir dir;
+    for (const char* name : {"r.sev", "r.qpx", "r.png", "r.gif", "r.jpg", "r.bmp"}) {
+        for (int round = 0; round < 20; ++round) {
+            std::string bytes(std::size_t(round * 37), '\0');
+            for (char& c : bytes)
+                c = next();
+            if (round % 2 == 0 && std::string(name) == "r.sev")
+                bytes.replace(0, std::min<std::size_t>(4, bytes.size()), std::string("Sev\0", 4));
+            if (round % 2 == 0 && std::string(name) == "r.qpx")
+                bytes = "Chromadel image\n\n" + bytes;
+            TPixelBuffer picture;
+            if (LoadPictureFile(WriteFile(dir, QLatin1String(name), bytes), picture)) {
+                EXPECT_GT(picture.Width, 1) << name << " " << round;
+                EXPECT_EQ(picture.Pixels.size(), std::size_t(picture.Width) * std::size_t(picture.Height));
+            }
+        }
+    }
+}
+
+}  // namespace
