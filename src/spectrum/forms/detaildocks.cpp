@@ -39,11 +39,16 @@ QAction* MakeAction(QObject* owner, const char* name, const char* caption, const
     return action;
 }
 
-QToolBar* MakeToolBar(QMainWindow& window, const char* name, const char* title, int help) {
-    auto* bar = new QToolBar(QString::fromUtf8(title), &window);
+// Each pane's toolbar sits at the top of its tool window, beside what it works on.
+QToolBar* MakeToolBar(QWidget& panel, const char* name, const char* title, int help) {
+    auto* bar = new QToolBar(QString::fromUtf8(title), &panel);
     bar->setObjectName(QString::fromLatin1(name));
+    bar->setIconSize(QSize(16, 16));
+    // A narrow tool window folds the commands it cannot fit into the toolbar's extension menu.
+    bar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     SetHelpContext(bar, help);
-    window.addToolBar(Qt::TopToolBarArea, bar);
+    if (auto* layout = qobject_cast<QVBoxLayout*>(panel.layout()))
+        layout->insertWidget(0, bar);
     return bar;
 }
 
@@ -99,7 +104,7 @@ TDetailDocks::TDetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractI
     m_pictureProportionalAction->setChecked(true);
     connect(m_pictureProportionalAction, &QAction::triggered, this,
             [this](bool on) { SetPictureProportional(on); });
-    QToolBar* inlayBar = MakeToolBar(window, "InlayCardViewBar", "Inlay Card View Bar", 60);
+    QToolBar* inlayBar = MakeToolBar(*inlayPanel, "InlayCardViewBar", "Inlay Card View Bar", 60);
     inlayBar->addAction(m_pictureStretchAction);
     inlayBar->addAction(m_pictureProportionalAction);
 
@@ -114,11 +119,11 @@ TDetailDocks::TDetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractI
     });
     m_copyAction = MakeAction(this, "TextCopyAction", "&Copy", "copy to clipboard", 2220);
     connect(m_copyAction, &QAction::triggered, m_infoView, &QPlainTextEdit::copy);
-    QToolBar* textBar = MakeToolBar(window, "TextViewerViewBar", "Text viewer view bar", 70);
+    QToolBar* textBar = MakeToolBar(*infoPanel, "TextViewerViewBar", "Text viewer view bar", 70);
     textBar->addAction(m_fontAction);
     textBar->addAction(m_copyAction);
 
-    QToolBar* screenBar = MakeToolBar(window, "ScreenViewBar", "Screen$ View Bar", 50);
+    QToolBar* screenBar = MakeToolBar(*m_screenView, "ScreenViewBar", "Screen$ View Bar", 50);
     screenBar->addWidget(m_screenView->ZoomBox());
     screenBar->addAction(m_screenView->StretchAction());
     screenBar->addAction(m_screenView->ColoursAction());
