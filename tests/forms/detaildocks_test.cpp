@@ -243,6 +243,11 @@ TEST(ScreenView, ZoomChoicesLayOutThePaintBox) {
     EXPECT_EQ(view.Zoom(), 100);
     EXPECT_EQ(view.PaintBox()->size(), view.PaintBox()->parentWidget()->size());
     EXPECT_FALSE(zoom->isEnabled());
+    // The panel shrinks when the label above it grows: the paint box follows.
+    view.Caption()->setMinimumHeight(200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.PaintBox()->size(), view.PaintBox()->parentWidget()->size());
+    EXPECT_LE(view.PaintBox()->height(), 500);
     EXPECT_EQ(zoom->currentText(), "100 %");
 }
 

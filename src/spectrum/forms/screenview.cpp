@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
@@ -63,6 +64,7 @@ TScreenView::TScreenView(QWidget* parent) : QWidget(parent) {
     layout->addWidget(m_panel, 1);
     m_paintBox = new TPaintBox(this);
     m_paintBox->setParent(m_panel);
+    m_panel->installEventFilter(this);
 
     auto makeAction = [this](const char* name, const char* caption, const char* hint, int help) {
         auto* action = new QAction(QString::fromUtf8(caption), this);
@@ -165,9 +167,10 @@ void TScreenView::CentrePaintBox() {
                      height < area.height() ? (area.height() - height) / 2 : 0);
 }
 
-void TScreenView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    CentrePaintBox();
+bool TScreenView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_panel && event->type() == QEvent::Resize)
+        CentrePaintBox();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TScreenView::SetZoom(int percentage) {

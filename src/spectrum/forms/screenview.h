@@ -59,7 +59,8 @@ public:
     int RepaintCount() const { return m_repaints; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    // The paint box is centred again whenever its panel changes size.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class TPaintBox;
