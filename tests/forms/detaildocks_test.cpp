@@ -176,6 +176,25 @@ TEST_F(DetailDocksTest, EditsAndHiddenToolWindowsRefreshOncePerPass) {
     EXPECT_EQ(docks.RefreshCount(), idle);
 }
 
+TEST_F(DetailDocksTest, ScreenShortcutsWorkFromTheTable) {
+    Tmainform window;
+    window.show();
+    ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+    TDetailDocks& docks = window.DetailDocks();
+    TScreenView& screen = docks.ScreenView();
+    GoToLine(window, 1);
+    ASSERT_TRUE(screen.GridAction()->isEnabled());
+    window.activateWindow();
+    window.DetectionTable().setFocus();
+    // Alt+G is also the "&Game" menu's key: the grid command takes it while enabled.
+    for (const auto key : {Qt::Key_G, Qt::Key_C, Qt::Key_B})
+        QTest::keyClick(&window.DetectionTable(), key, Qt::AltModifier);
+    EXPECT_TRUE(screen.GridAction()->isChecked());
+    EXPECT_FALSE(screen.ColoursAction()->isChecked());
+    EXPECT_TRUE(screen.BlinkingAction()->isChecked());
+    EXPECT_EQ(screen.Renderer().Bitmap().At(12, 0) & 0xFFFFFFu, 0xFCFCFCu) << "the grid is drawn";
+}
+
 TEST_F(DetailDocksTest, BlinkTimerRepaintsOnlyFlashingScreens) {
     Tmainform window;
     window.show();

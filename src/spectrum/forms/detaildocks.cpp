@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QKeyEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -149,7 +151,25 @@ TDetailDocks::TDetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractI
         connect(dock, &QDockWidget::visibilityChanged, this, &TDetailDocks::ScheduleRefresh);
     connect(m_screenDock, &QDockWidget::visibilityChanged, this,
             [this](bool visible) { m_screenView->SetShownInToolWindow(visible); });
+    QCoreApplication::instance()->installEventFilter(this);
     ScheduleRefresh();
+}
+
+bool TDetailDocks::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    QAction* grid = m_screenView->GridAction();
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != &m_window || !grid->isEnabled() ||
+        QKeySequence(key->keyCombination()) != grid->shortcut())
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();  // the key comes as a key press instead of a menu mnemonic
+        return true;
+    }
+    grid->trigger();
+    return true;
 }
 
 TDetailDocks::~TDetailDocks() {

@@ -68,6 +68,11 @@ Q_SIGNALS:
     // A picture load ended (shown or cleared).
     void pictureLoaded(bool shown);
 
+protected:
+    // Alt+G toggles the colour grid while a screen is shown, though the "&Game"
+    // menu uses the same key (the menu gets it while the grid command is off).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The file the current line names in column: a name without a folder lies in
     // the line's own folder. Empty when the tool window is closed.
