@@ -30,6 +30,9 @@ int deleteCommand(CommandLine& line);
 int lockCommand(CommandLine& line);
 int unlockCommand(CommandLine& line);
 int foldersCommand(CommandLine& line);
+// picturecommands.cpp
+int renderScreenCommand(CommandLine& line);
+int renderPictureCommand(CommandLine& line);
 
 struct Command {
     std::string_view name;
@@ -65,6 +68,11 @@ inline constexpr Command kCommands[] = {
     {"unlock", "FILE.ldb ID...", "unlock games lines", unlockCommand},
     {"folders", "FILE.ldb [--unused]", "list the folders lines; --unused only those\nno game refers to",
      foldersCommand},
+    {"render-screen", "FILE.scr OUT [--zoom N] [--grid] [--no-colours] [--flash]",
+     "draw a 6912-byte screen as the screen view does\n(stretch off); OUT ending in .ppm is binary PPM,\nelse PNG",
+     renderScreenCommand},
+    {"render-picture", "FILE OUT",
+     "write an inlay picture (BMP, GIF, JPEG, PNG, QPX,\nSevenUp) at its own size as PPM or PNG", renderPictureCommand},
 };
 
 } // namespace cli

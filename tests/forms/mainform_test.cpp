@@ -194,7 +194,8 @@ TEST_F(MainFormTest, SettingsAreWrittenAndReadBack) {
     EXPECT_FALSE(settings.value("Path").toString().isEmpty());
     EXPECT_FALSE(settings.value("Settings/Bars/State").toString().isEmpty());
 
-    // Values the program does not use yet survive a round trip unchanged.
+    // Values survive a round trip unchanged (the zoom holds with stretching off).
+    settings.setValue("Settings/ScreensStretch", false);
     settings.setValue("Settings/ScreensZoom", 250);
     settings.setValue("Settings/MarkedLineColor", 255);
     settings.sync();

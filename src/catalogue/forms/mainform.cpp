@@ -4,6 +4,8 @@
 #include "catalogue/databasefile.h"
 #include "catalogue/flags.h"
 #include "catalogue/forms/columnsettingsform.h"
+#include "catalogue/forms/optionsform.h"
+#include "spectrum/forms/detaildocks.h"
 #include "catalogue/lineoperations.h"
 #include "engine/progress.h"
 #include "launch/forms/openzipfileform.h"
@@ -154,21 +156,10 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
 
     m_contextHelp = new TContextHelpMode(this);
 
-    // The applications page lives in the options dialog.
-    m_optionsDialog = new QDialog(this);
-    m_optionsDialog->setObjectName(QStringLiteral("optionsform"));
-    m_optionsDialog->setWindowTitle(QStringLiteral("options ..."));
-    SetHelpContext(m_optionsDialog, 160);
-    m_executionOptions = new TExecutionOptionsForm(m_document.Associations(), m_optionsDialog);
-    auto* optionsButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, m_optionsDialog);
-    optionsButtons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
-    auto* optionsLayout = new QVBoxLayout(m_optionsDialog);
-    optionsLayout->addWidget(m_executionOptions);
-    optionsLayout->addWidget(optionsButtons);
-    connect(optionsButtons, &QDialogButtonBox::accepted, m_optionsDialog, &QDialog::accept);
-    connect(optionsButtons, &QDialogButtonBox::rejected, m_optionsDialog, &QDialog::reject);
-    connect(m_optionsDialog, &QDialog::accepted, m_executionOptions, [this] { m_executionOptions->Save(); });
-    m_optionsDialog->resize(760, 460);
+    // The options dialog holds the action settings, the display settings and the applications page.
+    m_optionsDialog = new Toptionsform(m_document.Associations(), this);
+    m_executionOptions = &m_optionsDialog->ExecutionOptions();
+    m_detailDocks = new TDetailDocks(*this, m_catalogue.DetectionTable(), m_gamesView->GridModel());
 
     CreateLineActions();
     CreateActions();
@@ -282,7 +273,8 @@ void Tmainform::CreateActions() {
             LoadGameAction->setChecked(true);
     });
     OptionsAction = make("OptionsAction", "&Options ...", "Opens the options dialog", 2260);
-    connect(OptionsAction, &QAction::triggered, this, [this] { m_optionsDialog->exec(); });
+    connect(OptionsAction, &QAction::triggered, this,
+            [this] { m_optionsDialog->ShowOptions(m_settings, *m_gamesView, *m_directoriesView); });
 
     ReactivateMenuAction = make("ReactivateMenuAction", "&Reactivate main menu bar", "Shows the main menu bar again",
                                 kMainWindowHelp);
@@ -362,6 +354,7 @@ void Tmainform::CreateMenus() {
     m_toolbarsMenu->setObjectName(QStringLiteral("ToolbarsMenu"));
     connect(m_toolbarsMenu, &QMenu::aboutToShow, this, &Tmainform::BuildToolbarsMenu);
     CreateLineMenus(database, view);
+    view->addActions(m_detailDocks->ToolWindowActions());
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->addAction(HelpContentsAction);
@@ -429,6 +422,7 @@ void Tmainform::ApplySettings() {
         else if (p.State == 1)
             setWindowState(windowState() | Qt::WindowMinimized);
     }
+    m_detailDocks->ApplySettings(m_settings);
     if (!m_settings.BarsState.empty())
         restoreState(QByteArray::fromBase64(QByteArray::fromStdString(m_settings.BarsState)));
 }
@@ -442,6 +436,7 @@ void Tmainform::SaveSettings() {
     m_settings.MainWindow.Height = bounds.height();
     m_settings.MarkedLineColor = static_cast<int>(m_catalogue.DetectionTable().MarkedColor());
     m_settings.BarsState = saveState().toBase64().toStdString();
+    m_detailDocks->SaveSettings(m_settings);
     m_settings.Save(QApplication::applicationFilePath().toStdString());
     m_settingsSaved = true;
 }

@@ -18,6 +18,8 @@ class QMenu;
 class QTabWidget;
 class QToolBar;
 class TContextHelpMode;
+class TDetailDocks;
+class Toptionsform;
 class TExecutionOptionsForm;
 class TSiblingServer;
 class QDialog;
@@ -74,6 +76,9 @@ public:
     // A file a sibling program sent for import, waiting for the text import.
     const std::string& PendingImport() const { return m_pendingImport; }
     TExecutionOptionsForm& ExecutionOptions() const { return *m_executionOptions; }
+    // The inlay card, extra screen and extra info tool windows.
+    TDetailDocks& DetailDocks() const { return *m_detailDocks; }
+    Toptionsform& OptionsForm() const { return *m_optionsDialog; }
 
     // ---- Lines: adding, deleting, locking, marking, searching (mainformlines.cpp)
     TSearchRow& DetectionSearchGrid() const { return *m_gamesSearch; }
@@ -158,7 +163,8 @@ private:
     QMenu* m_toolbarsMenu = nullptr;
     Tcolumnsettingsform* m_columnSettings = nullptr;
     TContextHelpMode* m_contextHelp = nullptr;
-    QDialog* m_optionsDialog = nullptr;
+    Toptionsform* m_optionsDialog = nullptr;
+    TDetailDocks* m_detailDocks = nullptr;
     TExecutionOptionsForm* m_executionOptions = nullptr;
     TSiblingServer* m_siblingServer = nullptr;
     std::string m_pendingImport;

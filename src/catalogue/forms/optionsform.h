@@ -1,0 +1,63 @@
+#pragma once
+// The options dialog: a tree of three pages (keyboard and mouse actions, the
+// database display, the applications page), OK and Cancel. Only OK changes
+// anything.
+
+#include "engine/databasegrid.h"
+
+#include <QDialog>
+
+#include <array>
+
+class QComboBox;
+class QFontComboBox;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QTreeWidget;
+class TDatabaseGridView;
+class TApplicationAssociations;
+class TExecutionOptionsForm;
+struct TMainSettings;
+
+class Toptionsform final : public QDialog {
+    Q_OBJECT
+public:
+    // The applications page edits the associations of the open catalogue document.
+    explicit Toptionsform(TApplicationAssociations& associations, QWidget* parent = nullptr);
+
+    TExecutionOptionsForm& ExecutionOptions() const { return *m_executionOptions; }
+
+    // Presets the pages from the settings and the tables, shows the dialog and,
+    // on OK, takes the seven actions into settings and applies a changed marked
+    // colour, font name and size to both tables. True on OK.
+    bool ShowOptions(TMainSettings& settings, TDatabaseGridView& games, TDatabaseGridView& directories);
+
+    // The parts ShowOptions uses, for tests.
+    void Preset(const TMainSettings& settings, TColor markedColor);
+    void Collect(TMainSettings& settings, TColor& markedColor) const;
+    QTreeWidget* Tree() const { return m_tree; }
+    QStackedWidget* Pages() const { return m_pages; }
+    QComboBox* ActionBox(int index) const { return m_actions[std::size_t(index)]; }
+    QComboBox* ColourBox() const { return m_colourBox; }
+    QFontComboBox* FontBox() const { return m_fontBox; }
+    QLineEdit* FontSizeField() const { return m_fontSize; }
+    // Sets the marked colour choice (adds a custom entry for a colour without a name).
+    void SelectColour(TColor colour);
+
+private:
+    QWidget* MakeActionsPage();
+    QWidget* MakeDisplayPage();
+    void ShowColourSample();
+    void ChooseFont();
+
+    QTreeWidget* m_tree = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    std::array<QComboBox*, 7> m_actions{};
+    QComboBox* m_colourBox = nullptr;
+    QLabel* m_colourSample = nullptr;
+    QFontComboBox* m_fontBox = nullptr;
+    QLineEdit* m_fontSize = nullptr;
+    TExecutionOptionsForm* m_executionOptions = nullptr;
+    int m_lastColourIndex = 0;
+};

@@ -1,0 +1,109 @@
+// shelvio-cli render-screen and render-picture: Spectrum screens and inlay
+// pictures written as PNG or binary PPM, drawn by the same code as the windows.
+
+#include "cli/commands.h"
+#include "engine/velmora.h"
+#include "spectrum/pictureformat.h"
+#include "spectrum/zxdisplay.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cli {
+namespace {
+
+// Qt's image readers come as plugins, which are found through an application object.
+std::unique_ptr<QCoreApplication> EnsureApplication() {
+    if (QCoreApplication::instance() != nullptr)
+        return nullptr;
+    static int argc = 1;
+    static char name[] = "shelvio-cli";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+bool EndsWithPpm(const std::string& file) {
+    return file.size() >= 4 && SameTextAscii(std::string_view(file).substr(file.size() - 4), ".ppm");
+}
+
+// Binary PPM (P6, 8 bits per channel) for names ending in ".ppm", else PNG.
+// The file appears only when it was written whole.
+int WritePicture(const TPixelBuffer& picture, const std::string& out) {
+    QSaveFile file(QString::fromStdString(out));
+    if (!file.open(QIODevice::WriteOnly))
+        return fileError(out, "cannot write the file: " + file.errorString().toStdString());
+    if (EndsWithPpm(out)) {
+        std::string bytes = "P6\n" + std::to_string(picture.Width) + " " + std::to_string(picture.Height) + "\n255\n";
+        bytes.reserve(bytes.size() + picture.Pixels.size() * 3);
+        for (const std::uint32_t pixel : picture.Pixels) {
+            bytes.push_back(char((pixel >> 16) & 0xFF));
+            bytes.push_back(char((pixel >> 8) & 0xFF));
+            bytes.push_back(char(pixel & 0xFF));
+        }
+        if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+            return fileError(out, "cannot write the file: " + file.errorString().toStdString());
+    } else if (!WrapImage(picture).save(&file, "PNG")) {
+        return fileError(out, "cannot write the file: " + file.errorString().toStdString());
+    }
+    if (!file.commit())
+        return fileError(out, "cannot write the file: " + file.errorString().toStdString());
+    return kOk;
+}
+
+}  // namespace
+
+int renderScreenCommand(CommandLine& line) {
+    const QCommandLineOption zoomOption("zoom", "percentage", "N", "100");
+    const QCommandLineOption gridOption("grid");
+    const QCommandLineOption noColoursOption("no-colours");
+    const QCommandLineOption flashOption("flash");
+    for (const QCommandLineOption* option : {&zoomOption, &gridOption, &noColoursOption, &flashOption})
+        line.addOption(*option);
+    if (!line.parse())
+        return line.parseError();
+    const std::vector<std::string> files = line.operands();
+    const bool grid = line.isSet(gridOption);
+    const bool colours = !line.isSet(noColoursOption);
+    const bool flash = line.isSet(flashOption);
+    const std::string zoomText = line.value(zoomOption);
+    const int zoom = StrToIntDefTrim(zoomText, -1);
+    if (zoom < 1 || zoom > 800)
+        return usageError("--zoom takes a percentage from 1 to 800, not " + zoomText);
+    if (files.size() != 2)
+        return usageError("render-screen needs a screen file and an output file");
+    QFile file(QString::fromStdString(files[0]));
+    if (!file.open(QIODevice::ReadOnly))
+        return fileError(files[0], "cannot read the file: " + file.errorString().toStdString());
+    const QByteArray data = file.read(kScreenDataSize + 1);
+    if (data.size() != kScreenDataSize)
+        return fileError(files[0], "gives no picture: a screen file holds exactly 6912 bytes, this one " +
+                                       std::to_string(file.size()));
+    const TPixelBuffer picture =
+        RenderScreenPicture(std::string_view(data.constData(), std::size_t(data.size())), zoom, grid, colours, flash);
+    const auto application = EnsureApplication();
+    return WritePicture(picture, files[1]);
+}
+
+int renderPictureCommand(CommandLine& line) {
+    if (!line.parse())
+        return line.parseError();
+    const std::vector<std::string> files = line.operands();
+    if (files.size() != 2)
+        return usageError("render-picture needs a picture file and an output file");
+    const auto application = EnsureApplication();
+    if (!QFile::exists(QString::fromStdString(files[0])))
+        return fileError(files[0], "no such file");
+    TPixelBuffer picture;
+    if (!LoadPictureFile(files[0], picture))
+        return fileError(files[0], "gives no picture (BMP, GIF, JPEG, PNG, QPX and SevenUp pictures are read)");
+    return WritePicture(picture, files[1]);
+}
+
+} // namespace cli

@@ -1,0 +1,363 @@
+#include "spectrum/forms/detaildocks.h"
+
+#include "catalogue/mainsettings.h"
+#include "engine/databasegrid.h"
+#include "engine/textcodec.h"
+#include "launch/supportedfilelist.h"
+#include "spectrum/forms/pictureview.h"
+#include "spectrum/forms/screenview.h"
+#include "spectrum/pictureformat.h"
+#include "ui/contexthelp.h"
+#include "ui/databasegridmodel.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QKeyEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kScreenFormat = 11;
+
+QAction* MakeAction(QObject* owner, const char* name, const char* caption, const char* hint, int help) {
+    auto* action = new QAction(QString::fromUtf8(caption), owner);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setToolTip(QString::fromUtf8(hint));
+    action->setStatusTip(QString::fromUtf8(hint));
+    action->setEnabled(false);
+    SetHelpContext(action, help);
+    return action;
+}
+
+// Each pane's toolbar sits at the top of its tool window, beside what it works on.
+QToolBar* MakeToolBar(QWidget& panel, const char* name, const char* title, int help) {
+    auto* bar = new QToolBar(QString::fromUtf8(title), &panel);
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setIconSize(QSize(16, 16));
+    // A narrow tool window folds the commands it cannot fit into the toolbar's extension menu.
+    bar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    SetHelpContext(bar, help);
+    if (auto* layout = qobject_cast<QVBoxLayout*>(panel.layout()))
+        layout->insertWidget(0, bar);
+    return bar;
+}
+
+}  // namespace
+
+TDetailDocks::TDetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractItemModel& gamesModel)
+    : QObject(&window), m_window(window), m_games(games) {
+    m_decoder.setMaxThreadCount(1);
+
+    // Inlay card.
+    auto* inlayPanel = new QWidget;
+    auto* inlayLayout = new QVBoxLayout(inlayPanel);
+    inlayLayout->setContentsMargins(2, 2, 2, 2);
+    QLabel* inlayLabel = nullptr;
+    m_pictureView = new TPictureView(inlayPanel);
+    m_inlayDock = MakeDock("InlayCardToolWindow", "Inlay card tool window", "Inlay card:", 400, inlayPanel,
+                           &inlayLabel);
+    inlayLayout->addWidget(inlayLabel);
+    inlayLayout->addWidget(m_pictureView, 1);
+
+    // Extra screen: the view brings its own label.
+    m_screenView = new TScreenView;
+    m_screenDock = MakeDock("ExtraScreenToolWindow", "Extra screen tool window", nullptr, 410, m_screenView, nullptr);
+
+    // Extra info.
+    auto* infoPanel = new QWidget;
+    auto* infoLayout = new QVBoxLayout(infoPanel);
+    infoLayout->setContentsMargins(2, 2, 2, 2);
+    QLabel* infoLabel = nullptr;
+    m_infoView = new QPlainTextEdit(infoPanel);
+    m_infoView->setObjectName(QStringLiteral("extrainfo_RichEdit"));
+    m_infoView->setReadOnly(true);
+    m_infoView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_infoView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_infoView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_infoDock = MakeDock("ExtraInfoToolWindow", "Extra info tool window", "Extra info:", 420, infoPanel, &infoLabel);
+    infoLayout->addWidget(infoLabel);
+    infoLayout->addWidget(m_infoView, 1);
+
+    window.addDockWidget(Qt::RightDockWidgetArea, m_inlayDock);
+    window.addDockWidget(Qt::RightDockWidgetArea, m_screenDock);
+    window.addDockWidget(Qt::RightDockWidgetArea, m_infoDock);
+
+    // Toolbars and their commands.
+    m_pictureStretchAction = MakeAction(this, "PictureStretchAction", "st&retch picture to window size",
+                                        "toggles the stretching to window size", 2190);
+    m_pictureStretchAction->setCheckable(true);
+    m_pictureStretchAction->setChecked(true);
+    connect(m_pictureStretchAction, &QAction::triggered, this, [this](bool on) { SetPictureStretch(on); });
+    m_pictureProportionalAction = MakeAction(this, "PictureProportionalAction", "toggle &proportional stretching",
+                                             "toggles the proportional stretching", 2200);
+    m_pictureProportionalAction->setCheckable(true);
+    m_pictureProportionalAction->setChecked(true);
+    connect(m_pictureProportionalAction, &QAction::triggered, this,
+            [this](bool on) { SetPictureProportional(on); });
+    QToolBar* inlayBar = MakeToolBar(*inlayPanel, "InlayCardViewBar", "Inlay Card View Bar", 60);
+    inlayBar->addAction(m_pictureStretchAction);
+    inlayBar->addAction(m_pictureProportionalAction);
+
+    m_fontAction = MakeAction(this, "TextFontAction", "Select &font ...", "select display font", 2210);
+    connect(m_fontAction, &QAction::triggered, this, [this] {
+        bool accepted = false;
+        const QFont font = QFontDialog::getFont(&accepted, m_infoView->font(), &m_window);
+        if (accepted) {
+            SetTextFontName(font.family());
+            SetTextFontSize(font.pointSize());
+        }
+    });
+    m_copyAction = MakeAction(this, "TextCopyAction", "&Copy", "copy to clipboard", 2220);
+    connect(m_copyAction, &QAction::triggered, m_infoView, &QPlainTextEdit::copy);
+    QToolBar* textBar = MakeToolBar(*infoPanel, "TextViewerViewBar", "Text viewer view bar", 70);
+    textBar->addAction(m_fontAction);
+    textBar->addAction(m_copyAction);
+
+    QToolBar* screenBar = MakeToolBar(*m_screenView, "ScreenViewBar", "Screen$ View Bar", 50);
+    screenBar->addWidget(m_screenView->ZoomBox());
+    screenBar->addAction(m_screenView->StretchAction());
+    screenBar->addAction(m_screenView->ColoursAction());
+    screenBar->addAction(m_screenView->GridAction());
+    screenBar->addAction(m_screenView->BlinkingAction());
+    // The shortcuts work wherever the focus is in the window.
+    window.addActions({m_screenView->ColoursAction(), m_screenView->GridAction(), m_screenView->BlinkingAction()});
+
+    // What can change the panes: the current line, edits, lines coming and going,
+    // a tool window shown or hidden.
+    connect(&gamesModel, &QAbstractItemModel::dataChanged, this, &TDetailDocks::ScheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::modelReset, this, &TDetailDocks::ScheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::layoutChanged, this, &TDetailDocks::ScheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::rowsInserted, this, &TDetailDocks::ScheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::rowsRemoved, this, &TDetailDocks::ScheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::columnsInserted, this, &TDetailDocks::ScheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::columnsRemoved, this, &TDetailDocks::ScheduleRefresh);
+    if (auto* model = qobject_cast<TDatabaseGridModel*>(&gamesModel)) {
+        connect(model, &TDatabaseGridModel::currentCellChanged, this, &TDetailDocks::ScheduleRefresh);
+        connect(model, &TDatabaseGridModel::structureChanged, this, &TDetailDocks::ScheduleRefresh);
+    }
+    for (QDockWidget* dock : {m_inlayDock, m_screenDock, m_infoDock})
+        connect(dock, &QDockWidget::visibilityChanged, this, &TDetailDocks::ScheduleRefresh);
+    connect(m_screenDock, &QDockWidget::visibilityChanged, this,
+            [this](bool visible) { m_screenView->SetShownInToolWindow(visible); });
+    QCoreApplication::instance()->installEventFilter(this);
+    ScheduleRefresh();
+}
+
+bool TDetailDocks::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    QAction* grid = m_screenView->GridAction();
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != &m_window || !grid->isEnabled() ||
+        QKeySequence(key->keyCombination()) != grid->shortcut())
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();  // the key comes as a key press instead of a menu mnemonic
+        return true;
+    }
+    grid->trigger();
+    return true;
+}
+
+TDetailDocks::~TDetailDocks() {
+    m_decoder.clear();
+    m_decoder.waitForDone();
+}
+
+QDockWidget* TDetailDocks::MakeDock(const char* name, const char* title, const char* caption, int help,
+                                    QWidget* content, QLabel** label) {
+    auto* dock = new QDockWidget(QString::fromUtf8(title), &m_window);
+    dock->setObjectName(QString::fromLatin1(name));
+    dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                      QDockWidget::DockWidgetFloatable);
+    SetHelpContext(dock, help);
+    dock->setWidget(content);
+    QLabel* shown = caption != nullptr ? new QLabel(QString::fromUtf8(caption), content)
+                                       : static_cast<TScreenView*>(content)->Caption();
+    if (label != nullptr)
+        *label = shown;
+    // The label shows only while the tool window is docked.
+    connect(dock, &QDockWidget::topLevelChanged, shown, [shown](bool floating) { shown->setVisible(!floating); });
+    return dock;
+}
+
+QList<QAction*> TDetailDocks::ToolWindowActions() const {
+    return {m_inlayDock->toggleViewAction(), m_screenDock->toggleViewAction(), m_infoDock->toggleViewAction()};
+}
+
+void TDetailDocks::ApplySettings(const TMainSettings& settings) {
+    TScreenView& view = *m_screenView;
+    view.SetScreenStretch(settings.ScreensStretch);
+    if (!settings.ScreensStretch)
+        view.SetZoom(settings.ScreensZoom);
+    view.SetScreenGrid(settings.ScreensGrid);
+    view.SetScreenColours(settings.ScreensColours);
+    view.SetScreenBlinking(settings.ScreensBlinking);
+    SetTextFontName(QString::fromStdString(settings.TextInfoFontName));
+    SetTextFontSize(settings.TextInfoFontSize);
+    SetPictureStretch(settings.PicViewStretch);
+    SetPictureProportional(settings.PicViewProportional);
+}
+
+void TDetailDocks::SaveSettings(TMainSettings& settings) const {
+    const TScreenView& view = *m_screenView;
+    settings.ScreensZoom = view.Zoom();
+    settings.ScreensStretch = view.StretchAction()->isChecked();
+    settings.ScreensGrid = view.GridAction()->isChecked();
+    settings.ScreensColours = view.ColoursAction()->isChecked();
+    settings.ScreensBlinking = view.BlinkingAction()->isChecked();
+    settings.TextInfoFontName = m_infoView->font().family().toStdString();
+    settings.TextInfoFontSize = m_infoView->font().pointSize();
+    settings.PicViewStretch = m_pictureStretchAction->isChecked();
+    settings.PicViewProportional = m_pictureProportionalAction->isChecked();
+}
+
+void TDetailDocks::SetPictureStretch(bool on) {
+    m_pictureStretchAction->setChecked(on);
+    m_pictureProportionalAction->setEnabled(on && m_pictureStretchAction->isEnabled());
+    m_pictureView->SetStretch(on);
+}
+
+void TDetailDocks::SetPictureProportional(bool on) {
+    m_pictureProportionalAction->setChecked(on);
+    m_pictureView->SetProportional(on);
+}
+
+void TDetailDocks::SetTextFontName(const QString& name) {
+    QFont font = m_infoView->font();
+    font.setFamily(name);
+    m_infoView->setFont(font);
+}
+
+void TDetailDocks::SetTextFontSize(int size) {
+    if (size <= 0)
+        return;
+    QFont font = m_infoView->font();
+    font.setPointSize(size);
+    m_infoView->setFont(font);
+}
+
+void TDetailDocks::ScheduleRefresh() {
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshPending = false;
+        RefreshPanes();
+    });
+}
+
+std::string TDetailDocks::CurrentValue(const char* column, const QDockWidget* dock) const {
+    if (dock->isHidden())
+        return {};
+    const int col = m_games.ColumnIndex(column);
+    if (col < 0)
+        return {};
+    const int row = m_games.Row();
+    const std::string value(m_games.Cell(col, row));
+    if (value.empty() || QDir::isAbsolutePath(QString::fromStdString(value)))
+        return value;
+    const int folderColumn = m_games.ColumnIndex("Directory");
+    const std::string folder = folderColumn >= 0 ? m_games.DisplayText(folderColumn, row) : std::string();
+    if (folder.empty())
+        return value;
+    return QDir(QString::fromStdString(folder)).filePath(QString::fromStdString(value)).toStdString();
+}
+
+void TDetailDocks::RefreshPanes() {
+    ++m_refreshes;
+    const std::string info = CurrentValue("Extra info", m_infoDock);
+    if (info != m_shownInfo)
+        ShowInfo(info);
+    const std::string screen = CurrentValue("Extra screen", m_screenDock);
+    if (screen != m_shownScreen)
+        ShowScreen(screen);
+    const std::string inlay = CurrentValue("Inlay card", m_inlayDock);
+    if (inlay != m_shownInlay)
+        ShowInlay(inlay);
+}
+
+void TDetailDocks::ShowInfo(const std::string& file) {
+    m_shownInfo = file;
+    m_fontAction->setEnabled(false);
+    m_copyAction->setEnabled(false);
+    QFile text(QString::fromStdString(file));
+    if (file.empty() || !QFileInfo(text).isFile() || !text.open(QIODevice::ReadOnly)) {
+        m_infoView->clear();
+        return;
+    }
+    const QByteArray bytes = text.readAll();
+    m_infoView->setPlainText(ToDisplayString(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
+    m_fontAction->setEnabled(true);
+    m_copyAction->setEnabled(true);
+}
+
+void TDetailDocks::ShowScreen(const std::string& file) {
+    m_shownScreen = file;
+    m_screenView->SetCommandsEnabled(false);
+    QFile screen(QString::fromStdString(file));
+    if (file.empty() || FormatIndexOf(file) != kScreenFormat || screen.size() != kScreenDataSize ||
+        !screen.open(QIODevice::ReadOnly)) {
+        m_screenView->ShowBlankScreen();
+        return;
+    }
+    const QByteArray bytes = screen.read(kScreenDataSize);
+    if (bytes.size() != kScreenDataSize) {
+        m_screenView->ShowBlankScreen();
+        return;
+    }
+    m_screenView->SetCommandsEnabled(true);
+    m_screenView->SetScreenData(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    m_screenView->PaintScreen(true);
+}
+
+void TDetailDocks::ShowInlay(const std::string& file) {
+    m_shownInlay = file;
+    m_pictureStretchAction->setEnabled(false);
+    m_pictureProportionalAction->setEnabled(false);
+    const unsigned generation = ++m_generation;
+    m_decoder.clear();  // a decode not yet started is no longer wanted
+    if (file.empty() || !IsInlayPictureFormat(FormatIndexOf(file)) ||
+        !QFileInfo(QString::fromStdString(file)).isFile()) {
+        m_loadingGeneration = 0;
+        m_pictureView->Clear();
+        Q_EMIT pictureLoaded(false);
+        return;
+    }
+    // Large scans take long to decode: that happens beside the window.
+    ++m_pictureLoads;
+    m_loadingGeneration = generation;
+    m_pictureView->Clear();
+    m_decoder.start([this, file, generation] {
+        TPixelBuffer picture;
+        QImage image;
+        if (LoadPictureFile(file, picture))
+            image = WrapImage(picture).copy();
+        QMetaObject::invokeMethod(
+            this, [this, generation, image] { PictureDecoded(generation, image); }, Qt::QueuedConnection);
+    });
+}
+
+void TDetailDocks::PictureDecoded(unsigned generation, const QImage& picture) {
+    if (generation != m_generation)
+        return;  // the line changed meanwhile
+    m_loadingGeneration = 0;
+    m_pictureView->SetPicture(picture);
+    const bool shown = !picture.isNull();
+    m_pictureStretchAction->setEnabled(shown);
+    m_pictureProportionalAction->setEnabled(shown && m_pictureStretchAction->isChecked());
+    Q_EMIT pictureLoaded(shown);
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The three tool windows beside the catalogue that follow the current games
+// line: the inlay card picture, the extra screen and the extra info text, with
+// their toolbars. They reload after whatever can change what they show (the
+// current line, cell edits, a tool window shown or hidden), once per pass of the
+// event loop however many such events arrive; nothing polls.
+
+#include <QObject>
+#include <QList>
+#include <QThreadPool>
+
+#include <string>
+
+class QAbstractItemModel;
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMainWindow;
+class QPlainTextEdit;
+class QToolBar;
+class TDatabaseGrid;
+class TPictureView;
+class TScreenView;
+struct TMainSettings;
+
+class TDetailDocks final : public QObject {
+    Q_OBJECT
+public:
+    // Adds the tool windows and toolbars to window; games is the games table and
+    // gamesModel the model the window shows it through.
+    // The shown-file names are the files as found: a relative name in a cell is
+    // taken from the line's folder, so two lines naming "cover.jpg" in different
+    // folders show different pictures.
+    TDetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractItemModel& gamesModel);
+    ~TDetailDocks() override;
+
+    void ApplySettings(const TMainSettings& settings);
+    void SaveSettings(TMainSettings& settings) const;
+    // Show/hide commands of the three tool windows, for a menu.
+    QList<QAction*> ToolWindowActions() const;
+
+    // Asks for one refresh at the end of this pass of the event loop.
+    void ScheduleRefresh();
+    // Reloads each pane whose file name changed.
+    void RefreshPanes();
+
+    void SetPictureStretch(bool on);
+    void SetPictureProportional(bool on);
+    void SetTextFontName(const QString& name);
+    void SetTextFontSize(int size);
+
+    QDockWidget* InlayDock() const { return m_inlayDock; }
+    QDockWidget* ScreenDock() const { return m_screenDock; }
+    QDockWidget* InfoDock() const { return m_infoDock; }
+    TScreenView& ScreenView() const { return *m_screenView; }
+    TPictureView& PictureView() const { return *m_pictureView; }
+    QPlainTextEdit& InfoView() const { return *m_infoView; }
+    const std::string& ShownInlayFile() const { return m_shownInlay; }
+    const std::string& ShownScreenFile() const { return m_shownScreen; }
+    const std::string& ShownInfoFile() const { return m_shownInfo; }
+    // How many refreshes ran and how many picture loads started (tests, benchmarks).
+    int RefreshCount() const { return m_refreshes; }
+    int PictureLoadCount() const { return m_pictureLoads; }
+    // True while a picture is being decoded.
+    bool PictureLoading() const { return m_loadingGeneration != 0; }
+
+Q_SIGNALS:
+    // A picture load ended (shown or cleared).
+    void pictureLoaded(bool shown);
+
+protected:
+    // Alt+G toggles the colour grid while a screen is shown, though the "&Game"
+    // menu uses the same key (the menu gets it while the grid command is off).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The file the current line names in column: a name without a folder lies in
+    // the line's own folder. Empty when the tool window is closed.
+    std::string CurrentValue(const char* column, const QDockWidget* dock) const;
+    void ShowInfo(const std::string& file);
+    void ShowScreen(const std::string& file);
+    void ShowInlay(const std::string& file);
+    void PictureDecoded(unsigned generation, const QImage& picture);
+    QDockWidget* MakeDock(const char* name, const char* title, const char* caption, int help, QWidget* content,
+                          QLabel** label);
+
+    QMainWindow& m_window;
+    TDatabaseGrid& m_games;
+    QDockWidget* m_inlayDock = nullptr;
+    QDockWidget* m_screenDock = nullptr;
+    QDockWidget* m_infoDock = nullptr;
+    TScreenView* m_screenView = nullptr;
+    TPictureView* m_pictureView = nullptr;
+    QPlainTextEdit* m_infoView = nullptr;
+    QAction* m_pictureStretchAction = nullptr;
+    QAction* m_pictureProportionalAction = nullptr;
+    QAction* m_fontAction = nullptr;
+    QAction* m_copyAction = nullptr;
+    std::string m_shownInlay;
+    std::string m_shownScreen;
+    std::string m_shownInfo;
+    bool m_refreshPending = false;
+    int m_refreshes = 0;
+    int m_pictureLoads = 0;
+    unsigned m_generation = 0;
+    unsigned m_loadingGeneration = 0;
+    QThreadPool m_decoder;
+};

@@ -1,0 +1,51 @@
+#include "spectrum/forms/pictureview.h"
+
+#include <QPainter>
+
+TPictureView::TPictureView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("inlay_Image"));
+    setMinimumSize(32, 32);
+}
+
+void TPictureView::SetPicture(const QImage& picture) {
+    m_picture = picture;
+    m_scaled = QPixmap();
+    update();
+}
+
+void TPictureView::SetStretch(bool on) {
+    m_stretch = on;
+    update();
+}
+
+void TPictureView::SetProportional(bool on) {
+    m_proportional = on;
+    update();
+}
+
+QRect TPictureView::PictureRect() const {
+    if (m_picture.isNull())
+        return {};
+    if (!m_stretch)
+        return QRect(QPoint(0, 0), m_picture.size());
+    if (!m_proportional)
+        return rect();
+    const QSize fitted = m_picture.size().scaled(size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+}
+
+void TPictureView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (m_picture.isNull())
+        return;
+    const QRect target = PictureRect();
+    if (target.size() == m_picture.size()) {
+        painter.drawImage(target.topLeft(), m_picture);
+        return;
+    }
+    // Scaling a large scan is slow: do it once per size.
+    if (m_scaled.size() != target.size())
+        m_scaled = QPixmap::fromImage(
+            m_picture.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    painter.drawPixmap(target.topLeft(), m_scaled);
+}

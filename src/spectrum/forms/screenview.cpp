@@ -1,0 +1,246 @@
+#include "spectrum/forms/screenview.h"
+
+#include "engine/velmora.h"
+#include "ui/contexthelp.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+// The paint box: shows what the renderer composes for its size.
+class TScreenView::TPaintBox final : public QWidget {
+public:
+    explicit TPaintBox(TScreenView* view) : QWidget(view), m_view(view) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setObjectName(QStringLiteral("screens_PaintBox"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const TPixelBuffer& shown = m_view->m_renderer.Compose(width(), height(), m_scratch);
+        QPainter painter(this);
+        if (shown.IsEmpty())
+            return;
+        painter.drawImage(0, 0, WrapImage(shown));
+    }
+
+private:
+    TScreenView* m_view;
+    TPixelBuffer m_scratch;
+};
+
+namespace {
+
+const char* const kZoomEntries[] = {"30 %",  "40 %",  "50 %",  "60 %",  "70 %",  "80 %",
+                                    "90 %",  "100 %", "125 %", "150 %", "175 %", "200 %",
+                                    "300 %", "400 %", "500 %", "600 %", "700 %", "800 %"};
+
+// Keeps the counter raised for the life of a scope.
+class TSuppress final {
+public:
+    explicit TSuppress(int& counter) : m_counter(counter) { ++m_counter; }
+    ~TSuppress() { --m_counter; }
+
+private:
+    int& m_counter;
+};
+
+}  // namespace
+
+TScreenView::TScreenView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("screens_Panel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    m_caption = new QLabel(QStringLiteral("Extra screen:"), this);
+    layout->addWidget(m_caption);
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(QStringLiteral("screens_Area"));
+    m_panel->setMinimumSize(64, 48);
+    layout->addWidget(m_panel, 1);
+    m_paintBox = new TPaintBox(this);
+    m_paintBox->setParent(m_panel);
+    m_panel->installEventFilter(this);
+
+    auto makeAction = [this](const char* name, const char* caption, const char* hint, int help) {
+        auto* action = new QAction(QString::fromUtf8(caption), this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setToolTip(QString::fromUtf8(hint));
+        action->setStatusTip(QString::fromUtf8(hint));
+        action->setCheckable(true);
+        action->setEnabled(false);
+        SetHelpContext(action, help);
+        return action;
+    };
+    m_stretchAction = makeAction("ScreenStretchAction", "stretch SCREEN$ to window size",
+                                 "toggles the stretching to window size", 2150);
+    m_coloursAction = makeAction("ScreenColoursAction", "toggle co&lours", "toggle colour attributes", 2160);
+    m_coloursAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_C));
+    m_gridAction = makeAction("ScreenGridAction", "toggle &colours grid", "toggle colour grid", 2170);
+    m_gridAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_G));
+    m_blinkingAction = makeAction("ScreenBlinkingAction", "toggle &blinking", "toggle blinking", 2180);
+    m_blinkingAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_B));
+    m_stretchAction->setChecked(true);
+    m_coloursAction->setChecked(true);
+    // Each command inverts its state through its setter.
+    connect(m_stretchAction, &QAction::triggered, this, [this](bool on) { SetScreenStretch(on); });
+    connect(m_coloursAction, &QAction::triggered, this, [this](bool on) { SetScreenColours(on); });
+    connect(m_gridAction, &QAction::triggered, this, [this](bool on) { SetScreenGrid(on); });
+    connect(m_blinkingAction, &QAction::triggered, this, [this](bool on) { SetScreenBlinking(on); });
+
+    m_zoomBox = new QComboBox(this);
+    m_zoomBox->setObjectName(QStringLiteral("zoom_ComboBox"));
+    m_zoomBox->setToolTip(QStringLiteral("zoom factor"));
+    SetHelpContext(m_zoomBox, 2150);
+    for (const char* entry : kZoomEntries)
+        m_zoomBox->addItem(QString::fromLatin1(entry));
+    m_zoomBox->setCurrentIndex(7);
+    m_zoomBox->setEnabled(false);
+    connect(m_zoomBox, &QComboBox::activated, this, &TScreenView::ZoomChosen);
+
+    m_blinkTimer = new QTimer(this);
+    m_blinkTimer->setInterval(312);
+    connect(m_blinkTimer, &QTimer::timeout, this, &TScreenView::BlinkTick);
+    m_blinkTimer->start();
+
+    LayoutScreen();
+    ShowBlankScreen();
+}
+
+QWidget* TScreenView::PaintBox() const { return m_paintBox; }
+
+void TScreenView::SetScreenData(std::string_view data) {
+    m_renderer.SetScreenData(data);
+    RebuildScreen(false);
+}
+
+void TScreenView::ShowBlankScreen() {
+    m_renderer.ShowBlankScreen();
+    RebuildScreen(false);
+}
+
+void TScreenView::RebuildScreen(bool blinkOnly) {
+    bool flashing = false;
+    {
+        TSuppress suppress(m_suppressRepaint);
+        flashing = m_renderer.Rebuild();
+    }
+    if (!blinkOnly || flashing)
+        PaintScreen(false);
+}
+
+void TScreenView::PaintScreen(bool forced) {
+    if (!forced && m_suppressRepaint > 0)
+        return;
+    ++m_repaints;
+    m_paintBox->update();
+}
+
+void TScreenView::LayoutScreen() {
+    {
+        TSuppress suppress(m_suppressRepaint);
+        m_renderer.Layout();
+        if (m_renderer.Stretch()) {
+            m_paintBox->setMinimumSize(0, 0);
+            m_paintBox->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        } else {
+            m_paintBox->setFixedSize(m_renderer.FixedBoxWidth(), m_renderer.FixedBoxHeight());
+        }
+        CentrePaintBox();
+    }
+    PaintScreen(false);
+}
+
+void TScreenView::CentrePaintBox() {
+    const QSize area = m_panel->size();
+    if (m_renderer.Stretch()) {
+        m_paintBox->setGeometry(0, 0, area.width(), area.height());
+        return;
+    }
+    const int width = m_paintBox->width();
+    const int height = m_paintBox->height();
+    m_paintBox->move(width < area.width() ? (area.width() - width) / 2 : 0,
+                     height < area.height() ? (area.height() - height) / 2 : 0);
+}
+
+bool TScreenView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_panel && event->type() == QEvent::Resize)
+        CentrePaintBox();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TScreenView::SetZoom(int percentage) {
+    // Unreadable entries (read as -1) leave the zoom alone.
+    if (percentage == m_renderer.Zoom() || percentage < 1)
+        return;
+    {
+        TSuppress suppress(m_suppressRepaint);
+        m_renderer.SetZoom(percentage);
+        if (m_stretchAction->isEnabled())
+            m_zoomBox->setEnabled(true);
+        m_zoomBox->setCurrentIndex(m_zoomBox->findText(QString::number(percentage) + QStringLiteral(" %")));
+        if (percentage != 100)
+            SetScreenStretch(false);
+        LayoutScreen();
+    }
+    PaintScreen(false);
+}
+
+void TScreenView::SetScreenStretch(bool on) {
+    m_stretchAction->setChecked(on);
+    {
+        TSuppress suppress(m_suppressRepaint);
+        m_renderer.SetStretch(on);
+        LayoutScreen();
+        if (on)
+            SetZoom(100);
+        m_zoomBox->setEnabled(!on && m_stretchAction->isEnabled());
+    }
+    RebuildScreen(false);
+}
+
+void TScreenView::SetScreenGrid(bool on) {
+    m_gridAction->setChecked(on);
+    m_renderer.SetGrid(on);
+    RebuildScreen(false);
+}
+
+void TScreenView::SetScreenColours(bool on) {
+    m_coloursAction->setChecked(on);
+    m_renderer.SetColours(on);
+    RebuildScreen(false);
+}
+
+void TScreenView::SetScreenBlinking(bool on) {
+    m_blinkingAction->setChecked(on);
+    RebuildScreen(true);
+}
+
+void TScreenView::ToggleFlashPhase() {
+    m_renderer.SetFlashPhase(!m_renderer.FlashPhase());
+    RebuildScreen(true);
+}
+
+void TScreenView::BlinkTick() {
+    if ((m_shownInToolWindow && m_blinkingAction->isChecked()) || m_renderer.FlashPhase())
+        ToggleFlashPhase();
+}
+
+void TScreenView::ZoomChosen(int index) {
+    {
+        TSuppress suppress(m_suppressRepaint);
+        const std::string text = m_zoomBox->itemText(index).toStdString();
+        SetZoom(StrToIntDefTrim(text.substr(0, text.find(' ')), -1));
+    }
+    RebuildScreen(false);
+}
+
+void TScreenView::SetCommandsEnabled(bool enabled) {
+    for (QAction* action : {m_stretchAction, m_coloursAction, m_gridAction, m_blinkingAction})
+        action->setEnabled(enabled);
+    m_zoomBox->setEnabled(enabled && !m_renderer.Stretch());
+}

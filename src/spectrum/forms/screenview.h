@@ -1,0 +1,83 @@
+#pragma once
+// The extra screen view: a panel holding the paint box that shows a Spectrum
+// screen, with zoom, stretching, colour grid, colours off and blinking. The
+// drawing itself is TScreenRenderer's (shared with shelvio-cli); this widget
+// lays the paint box out, repaints it and drives the 312 ms blink timer.
+
+#include "spectrum/zxdisplay.h"
+
+#include <QWidget>
+
+#include <string_view>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QTimer;
+
+class TScreenView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TScreenView(QWidget* parent = nullptr);
+
+    // The toolbar controls: the zoom box and the four commands.
+    QComboBox* ZoomBox() const { return m_zoomBox; }
+    QAction* StretchAction() const { return m_stretchAction; }
+    QAction* ColoursAction() const { return m_coloursAction; }
+    QAction* GridAction() const { return m_gridAction; }
+    QAction* BlinkingAction() const { return m_blinkingAction; }
+    QLabel* Caption() const { return m_caption; }
+
+    // Copies the 6912 bytes of a screen and redraws.
+    void SetScreenData(std::string_view data);
+    // Black ink on white paper everywhere.
+    void ShowBlankScreen();
+    // Draws every cell; repaints unless a blink-only rebuild found no flashing cell.
+    void RebuildScreen(bool blinkOnly);
+    // Shows the bitmap in the paint box (ignored while repaints are suppressed, unless forced).
+    void PaintScreen(bool forced);
+    void LayoutScreen();
+    void SetZoom(int percentage);
+    void SetScreenStretch(bool on);
+    void SetScreenGrid(bool on);
+    void SetScreenColours(bool on);
+    void SetScreenBlinking(bool on);
+    void ToggleFlashPhase();
+    // The blink timer's tick: flips the phase while blinking is on and the view
+    // can be seen, or to bring a flipped phase back.
+    void BlinkTick();
+    // Enables the zoom box (stretch off only) and the four commands, or disables them.
+    void SetCommandsEnabled(bool enabled);
+    // The blink timer only flips the phase while this says the view can be seen.
+    void SetShownInToolWindow(bool shown) { m_shownInToolWindow = shown; }
+
+    const TScreenRenderer& Renderer() const { return m_renderer; }
+    int Zoom() const { return m_renderer.Zoom(); }
+    QWidget* PaintBox() const;
+    QTimer* BlinkTimer() const { return m_blinkTimer; }
+    // How often the paint box was asked to repaint (for tests and benchmarks).
+    int RepaintCount() const { return m_repaints; }
+
+protected:
+    // The paint box is centred again whenever its panel changes size.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class TPaintBox;
+    void CentrePaintBox();
+    void ZoomChosen(int index);
+
+    TScreenRenderer m_renderer;
+    TPaintBox* m_paintBox = nullptr;
+    QWidget* m_panel = nullptr;
+    QLabel* m_caption = nullptr;
+    QComboBox* m_zoomBox = nullptr;
+    QAction* m_stretchAction = nullptr;
+    QAction* m_coloursAction = nullptr;
+    QAction* m_gridAction = nullptr;
+    QAction* m_blinkingAction = nullptr;
+    QTimer* m_blinkTimer = nullptr;
+    int m_suppressRepaint = 0;
+    int m_repaints = 0;
+    bool m_shownInToolWindow = true;
+};

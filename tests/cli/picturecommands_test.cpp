@@ -1,0 +1,154 @@
+// shelvio-cli render-screen and render-picture run as a user runs them.
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "clirun.h"
+
+#include <string>
+
+namespace {
+
+const QString kPictures = QStringLiteral(SHELVIO_TEST_DATA "/spectrum/");
+
+QString FirstRealScreen() {
+    const QDir folder(QStringLiteral(SHELVIO_REALDATA "/files/scr"));
+    const QStringList names = folder.entryList({QStringLiteral("*.scr")}, QDir::Files, QDir::Name);
+    return names.isEmpty() ? QString() : folder.filePath(names.front());
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A screen whose first cell flashes (bright blue ink on yellow paper) with its
+// top-left pixel set, the rest black on white.
+QString WriteScreen(const QTemporaryDir& dir) {
+    QByteArray screen(6912, '\0');
+    for (int i = 6144; i < 6912; ++i)
+        screen[i] = char(56);
+    screen[0] = char(0x80);
+    screen[6144] = char(0x80 | 0x40 | (6 << 3) | 1);
+    const QString path = dir.filePath(QStringLiteral("flash.scr"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(screen);
+    return path;
+}
+
+// The pixels of a binary PPM as an image; null when it is not one.
+QImage ReadPpm(const QString& path) {
+    const QByteArray bytes = ReadAll(path);
+    if (!bytes.startsWith("P6\n"))
+        return {};
+    QImage image;
+    image.loadFromData(bytes, "PPM");
+    return image;
+}
+
+TEST(RenderScreen, WritesPpmAndPngOfTheSamePixels) {
+    QTemporaryDir dir;
+    const QString screen = FirstRealScreen().isEmpty() ? WriteScreen(dir) : FirstRealScreen();
+    const QString ppm = dir.filePath(QStringLiteral("out.PPM"));
+    const QString png = dir.filePath(QStringLiteral("out.png"));
+    ASSERT_EQ(Cli({"render-screen", screen, ppm}).status, 0);
+    const CliRun run = Cli({"render-screen", screen, png});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QByteArray header = ReadAll(ppm).left(15);
+    EXPECT_EQ(header, QByteArray("P6\n256 192\n255\n"));
+    EXPECT_EQ(ReadAll(ppm).size(), 15 + 256 * 192 * 3);
+    QImage fromPng;
+    ASSERT_TRUE(fromPng.load(png, "PNG"));
+    const QImage fromPpm = ReadPpm(ppm);
+    ASSERT_EQ(fromPng.size(), QSize(256, 192));
+    EXPECT_EQ(fromPng.convertToFormat(QImage::Format_RGB32), fromPpm.convertToFormat(QImage::Format_RGB32));
+}
+
+TEST(RenderScreen, OptionsChangeWhatIsDrawn) {
+    QTemporaryDir dir;
+    const QString screen = WriteScreen(dir);
+    struct TCase {
+        QStringList options;
+        QSize size;
+        QRgb topLeft, second;  // pixels (0, 0) and (1, 0)
+    };
+    const TCase cases[] = {
+        {{}, {256, 192}, qRgb(0, 0, 0xAC), qRgb(0xFC, 0xFC, 0)},
+        {{"--flash"}, {256, 192}, qRgb(0xFC, 0xFC, 0), qRgb(0, 0, 0xAC)},
+        {{"--no-colours"}, {256, 192}, qRgb(0, 0, 0), qRgb(0xC8, 0xC8, 0xC8)},
+        {{"--grid", "--flash"}, {256, 192}, qRgb(0, 0, 0), qRgb(0xC8, 0xC8, 0xC8)},
+        {{"--zoom", "200"}, {512, 384}, qRgb(0, 0, 0xAC), qRgb(0, 0, 0xAC)},
+        {{"--zoom", "150"}, {384, 288}, qRgb(0, 0, 0xAC), qRgb(0, 0, 0xAC)},  // nearest pixel: 1 * 256 / 384 = 0
+        {{"--zoom", "30"}, {76, 57}, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        const QString out = dir.filePath(QStringLiteral("out.ppm"));
+        const CliRun run = Cli(QStringList{"render-screen", screen, out} + c.options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const QImage image = ReadPpm(out);
+        EXPECT_EQ(image.size(), c.size) << c.options.join(' ').toStdString();
+        if (c.topLeft != 0) {
+            EXPECT_EQ(image.pixel(0, 0), c.topLeft) << c.options.join(' ').toStdString();
+            EXPECT_EQ(image.pixel(1, 0), c.second) << c.options.join(' ').toStdString();
+        }
+    }
+}
+
+TEST(RenderScreen, RefusesWhatIsNoScreen) {
+    QTemporaryDir dir;
+    const QString longer = dir.filePath(QStringLiteral("long.scr"));
+    QFile file(longer);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray(6913, '\0'));
+    file.close();
+    const QString out = dir.filePath(QStringLiteral("out.png"));
+    struct TCase {
+        QStringList arguments;
+        int status;
+    };
+    const TCase cases[] = {
+        {{"render-screen", longer, out}, 1},
+        {{"render-screen", dir.filePath("missing.scr"), out}, 1},
+        {{"render-screen", WriteScreen(dir), out, "--zoom", "0"}, 2},
+        {{"render-screen", WriteScreen(dir), out, "--zoom", "big"}, 2},
+        {{"render-screen", WriteScreen(dir)}, 2},
+        {{"render-screen", WriteScreen(dir), dir.filePath("no/such/folder/out.png")}, 1},
+        {{"render-picture", kPictures + "line-1x100.gif", out}, 1},
+        {{"render-picture", WriteScreen(dir), out}, 1},
+        {{"render-picture", dir.filePath("missing.png"), out}, 1},
+        {{"render-picture", kPictures + "colours.png", out, "--zoom"}, 2},
+    };
+    for (const TCase& c : cases) {
+        const CliRun run = Cli(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments.join(' ').toStdString();
+        EXPECT_FALSE(run.err.empty()) << c.arguments.join(' ').toStdString();
+        EXPECT_FALSE(QFile::exists(out)) << c.arguments.join(' ').toStdString();
+    }
+    EXPECT_NE(Cli({"render-picture", kPictures + "line-1x100.gif", out}).err.find("gives no picture"),
+              std::string::npos);
+}
+
+TEST(RenderPicture, WritesThePictureAtItsOwnSize) {
+    QTemporaryDir dir;
+    for (const char* name : {"colours.png", "colours.gif", "colours.bmp"}) {
+        const QString out = dir.filePath(QStringLiteral("out.ppm"));
+        const CliRun run = Cli({"render-picture", kPictures + name, out});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const QImage image = ReadPpm(out);
+        ASSERT_EQ(image.size(), QSize(4, 3)) << name;
+        EXPECT_EQ(image.pixel(1, 1), qRgb(200, 100, 50)) << name;
+        EXPECT_EQ(image.pixel(0, 2), qRgb(5, 150, 250)) << name;
+    }
+    const QString jpeg = dir.filePath(QStringLiteral("flat.png"));
+    ASSERT_EQ(Cli({"render-picture", kPictures + "flat.jpg", jpeg}).status, 0);
+    QImage image;
+    ASSERT_TRUE(image.load(jpeg, "PNG"));
+    EXPECT_EQ(image.size(), QSize(40, 24));
+    EXPECT_NEAR(qBlue(image.pixel(20, 12)), 0xC0, 3);
+}
+
+}  // namespace

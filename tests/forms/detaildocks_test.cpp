@@ -1,0 +1,336 @@
+// The inlay card, extra screen and extra info tool windows of the real main
+// window on the offscreen platform, and the screen view's own rules.
+
+#include "catalogue/databasefile.h"
+#include "catalogue/forms/mainform.h"
+#include "engine/userinterface.h"
+#include "engine/velmora.h"
+#include "spectrum/forms/detaildocks.h"
+#include "spectrum/forms/pictureview.h"
+#include "spectrum/forms/screenview.h"
+#include "spectrum/zxdisplay.h"
+#include "ui/databasegridview.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPictures = QStringLiteral(SHELVIO_TEST_DATA "/spectrum/");
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = QDir(dir.path()).filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+// A screen: every cell attribute as given, pixel byte 0xF0 everywhere.
+QByteArray Screen(char attribute) {
+    QByteArray screen(6912, char(0xF0));
+    for (int i = 6144; i < 6912; ++i)
+        screen[i] = attribute;
+    return screen;
+}
+
+class DetailDocksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetProgramArguments({});
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
+        steady = WriteFile(dir, "steady.scr", Screen(0x0E)).toStdString();
+        flashing = WriteFile(dir, "flashing.scr", Screen(char(0x8E))).toStdString();
+        wrongSize = WriteFile(dir, "long.scr", Screen(0x0E) + "x").toStdString();
+        info = WriteFile(dir, "info.txt", "First line\r\nSecond line\r\n").toStdString();
+        const std::string inlay = (kPictures + "colours.png").toStdString();
+        catalogueFile = QDir(dir.path()).filePath("games.ldb").toStdString();
+        TCatalogue catalogue;
+        TDatabaseGrid& games = catalogue.DetectionTable();
+        games.AddColumn("Extra info", "File");
+        const std::string columns = "ID|File name|Inlay card|Extra Screen|Extra info";
+        games.AddRecordByColumns(columns, "1|a.tap|" + inlay + "|" + steady + "|" + info);
+        games.AddRecordByColumns(columns, "2|b.tap|" + inlay + "|" + flashing + "|", 0);
+        games.AddRecordByColumns(columns, "3|c.tap|/missing/inlay.png|" + wrongSize + "|/missing/info.txt", 0);
+        games.AddRecordByColumns(columns, "4|d.tap|" + (kPictures + "line-1x100.gif").toStdString() + "||", 0);
+        // Names without a folder lie in the line's folder.
+        QFile::copy(kPictures + "colours.gif", QDir(dir.path()).filePath("cover.gif"));
+        catalogue.DirectoriesTable().AddRecordByColumns("ID|Directory", "1|" + dir.path().toStdString() + "/");
+        games.AddRecordByColumns("ID|Directory|File name|Inlay card|Extra Screen", "5|1|e.tap|cover.gif|steady.scr", 0);
+        std::string error;
+        ASSERT_TRUE(SaveDatabaseFile(catalogueFile, catalogue, error)) << error;
+    }
+
+    // Makes a games line current and lets the window catch up.
+    static void GoToLine(Tmainform& window, int row) {
+        TDatabaseGridView& view = window.DetectionTable();
+        view.setCurrentIndex(view.model()->index(row - 1, 1));
+        QCoreApplication::processEvents();
+    }
+    static bool WaitForPicture(TDetailDocks& docks) {
+        for (int i = 0; i < 200 && docks.PictureLoading(); ++i)
+            QTest::qWait(20);
+        QCoreApplication::processEvents();
+        return !docks.PictureLoading();
+    }
+
+    QTemporaryDir dir;
+    std::string catalogueFile, steady, flashing, wrongSize, info;
+};
+
+TEST_F(DetailDocksTest, MovingBetweenLinesLoadsAndClearsThePanes) {
+    Tmainform window;
+    window.show();
+    ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+    TDetailDocks& docks = window.DetailDocks();
+    TScreenView& screen = docks.ScreenView();
+
+    GoToLine(window, 1);
+    ASSERT_TRUE(WaitForPicture(docks));
+    EXPECT_EQ(docks.ShownScreenFile(), steady);
+    EXPECT_EQ(docks.PictureView().Picture().size(), QSize(4, 3));
+    EXPECT_EQ(docks.InfoView().toPlainText(), "First line\nSecond line\n");
+    EXPECT_TRUE(screen.StretchAction()->isEnabled());
+    EXPECT_TRUE(window.findChild<QAction*>("PictureStretchAction")->isEnabled());
+    EXPECT_TRUE(window.findChild<QAction*>("TextCopyAction")->isEnabled());
+    // Ink yellow (6), paper blue (1), not bright.
+    EXPECT_EQ(screen.Renderer().Bitmap().At(0, 0), 0xFFD0D000u);
+    EXPECT_EQ(screen.Renderer().Bitmap().At(4, 0), 0xFF0000A0u);
+
+    // The same inlay file on the next line is not loaded again.
+    const int loads = docks.PictureLoadCount();
+    GoToLine(window, 2);
+    ASSERT_TRUE(WaitForPicture(docks));
+    EXPECT_EQ(docks.PictureLoadCount(), loads);
+    EXPECT_EQ(docks.ShownScreenFile(), flashing);
+    EXPECT_TRUE(docks.InfoView().toPlainText().isEmpty());
+    EXPECT_FALSE(window.findChild<QAction*>("TextCopyAction")->isEnabled());
+
+    // Missing files and a screen of 6913 bytes: blank screen, empty views, commands off.
+    GoToLine(window, 3);
+    ASSERT_TRUE(WaitForPicture(docks));
+    EXPECT_TRUE(docks.PictureView().Picture().isNull());
+    EXPECT_FALSE(screen.StretchAction()->isEnabled());
+    EXPECT_FALSE(screen.ZoomBox()->isEnabled());
+    EXPECT_EQ(screen.Renderer().ScreenData()[6144], 56);
+    EXPECT_EQ(screen.Renderer().Bitmap().At(0, 0), 0xFFC8C8C8u);
+    EXPECT_FALSE(window.findChild<QAction*>("PictureStretchAction")->isEnabled());
+
+    // A picture one pixel wide after a shown one leaves the view empty.
+    GoToLine(window, 1);
+    ASSERT_TRUE(WaitForPicture(docks));
+    EXPECT_FALSE(docks.PictureView().Picture().isNull());
+    GoToLine(window, 4);
+    ASSERT_TRUE(WaitForPicture(docks));
+    EXPECT_TRUE(docks.PictureView().Picture().isNull());
+    EXPECT_EQ(docks.ShownInlayFile(), (kPictures + "line-1x100.gif").toStdString());
+
+    GoToLine(window, 5);
+    ASSERT_TRUE(WaitForPicture(docks));
+    EXPECT_EQ(docks.ShownScreenFile(), steady);
+    EXPECT_EQ(docks.PictureView().Picture().size(), QSize(4, 3));
+}
+
+TEST_F(DetailDocksTest, EditsAndHiddenToolWindowsRefreshOncePerPass) {
+    Tmainform window;
+    window.show();
+    ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+    TDetailDocks& docks = window.DetailDocks();
+    GoToLine(window, 1);
+    ASSERT_TRUE(WaitForPicture(docks));
+
+    // An edit of the current line's cell changes the pane.
+    TDatabaseGridView& view = window.DetectionTable();
+    const int screenColumn = view.Table().ColumnIndex("Extra Screen");
+    const int before = docks.RefreshCount();
+    for (int i = 0; i < 5; ++i)
+        view.model()->setData(view.model()->index(0, screenColumn), QString::fromStdString(i % 2 ? steady : flashing));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(docks.RefreshCount(), before + 1) << "five edits, one refresh";
+    EXPECT_EQ(docks.ShownScreenFile(), flashing);
+
+    // Hiding a tool window empties its pane; showing it loads it again.
+    docks.InfoDock()->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(docks.ShownInfoFile().empty());
+    EXPECT_TRUE(docks.InfoView().toPlainText().isEmpty());
+    docks.InfoDock()->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(docks.ShownInfoFile(), info);
+    EXPECT_FALSE(docks.InfoView().toPlainText().isEmpty());
+
+    // Nothing changes without an event: no refresh runs by itself.
+    const int idle = docks.RefreshCount();
+    QTest::qWait(100);
+    EXPECT_EQ(docks.RefreshCount(), idle);
+}
+
+TEST_F(DetailDocksTest, ScreenShortcutsWorkFromTheTable) {
+    Tmainform window;
+    window.show();
+    ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+    TDetailDocks& docks = window.DetailDocks();
+    TScreenView& screen = docks.ScreenView();
+    GoToLine(window, 1);
+    ASSERT_TRUE(screen.GridAction()->isEnabled());
+    window.activateWindow();
+    window.DetectionTable().setFocus();
+    // Alt+G is also the "&Game" menu's key: the grid command takes it while enabled.
+    for (const auto key : {Qt::Key_G, Qt::Key_C, Qt::Key_B})
+        QTest::keyClick(&window.DetectionTable(), key, Qt::AltModifier);
+    EXPECT_TRUE(screen.GridAction()->isChecked());
+    EXPECT_FALSE(screen.ColoursAction()->isChecked());
+    EXPECT_TRUE(screen.BlinkingAction()->isChecked());
+    EXPECT_EQ(screen.Renderer().Bitmap().At(12, 0) & 0xFFFFFFu, 0xFCFCFCu) << "the grid is drawn";
+}
+
+TEST_F(DetailDocksTest, BlinkTimerRepaintsOnlyFlashingScreens) {
+    Tmainform window;
+    window.show();
+    ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+    TDetailDocks& docks = window.DetailDocks();
+    TScreenView& screen = docks.ScreenView();
+    GoToLine(window, 1);
+    screen.SetScreenBlinking(true);
+    ASSERT_TRUE(screen.BlinkTimer()->isActive());
+    EXPECT_EQ(screen.BlinkTimer()->interval(), 312);
+
+    // Steady screen: ticks flip the phase but ask for no repaint.
+    int repaints = screen.RepaintCount();
+    for (int i = 0; i < 3; ++i)
+        screen.BlinkTick();
+    EXPECT_EQ(screen.RepaintCount(), repaints);
+    EXPECT_TRUE(screen.Renderer().FlashPhase());
+
+    // Flashing screen: every tick repaints, ink and paper exchange.
+    GoToLine(window, 2);
+    const std::uint32_t first = screen.Renderer().Bitmap().At(0, 0);
+    repaints = screen.RepaintCount();
+    screen.BlinkTick();
+    EXPECT_EQ(screen.RepaintCount(), repaints + 1);
+    EXPECT_NE(screen.Renderer().Bitmap().At(0, 0), first);
+
+    // Blinking off: the next tick brings the phase back to steady, then ticks do nothing.
+    screen.SetScreenBlinking(false);
+    for (int i = 0; i < 3; ++i)
+        screen.BlinkTick();
+    EXPECT_FALSE(screen.Renderer().FlashPhase());
+}
+
+TEST(ScreenView, ZoomChoicesLayOutThePaintBox) {
+    TScreenView view;
+    view.resize(900, 700);
+    view.show();
+    view.SetCommandsEnabled(true);
+    QComboBox* zoom = view.ZoomBox();
+    ASSERT_EQ(zoom->count(), 18);
+    EXPECT_EQ(zoom->itemText(0), "30 %");
+    EXPECT_EQ(zoom->itemText(17), "800 %");
+    EXPECT_FALSE(zoom->isEnabled()) << "stretch is on";
+
+    struct TCase {
+        const char* entry;
+        QSize box, bitmap;
+    };
+    for (const TCase& c : {TCase{"30 %", {76, 57}, {256, 192}}, TCase{"150 %", {384, 288}, {256, 192}},
+                           TCase{"200 %", {512, 384}, {512, 384}}}) {
+        view.SetScreenStretch(false);
+        const int index = zoom->findText(QString::fromLatin1(c.entry));
+        zoom->setCurrentIndex(index);
+        Q_EMIT zoom->activated(index);
+        EXPECT_FALSE(view.StretchAction()->isChecked()) << c.entry;
+        EXPECT_EQ(view.PaintBox()->size(), c.box) << c.entry;
+        EXPECT_EQ(QSize(view.Renderer().Bitmap().Width, view.Renderer().Bitmap().Height), c.bitmap) << c.entry;
+        // Centred in the panel.
+        const QWidget* panel = view.PaintBox()->parentWidget();
+        EXPECT_EQ(view.PaintBox()->x(), (panel->width() - c.box.width()) / 2) << c.entry;
+    }
+    // Stretch on: zoom 100, the paint box fills the panel, the zoom box is off.
+    view.StretchAction()->trigger();
+    EXPECT_TRUE(view.StretchAction()->isChecked());
+    EXPECT_EQ(view.Zoom(), 100);
+    EXPECT_EQ(view.PaintBox()->size(), view.PaintBox()->parentWidget()->size());
+    EXPECT_FALSE(zoom->isEnabled());
+    // The panel shrinks when the label above it grows: the paint box follows.
+    view.Caption()->setMinimumHeight(200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.PaintBox()->size(), view.PaintBox()->parentWidget()->size());
+    EXPECT_LE(view.PaintBox()->height(), 500);
+    EXPECT_EQ(zoom->currentText(), "100 %");
+}
+
+TEST(ScreenView, ShowsExactlyWhatTheCommandLineRenders) {
+    const QDir folder(QStringLiteral(SHELVIO_REALDATA "/files/scr"));
+    const QStringList names = folder.entryList({QStringLiteral("*.scr")}, QDir::Files, QDir::Name);
+    QByteArray data = Screen(char(0x8E));
+    if (!names.isEmpty()) {
+        QFile file(folder.filePath(names.back()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        data = file.readAll();
+    }
+    for (const int zoom : {30, 100, 150, 200}) {
+        TScreenView view;
+        view.resize(700, 500);
+        view.show();
+        view.SetScreenStretch(false);
+        view.SetZoom(zoom);
+        view.SetScreenData(std::string_view(data.constData(), std::size_t(data.size())));
+        const QImage shown = view.PaintBox()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const TPixelBuffer expected =
+            RenderScreenPicture(std::string_view(data.constData(), std::size_t(data.size())), zoom, false, true, false);
+        ASSERT_EQ(shown.size(), QSize(expected.Width, expected.Height)) << zoom;
+        EXPECT_EQ(shown, WrapImage(expected)) << zoom;
+    }
+}
+
+TEST(PictureView, StretchesProportionallyOrShowsNaturalSize) {
+    TPictureView view;
+    view.resize(200, 100);
+    view.SetPicture(QImage(40, 20, QImage::Format_RGB32));
+    EXPECT_EQ(view.PictureRect(), QRect(0, 0, 200, 100));
+    view.SetPicture(QImage(40, 40, QImage::Format_RGB32));
+    EXPECT_EQ(view.PictureRect(), QRect(50, 0, 100, 100));
+    view.SetProportional(false);
+    EXPECT_EQ(view.PictureRect(), QRect(0, 0, 200, 100));
+    view.SetStretch(false);
+    EXPECT_EQ(view.PictureRect(), QRect(0, 0, 40, 40));
+}
+
+TEST_F(DetailDocksTest, ToolWindowsCarryTheirTextsAndSettings) {
+    {
+        Tmainform window;
+        window.show();
+        TDetailDocks& docks = window.DetailDocks();
+        EXPECT_EQ(docks.InlayDock()->windowTitle(), "Inlay card tool window");
+        EXPECT_EQ(docks.ScreenDock()->windowTitle(), "Extra screen tool window");
+        EXPECT_EQ(docks.InfoDock()->windowTitle(), "Extra info tool window");
+        EXPECT_NE(docks.InlayDock()->findChild<QLabel*>(), nullptr);
+        EXPECT_EQ(docks.InlayDock()->findChild<QLabel*>()->text(), "Inlay card:");
+        EXPECT_EQ(window.findChild<QAction*>("ScreenGridAction")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_G));
+        docks.ScreenView().SetScreenStretch(false);
+        docks.ScreenView().SetZoom(300);
+        docks.ScreenView().SetScreenGrid(true);
+        docks.SetPictureProportional(false);
+        window.close();
+    }
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio");
+    EXPECT_EQ(settings.value("Settings/ScreensZoom").toInt(), 300);
+    Tmainform window;
+    window.show();
+    EXPECT_EQ(window.DetailDocks().ScreenView().Zoom(), 300);
+    EXPECT_TRUE(window.DetailDocks().ScreenView().GridAction()->isChecked());
+    EXPECT_FALSE(window.DetailDocks().PictureView().Proportional());
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The options dialog on the offscreen platform: its tree of pages, its choice
+// lists, and OK against Cancel through the main window's command.
+
+#include "catalogue/forms/mainform.h"
+#include "catalogue/forms/optionsform.h"
+#include "catalogue/mainsettings.h"
+#include "engine/velmora.h"
+#include "launch/forms/executionoptionsform.h"
+#include "ui/contexthelp.h"
+#include "ui/databasegridview.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QLineEdit>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class OptionsFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetProgramArguments({});
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
+    }
+
+    // Triggers the options command and lets edit() work in the open dialog before
+    // it is closed with OK (accept) or Cancel.
+    static void RunOptions(Tmainform& window, const std::function<void(Toptionsform&)>& edit, bool accept) {
+        Toptionsform& form = window.OptionsForm();
+        bool seen = false;
+        QTimer::singleShot(0, &form, [&] {
+            seen = form.isVisible();
+            edit(form);
+            accept ? form.accept() : form.reject();
+        });
+        window.findChild<QAction*>("OptionsAction")->trigger();
+        EXPECT_TRUE(seen) << "the dialog was shown";
+    }
+};
+
+TEST_F(OptionsFormTest, TreeSelectsThreePages) {
+    Toptionsform form;
+    EXPECT_EQ(form.windowTitle(), "options ...");
+    EXPECT_EQ(HelpContext(&form), 160);
+    QTreeWidget* tree = form.Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    struct TNode {
+        const char* parent;
+        const char* child;
+        int page;
+    };
+    const TNode nodes[] = {{"General options", "Keyboard/mouse cursor movement", 0},
+                           {"Database options", "Display options", 1},
+                           {"Applications", nullptr, 2}};
+    for (int i = 0; i < 3; ++i) {
+        QTreeWidgetItem* item = tree->topLevelItem(i);
+        EXPECT_EQ(item->text(0), nodes[i].parent);
+        EXPECT_TRUE(nodes[i].child == nullptr || item->isExpanded()) << "fully expanded";
+        tree->setCurrentItem(item);
+        EXPECT_EQ(form.Pages()->currentIndex(), nodes[i].page) << nodes[i].parent;
+        if (nodes[i].child != nullptr) {
+            ASSERT_EQ(item->childCount(), 1);
+            EXPECT_EQ(item->child(0)->text(0), nodes[i].child);
+            tree->setCurrentItem(tree->topLevelItem((i + 1) % 3));
+            tree->setCurrentItem(item->child(0));
+            EXPECT_EQ(form.Pages()->currentIndex(), nodes[i].page) << nodes[i].child;
+        }
+    }
+    EXPECT_EQ(form.Pages()->widget(2), &form.ExecutionOptions());
+    EXPECT_EQ(HelpContext(&form.ExecutionOptions()), 60);
+}
+
+TEST_F(OptionsFormTest, ChoiceListsHoldTheirTexts) {
+    Toptionsform form;
+    const int counts[7] = {4, 5, 4, 5, 6, 6, 6};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(form.ActionBox(i)->count(), counts[i]) << i;
+    EXPECT_EQ(form.ActionBox(0)->itemText(1), "opens file with Tessarok");
+    EXPECT_EQ(form.ActionBox(1)->itemText(1), "runs the file");
+    EXPECT_EQ(form.ActionBox(2)->itemText(3), "opens the file with Tessarok and Glimmerd");
+    EXPECT_EQ(form.ActionBox(4)->itemText(2), "toggle mark");
+
+    TMainSettings settings;
+    settings.MovingCursor = 3;
+    settings.PressingF5 = 5;
+    settings.DatabaseFontSize = 12;
+    form.Preset(settings, 0x123456);
+    EXPECT_EQ(form.ActionBox(0)->currentIndex(), 3);
+    EXPECT_EQ(form.ActionBox(6)->currentIndex(), 5);
+    EXPECT_EQ(form.FontSizeField()->text(), "12");
+    EXPECT_TRUE(form.FontSizeField()->isReadOnly());
+    TMainSettings collected;
+    TColor colour = 0;
+    form.Collect(collected, colour);
+    EXPECT_EQ(colour, 0x123456u) << "a colour without a name is kept as the custom entry";
+    EXPECT_EQ(collected.MovingCursor, 3);
+    EXPECT_EQ(collected.PressingENTER, 1);
+    EXPECT_EQ(collected.DatabaseFontSize, 12);
+    form.SelectColour(0x00FFFF);  // yellow: a named colour
+    EXPECT_EQ(form.ColourBox()->currentText(), "Yellow");
+}
+
+TEST_F(OptionsFormTest, CancelKeepsEverythingAndOkChangesTheActions) {
+    Tmainform window;
+    window.show();
+    TDatabaseGridView& games = window.DetectionTable();
+    const TColor colour = games.Table().MarkedColor();
+    const QString family = games.font().family();
+
+    RunOptions(window, [](Toptionsform& form) {
+        form.ActionBox(3)->setCurrentIndex(0);
+        form.ActionBox(4)->setCurrentIndex(2);
+        form.SelectColour(0x0000FF);
+        form.FontSizeField()->setText("15");
+    }, false);
+    EXPECT_EQ(window.Settings().MouseDoubleClick, 1);
+    EXPECT_EQ(window.Settings().PressingF3, 0);
+    EXPECT_EQ(games.Table().MarkedColor(), colour);
+    EXPECT_EQ(games.font().family(), family);
+
+    RunOptions(window, [](Toptionsform& form) {
+        form.ActionBox(3)->setCurrentIndex(0);
+        form.ActionBox(4)->setCurrentIndex(2);
+        form.SelectColour(0x0000FF);
+        form.FontSizeField()->setText("15");
+    }, true);
+    EXPECT_EQ(window.Settings().MouseDoubleClick, 0);
+    EXPECT_EQ(window.Settings().PressingF3, 2);
+    EXPECT_EQ(window.DirectoriesTable().Table().MarkedColor(), 0x0000FFu);
+    EXPECT_EQ(games.font().pointSize(), 15);
+    EXPECT_EQ(window.DirectoriesTable().font().pointSize(), 15);
+    EXPECT_GT(games.Table().DefaultRowHeight(), QFontMetrics(games.font()).height());
+
+    // The dialog opens again with what was chosen.
+    RunOptions(window, [](Toptionsform& form) {
+        EXPECT_EQ(form.ActionBox(3)->currentIndex(), 0);
+        EXPECT_EQ(form.ColourBox()->currentText(), "Red");
+    }, false);
+}
+
+}  // namespace
