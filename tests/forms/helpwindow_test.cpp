@@ -17,6 +17,8 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 QStringList LinkTargets(const QTextDocument* document) {
@@ -56,6 +58,8 @@ struct TopicCase {
     const char* title;
     const char* phrase; // something the topic must explain
 };
+
+std::ostream& operator<<(std::ostream& out, const TopicCase& c) { return out << c.context << ' ' << c.title; }
 
 class HelpTopicTest : public HelpWindowTest, public ::testing::WithParamInterface<TopicCase> {};
 

@@ -3,6 +3,7 @@
 
 #include "catalogue/forms/mainform.h"
 #include "catalogue/forms/optionsform.h"
+#include "launch/applicationassociations.h"
 #include "catalogue/mainsettings.h"
 #include "engine/velmora.h"
 #include "launch/forms/executionoptionsform.h"
@@ -46,7 +47,8 @@ protected:
 };
 
 TEST_F(OptionsFormTest, TreeSelectsThreePages) {
-    Toptionsform form;
+    TApplicationAssociations associations;
+    Toptionsform form(associations);
     EXPECT_EQ(form.windowTitle(), "options ...");
     EXPECT_EQ(HelpContext(&form), 160);
     QTreeWidget* tree = form.Tree();
@@ -78,7 +80,8 @@ TEST_F(OptionsFormTest, TreeSelectsThreePages) {
 }
 
 TEST_F(OptionsFormTest, ChoiceListsHoldTheirTexts) {
-    Toptionsform form;
+    TApplicationAssociations associations;
+    Toptionsform form(associations);
     const int counts[7] = {4, 5, 4, 5, 6, 6, 6};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(form.ActionBox(i)->count(), counts[i]) << i;
