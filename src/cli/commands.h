@@ -40,7 +40,8 @@ inline constexpr Command kCommands[] = {
     {"info", "FILE.ldb [--json]", "describe both tables of a catalogue", infoCommand},
     {"export", "FILE.ldb [--table games|directories] [--resolve]",
      "print a table as tab-separated text", exportCommand},
-    {"search", "FILE.ldb [--table games|directories] [--all] [--exact] [--resolve]\nCOLUMN=VALUE...",
+    {"search",
+     "FILE.ldb [--table games|directories] [--all] [--exact] [--resolve]\nCOLUMN=VALUE...",
      "print the lines that match, as export does", searchCommand},
     {"run", "FILE.ldb LINE-ID", "run a games line's file with its application", runCommand},
     {"check", "FILE.ldb [--save]",
@@ -48,10 +49,9 @@ inline constexpr Command kCommands[] = {
      checkCommand},
     {"list-archive", "ARCHIVE [--masks \"*.tap;*.tzx\"] [--sort] [--numbering]",
      "list the members of a compressed file", listArchiveCommand},
-    {"extract", "ARCHIVE MEMBER OUTFILE", "write one member of a compressed file",
-     extractCommand},
-    {"send-import", "FILE",
-     "hand a tab-separated text file to the running\nShelvio for import", sendImportCommand},
+    {"extract", "ARCHIVE MEMBER OUTFILE", "write one member of a compressed file", extractCommand},
+    {"send-import", "FILE", "hand a tab-separated text file to the running\nShelvio for import",
+     sendImportCommand},
 };
 
 } // namespace cli

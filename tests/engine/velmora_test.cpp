@@ -225,7 +225,7 @@ TEST(FieldListTest, FindsFirstEqualField) {
 
 TEST(StringListTest, JoinsItems) {
     struct Case {
-        TStringList list;
+        StringList list;
         std::string separator;
         std::size_t length;
         std::string joined;
@@ -258,7 +258,7 @@ TEST(StringListTest, JoinsWithControlCharacters) {
 TEST(StringListTest, SplitsLinesAtCarriageReturns) {
     struct Case {
         std::string text;
-        TStringList lines;
+        StringList lines;
     };
     const Case cases[] = {
         {"a\r\nb\rc\n", {"a", "b", "c\n"}},
@@ -276,7 +276,7 @@ TEST(StringListTest, SplitsLinesAtCarriageReturns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Printable(c.text));
-        TStringList lines = {"left over"};
+        StringList lines = {"left over"};
         SplitLines(lines, c.text);
         EXPECT_EQ(lines, c.lines);
     }
@@ -306,20 +306,20 @@ TEST(TextCompareTest, FoldsAsciiLettersOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Printable(c.a) + " vs " + Printable(c.b));
-        EXPECT_EQ(CompareTextAscii(c.a, c.b), c.text);
-        EXPECT_EQ(CompareTextAscii(c.b, c.a), -c.text);
-        EXPECT_EQ(CompareStrAscii(c.a, c.b), c.str);
-        EXPECT_EQ(SameTextAscii(c.a, c.b), c.text == 0);
+        EXPECT_EQ(compareTextAscii(c.a, c.b), c.text);
+        EXPECT_EQ(compareTextAscii(c.b, c.a), -c.text);
+        EXPECT_EQ(compareStrAscii(c.a, c.b), c.str);
+        EXPECT_EQ(sameTextAscii(c.a, c.b), c.text == 0);
     }
 }
 
 TEST(TextCompareTest, UpperCasesAsciiLettersOnly) {
-    EXPECT_EQ(UpperCaseAscii("Jet Set Willy 2 {caf\xC3\xA9}"), "JET SET WILLY 2 {CAF\xC3\xA9}");
-    EXPECT_EQ(UpCaseChar('a'), 'A');
-    EXPECT_EQ(UpCaseChar('z'), 'Z');
-    EXPECT_EQ(UpCaseChar('{'), '{');
-    EXPECT_EQ(UpCaseChar('`'), '`');
-    EXPECT_EQ(UpCaseChar('\xE9'), '\xE9');
+    EXPECT_EQ(upperCaseAscii("Jet Set Willy 2 {caf\xC3\xA9}"), "JET SET WILLY 2 {CAF\xC3\xA9}");
+    EXPECT_EQ(upCaseChar('a'), 'A');
+    EXPECT_EQ(upCaseChar('z'), 'Z');
+    EXPECT_EQ(upCaseChar('{'), '{');
+    EXPECT_EQ(upCaseChar('`'), '`');
+    EXPECT_EQ(upCaseChar('\xE9'), '\xE9');
 }
 
 // ---- Other text functions ----------------------------------------------------
@@ -422,7 +422,7 @@ TEST(TextHelperTest, TrimsBlanksAndControlCharacters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Printable(c.text));
-        EXPECT_EQ(TrimBlanks(c.text), c.trimmed);
+        EXPECT_EQ(trimBlanks(c.text), c.trimmed);
     }
 }
 
@@ -460,12 +460,12 @@ TEST(CommandLineParameterTest, ReadsFileArgumentAndNamedParameters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(JoinStringsChar(c.arguments, ' ') + " / " + c.name);
-        SetProgramArguments(c.arguments);
+        setProgramArguments(c.arguments);
         std::string value = "left over";
         EXPECT_EQ(GetParameter(c.name, value), c.found);
         EXPECT_EQ(value, c.value);
     }
-    SetProgramArguments({});
+    setProgramArguments({});
 }
 
 // ---- Settings defaults -------------------------------------------------------
@@ -730,7 +730,7 @@ TEST(DiskTest, TempDirectoryFollowsEnvironmentWithTrailingSlash) {
 }
 
 TEST(DiskTest, ListsMountedFileSystemsWithoutPseudoOnes) {
-    const std::vector<std::string> drives = AvailableDrives();
+    const std::vector<std::string> drives = availableDrives();
     ASSERT_FALSE(drives.empty());
     std::set<std::string> seen;
     for (const std::string& drive : drives) {
@@ -752,7 +752,7 @@ TEST(DiskTest, ListsMountedFileSystemsWithoutPseudoOnes) {
 // ---- Shortened paths ---------------------------------------------------------
 
 // One pixel per byte keeps the expected widths readable.
-const TTextWidth kBytes = [](std::string_view text) { return static_cast<int>(text.size()); };
+const TextWidth kBytes = [](std::string_view text) { return static_cast<int>(text.size()); };
 
 TEST(MinimizeNameTest, CutsLeadingDirectoriesUntilThePathFits) {
     struct Case {
@@ -794,7 +794,7 @@ TEST(MinimizeNameTest, CutsLeadingDirectoriesUntilThePathFits) {
 
 TEST(MinimizeNameTest, MeasuresWithTheGivenWidthFunction) {
     // Three pixels per byte: "/.../x.tzx" (10 bytes) needs 30 pixels.
-    const TTextWidth wide = [](std::string_view text) { return 3 * static_cast<int>(text.size()); };
+    const TextWidth wide = [](std::string_view text) { return 3 * static_cast<int>(text.size()); };
     EXPECT_EQ(MinimizeName("/home/a/b/x.tzx", wide, 30), "/.../x.tzx");
     EXPECT_EQ(MinimizeName("/home/a/b/x.tzx", wide, 29), ".../x.tzx");
 }

@@ -4,8 +4,8 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/mainsettings.h"
-#include "launch/supportedfilelist.h"
-#include "launch/zipfiles.h"
+#include "formats/supportedfilelist.h"
+#include "archives/zipfiles.h"
 
 #include <QMainWindow>
 
