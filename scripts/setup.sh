@@ -11,6 +11,7 @@ packages=(
   sqlite3 bsdextrautils
   zip unzip p7zip-full gcab arj gzip bzip2
   shared-mime-info
+  clang-format
 )
 
 missing=()
