@@ -57,6 +57,10 @@ struct TopicCase {
     const char* phrase; // something the topic must explain
 };
 
+void PrintTo(const TopicCase& c, std::ostream* os) {
+    *os << c.context << ' ' << c.title;
+}
+
 class HelpTopicTest : public HelpWindowTest, public ::testing::WithParamInterface<TopicCase> {};
 
 TEST_P(HelpTopicTest, ShowsTheTopicOfItsContext) {
