@@ -3,7 +3,7 @@
 // member's header and up to 1 MiB of member data in all.
 #include "fuzztarget.h"
 
-#include "launch/archivereader.h"
+#include "archives/archivereader.h"
 
 SHELVIO_FUZZ_TARGET(FuzzArchiveLister) {
     // The program's default, without reading any settings.

@@ -1,7 +1,7 @@
 // The zip central directory reader over any bytes.
 #include "fuzztarget.h"
 
-#include "launch/zipdirectory.h"
+#include "archives/zipdirectory.h"
 
 #include <string>
 #include <vector>

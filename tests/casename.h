@@ -20,19 +20,32 @@ namespace casename_detail {
 // Symbols that tell cases apart (wildcards, paths) become words of their own.
 inline const char* symbolWord(char c) {
     switch (c) {
-    case '?': return "Qm";
-    case '*': return "Star";
-    case '#': return "Hash";
-    case '&': return "Amp";
-    case '%': return "Pct";
-    case '$': return "Dollar";
-    case '=': return "Eq";
-    case '/': return "Slash";
-    case '\\': return "Bs";
-    case '-': return "Dash";
-    case '.': return "Dot";
-    case '|': return "Bar";
-    default: return nullptr;
+    case '?':
+        return "Qm";
+    case '*':
+        return "Star";
+    case '#':
+        return "Hash";
+    case '&':
+        return "Amp";
+    case '%':
+        return "Pct";
+    case '$':
+        return "Dollar";
+    case '=':
+        return "Eq";
+    case '/':
+        return "Slash";
+    case '\\':
+        return "Bs";
+    case '-':
+        return "Dash";
+    case '.':
+        return "Dot";
+    case '|':
+        return "Bar";
+    default:
+        return nullptr;
     }
 }
 
@@ -66,18 +79,23 @@ inline std::string identifier(std::string_view text) {
 }
 
 template <class T>
-concept HasName = requires(const T& value) { std::string_view(value.name); };
+concept HasName = requires(const T& value) {
+    std::string_view(value.name);
+};
 
 // A case that prints as itself: an operator<< or a PrintTo found next to its type.
 template <class T>
-concept Printable = requires(std::ostream& out, const T& value) { out << value; } ||
-                    requires(std::ostream* out, const T& value) { PrintTo(value, out); };
+concept Printable = requires(std::ostream& out, const T& value) {
+    out << value;
+}
+|| requires(std::ostream* out, const T& value) {
+    PrintTo(value, out);
+};
 
 } // namespace casename_detail
 
 struct CaseName {
-    template <class T>
-    std::string operator()(const ::testing::TestParamInfo<T>& info) const {
+    template <class T> std::string operator()(const ::testing::TestParamInfo<T>& info) const {
         using namespace casename_detail;
         std::string name;
         if constexpr (HasName<T>) {

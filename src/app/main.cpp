@@ -2,9 +2,10 @@
 
 #include "catalogue/forms/mainform.h"
 #include "engine/heaptuning.h"
+#include "engine/textcodec.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
-#include "launch/tempfolder.h"
+#include "archives/tempfolder.h"
 #include "ui/messageboxes.h"
 
 #include <QApplication>
@@ -23,13 +24,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
-    SetProgramArguments(arguments);
-    ProgramDirectory = QDir(QApplication::applicationDirPath()).absolutePath().toStdString() + "/";
+    setProgramArguments(arguments);
+    ProgramDirectory = pathBytes(QDir(QApplication::applicationDirPath()).absolutePath()) + "/";
 
     TMessageBoxes messageBoxes;
     SetUserInterface(&messageBoxes);
     // Members of archives are extracted into a private folder, emptied at the end.
-    TTempFolder& tempFolder = TTempFolder::Program();
+    TempFolder& tempFolder = TempFolder::Program();
     Tmainform mainform;
     messageBoxes.SetParent(&mainform);
     mainform.show();

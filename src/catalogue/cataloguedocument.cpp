@@ -2,7 +2,7 @@
 
 #include "catalogue/databasefile.h"
 #include "catalogue/flags.h"
-#include "launch/running.h"
+#include "catalogue/running.h"
 
 TCatalogueDocument::TCatalogueDocument() {
     CheckLineFile = [](TDatabaseGrid& games, int row) { return LoadLine(false, games, row, kLoadCheckOnly); };

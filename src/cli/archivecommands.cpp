@@ -1,7 +1,7 @@
 // shelvio-cli list-archive and extract: the members of compressed files.
 
+#include "archives/zipfiles.h"
 #include "cli/commands.h"
-#include "launch/zipfiles.h"
 
 #include <cstdio>
 #include <string>
@@ -39,7 +39,7 @@ int listArchiveCommand(CommandLine& line) {
     if (result == kListPassword) {
         return fileError(archive, "password-protected archive");
     }
-    if (file.Problem() != TCompressedProblem::None) {
+    if (file.Problem() != CompressedProblem::None) {
         return fileError(archive, file.ErrorText());
     }
     Output out;
@@ -76,9 +76,8 @@ int extractCommand(CommandLine& line) {
     if (result == kExtractPassword) {
         return fileError(archive, "\"" + member + "\" is password-protected");
     }
-    const TCompressedProblem problem = file.Problem();
-    if (problem == TCompressedProblem::WriteFailed ||
-        problem == TCompressedProblem::BadMemberName) {
+    const CompressedProblem problem = file.Problem();
+    if (problem == CompressedProblem::WriteFailed || problem == CompressedProblem::BadMemberName) {
         return fileError(outFile, file.ErrorText());
     }
     return fileError(archive, file.ErrorText());

@@ -52,7 +52,6 @@ std::string catalogueOperand(const CommandLine& line, std::string& file) {
     return {};
 }
 
-
 const QCommandLineOption kTableOption("table", "", "games|directories", "games");
 
 // The table named by --table; an error text for any other name.
@@ -99,27 +98,23 @@ std::vector<bool> resolvedColumns(TDatabaseGrid& table, bool resolve) {
     return resolved;
 }
 
-QString text(const std::string& bytes) {
-    return ToDisplayString(bytes);
-}
-
 void printJsonInfo(TDatabaseGrid* const (&tables)[2]) {
     QJsonArray jsonTables;
     for (TDatabaseGrid* table : tables) {
         QJsonArray columns;
         for (int col = 0; col < table->ColCount(); ++col)
-            columns.append(QJsonObject{{"name", text(table->ColumnName(col))},
-                                       {"type", text(table->ColumnType(col))},
+            columns.append(QJsonObject{{"name", displayString(table->ColumnName(col))},
+                                       {"type", displayString(table->ColumnType(col))},
                                        {"width", table->ColumnWidth(col)}});
         QJsonArray lookups;
         const int lookupCount = FieldCount(table->LookupColumns(), '|');
         for (int i = 1; i <= lookupCount; ++i)
-            lookups.append(text(GetField(table->LookupColumns(), i, '|')));
-        jsonTables.append(QJsonObject{{"name", text(table->DatabaseName())},
-                                      {"description", text(table->DatabaseDescription())},
+            lookups.append(displayString(GetField(table->LookupColumns(), i, '|')));
+        jsonTables.append(QJsonObject{{"name", displayString(table->DatabaseName())},
+                                      {"description", displayString(table->DatabaseDescription())},
                                       {"records", table->RecordCount()},
                                       {"columns", columns},
-                                      {"primaryKey", text(table->PrimaryKeyColumn())},
+                                      {"primaryKey", displayString(table->PrimaryKeyColumn())},
                                       {"lookupColumns", lookups}});
     }
     const QByteArray json = QJsonDocument(QJsonObject{{"tables", jsonTables}}).toJson();
@@ -137,7 +132,8 @@ int newCommand(CommandLine& line) {
     if (auto error = catalogueOperand(line, file); !error.empty())
         return usageError(error);
     std::error_code ignored;
-    if (!line.isSet(force) && std::filesystem::exists(std::filesystem::symlink_status(file, ignored)))
+    if (!line.isSet(force) &&
+        std::filesystem::exists(std::filesystem::symlink_status(file, ignored)))
         return fileError(file, "exists already; --force replaces it");
     TCatalogue catalogue;
     std::string error;
@@ -168,17 +164,17 @@ int infoCommand(CommandLine& line) {
     for (TDatabaseGrid* table : tables) {
         if (!text.empty())
             text += '\n';
-        text += "Table: " + ToUtf8(table->DatabaseName()) + '\n';
-        text += "Description: " + ToUtf8(table->DatabaseDescription()) + '\n';
+        text += "Table: " + toUtf8(table->DatabaseName()) + '\n';
+        text += "Description: " + toUtf8(table->DatabaseDescription()) + '\n';
         text += "Records: " + std::to_string(table->RecordCount()) + '\n';
-        text += "Primary key: " + ToUtf8(table->PrimaryKeyColumn()) + '\n';
-        text += "Lookup columns: " + ToUtf8(table->LookupColumns()) + '\n';
+        text += "Primary key: " + toUtf8(table->PrimaryKeyColumn()) + '\n';
+        text += "Lookup columns: " + toUtf8(table->LookupColumns()) + '\n';
         text += "Columns:\n";
         for (int col = 0; col < table->ColCount(); ++col) {
             char columnLine[64];
             std::snprintf(columnLine, sizeof columnLine, "  %-7s %5d  ",
                           table->ColumnType(col).c_str(), table->ColumnWidth(col));
-            text += columnLine + ToUtf8(table->ColumnName(col)) + '\n';
+            text += columnLine + toUtf8(table->ColumnName(col)) + '\n';
         }
     }
     writeOut(text);

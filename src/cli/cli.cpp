@@ -102,8 +102,7 @@ int CommandLine::parseError() const {
     const QStringList unknown = m_parser.unknownOptionNames();
     if (!unknown.isEmpty()) {
         const std::string name = toBytes(unknown.front());
-        return usageError(m_command + ": unknown option " + (name.size() == 1 ? "-" : "--") +
-                          name);
+        return usageError(m_command + ": unknown option " + (name.size() == 1 ? "-" : "--") + name);
     }
     // "Missing value after '--masks'." in the style of the other messages.
     std::string text = toBytes(m_parser.errorText());

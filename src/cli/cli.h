@@ -15,8 +15,8 @@ namespace cli {
 
 // The exit statuses of every command.
 inline constexpr int kOk = 0;
-inline constexpr int kFailed = 1;    // a bad or unreadable file, output that cannot be written
-inline constexpr int kBadUsage = 2;  // unknown command or option, missing or extra arguments
+inline constexpr int kFailed = 1;   // a bad or unreadable file, output that cannot be written
+inline constexpr int kBadUsage = 2; // unknown command or option, missing or extra arguments
 
 // "shelvio-cli: MESSAGE" and a pointer to --help on stderr; returns kBadUsage.
 int usageError(std::string_view message);

@@ -1,14 +1,14 @@
 // shelvio-cli run and check: the games lines' files.
 
+#include "archives/tempfolder.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/databasefile.h"
 #include "catalogue/flags.h"
+#include "catalogue/linefile.h"
+#include "catalogue/running.h"
 #include "cli/commands.h"
 #include "launch/applicationassociations.h"
 #include "launch/executing.h"
-#include "launch/linefile.h"
-#include "launch/running.h"
-#include "launch/tempfolder.h"
 
 #include <cstdio>
 
@@ -29,8 +29,8 @@ int runCommand(CommandLine& line) {
     const int row = games.FindRecordByKey(args[1]);
     if (row == 0)
         return fileError(file, "no games line with the ID " + args[1]);
-    if (!TTempFolder::Program().Create())
-        return fileError(file, TTempFolder::Program().ErrorText());
+    if (!TempFolder::Program().Create())
+        return fileError(file, TempFolder::Program().ErrorText());
 
     TApplicationAssociations associations;
     associations.LoadAssociations();
@@ -39,9 +39,10 @@ int runCommand(CommandLine& line) {
     if (code == kNoLocation)
         return fileError(file, "line " + args[1] + " names no file");
     if (code == kUnusable)
-        return fileError(file, "line " + args[1] + ": " + LocateLineFile(games, row).fullPath + " does not exist");
+        return fileError(file, "line " + args[1] + ": " + LocateLineFile(games, row).fullPath +
+                                   " does not exist");
     if (started.program.empty())
-        return kFailed;  // the reason was shown already
+        return kFailed; // the reason was shown already
     const std::string commandLine = CommandText(started) + "\n";
     writeOut(commandLine);
     return kOk;

@@ -55,17 +55,16 @@ std::string usage() {
     std::string text = "Usage: shelvio-cli COMMAND [ARGUMENTS]\n\nCommands:\n";
     for (const cli::Command& command : cli::kCommands)
         text += commandHelp(command);
-    text +=
-        "\n"
-        "Values of search are wildcard patterns unless --exact is given:\n"
-        "  ? any character   # digit   & letter   % letter or digit   $ hex digit\n"
-        "  = dash or underscore   * any run   /# /& /% /$ /= runs of that class\n"
-        "  \\ makes the next special character literal.\n"
-        "A line matches when any value matches; with --all, when every value does.\n"
-        "Cells of the games table's \"Directory\" column are compared by folder path.\n"
-        "\n"
-        "Exit status: 0 success, 1 a bad or unreadable file (or a file that cannot be\n"
-        "run, no running Shelvio, or output that cannot be written), 2 bad usage.\n";
+    text += "\n"
+            "Values of search are wildcard patterns unless --exact is given:\n"
+            "  ? any character   # digit   & letter   % letter or digit   $ hex digit\n"
+            "  = dash or underscore   * any run   /# /& /% /$ /= runs of that class\n"
+            "  \\ makes the next special character literal.\n"
+            "A line matches when any value matches; with --all, when every value does.\n"
+            "Cells of the games table's \"Directory\" column are compared by folder path.\n"
+            "\n"
+            "Exit status: 0 success, 1 a bad or unreadable file (or a file that cannot be\n"
+            "run, no running Shelvio, or output that cannot be written), 2 bad usage.\n";
     return text;
 }
 

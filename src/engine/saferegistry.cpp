@@ -1,6 +1,8 @@
 #include "engine/saferegistry.h"
 
-#include "engine/velmora.h"
+#include "engine/asciitext.h"
+#include "engine/fieldlist.h"
+#include "engine/textcodec.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -11,23 +13,15 @@
 
 namespace {
 
-struct TKeyPath {
+struct KeyPath {
     QString organization;
     QString application;
     QStringList groups;
 };
 
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ToStdString(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
 // "Software\Organisation\Application\Group\Sub-group"; "/" is accepted as well.
-std::optional<TKeyPath> ParseKey(const std::string& key) {
-    TStringList parts;
+std::optional<KeyPath> parseKey(const std::string& key) {
+    StringList parts;
     std::string part;
     for (const char c : key) {
         if (c == '\\' || c == '/') {
@@ -42,19 +36,19 @@ std::optional<TKeyPath> ParseKey(const std::string& key) {
     if (!part.empty()) {
         parts.push_back(std::move(part));
     }
-    if (parts.size() < 3 || !SameTextAscii(parts[0], "Software")) {
+    if (parts.size() < 3 || !sameTextAscii(parts[0], "Software")) {
         return std::nullopt;
     }
-    TKeyPath path;
-    path.organization = ToQString(parts[1]);
-    path.application = ToQString(parts[2]);
+    KeyPath path;
+    path.organization = utf8String(parts[1]);
+    path.application = utf8String(parts[2]);
     for (std::size_t i = 3; i < parts.size(); ++i) {
-        path.groups.append(ToQString(parts[i]));
+        path.groups.append(utf8String(parts[i]));
     }
     return path;
 }
 
-std::unique_ptr<QSettings> OpenStore(TSafeRegistry::Root root, const TKeyPath& path) {
+std::unique_ptr<QSettings> openStore(TSafeRegistry::Root root, const KeyPath& path) {
     const QSettings::Scope scope =
         root == TSafeRegistry::Root::CurrentUser ? QSettings::UserScope : QSettings::SystemScope;
     auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, scope, path.organization,
@@ -67,7 +61,7 @@ std::unique_ptr<QSettings> OpenStore(TSafeRegistry::Root root, const TKeyPath& p
 
 // Enters the key's group, matching each level case-insensitively against the
 // groups already stored (as registry keys are); true when the key exists.
-bool EnterGroups(QSettings& settings, const QStringList& groups) {
+bool enterGroups(QSettings& settings, const QStringList& groups) {
     bool exists = true;
     for (const QString& group : groups) {
         QString chosen = group;
@@ -75,9 +69,9 @@ bool EnterGroups(QSettings& settings, const QStringList& groups) {
             const QStringList children = settings.childGroups();
             if (!children.contains(group)) {
                 exists = false;
-                const std::string wanted = ToStdString(group);
+                const std::string wanted = utf8Bytes(group);
                 for (const QString& child : children) {
-                    if (SameTextAscii(ToStdString(child), wanted)) {
+                    if (sameTextAscii(utf8Bytes(child), wanted)) {
                         chosen = child;
                         exists = true;
                         break;
@@ -95,7 +89,7 @@ bool EnterGroups(QSettings& settings, const QStringList& groups) {
 }
 
 // Optional sign and decimal digits, nothing else, within 32 bits.
-std::optional<int> ParseWholeInteger(std::string_view text) {
+std::optional<int> parseWholeInteger(std::string_view text) {
     bool negative = false;
     if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
         negative = text[0] == '-';
@@ -118,25 +112,25 @@ std::optional<int> ParseWholeInteger(std::string_view text) {
     return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
-bool IsIntegerType(int typeId) {
+bool isIntegerType(int typeId) {
     return typeId == QMetaType::Int || typeId == QMetaType::UInt || typeId == QMetaType::LongLong ||
            typeId == QMetaType::ULongLong;
 }
 
-bool IsTextType(int typeId) {
+bool isTextType(int typeId) {
     return typeId == QMetaType::QString || typeId == QMetaType::QByteArray;
 }
 
-std::string VariantText(const QVariant& value) {
+std::string variantText(const QVariant& value) {
     if (value.typeId() == QMetaType::QByteArray) {
         return value.toByteArray().toStdString();
     }
-    return ToStdString(value.toString());
+    return utf8Bytes(value.toString());
 }
 
 // Texts that are valid UTF-8 are stored as texts; any other bytes as a byte
 // array, so that a path in a foreign encoding comes back unchanged.
-QVariant TextVariant(const std::string& text) {
+QVariant textVariant(const std::string& text) {
     const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
     const QString decoded = QString::fromUtf8(bytes);
     if (decoded.toUtf8() == bytes) {
@@ -155,15 +149,15 @@ TSafeRegistry::~TSafeRegistry() {
 
 bool TSafeRegistry::OpenKey(const std::string& key, bool canCreate) {
     CloseKey();
-    const std::optional<TKeyPath> path = ParseKey(key);
+    const std::optional<KeyPath> path = parseKey(key);
     if (!path) {
         return false;
     }
-    std::unique_ptr<QSettings> settings = OpenStore(m_root, *path);
-    if (!EnterGroups(*settings, path->groups) && !canCreate) {
+    std::unique_ptr<QSettings> settings = openStore(m_root, *path);
+    if (!enterGroups(*settings, path->groups) && !canCreate) {
         return false;
     }
-    m_group = ToStdString(settings->group());
+    m_group = utf8Bytes(settings->group());
     m_settings = std::move(settings);
     m_readOnly = false;
     return true;
@@ -187,20 +181,20 @@ void TSafeRegistry::CloseKey() {
 }
 
 bool TSafeRegistry::KeyExists(const std::string& key) {
-    const std::optional<TKeyPath> path = ParseKey(key);
+    const std::optional<KeyPath> path = parseKey(key);
     if (!path) {
         return false;
     }
-    const std::unique_ptr<QSettings> settings = OpenStore(m_root, *path);
-    return EnterGroups(*settings, path->groups);
+    const std::unique_ptr<QSettings> settings = openStore(m_root, *path);
+    return enterGroups(*settings, path->groups);
 }
 
 namespace {
 
 // The stored spelling of a value name: the name itself, else the first stored
 // name equal to it with ASCII letters folded (value names are case-insensitive).
-QString StoredName(const QSettings& settings, const std::string& name) {
-    const QString wanted = ToQString(name);
+QString storedName(const QSettings& settings, const std::string& name) {
+    const QString wanted = utf8String(name);
     if (wanted.isEmpty() || wanted.contains(QLatin1Char('/')) ||
         wanted.contains(QLatin1Char('\\'))) {
         return {};
@@ -210,7 +204,7 @@ QString StoredName(const QSettings& settings, const std::string& name) {
     }
     const QStringList keys = settings.childKeys();
     for (const QString& stored : keys) {
-        if (SameTextAscii(ToStdString(stored), name)) {
+        if (sameTextAscii(utf8Bytes(stored), name)) {
             return stored;
         }
     }
@@ -220,21 +214,21 @@ QString StoredName(const QSettings& settings, const std::string& name) {
 } // namespace
 
 bool TSafeRegistry::ValueExists(const std::string& name) const {
-    return m_settings && !StoredName(*m_settings, name).isEmpty();
+    return m_settings && !storedName(*m_settings, name).isEmpty();
 }
 
 std::optional<std::string> TSafeRegistry::ReadString(const std::string& name) const {
     if (!m_settings) {
         return std::nullopt;
     }
-    const QString stored = StoredName(*m_settings, name);
+    const QString stored = storedName(*m_settings, name);
     if (stored.isEmpty()) {
         return std::nullopt;
     }
     const QVariant value = m_settings->value(stored);
     const int type = value.typeId();
-    if (IsTextType(type) || IsIntegerType(type) || type == QMetaType::Bool) {
-        return VariantText(value);
+    if (isTextType(type) || isIntegerType(type) || type == QMetaType::Bool) {
+        return variantText(value);
     }
     return std::nullopt;
 }
@@ -243,13 +237,13 @@ std::optional<int> TSafeRegistry::ReadInteger(const std::string& name) const {
     if (!m_settings) {
         return std::nullopt;
     }
-    const QString stored = StoredName(*m_settings, name);
+    const QString stored = storedName(*m_settings, name);
     if (stored.isEmpty()) {
         return std::nullopt;
     }
     const QVariant value = m_settings->value(stored);
     const int type = value.typeId();
-    if (IsIntegerType(type)) {
+    if (isIntegerType(type)) {
         bool ok = false;
         const qlonglong number = value.toLongLong(&ok);
         if (ok && number >= INT_MIN && number <= INT_MAX) {
@@ -257,8 +251,8 @@ std::optional<int> TSafeRegistry::ReadInteger(const std::string& name) const {
         }
         return std::nullopt;
     }
-    if (IsTextType(type)) {
-        return ParseWholeInteger(VariantText(value));
+    if (isTextType(type)) {
+        return parseWholeInteger(variantText(value));
     }
     return std::nullopt;
 }
@@ -267,7 +261,7 @@ std::optional<bool> TSafeRegistry::ReadBool(const std::string& name) const {
     if (!m_settings) {
         return std::nullopt;
     }
-    const QString stored = StoredName(*m_settings, name);
+    const QString stored = storedName(*m_settings, name);
     if (stored.isEmpty()) {
         return std::nullopt;
     }
@@ -276,18 +270,18 @@ std::optional<bool> TSafeRegistry::ReadBool(const std::string& name) const {
     if (type == QMetaType::Bool) {
         return value.toBool();
     }
-    if (IsIntegerType(type)) {
+    if (isIntegerType(type)) {
         return value.toLongLong() != 0;
     }
-    if (IsTextType(type)) {
-        const std::string text = VariantText(value);
-        if (const std::optional<int> number = ParseWholeInteger(text)) {
+    if (isTextType(type)) {
+        const std::string text = variantText(value);
+        if (const std::optional<int> number = parseWholeInteger(text)) {
             return *number != 0;
         }
-        if (SameTextAscii(text, "true")) {
+        if (sameTextAscii(text, "true")) {
             return true;
         }
-        if (SameTextAscii(text, "false")) {
+        if (sameTextAscii(text, "false")) {
             return false;
         }
     }
@@ -302,9 +296,9 @@ bool CanWrite(QSettings* settings, bool readOnly) {
 }
 
 // A value that exists under another letter case is overwritten, not doubled.
-QString NameForWriting(const QSettings& settings, const std::string& name) {
-    const QString stored = StoredName(settings, name);
-    return stored.isEmpty() ? ToQString(name) : stored;
+QString nameForWriting(const QSettings& settings, const std::string& name) {
+    const QString stored = storedName(settings, name);
+    return stored.isEmpty() ? utf8String(name) : stored;
 }
 
 bool IsWritableName(const std::string& name) {
@@ -317,7 +311,7 @@ bool TSafeRegistry::WriteString(const std::string& name, const std::string& valu
     if (!CanWrite(m_settings.get(), m_readOnly) || !IsWritableName(name)) {
         return false;
     }
-    m_settings->setValue(NameForWriting(*m_settings, name), TextVariant(value));
+    m_settings->setValue(nameForWriting(*m_settings, name), textVariant(value));
     return true;
 }
 
@@ -325,7 +319,7 @@ bool TSafeRegistry::WriteInteger(const std::string& name, int value) {
     if (!CanWrite(m_settings.get(), m_readOnly) || !IsWritableName(name)) {
         return false;
     }
-    m_settings->setValue(NameForWriting(*m_settings, name), value);
+    m_settings->setValue(nameForWriting(*m_settings, name), value);
     return true;
 }
 
@@ -337,10 +331,23 @@ bool TSafeRegistry::DeleteValue(const std::string& name) {
     if (!CanWrite(m_settings.get(), m_readOnly)) {
         return false;
     }
-    const QString stored = StoredName(*m_settings, name);
+    const QString stored = storedName(*m_settings, name);
     if (stored.isEmpty()) {
         return false;
     }
     m_settings->remove(stored);
     return true;
+}
+
+bool ReadBoolDefault(TSafeRegistry& registry, const std::string& name, bool defaultValue) {
+    return registry.ReadBool(name).value_or(defaultValue);
+}
+
+std::string ReadStringDefault(TSafeRegistry& registry, const std::string& name,
+                              const std::string& defaultValue) {
+    return registry.ReadString(name).value_or(defaultValue);
+}
+
+int ReadIntegerDefault(TSafeRegistry& registry, const std::string& name, int defaultValue) {
+    return registry.ReadInteger(name).value_or(defaultValue);
 }

@@ -43,3 +43,9 @@ private:
     std::unique_ptr<QSettings> m_settings;
     std::string m_group;
 };
+
+// Each returns the stored value when it exists and reads as that type, else the default.
+bool ReadBoolDefault(TSafeRegistry& registry, const std::string& name, bool defaultValue);
+std::string ReadStringDefault(TSafeRegistry& registry, const std::string& name,
+                              const std::string& defaultValue);
+int ReadIntegerDefault(TSafeRegistry& registry, const std::string& name, int defaultValue);

@@ -1,5 +1,7 @@
 #include "engine/textcodec.h"
 
+#include <QFile>
+
 namespace {
 
 // Windows-1252 code points for 0x80..0x9F; the rest of the page equals Latin-1.
@@ -9,9 +11,9 @@ constexpr char16_t kHighControls[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-}  // namespace
+} // namespace
 
-bool IsValidUtf8(std::string_view bytes) {
+bool isValidUtf8(std::string_view bytes) {
     std::size_t i = 0;
     const std::size_t n = bytes.size();
     while (i < n) {
@@ -47,8 +49,8 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
-QString ToDisplayString(std::string_view bytes) {
-    if (IsValidUtf8(bytes))
+QString displayString(std::string_view bytes) {
+    if (isValidUtf8(bytes))
         return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size()));
@@ -59,8 +61,24 @@ QString ToDisplayString(std::string_view bytes) {
     return text;
 }
 
-std::string ToUtf8(std::string_view bytes) {
-    if (IsValidUtf8(bytes))
+std::string toUtf8(std::string_view bytes) {
+    if (isValidUtf8(bytes))
         return std::string(bytes);
-    return ToDisplayString(bytes).toStdString();
+    return displayString(bytes).toStdString();
+}
+
+QString utf8String(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string utf8Bytes(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+QString pathString(std::string_view path) {
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+std::string pathBytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
 }

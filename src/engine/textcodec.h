@@ -1,13 +1,36 @@
 #pragma once
-// Cells are bytes. Catalogues written here are UTF-8; ones written on Windows
-// hold Windows-1252 text. These turn cell bytes into Unicode for display.
+// The one place where bytes become QString and back. Cells are bytes: catalogues
+// written here are UTF-8, ones written on Windows hold Windows-1252 text. Paths
+// are bytes as the file system holds them. Settings, desktop entries and other
+// texts this program writes are UTF-8.
 
 #include <QString>
 #include <string>
 #include <string_view>
 
-bool IsValidUtf8(std::string_view bytes);
-// UTF-8 when the bytes are valid UTF-8, else Windows-1252.
-QString ToDisplayString(std::string_view bytes);
-// The same as UTF-8 bytes.
-std::string ToUtf8(std::string_view bytes);
+bool isValidUtf8(std::string_view bytes);
+
+// Cell text for display: UTF-8 when the bytes are valid UTF-8, else Windows-1252.
+QString displayString(std::string_view bytes);
+// Cell text as UTF-8 bytes, read the same way.
+std::string toUtf8(std::string_view bytes);
+
+// Text this program writes as UTF-8 (setting names and values, messages).
+QString utf8String(std::string_view bytes);
+std::string utf8Bytes(const QString& text);
+
+// A path as the file system holds it, and back (QFile::decodeName / encodeName).
+QString pathString(std::string_view path);
+std::string pathBytes(const QString& path);
+
+// Old names, kept while the branches of this round are merged; callers move to
+// the names above.
+inline bool IsValidUtf8(std::string_view bytes) {
+    return isValidUtf8(bytes);
+}
+inline QString ToDisplayString(std::string_view bytes) {
+    return displayString(bytes);
+}
+inline std::string ToUtf8(std::string_view bytes) {
+    return toUtf8(bytes);
+}

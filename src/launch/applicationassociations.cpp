@@ -3,7 +3,7 @@
 #include "engine/saferegistry.h"
 #include "engine/velmora.h"
 #include "launch/executing.h"
-#include "launch/supportedfilelist.h"
+#include "formats/supportedfilelist.h"
 #include "launch/xdgassociations.h"
 
 namespace {
@@ -93,7 +93,7 @@ void TApplicationAssociations::FillFormatsTable() {
     m_formats.AddRecord("1|user-defined|");
     int id = 2;
     for (int number = 1; number < kFormatCount; ++number) {
-        const TFormatEntry& entry = FormatEntry(number);
+        const FormatEntry& entry = formatEntry(number);
         const std::string description = entry.description;
         const std::string name = description.substr(0, description.find('('));
         for (const char* extension : entry.extensions) {

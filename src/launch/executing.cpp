@@ -1,5 +1,6 @@
 #include "launch/executing.h"
 
+#include "engine/textcodec.h"
 #include "engine/velmora.h"
 
 #include <QProcess>
@@ -15,10 +16,6 @@ const std::array<const char*, kPlaceholderCount> kPlaceholders = {
 namespace {
 
 constexpr int kApplicationPlaceholders = 8;
-
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The placeholder that begins at position in text (any letter case); -1 when none.
 int PlaceholderAt(std::string_view text, std::size_t position) {
@@ -199,13 +196,13 @@ bool StartCommand(const TCommand& command, std::string& error) {
     QStringList arguments;
     arguments.reserve(static_cast<qsizetype>(command.arguments.size()));
     for (const std::string& argument : command.arguments) {
-        arguments.append(ToQString(argument));
+        arguments.append(utf8String(argument));
     }
     QProcess process;
-    process.setProgram(ToQString(command.program));
+    process.setProgram(utf8String(command.program));
     process.setArguments(arguments);
     if (!command.directory.empty()) {
-        process.setWorkingDirectory(ToQString(command.directory));
+        process.setWorkingDirectory(utf8String(command.directory));
     }
     // The child is on its own from here: it outlives this process and its
     // streams are not ours.

@@ -1,6 +1,7 @@
 #include "launch/siblings.h"
 
 #include "engine/saferegistry.h"
+#include "engine/textcodec.h"
 #include "engine/velmora.h"
 
 #include <QDeadlineTimer>
@@ -40,14 +41,6 @@ constexpr int kAnswerWaitMs = 5000;
 constexpr int kStartWaitMs = 10000;
 constexpr unsigned long kStartPollMs = 50;
 
-QString PathString(const std::string& path) {
-    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-}
-
-std::string PathBytes(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
 bool IsExistingFile(const std::string& path) {
     struct stat info {};
     return !path.empty() && path.find('\0') == std::string::npos &&
@@ -74,7 +67,7 @@ bool ConnectTo(QLocalSocket& socket, const std::string& socketPath) {
     if (socketPath.empty()) {
         return false;
     }
-    socket.connectToServer(PathString(socketPath));
+    socket.connectToServer(pathString(socketPath));
     if (!socket.waitForConnected(kConnectWaitMs) || !PeerIsCurrentUser(socket.socketDescriptor())) {
         socket.abort();
         return false;
@@ -208,7 +201,7 @@ std::string SiblingRuntimeDirectory() {
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QString location = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
         if (!location.isEmpty()) {
-            std::string folder = PrivateRuntimeFolder(PathBytes(location));
+            std::string folder = PrivateRuntimeFolder(pathBytes(location));
             if (!folder.empty()) {
                 return folder;
             }
@@ -270,7 +263,7 @@ bool StartSibling(const std::string& path, int index) {
     if (socketPath.empty() || !IsExistingFile(path)) {
         return false;
     }
-    const QFileInfo executable(PathString(path));
+    const QFileInfo executable(pathString(path));
     if (!QProcess::startDetached(executable.absoluteFilePath(), {}, executable.absolutePath())) {
         return false;
     }

@@ -1,5 +1,7 @@
 #include "launch/siblingserver.h"
 
+#include "engine/textcodec.h"
+
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -12,10 +14,6 @@ namespace {
 
 // How long Listen waits for another instance that is just setting up its socket.
 constexpr int kLockWaitMs = 2000;
-
-QString PathString(const std::string& path) {
-    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-}
 
 // The sender's current folder is unknown here, so only absolute paths are taken.
 bool IsImportableFile(const std::string& path) {
@@ -49,7 +47,7 @@ bool TSiblingServer::Listen() {
                                           : "No such sibling program";
         return false;
     }
-    const QString name = PathString(m_socketPath);
+    const QString name = pathString(m_socketPath);
     // Two instances starting at the same moment must not remove each other's socket.
     QLockFile lock(name + QStringLiteral(".lock"));
     if (!lock.tryLock(kLockWaitMs)) {
@@ -63,7 +61,7 @@ bool TSiblingServer::Listen() {
     QLocalServer::removeServer(name);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(name)) {
-        m_error = m_socketPath + ": " + m_server->errorString().toStdString();
+        m_error = m_socketPath + ": " + utf8Bytes(m_server->errorString());
         return false;
     }
     return true;

@@ -1,7 +1,7 @@
 #include "spectrum/pictureformat.h"
 
 #include "engine/velmora.h"
-#include "launch/supportedfilelist.h"
+#include "formats/supportedfilelist.h"
 #include "spectrum/qpxformat.h"
 #include "spectrum/sevformat.h"
 #include "spectrum/spectrumfile.h"

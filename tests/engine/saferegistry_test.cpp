@@ -341,4 +341,43 @@ TEST(SafeRegistryTest, UnwritableStoreRefusesWrites) {
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 
+// ---- Defaults ----------------------------------------------------------------
+
+TEST(SettingsDefaultTest, ReadsStoredValuesOrDefaults) {
+    const std::string key = "Software\\Quendra\\VelmoraDefaults\\Settings";
+    {
+        TSafeRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(key, true));
+        ASSERT_TRUE(registry.WriteBool("Visible", false));
+        ASSERT_TRUE(registry.WriteInteger("Width", -250));
+        ASSERT_TRUE(registry.WriteString("Font", "Courier New"));
+        ASSERT_TRUE(registry.WriteString("Broken", "not a number"));
+    }
+    TSafeRegistry registry;
+    ASSERT_TRUE(registry.OpenKeyReadOnly(key));
+
+    EXPECT_FALSE(ReadBoolDefault(registry, "Visible", true));
+    EXPECT_TRUE(ReadBoolDefault(registry, "Missing", true));
+    EXPECT_FALSE(ReadBoolDefault(registry, "Missing", false));
+    EXPECT_TRUE(ReadBoolDefault(registry, "Broken", true));
+    EXPECT_TRUE(ReadBoolDefault(registry, "Width", false));
+
+    EXPECT_EQ(ReadIntegerDefault(registry, "Width", 7), -250);
+    EXPECT_EQ(ReadIntegerDefault(registry, "Missing", 7), 7);
+    EXPECT_EQ(ReadIntegerDefault(registry, "Broken", 7), 7);
+    EXPECT_EQ(ReadIntegerDefault(registry, "Font", 7), 7);
+
+    EXPECT_EQ(ReadStringDefault(registry, "Font", "Arial"), "Courier New");
+    EXPECT_EQ(ReadStringDefault(registry, "Missing", "Arial"), "Arial");
+    EXPECT_EQ(ReadStringDefault(registry, "Width", "Arial"), "-250");
+}
+
+TEST(SettingsDefaultTest, KeyNotOpenGivesDefaults) {
+    TSafeRegistry registry;
+    ASSERT_FALSE(registry.OpenKeyReadOnly("Software\\Quendra\\VelmoraNeverWritten\\Settings"));
+    EXPECT_TRUE(ReadBoolDefault(registry, "Visible", true));
+    EXPECT_EQ(ReadIntegerDefault(registry, "Width", 3), 3);
+    EXPECT_EQ(ReadStringDefault(registry, "Font", "Arial"), "Arial");
+}
+
 } // namespace

@@ -17,7 +17,6 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
-#include <ostream>
 
 namespace {
 
@@ -59,7 +58,9 @@ struct TopicCase {
     const char* phrase; // something the topic must explain
 };
 
-std::ostream& operator<<(std::ostream& out, const TopicCase& c) { return out << c.context << ' ' << c.title; }
+void PrintTo(const TopicCase& c, std::ostream* os) {
+    *os << c.context << ' ' << c.title;
+}
 
 class HelpTopicTest : public HelpWindowTest, public ::testing::WithParamInterface<TopicCase> {};
 

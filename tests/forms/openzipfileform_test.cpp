@@ -1,6 +1,6 @@
 #include "engine/userinterface.h"
 #include "launch/forms/openzipfileform.h"
-#include "launch/zipfiles.h"
+#include "archives/zipfiles.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "engine/saferegistry.h"
 #include "engine/velmora.h"
 #include "launch/executing.h"
-#include "launch/supportedfilelist.h"
+#include "formats/supportedfilelist.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +84,7 @@ TEST(AssociationTablesTest, FormatsTableHasOneRowPerExtension) {
 
     int row = 3;
     for (int number = 1; number < kFormatCount; ++number) {
-        const TFormatEntry& entry = FormatEntry(number);
+        const FormatEntry& entry = formatEntry(number);
         const std::string description = entry.description;
         for (const char* extension : entry.extensions) {
             if (extension == nullptr) {

@@ -6,8 +6,8 @@
 #include "catalogue/cataloguedocument.h"
 #include "catalogue/linemarking.h"
 #include "catalogue/mainsettings.h"
-#include "launch/supportedfilelist.h"
-#include "launch/zipfiles.h"
+#include "formats/supportedfilelist.h"
+#include "archives/zipfiles.h"
 
 #include <QMainWindow>
 

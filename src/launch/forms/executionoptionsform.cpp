@@ -3,7 +3,7 @@
 #include "engine/textcodec.h"
 #include "engine/velmora.h"
 #include "launch/executing.h"
-#include "launch/supportedfilelist.h"
+#include "formats/supportedfilelist.h"
 #include "ui/contexthelp.h"
 #include "ui/databasegridview.h"
 

@@ -3,7 +3,7 @@
 #include "catalogue/mainsettings.h"
 #include "engine/databasegrid.h"
 #include "engine/textcodec.h"
-#include "launch/supportedfilelist.h"
+#include "formats/supportedfilelist.h"
 #include "spectrum/forms/pictureview.h"
 #include "spectrum/forms/screenview.h"
 #include "spectrum/pictureformat.h"

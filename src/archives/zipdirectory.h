@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct TZipDirectoryEntry {
+struct ZipDirectoryEntry {
     std::string name;        // the name bytes as stored
     std::string unicodeName; // the Info-ZIP Unicode path (extra field 0x7075) when valid
     std::uint32_t crc = 0;
@@ -20,4 +20,11 @@ struct TZipDirectoryEntry {
 // (the file offset is left alone). False with an error text when the file has no
 // complete, consistent directory; every count, size and offset is checked against
 // the file's own size first, and a directory above 64 MiB is refused.
-bool ReadZipCentralDirectory(int fd, std::vector<TZipDirectoryEntry>& entries, std::string& error);
+bool readZipCentralDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, std::string& error);
+
+// Old names, kept while the branches of this round are merged.
+using TZipDirectoryEntry = ZipDirectoryEntry;
+inline bool ReadZipCentralDirectory(int fd, std::vector<ZipDirectoryEntry>& entries,
+                                    std::string& error) {
+    return readZipCentralDirectory(fd, entries, error);
+}

@@ -5,7 +5,7 @@
 
 #include "engine/stream.h"
 #include "engine/velmora.h"
-#include "launch/zipfiles.h"
+#include "archives/zipfiles.h"
 #include "spectrum/crc32.h"
 
 #include <QDir>
@@ -18,26 +18,26 @@ namespace {
 
 const QString kFolder = QStringLiteral(SHELVIO_REALDATA "/files/archives");
 
-struct TSevenZipEntry {
+struct SevenZipEntry {
     std::string size;
     std::string crc;
     std::string attributes;
 };
 
 // The files of an archive as "7z l -slt" tells them.
-std::map<std::string, TSevenZipEntry> SevenZipListing(const QString& archive) {
+std::map<std::string, SevenZipEntry> SevenZipListing(const QString& archive) {
     QByteArray output;
     EXPECT_EQ(RunTool(kFolder, "7z", {"l", "-slt", "-ba", archive}, &output), 0);
-    std::map<std::string, TSevenZipEntry> entries;
+    std::map<std::string, SevenZipEntry> entries;
     std::string path;
-    TSevenZipEntry entry;
+    SevenZipEntry entry;
     bool folder = false;
     const auto flush = [&] {
         if (!path.empty() && !folder) {
             entries[path] = entry;
         }
         path.clear();
-        entry = TSevenZipEntry();
+        entry = SevenZipEntry();
         folder = false;
     };
     for (const QByteArray& raw : output.split('\n')) {
@@ -90,7 +90,7 @@ TEST(RealArchives, ListingsAgreeWithSevenZip) {
     for (const QString& name : archives) {
         const std::string archive = Native(kFolder + "/" + name);
         const bool zip = name.endsWith(".zip");
-        const std::map<std::string, TSevenZipEntry> expected = SevenZipListing(name);
+        const std::map<std::string, SevenZipEntry> expected = SevenZipListing(name);
         Tcompressedfile file;
         ASSERT_EQ(file.ListMembers(archive, true, false, true, false, "*.*"), kListOk)
             << archive << ": " << file.ErrorText();

@@ -10,7 +10,7 @@
 #include <string>
 
 class TMemoryStream;
-class TTempFolder;
+class TempFolder;
 
 // ListMembers results.
 inline constexpr int kListOk = 0;
@@ -21,7 +21,7 @@ inline constexpr int kExtractOk = 0;
 inline constexpr int kExtractPassword = 1;
 inline constexpr int kExtractFailed = 2;
 
-enum class TCompressedProblem {
+enum class CompressedProblem {
     None,
     Missing,       // no such file
     Unreadable,    // cannot be opened or read
@@ -58,7 +58,7 @@ public:
     int ListMembers(const std::string& archive, bool reportEmpty, bool mark, bool sort,
                     bool numbering, const std::string& masks);
     int MemberCount() const { return static_cast<int>(m_members.size()); }
-    const TStringList& Members() const { return m_members; }
+    const StringList& Members() const { return m_members; }
 
     // Extracts the member (names match in any case, "/" and "\" alike) into target
     // at its position, then sets the target to position 0. The CRC-32 of the data
@@ -79,9 +79,9 @@ public:
 
     // The temporary folder ExtractToTemporaryFile uses (not owned); the program's
     // when none is set.
-    void SetTempFolder(TTempFolder* folder) { m_tempFolder = folder; }
+    void SetTempFolder(TempFolder* folder) { m_tempFolder = folder; }
 
-    TCompressedProblem Problem() const { return m_problem; }
+    CompressedProblem Problem() const { return m_problem; }
     // A short English text of the last failure; empty after a success.
     const std::string& ErrorText() const { return m_error; }
 
@@ -89,18 +89,18 @@ private:
     using TSink = std::function<bool(const char*, std::size_t)>;
     int Extract(const std::string& archive, const std::string& member, bool wantCrc,
                 const TSink& sink, std::uint32_t& crc, std::int64_t& size, std::string& storedName);
-    int Failure(TCompressedProblem problem, std::string text, int result);
+    int Failure(CompressedProblem problem, std::string text, int result);
     // Extracts into a new file in folder (ending in "/") named name, or, when name
     // is empty, named after the stored member's last part (name is set to it).
     int ExtractIntoFolder(const std::string& archive, const std::string& member, bool wantCrc,
                           const std::string& folder, std::string& name, std::uint32_t& crc,
                           std::int64_t& size);
 
-    TStringList m_members;
+    StringList m_members;
     std::string m_buffer;
     bool m_password = false;
-    TTempFolder* m_tempFolder = nullptr;
-    TCompressedProblem m_problem = TCompressedProblem::None;
+    TempFolder* m_tempFolder = nullptr;
+    CompressedProblem m_problem = CompressedProblem::None;
     std::string m_error;
 };
 
@@ -108,7 +108,7 @@ private:
 // (the fields of ListMembers) and returns the index of the chosen line, or -1
 // when the user cancels.
 using TMemberChooser =
-    std::function<int(const std::string& archive, const TStringList& memberLines)>;
+    std::function<int(const std::string& archive, const StringList& memberLines)>;
 
 // The message when an archive holds no member matching the masks.
 inline constexpr char kNoCompressedFileFound[] = "No compressed file found!";
@@ -122,4 +122,7 @@ std::string ChooseMember(const std::string& archive, const std::string& masks,
 
 // True when name (or, for a mask without a folder, name's last part) matches one of
 // the ";"-separated masks: "*" any run, "?" one character, ASCII letters in any case.
-bool MemberMatchesMasks(std::string_view name, std::string_view masks);
+bool memberMatchesMasks(std::string_view name, std::string_view masks);
+
+// Old names, kept while the branches of this round are merged.
+using TCompressedProblem = CompressedProblem;

@@ -1,4 +1,4 @@
-#include "launch/sevenzipheader.h"
+#include "archives/sevenzipheader.h"
 
 #include <lzma.h>
 

@@ -1,10 +1,10 @@
-#include "launch/archivereader.h"
+#include "archives/archivereader.h"
 
 #include "engine/textcodec.h"
 #include "engine/velmora.h"
 #include "engine/saferegistry.h"
-#include "launch/sevenzipheader.h"
-#include "launch/zipdirectory.h"
+#include "archives/sevenzipheader.h"
+#include "archives/zipdirectory.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -99,7 +99,7 @@ std::string FromCodePage437(std::string_view bytes) {
 
 // The name as UTF-8 without leading "./" (tar writes them; they name no folder).
 std::string CleanName(std::string_view raw) {
-    std::string name = IsValidUtf8(raw) ? std::string(raw) : FromCodePage437(raw);
+    std::string name = isValidUtf8(raw) ? std::string(raw) : FromCodePage437(raw);
     while (name.size() > 2 && name[0] == '.' && name[1] == '/') {
         name.erase(0, 2);
     }
@@ -123,7 +123,7 @@ std::string SingleFileName(const std::string& archivePath) {
     std::string name = archivePath.substr(archivePath.find_last_of('/') + 1);
     const std::size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) {
-        const std::string extension = UpperCaseAscii(name.substr(dot + 1));
+        const std::string extension = upperCaseAscii(name.substr(dot + 1));
         name.erase(dot);
         if (extension == "TGZ" || extension == "TBZ" || extension == "TBZ2" || extension == "TAZ") {
             name += ".tar";
@@ -138,8 +138,8 @@ std::uint32_t AttributesFromFlags(const char* text) {
     if (text == nullptr) {
         return attributes;
     }
-    for (const std::string& flag : SplitFields(text, ',')) {
-        const std::string word = UpperCaseAscii(TrimBlanks(flag));
+    for (const std::string& flag : splitFields(text, ',')) {
+        const std::string word = upperCaseAscii(trimBlanks(flag));
         if (word == "RDONLY" || word == "READONLY") {
             attributes |= 0x01;
         } else if (word == "HIDDEN") {
@@ -157,7 +157,7 @@ bool IsPasswordError(const char* text) {
     if (text == nullptr) {
         return false;
     }
-    const std::string upper = UpperCaseAscii(text);
+    const std::string upper = upperCaseAscii(text);
     return upper.find("PASSPHRASE") != std::string::npos ||
            upper.find("ENCRYPT") != std::string::npos || upper.find("DECRYPT") != std::string::npos;
 }
@@ -217,7 +217,7 @@ std::string MiB(std::uint64_t bytes) {
 
 } // namespace
 
-struct TArchiveReader::TState {
+struct ArchiveReader::TState {
     ~TState() {
         if (a != nullptr) {
             archive_read_free(a);
@@ -228,7 +228,7 @@ struct TArchiveReader::TState {
     }
 
     // Looks up the zip directory entry of a member; null when none is left.
-    const TZipDirectoryEntry* TakeZipEntry(std::string_view rawName) {
+    const ZipDirectoryEntry* TakeZipEntry(std::string_view rawName) {
         const auto found = zipByName.find(ZipKey(rawName));
         if (found == zipByName.end()) {
             return nullptr;
@@ -254,22 +254,22 @@ struct TArchiveReader::TState {
     bool hasPending = false;
     int pendingResult = ARCHIVE_OK;
     archive_entry* pendingEntry = nullptr;
-    std::vector<TZipDirectoryEntry> zipEntries;
+    std::vector<ZipDirectoryEntry> zipEntries;
     std::vector<bool> zipUsed;
     std::unordered_map<std::string, std::deque<std::size_t>> zipByName;
 };
 
-TArchiveReader::TArchiveReader() : m_state(std::make_unique<TState>()) {}
+ArchiveReader::ArchiveReader() : m_state(std::make_unique<TState>()) {}
 
-TArchiveReader::~TArchiveReader() = default;
+ArchiveReader::~ArchiveReader() = default;
 
-bool TArchiveReader::Fail(TArchiveStatus status, std::string text) {
+bool ArchiveReader::Fail(ArchiveStatus status, std::string text) {
     m_status = status;
     m_error = std::move(text);
     return false;
 }
 
-std::uint64_t TArchiveReader::DictionaryLimit() {
+std::uint64_t ArchiveReader::DictionaryLimit() {
     if (const std::uint64_t set = dictionaryLimitOverride.load(); set != 0) {
         return set;
     }
@@ -283,9 +283,9 @@ std::uint64_t TArchiveReader::DictionaryLimit() {
     return kDefaultDictionaryLimit;
 }
 
-void TArchiveReader::SetDictionaryLimit(std::uint64_t bytes) { dictionaryLimitOverride = bytes; }
+void ArchiveReader::SetDictionaryLimit(std::uint64_t bytes) { dictionaryLimitOverride = bytes; }
 
-bool TArchiveReader::CheckSevenZipDictionary() {
+bool ArchiveReader::CheckSevenZipDictionary() {
     if (!IsSevenZipFile(m_state->fd)) {
         return true;
     }
@@ -293,21 +293,21 @@ bool TArchiveReader::CheckSevenZipDictionary() {
     std::uint64_t largest = 0;
     std::string error;
     if (!SevenZipLargestDictionary(m_state->fd, limit, largest, error)) {
-        return Fail(TArchiveStatus::Damaged, "damaged archive: " + error);
+        return Fail(ArchiveStatus::Damaged, "damaged archive: " + error);
     }
     if (largest > limit) {
-        return Fail(TArchiveStatus::TooDemanding,
+        return Fail(ArchiveStatus::TooDemanding,
                     "the 7z file asks for a dictionary of " + MiB(largest) +
                         ", more than the limit of " + MiB(limit));
     }
     return true;
 }
 
-bool TArchiveReader::Open(const std::string& path) {
+bool ArchiveReader::Open(const std::string& path) {
     TUtf8Locale locale;
     m_state = std::make_unique<TState>();
     m_state->path = path;
-    m_status = TArchiveStatus::Ok;
+    m_status = ArchiveStatus::Ok;
     m_error.clear();
     m_single = false;
 
@@ -315,17 +315,17 @@ bool TArchiveReader::Open(const std::string& path) {
     if (stat(path.c_str(), &info) != 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
-            return Fail(TArchiveStatus::Missing, "no such file");
+            return Fail(ArchiveStatus::Missing, "no such file");
         }
-        return Fail(TArchiveStatus::Unreadable,
+        return Fail(ArchiveStatus::Unreadable,
                     std::string("cannot be read: ") + std::strerror(error));
     }
     if (!S_ISREG(info.st_mode)) {
-        return Fail(TArchiveStatus::NotAnArchive, "not a regular file");
+        return Fail(ArchiveStatus::NotAnArchive, "not a regular file");
     }
     m_state->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_state->fd < 0) {
-        return Fail(TArchiveStatus::Unreadable,
+        return Fail(ArchiveStatus::Unreadable,
                     std::string("cannot be read: ") + std::strerror(errno));
     }
 
@@ -337,7 +337,7 @@ bool TArchiveReader::Open(const std::string& path) {
     }
     m_state->a = NewArchive(false);
     if (m_state->a == nullptr) {
-        return Fail(TArchiveStatus::Unreadable, "out of memory");
+        return Fail(ArchiveStatus::Unreadable, "out of memory");
     }
     std::string archiveError = "not an archive";
     if (archive_read_open_fd(m_state->a, m_state->fd, kReadPiece) == ARCHIVE_OK) {
@@ -361,29 +361,29 @@ bool TArchiveReader::Open(const std::string& path) {
     archive_read_free(m_state->a);
     m_state->a = nullptr;
     if (lseek(m_state->fd, 0, SEEK_SET) != 0) {
-        return Fail(TArchiveStatus::Unreadable,
+        return Fail(ArchiveStatus::Unreadable,
                     std::string("cannot be read: ") + std::strerror(errno));
     }
     m_state->a = NewArchive(true);
     if (m_state->a == nullptr) {
-        return Fail(TArchiveStatus::Unreadable, "out of memory");
+        return Fail(ArchiveStatus::Unreadable, "out of memory");
     }
     if (archive_read_open_fd(m_state->a, m_state->fd, kReadPiece) != ARCHIVE_OK) {
         // A compression filter recognised the file but could not decompress its start.
-        return Fail(TArchiveStatus::Damaged,
+        return Fail(ArchiveStatus::Damaged,
                     "damaged archive: " + ErrorOf(m_state->a, "the data cannot be unpacked"));
     }
     if (archive_filter_count(m_state->a) < 2) {
-        return Fail(TArchiveStatus::NotAnArchive,
+        return Fail(ArchiveStatus::NotAnArchive,
                     "not an archive this program can read (" + archiveError + ")");
     }
     m_single = true;
     return true;
 }
 
-int TArchiveReader::Next(TArchiveMember& member) {
-    member = TArchiveMember();
-    if (m_state->a == nullptr || m_status != TArchiveStatus::Ok) {
+int ArchiveReader::Next(ArchiveMember& member) {
+    member = ArchiveMember();
+    if (m_state->a == nullptr || m_status != ArchiveStatus::Ok) {
         return -1;
     }
     TUtf8Locale locale;
@@ -398,7 +398,7 @@ int TArchiveReader::Next(TArchiveMember& member) {
         result = NextHeader(a, &entry);
     }
     if (result == kGaveUp) {
-        Fail(TArchiveStatus::Damaged, "damaged archive: a member header cannot be read");
+        Fail(ArchiveStatus::Damaged, "damaged archive: a member header cannot be read");
         return -1;
     }
     if (result == ARCHIVE_EOF) {
@@ -406,15 +406,15 @@ int TArchiveReader::Next(TArchiveMember& member) {
     }
     if (result < ARCHIVE_WARN || entry == nullptr) {
         if (archive_read_has_encrypted_entries(a) > 0 || IsPasswordError(archive_error_string(a))) {
-            Fail(TArchiveStatus::Encrypted, "password-protected archive");
+            Fail(ArchiveStatus::Encrypted, "password-protected archive");
         } else {
-            Fail(TArchiveStatus::Damaged,
+            Fail(ArchiveStatus::Damaged,
                  "damaged archive: " + ErrorOf(a, "unreadable member header"));
         }
         return -1;
     }
     if (++m_state->headers > kMaxHeaders) {
-        Fail(TArchiveStatus::Damaged,
+        Fail(ArchiveStatus::Damaged,
              "damaged archive: more than " + std::to_string(kMaxHeaders) + " members");
         return -1;
     }
@@ -426,10 +426,10 @@ int TArchiveReader::Next(TArchiveMember& member) {
         if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP &&
             archive_filter_count(a) == 1) {
             std::string ignored;
-            if (ReadZipCentralDirectory(m_state->fd, m_state->zipEntries, ignored)) {
+            if (readZipCentralDirectory(m_state->fd, m_state->zipEntries, ignored)) {
                 m_state->zipUsed.assign(m_state->zipEntries.size(), false);
                 for (std::size_t i = 0; i < m_state->zipEntries.size(); ++i) {
-                    const TZipDirectoryEntry& zipEntry = m_state->zipEntries[i];
+                    const ZipDirectoryEntry& zipEntry = m_state->zipEntries[i];
                     m_state->zipByName[ZipKey(zipEntry.name)].push_back(i);
                     if (!zipEntry.unicodeName.empty() && zipEntry.unicodeName != zipEntry.name) {
                         m_state->zipByName[ZipKey(zipEntry.unicodeName)].push_back(i);
@@ -463,7 +463,7 @@ int TArchiveReader::Next(TArchiveMember& member) {
         member.attributes |= 0x01;
     }
     if (!m_state->zipEntries.empty()) {
-        if (const TZipDirectoryEntry* zipEntry = m_state->TakeZipEntry(raw)) {
+        if (const ZipDirectoryEntry* zipEntry = m_state->TakeZipEntry(raw)) {
             member.attributes = zipEntry->externalAttributes & 0x27;
             member.hasStoredCrc = true;
             member.storedCrc = zipEntry->crc;
@@ -474,31 +474,31 @@ int TArchiveReader::Next(TArchiveMember& member) {
     return 1;
 }
 
-TArchiveReader::TDataResult
-TArchiveReader::ReadData(const std::function<bool(const char*, std::size_t)>& sink) {
-    if (m_state->a == nullptr || m_status != TArchiveStatus::Ok) {
-        return TDataResult::Failed;
+ArchiveReader::DataResult
+ArchiveReader::ReadData(const std::function<bool(const char*, std::size_t)>& sink) {
+    if (m_state->a == nullptr || m_status != ArchiveStatus::Ok) {
+        return DataResult::Failed;
     }
     if (m_state->currentEncrypted) {
-        return TDataResult::Encrypted;
+        return DataResult::Encrypted;
     }
     TUtf8Locale locale;
     std::vector<char> buffer(kReadPiece);
     for (;;) {
         const la_ssize_t n = archive_read_data(m_state->a, buffer.data(), buffer.size());
         if (n == 0) {
-            return TDataResult::Done;
+            return DataResult::Done;
         }
         if (n < 0) {
             if (IsPasswordError(archive_error_string(m_state->a))) {
-                return TDataResult::Encrypted;
+                return DataResult::Encrypted;
             }
-            Fail(TArchiveStatus::Damaged,
+            Fail(ArchiveStatus::Damaged,
                  "damaged archive: " + ErrorOf(m_state->a, "unreadable data"));
-            return TDataResult::Failed;
+            return DataResult::Failed;
         }
         if (!sink(buffer.data(), static_cast<std::size_t>(n))) {
-            return TDataResult::Stopped;
+            return DataResult::Stopped;
         }
     }
 }

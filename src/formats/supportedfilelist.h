@@ -12,7 +12,7 @@
 
 // Category word bits. Bits 0 and 13 are never part of a format's word; callers
 // pass them in the flags of BuildFilter, MaskList and PrepareOpenDialog.
-enum TFormatCategory : std::uint16_t {
+enum FormatCategory : std::uint16_t {
     kFilterAllSupported = 0x0001, // put "All supported files" first
     kCategorySnapshot = 0x0002,
     kCategoryTape = 0x0004,
@@ -31,16 +31,16 @@ enum TFormatCategory : std::uint16_t {
 
 constexpr int kFormatCount = 87;
 // A set of format numbers 0 … 87.
-using TFormatSet = std::bitset<88>;
+using FormatSet = std::bitset<88>;
 
-struct TFormatEntry {
+struct FormatEntry {
     const char* description; // the dialog text, ending with the masks in parentheses
     std::uint16_t categories;
     const char* extensions[2]; // lower case, without the dot; the second may be null
 };
 
 // Entry number; the empty entry 0 for a number outside 0 … 86.
-const TFormatEntry& FormatEntry(int number);
+const FormatEntry& formatEntry(int number);
 // The number of the first entry with the file's extension (the text after the last
 // dot of its name, any case); 0 when none.
 int FormatIndexOf(std::string_view fileName);
@@ -55,15 +55,15 @@ int PictureKind(std::string_view extension);
 // The filter is "caption|masks|caption|masks…": all supported files (with flag bit
 // 0), a group per category holding more than one selected format, each selected
 // format, all files (with flag bit 13).
-std::string BuildFilter(const TFormatSet& set, std::uint16_t flags);
+std::string BuildFilter(const FormatSet& set, std::uint16_t flags);
 // "*.*" with flag bit 13; else "*.ext" for every extension of every selected
 // format, joined with ";".
-std::string MaskList(const TFormatSet& set, std::uint16_t flags);
+std::string MaskList(const FormatSet& set, std::uint16_t flags);
 
 // What an open dialog is given. The window applies it to its QFileDialog:
 // setNameFilters(nameFilters), selectNameFilter(selectedNameFilter) and
 // setDefaultSuffix(defaultSuffix) when filterIndex is not 0, selectFile(fileName).
-struct TOpenDialogSetup {
+struct OpenDialogSetup {
     std::string fileName;
     std::string filter; // as BuildFilter made it
     // One "Caption (*.tap *.blk)" per caption and masks pair, the form QFileDialog
@@ -76,7 +76,15 @@ struct TOpenDialogSetup {
 
 // With flag bit 0 the first pair is chosen; otherwise the last pair with a mask of
 // one of the format's extensions. The default suffix is the format's first extension.
-TOpenDialogSetup PrepareOpenDialog(const std::string& fileName, int format, std::uint16_t flags,
-                                   const TFormatSet& set);
+OpenDialogSetup PrepareOpenDialog(const std::string& fileName, int format, std::uint16_t flags,
+                                   const FormatSet& set);
 // "Caption (*.a;*.b)" and "*.a;*.b" as a QFileDialog name filter "Caption (*.a *.b)".
-std::string NameFilterOf(std::string_view caption, std::string_view masks);
+std::string nameFilterOf(std::string_view caption, std::string_view masks);
+
+// Old names, kept while the branches of this round are merged.
+using TFormatSet = FormatSet;
+using TFormatEntry = FormatEntry;
+using TOpenDialogSetup = OpenDialogSetup;
+inline std::string NameFilterOf(std::string_view caption, std::string_view masks) {
+    return nameFilterOf(caption, masks);
+}

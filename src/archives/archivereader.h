@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-struct TArchiveMember {
+struct ArchiveMember {
     std::string name;       // as stored, with its inner path; UTF-8; "./" in front removed
     std::int64_t size = -1; // unpacked size; -1 when the archive does not tell it
     bool hasTime = false;
@@ -21,7 +21,7 @@ struct TArchiveMember {
     bool isFile = false; // false for folders, links, devices and hard-link copies
 };
 
-enum class TArchiveStatus {
+enum class ArchiveStatus {
     Ok,
     Missing,      // no such file
     Unreadable,   // the file exists but cannot be opened or read
@@ -31,24 +31,24 @@ enum class TArchiveStatus {
     TooDemanding, // a 7z whose declared dictionary is above DictionaryLimit()
 };
 
-class TArchiveReader final {
+class ArchiveReader final {
 public:
-    TArchiveReader();
-    ~TArchiveReader();
-    TArchiveReader(const TArchiveReader&) = delete;
-    TArchiveReader& operator=(const TArchiveReader&) = delete;
+    ArchiveReader();
+    ~ArchiveReader();
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
 
     // False with Status() and ErrorText() telling why.
     bool Open(const std::string& path);
     // 1 with the next member, 0 at the end, -1 on an error (Status() tells which).
-    int Next(TArchiveMember& member);
+    int Next(ArchiveMember& member);
 
-    enum class TDataResult { Done, Stopped, Encrypted, Failed };
+    enum class DataResult { Done, Stopped, Encrypted, Failed };
     // Hands the current member's bytes to sink in pieces; Stopped when sink returns
     // false, Failed on a reader error (ErrorText() tells it).
-    TDataResult ReadData(const std::function<bool(const char*, std::size_t)>& sink);
+    DataResult ReadData(const std::function<bool(const char*, std::size_t)>& sink);
 
-    TArchiveStatus Status() const { return m_status; }
+    ArchiveStatus Status() const { return m_status; }
     const std::string& ErrorText() const { return m_error; }
     // True for a single compressed file (one member: the file inside).
     bool IsSingleCompressedFile() const { return m_single; }
@@ -63,12 +63,17 @@ public:
 
 private:
     struct TState;
-    bool Fail(TArchiveStatus status, std::string text);
+    bool Fail(ArchiveStatus status, std::string text);
 
     bool CheckSevenZipDictionary();
 
     std::unique_ptr<TState> m_state;
-    TArchiveStatus m_status = TArchiveStatus::Ok;
+    ArchiveStatus m_status = ArchiveStatus::Ok;
     std::string m_error;
     bool m_single = false;
 };
+
+// Old names, kept while the branches of this round are merged.
+using TArchiveReader = ArchiveReader;
+using TArchiveMember = ArchiveMember;
+using TArchiveStatus = ArchiveStatus;

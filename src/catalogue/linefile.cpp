@@ -1,4 +1,4 @@
-#include "launch/linefile.h"
+#include "catalogue/linefile.h"
 
 #include "catalogue/flags.h"
 #include "engine/databasegrid.h"

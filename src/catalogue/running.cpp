@@ -1,4 +1,4 @@
-#include "launch/running.h"
+#include "catalogue/running.h"
 
 #include "catalogue/flags.h"
 #include "engine/databasegrid.h"
@@ -6,9 +6,9 @@
 #include "engine/userinterface.h"
 #include "launch/applicationassociations.h"
 #include "launch/executing.h"
-#include "launch/linefile.h"
+#include "catalogue/linefile.h"
 #include "launch/siblings.h"
-#include "launch/zipfiles.h"
+#include "archives/zipfiles.h"
 
 namespace {
 

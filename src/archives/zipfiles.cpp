@@ -1,10 +1,11 @@
-#include "launch/zipfiles.h"
+#include "archives/zipfiles.h"
 
 #include "engine/stream.h"
+#include "engine/textcodec.h"
 #include "engine/userinterface.h"
-#include "launch/archivereader.h"
-#include "launch/supportedfilelist.h"
-#include "launch/tempfolder.h"
+#include "archives/archivereader.h"
+#include "formats/supportedfilelist.h"
+#include "archives/tempfolder.h"
 #include "spectrum/crc32.h"
 
 #include <QDateTime>
@@ -32,7 +33,7 @@ constexpr std::size_t kMaxListedMembers = 200000;
 // Kinds the reader handles that the formats table does not name.
 bool IsOtherArchiveKind(std::string_view fileName) {
     const std::size_t dot = fileName.rfind('.');
-    return dot != std::string_view::npos && SameTextAscii(fileName.substr(dot + 1), "7z");
+    return dot != std::string_view::npos && sameTextAscii(fileName.substr(dot + 1), "7z");
 }
 
 std::string_view LastPart(std::string_view name) {
@@ -69,7 +70,7 @@ bool WildcardMatch(std::string_view pattern, std::string_view text) {
     std::size_t starText = 0;
     while (t < text.size()) {
         if (p < pattern.size() &&
-            (pattern[p] == '?' || UpCaseChar(pattern[p]) == UpCaseChar(text[t]))) {
+            (pattern[p] == '?' || upCaseChar(pattern[p]) == upCaseChar(text[t]))) {
             ++p;
             ++t;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -100,24 +101,24 @@ public:
         const std::string_view name = LastPart(memberName);
         const std::size_t dot = name.rfind('.');
         const std::string key =
-            dot == std::string_view::npos ? std::string(name) : UpperCaseAscii(name.substr(dot));
+            dot == std::string_view::npos ? std::string(name) : upperCaseAscii(name.substr(dot));
         const auto cached = m_cache.find(key);
         if (cached != m_cache.end()) {
             return cached->second;
         }
         const QMimeType type = m_database.mimeTypeForFile(
-            QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+            utf8String(name),
             QMimeDatabase::MatchExtension);
-        std::string text = type.comment().toStdString();
+        std::string text = utf8Bytes(type.comment());
         const int format = FormatIndexOf(name);
         if (type.isDefault() && format != 0) {
-            text = FormatEntry(format).description;
+            text = formatEntry(format).description;
             const std::size_t masks = text.rfind(" (");
             if (masks != std::string::npos) {
                 text.erase(masks);
             }
         }
-        text = TrimBlanks(text);
+        text = trimBlanks(text);
         m_cache.emplace(key, text);
         return text;
     }
@@ -127,7 +128,7 @@ private:
     std::map<std::string, std::string> m_cache;
 };
 
-std::string FormatTime(const TArchiveMember& member) {
+std::string FormatTime(const ArchiveMember& member) {
     if (!member.hasTime) {
         return {};
     }
@@ -135,7 +136,7 @@ std::string FormatTime(const TArchiveMember& member) {
     if (!time.isValid() || time.date().year() < 1 || time.date().year() > 9999) {
         return {};
     }
-    return QLocale::system().toString(time, QLocale::ShortFormat).toStdString();
+    return utf8Bytes(QLocale::system().toString(time, QLocale::ShortFormat));
 }
 
 std::string AttributeLetters(std::uint32_t attributes, bool mark) {
@@ -150,24 +151,24 @@ std::string AttributeLetters(std::uint32_t attributes, bool mark) {
     return letters;
 }
 
-TCompressedProblem ProblemOf(TArchiveStatus status) {
+CompressedProblem ProblemOf(ArchiveStatus status) {
     switch (status) {
-    case TArchiveStatus::Ok:
-        return TCompressedProblem::None;
-    case TArchiveStatus::Missing:
-        return TCompressedProblem::Missing;
-    case TArchiveStatus::Unreadable:
-        return TCompressedProblem::Unreadable;
-    case TArchiveStatus::NotAnArchive:
-        return TCompressedProblem::NotAnArchive;
-    case TArchiveStatus::Encrypted:
-        return TCompressedProblem::Password;
-    case TArchiveStatus::TooDemanding:
-        return TCompressedProblem::TooLarge;
-    case TArchiveStatus::Damaged:
+    case ArchiveStatus::Ok:
+        return CompressedProblem::None;
+    case ArchiveStatus::Missing:
+        return CompressedProblem::Missing;
+    case ArchiveStatus::Unreadable:
+        return CompressedProblem::Unreadable;
+    case ArchiveStatus::NotAnArchive:
+        return CompressedProblem::NotAnArchive;
+    case ArchiveStatus::Encrypted:
+        return CompressedProblem::Password;
+    case ArchiveStatus::TooDemanding:
+        return CompressedProblem::TooLarge;
+    case ArchiveStatus::Damaged:
         break;
     }
-    return TCompressedProblem::Damaged;
+    return CompressedProblem::Damaged;
 }
 
 // A file written under a made-up name in its folder and renamed into place at the
@@ -255,12 +256,12 @@ private:
 
 } // namespace
 
-bool MemberMatchesMasks(std::string_view name, std::string_view masks) {
+bool memberMatchesMasks(std::string_view name, std::string_view masks) {
     const std::string whole = MatchForm(name);
     const std::string_view last = LastPart(whole);
     bool anyMask = false;
-    for (const std::string& field : SplitFields(masks, ';')) {
-        const std::string mask = MatchForm(TrimBlanks(field));
+    for (const std::string& field : splitFields(masks, ';')) {
+        const std::string mask = MatchForm(trimBlanks(field));
         if (mask.empty()) {
             continue;
         }
@@ -280,7 +281,7 @@ Tcompressedfile::Tcompressedfile() = default;
 
 Tcompressedfile::~Tcompressedfile() = default;
 
-int Tcompressedfile::Failure(TCompressedProblem problem, std::string text, int result) {
+int Tcompressedfile::Failure(CompressedProblem problem, std::string text, int result) {
     m_problem = problem;
     m_error = std::move(text);
     return result;
@@ -289,7 +290,7 @@ int Tcompressedfile::Failure(TCompressedProblem problem, std::string text, int r
 int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, bool mark, bool sort,
                                  bool numbering, const std::string& masks) {
     m_members.clear();
-    m_problem = TCompressedProblem::None;
+    m_problem = CompressedProblem::None;
     m_error.clear();
     m_password = false;
 
@@ -297,23 +298,23 @@ int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, b
     if (stat(archive.c_str(), &info) != 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
-            Failure(TCompressedProblem::Missing, "no such file", 0);
+            Failure(CompressedProblem::Missing, "no such file", 0);
         } else {
-            Failure(TCompressedProblem::Unreadable,
+            Failure(CompressedProblem::Unreadable,
                     std::string("cannot be read: ") + std::strerror(error), 0);
         }
     } else if (!IsCompressedArchive(archive) && !IsOtherArchiveKind(archive)) {
-        Failure(TCompressedProblem::NotAnArchive,
+        Failure(CompressedProblem::NotAnArchive,
                 "not an archive this program can read (its extension is no archive kind)", 0);
     } else {
-        TArchiveReader reader;
+        ArchiveReader reader;
         if (!reader.Open(archive)) {
             Failure(ProblemOf(reader.Status()), reader.ErrorText(), 0);
-            m_password = reader.Status() == TArchiveStatus::Encrypted;
+            m_password = reader.Status() == ArchiveStatus::Encrypted;
         } else {
             TTypeNames typeNames;
             std::int64_t crcBudget = kListingCrcBudget;
-            TArchiveMember member;
+            ArchiveMember member;
             bool read = true;
             for (;;) {
                 const int next = reader.Next(member);
@@ -322,16 +323,16 @@ int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, b
                 }
                 if (next < 0) {
                     read = false;
-                    m_password = m_password || reader.Status() == TArchiveStatus::Encrypted;
+                    m_password = m_password || reader.Status() == ArchiveStatus::Encrypted;
                     Failure(ProblemOf(reader.Status()), reader.ErrorText(), 0);
                     break;
                 }
-                if (!member.isFile || !MemberMatchesMasks(member.name, masks)) {
+                if (!member.isFile || !memberMatchesMasks(member.name, masks)) {
                     continue;
                 }
                 if (m_members.size() >= kMaxListedMembers) {
                     read = false;
-                    Failure(TCompressedProblem::Damaged,
+                    Failure(CompressedProblem::Damaged,
                             "more than " + std::to_string(kMaxListedMembers) + " members", 0);
                     break;
                 }
@@ -351,15 +352,15 @@ int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, b
                         count += static_cast<std::int64_t>(n);
                         return count <= crcBudget;
                     });
-                    if (result == TArchiveReader::TDataResult::Failed) {
+                    if (result == ArchiveReader::DataResult::Failed) {
                         read = false;
                         Failure(ProblemOf(reader.Status()), reader.ErrorText(), 0);
                         break;
                     }
                     crcBudget -= count;
-                    if (result == TArchiveReader::TDataResult::Encrypted) {
+                    if (result == ArchiveReader::DataResult::Encrypted) {
                         m_password = true;
-                    } else if (result == TArchiveReader::TDataResult::Done) {
+                    } else if (result == ArchiveReader::DataResult::Done) {
                         crcText = Crc32Hex(crc.Value());
                         if (size < 0) {
                             size = count;
@@ -391,15 +392,15 @@ int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, b
     }
 
     if (m_password) {
-        if (m_problem == TCompressedProblem::None) {
-            Failure(TCompressedProblem::Password, "password-protected archive", 0);
+        if (m_problem == CompressedProblem::None) {
+            Failure(CompressedProblem::Password, "password-protected archive", 0);
         }
         return kListPassword;
     }
     if (sort) {
         std::stable_sort(
             m_members.begin(), m_members.end(),
-            [](const std::string& a, const std::string& b) { return CompareTextAscii(a, b) < 0; });
+            [](const std::string& a, const std::string& b) { return compareTextAscii(a, b) < 0; });
     }
     return reportEmpty && m_members.empty() ? kListNothingFound : kListOk;
 }
@@ -407,42 +408,42 @@ int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, b
 int Tcompressedfile::Extract(const std::string& archive, const std::string& member, bool wantCrc,
                              const TSink& sink, std::uint32_t& crc, std::int64_t& size,
                              std::string& storedName) {
-    m_problem = TCompressedProblem::None;
+    m_problem = CompressedProblem::None;
     m_error.clear();
     crc = 0;
     size = 0;
     storedName.clear();
 
-    TArchiveReader reader;
+    ArchiveReader reader;
     if (!reader.Open(archive)) {
         return Failure(ProblemOf(reader.Status()), reader.ErrorText(),
-                       reader.Status() == TArchiveStatus::Encrypted ? kExtractPassword
+                       reader.Status() == ArchiveStatus::Encrypted ? kExtractPassword
                                                                     : kExtractFailed);
     }
     const std::string wanted = MatchForm(member);
-    TArchiveMember found;
+    ArchiveMember found;
     for (;;) {
         const int next = reader.Next(found);
         if (next == 0) {
-            return Failure(TCompressedProblem::NoMember, "no member named \"" + member + "\"",
+            return Failure(CompressedProblem::NoMember, "no member named \"" + member + "\"",
                            kExtractFailed);
         }
         if (next < 0) {
             return Failure(ProblemOf(reader.Status()), reader.ErrorText(),
-                           reader.Status() == TArchiveStatus::Encrypted ? kExtractPassword
+                           reader.Status() == ArchiveStatus::Encrypted ? kExtractPassword
                                                                         : kExtractFailed);
         }
-        if (found.isFile && SameTextAscii(MatchForm(found.name), wanted)) {
+        if (found.isFile && sameTextAscii(MatchForm(found.name), wanted)) {
             break;
         }
     }
     if (found.encrypted) {
-        return Failure(TCompressedProblem::Password, "password-protected member", kExtractPassword);
+        return Failure(CompressedProblem::Password, "password-protected member", kExtractPassword);
     }
     const std::string tooLarge =
         "member larger than " + std::to_string(kMaxMemberSize >> 20) + " MiB";
     if (found.size > kMaxMemberSize) {
-        return Failure(TCompressedProblem::TooLarge, tooLarge, kExtractFailed);
+        return Failure(CompressedProblem::TooLarge, tooLarge, kExtractFailed);
     }
 
     TCrc32 check;
@@ -465,22 +466,22 @@ int Tcompressedfile::Extract(const std::string& archive, const std::string& memb
         return true;
     });
     switch (result) {
-    case TArchiveReader::TDataResult::Encrypted:
-        return Failure(TCompressedProblem::Password, "password-protected member", kExtractPassword);
-    case TArchiveReader::TDataResult::Failed:
-        return Failure(TCompressedProblem::Damaged, reader.ErrorText(), kExtractFailed);
-    case TArchiveReader::TDataResult::Stopped:
+    case ArchiveReader::DataResult::Encrypted:
+        return Failure(CompressedProblem::Password, "password-protected member", kExtractPassword);
+    case ArchiveReader::DataResult::Failed:
+        return Failure(CompressedProblem::Damaged, reader.ErrorText(), kExtractFailed);
+    case ArchiveReader::DataResult::Stopped:
         if (overLimit) {
-            return Failure(TCompressedProblem::TooLarge, tooLarge, kExtractFailed);
+            return Failure(CompressedProblem::TooLarge, tooLarge, kExtractFailed);
         }
-        return Failure(TCompressedProblem::WriteFailed,
+        return Failure(CompressedProblem::WriteFailed,
                        sinkFailed ? "the member could not be written" : "extraction stopped",
                        kExtractFailed);
-    case TArchiveReader::TDataResult::Done:
+    case ArchiveReader::DataResult::Done:
         break;
     }
     if (count == 0) {
-        return Failure(TCompressedProblem::EmptyMember, "the member is empty", kExtractFailed);
+        return Failure(CompressedProblem::EmptyMember, "the member is empty", kExtractFailed);
     }
     size = count;
     crc = wantCrc ? check.Value() : 0;
@@ -518,7 +519,7 @@ int Tcompressedfile::ExtractToStream(const std::string& archive, const std::stri
     }
     if (target.Write(m_buffer.data(), static_cast<std::int64_t>(m_buffer.size())) !=
         static_cast<std::int64_t>(m_buffer.size())) {
-        return Failure(TCompressedProblem::WriteFailed, "the member could not be stored",
+        return Failure(CompressedProblem::WriteFailed, "the member could not be stored",
                        kExtractFailed);
     }
     target.Seek(0);
@@ -533,7 +534,7 @@ int Tcompressedfile::ExtractIntoFolder(const std::string& archive, const std::st
     TReplacingFile file;
     std::string error;
     if (!file.Open(folder, error)) {
-        return Failure(TCompressedProblem::WriteFailed, folder + ": " + error, kExtractFailed);
+        return Failure(CompressedProblem::WriteFailed, folder + ": " + error, kExtractFailed);
     }
     std::string storedName;
     const int result = Extract(
@@ -541,7 +542,7 @@ int Tcompressedfile::ExtractIntoFolder(const std::string& archive, const std::st
         [&file](const char* data, std::size_t n) { return file.Write(data, n); }, crc, size,
         storedName);
     if (result != kExtractOk) {
-        if (m_problem == TCompressedProblem::WriteFailed) {
+        if (m_problem == CompressedProblem::WriteFailed) {
             m_error = folder + ": " + file.WriteError();
         }
         return result;
@@ -549,12 +550,12 @@ int Tcompressedfile::ExtractIntoFolder(const std::string& archive, const std::st
     if (name.empty()) {
         name = std::string(LastPart(storedName));
         if (!UsableFileName(name)) {
-            return Failure(TCompressedProblem::BadMemberName,
+            return Failure(CompressedProblem::BadMemberName,
                            "\"" + storedName + "\" is no usable file name", kExtractFailed);
         }
     }
     if (!file.Commit(name, error)) {
-        return Failure(TCompressedProblem::WriteFailed, folder + name + ": " + error,
+        return Failure(CompressedProblem::WriteFailed, folder + name + ": " + error,
                        kExtractFailed);
     }
     return kExtractOk;
@@ -569,7 +570,7 @@ int Tcompressedfile::ExtractToFile(const std::string& archive, const std::string
     const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (!UsableFileName(name)) {
-        return Failure(TCompressedProblem::BadMemberName, "not a file name", kExtractFailed);
+        return Failure(CompressedProblem::BadMemberName, "not a file name", kExtractFailed);
     }
     return ExtractIntoFolder(archive, member, wantCrc, folder, name, crc, size);
 }
@@ -583,13 +584,13 @@ int Tcompressedfile::ExtractToTemporaryFile(const std::string& archive, const st
     // The member's name comes from someone else's file: only its last part is used,
     // and a name that is no file name is refused.
     if (!UsableFileName(LastPart(member))) {
-        return Failure(TCompressedProblem::BadMemberName,
+        return Failure(CompressedProblem::BadMemberName,
                        "\"" + member + "\" is no usable file name", kExtractFailed);
     }
-    TTempFolder& folder = m_tempFolder != nullptr ? *m_tempFolder : TTempFolder::Program();
+    TempFolder& folder = m_tempFolder != nullptr ? *m_tempFolder : TempFolder::Program();
     const std::string unzip = folder.UnzipDirectory();
     if (unzip.empty()) {
-        return Failure(TCompressedProblem::TempFolder, kTempFolderMissing, kExtractFailed);
+        return Failure(CompressedProblem::TempFolder, kTempFolderMissing, kExtractFailed);
     }
     std::string name;
     const int result = ExtractIntoFolder(archive, member, wantCrc, unzip, name, crc, size);

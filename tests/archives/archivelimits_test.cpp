@@ -6,8 +6,8 @@
 #include "engine/saferegistry.h"
 #include "engine/stream.h"
 #include "engine/velmora.h"
-#include "launch/archivereader.h"
-#include "launch/zipfiles.h"
+#include "archives/archivereader.h"
+#include "archives/zipfiles.h"
 #include "spectrum/crc32.h"
 
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // without ever following a link out of it.
 #include "archivetools.h"
 
-#include "launch/tempfolder.h"
+#include "archives/tempfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(TempFolderTest, CreateMakesAPrivateFolderWithUnzip) {
-    TTempFolder folder(base);
+    TempFolder folder(base);
     EXPECT_EQ(folder.Directory(), "");
     ASSERT_TRUE(folder.Create()) << folder.ErrorText();
     EXPECT_EQ(folder.Directory(), base + "/");
@@ -44,13 +44,13 @@ TEST_F(TempFolderTest, CreateMakesAPrivateFolderWithUnzip) {
 
     // A folder left open to others by an earlier run is closed again.
     ASSERT_EQ(chmod(base.c_str(), 0755), 0);
-    TTempFolder again(base);
+    TempFolder again(base);
     ASSERT_TRUE(again.Create());
     EXPECT_EQ(ModeOf(base) & 07777, 0700u);
 }
 
 TEST_F(TempFolderTest, UnzipIsMadeAgainWhenItHasGone) {
-    TTempFolder folder(base);
+    TempFolder folder(base);
     ASSERT_TRUE(folder.Create());
     ASSERT_TRUE(QDir(QString::fromStdString(base + "/unzip")).removeRecursively());
     EXPECT_EQ(folder.UnzipDirectory(), base + "/unzip/");
@@ -58,7 +58,7 @@ TEST_F(TempFolderTest, UnzipIsMadeAgainWhenItHasGone) {
 }
 
 TEST_F(TempFolderTest, EmptyDeletesEverythingInsideButFollowsNoLink) {
-    TTempFolder folder(base);
+    TempFolder folder(base);
     ASSERT_TRUE(folder.Create());
     const QString unzip = QString::fromStdString(folder.UnzipDirectory());
     const QString outside = dir.filePath("outside");
@@ -81,7 +81,7 @@ TEST_F(TempFolderTest, EmptyDeletesEverythingInsideButFollowsNoLink) {
 }
 
 TEST_F(TempFolderTest, AnUnzipLinkIsRemovedNotFollowed) {
-    TTempFolder folder(base);
+    TempFolder folder(base);
     ASSERT_TRUE(folder.Create());
     const QString outside = dir.filePath("outside");
     WriteFile(outside + "/keep.tap", "keep");
@@ -112,7 +112,7 @@ TEST_F(TempFolderTest, APlantedFolderIsNotUsed) {
     for (const Plant& plant : plants) {
         QFile::remove(QString::fromStdString(base));
         ASSERT_TRUE(plant.make()) << plant.what;
-        TTempFolder folder(base);
+        TempFolder folder(base);
         ASSERT_TRUE(folder.Create()) << plant.what << ": " << folder.ErrorText();
         EXPECT_NE(folder.Directory(), base + "/") << plant.what;
         EXPECT_EQ(folder.Directory().rfind(base + "-", 0), 0u) << folder.Directory();
@@ -127,11 +127,11 @@ TEST_F(TempFolderTest, APlantedFolderIsNotUsed) {
 }
 
 TEST_F(TempFolderTest, TheProgramFolderIsPerUserInTheSystemTemporaryDirectory) {
-    EXPECT_EQ(&TTempFolder::Program(), &TTempFolder::Program());
+    EXPECT_EQ(&TempFolder::Program(), &TempFolder::Program());
     // The system temporary directory follows TMPDIR; the test's own stands in for it.
     const QByteArray saved = qgetenv("TMPDIR");
     qputenv("TMPDIR", dir.path().toLocal8Bit());
-    TTempFolder fresh;
+    TempFolder fresh;
     const bool created = fresh.Create();
     if (saved.isNull()) {
         qunsetenv("TMPDIR");

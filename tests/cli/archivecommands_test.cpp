@@ -2,7 +2,7 @@
 // against archives made by the real archivers.
 #include "archivetools.h"
 
-#include "launch/zipfiles.h"
+#include "archives/zipfiles.h"
 
 #include <QDir>
 #include <QFileInfo>

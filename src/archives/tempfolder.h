@@ -8,15 +8,15 @@
 // The message for a temporary folder that cannot be had.
 inline constexpr char kTempFolderMissing[] = "Temporary files folder not present!";
 
-class TTempFolder final {
+class TempFolder final {
 public:
     // The program's folder: TempDirectory() + "shelvio-" + the user's id.
-    TTempFolder();
+    TempFolder();
     // A folder at base (made when missing); for tests.
-    explicit TTempFolder(std::string base);
-    ~TTempFolder();
-    TTempFolder(const TTempFolder&) = delete;
-    TTempFolder& operator=(const TTempFolder&) = delete;
+    explicit TempFolder(std::string base);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
 
     // Makes the private folder and "unzip" inside it. A private folder that is a link,
     // not a folder, or another user's is never used: a fresh folder with a made-up
@@ -36,7 +36,7 @@ public:
     const std::string& ErrorText() const { return m_error; }
 
     // The program's instance. The window calls Create() at start and Empty() at the end.
-    static TTempFolder& Program();
+    static TempFolder& Program();
 
 private:
     bool UsePrivateFolder(const std::string& path);
@@ -47,3 +47,6 @@ private:
     bool m_fallback = false; // a made-up folder, removed whole by Empty()
     std::string m_error;
 };
+
+// Old names, kept while the branches of this round are merged.
+using TTempFolder = TempFolder;

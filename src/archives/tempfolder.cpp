@@ -1,4 +1,4 @@
-#include "launch/tempfolder.h"
+#include "archives/tempfolder.h"
 
 #include "engine/velmora.h"
 
@@ -78,24 +78,24 @@ bool RemoveContents(int fd, int depth) {
 
 } // namespace
 
-TTempFolder::TTempFolder()
+TempFolder::TempFolder()
     : m_base(TempDirectory() + "shelvio-" + std::to_string(static_cast<unsigned long>(geteuid()))) {
 }
 
-TTempFolder::TTempFolder(std::string base) : m_base(std::move(base)) {
+TempFolder::TempFolder(std::string base) : m_base(std::move(base)) {
     while (m_base.size() > 1 && m_base.back() == '/') {
         m_base.pop_back();
     }
 }
 
-TTempFolder::~TTempFolder() = default;
+TempFolder::~TempFolder() = default;
 
-TTempFolder& TTempFolder::Program() {
-    static TTempFolder folder;
+TempFolder& TempFolder::Program() {
+    static TempFolder folder;
     return folder;
 }
 
-bool TTempFolder::UsePrivateFolder(const std::string& path) {
+bool TempFolder::UsePrivateFolder(const std::string& path) {
     if (mkdir(path.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
         m_error = path + ": " + std::strerror(errno);
         return false;
@@ -119,7 +119,7 @@ bool TTempFolder::UsePrivateFolder(const std::string& path) {
     return true;
 }
 
-bool TTempFolder::MakeFallbackFolder() {
+bool TempFolder::MakeFallbackFolder() {
     std::string pattern = m_base + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         m_error = pattern + ": " + std::strerror(errno);
@@ -130,7 +130,7 @@ bool TTempFolder::MakeFallbackFolder() {
     return true;
 }
 
-bool TTempFolder::Create() {
+bool TempFolder::Create() {
     m_error.clear();
     if (m_directory.empty() && !UsePrivateFolder(m_base) && !MakeFallbackFolder()) {
         return false;
@@ -155,7 +155,7 @@ bool TTempFolder::Create() {
     return ok;
 }
 
-std::string TTempFolder::UnzipDirectory() {
+std::string TempFolder::UnzipDirectory() {
     if (!m_directory.empty()) {
         const std::string unzip = m_directory + kUnzip;
         const int fd = OpenFolderNoFollow(AT_FDCWD, unzip.c_str());
@@ -171,7 +171,7 @@ std::string TTempFolder::UnzipDirectory() {
     return {};
 }
 
-bool TTempFolder::Empty() {
+bool TempFolder::Empty() {
     if (m_directory.empty()) {
         return true;
     }

@@ -1,4 +1,4 @@
-#include "launch/supportedfilelist.h"
+#include "formats/supportedfilelist.h"
 
 #include "engine/velmora.h"
 
@@ -9,7 +9,7 @@ namespace {
 
 // Entries sharing an extension keep this order: tap is format 1 before the
 // Warajevo tapes of 37, dsk is format 20.
-const std::array<TFormatEntry, kFormatCount> kFormats = {{
+const std::array<FormatEntry, kFormatCount> kFormats = {{
     {"", 0x0000, {nullptr, nullptr}},
     {"Simple tape files (*.tap;*.blk)", 0x1004, {"tap", "blk"}},
     {"Complex tape files (*.tzx)", 0x1004, {"tzx", nullptr}},
@@ -130,21 +130,21 @@ std::string_view ExtensionOf(std::string_view fileName) {
     return fileName.substr(dot + 1);
 }
 
-bool HasExtension(const TFormatEntry& entry, std::string_view extension) {
+bool HasExtension(const FormatEntry& entry, std::string_view extension) {
     for (const char* own : entry.extensions) {
-        if (own != nullptr && SameTextAscii(own, extension)) {
+        if (own != nullptr && sameTextAscii(own, extension)) {
             return true;
         }
     }
     return false;
 }
 
-bool IsSelected(int number, const TFormatSet& set, std::uint16_t flags) {
+bool IsSelected(int number, const FormatSet& set, std::uint16_t flags) {
     return set.test(static_cast<std::size_t>(number)) ||
            (kFormats[static_cast<std::size_t>(number)].categories & flags) != 0;
 }
 
-std::vector<std::string> MasksOf(const TFormatEntry& entry) {
+std::vector<std::string> MasksOf(const FormatEntry& entry) {
     std::vector<std::string> masks;
     for (const char* extension : entry.extensions) {
         if (extension != nullptr) {
@@ -165,7 +165,7 @@ void AddPair(std::string& filter, std::string_view caption, std::string_view mas
 
 } // namespace
 
-const TFormatEntry& FormatEntry(int number) {
+const FormatEntry& formatEntry(int number) {
     if (number < 0 || number >= kFormatCount) {
         return kFormats[0];
     }
@@ -191,7 +191,7 @@ std::uint16_t FormatCategories(std::string_view fileName) {
     if (extension.empty()) {
         return categories;
     }
-    for (const TFormatEntry& entry : kFormats) {
+    for (const FormatEntry& entry : kFormats) {
         if (HasExtension(entry, extension)) {
             categories |= entry.categories;
         }
@@ -206,7 +206,7 @@ bool IsCompressedArchive(std::string_view fileName) {
 int PictureKind(std::string_view extension) {
     static const std::array<const char*, 7> kKinds = {"GIF", "JPG", "BMP", "QPX",
                                                       "PNG", "SEV", "QMX"};
-    const std::string upper = UpperCaseAscii(extension);
+    const std::string upper = upperCaseAscii(extension);
     for (std::size_t i = 0; i < kKinds.size(); ++i) {
         if (upper == kKinds[i]) {
             return static_cast<int>(i) + 1;
@@ -215,7 +215,7 @@ int PictureKind(std::string_view extension) {
     return 0;
 }
 
-std::string BuildFilter(const TFormatSet& set, std::uint16_t flags) {
+std::string BuildFilter(const FormatSet& set, std::uint16_t flags) {
     // Formats without an extension (the unknown format 0) give no mask and no pair.
     std::vector<int> selected;
     for (int number = 0; number < kFormatCount; ++number) {
@@ -233,7 +233,7 @@ std::string BuildFilter(const TFormatSet& set, std::uint16_t flags) {
         std::size_t collectedLength = 0; // the masks, each with its ";": the joined
                                          // text stays below the limit
         for (const int number : selected) {
-            const TFormatEntry& entry = kFormats[static_cast<std::size_t>(number)];
+            const FormatEntry& entry = kFormats[static_cast<std::size_t>(number)];
             if ((entry.categories & category) == 0) {
                 continue;
             }
@@ -255,7 +255,7 @@ std::string BuildFilter(const TFormatSet& set, std::uint16_t flags) {
     std::string formats;
     std::vector<std::string> supported;
     for (const int number : selected) {
-        const TFormatEntry& entry = kFormats[static_cast<std::size_t>(number)];
+        const FormatEntry& entry = kFormats[static_cast<std::size_t>(number)];
         const std::vector<std::string> masks = MasksOf(entry);
         AddPair(formats, entry.description, JoinStrings(masks, ";"));
         if ((flags & kFilterAllSupported) == 0) {
@@ -290,7 +290,7 @@ std::string BuildFilter(const TFormatSet& set, std::uint16_t flags) {
     return filter;
 }
 
-std::string MaskList(const TFormatSet& set, std::uint16_t flags) {
+std::string MaskList(const FormatSet& set, std::uint16_t flags) {
     if ((flags & kFilterAllFiles) != 0) {
         return "*.*";
     }
@@ -305,7 +305,7 @@ std::string MaskList(const TFormatSet& set, std::uint16_t flags) {
     return JoinStrings(masks, ";");
 }
 
-std::string NameFilterOf(std::string_view caption, std::string_view masks) {
+std::string nameFilterOf(std::string_view caption, std::string_view masks) {
     // The caption shows its masks in parentheses; QFileDialog takes its patterns
     // from there, separated by blanks, so the parentheses are rebuilt from masks.
     if (!caption.empty() && caption.back() == ')') {
@@ -315,7 +315,7 @@ std::string NameFilterOf(std::string_view caption, std::string_view masks) {
         }
     }
     std::string patterns;
-    for (const std::string& mask : SplitFields(masks, ';')) {
+    for (const std::string& mask : splitFields(masks, ';')) {
         if (mask.empty()) {
             continue;
         }
@@ -327,24 +327,24 @@ std::string NameFilterOf(std::string_view caption, std::string_view masks) {
     return std::string(caption) + " (" + patterns + ")";
 }
 
-TOpenDialogSetup PrepareOpenDialog(const std::string& fileName, int format, std::uint16_t flags,
-                                   const TFormatSet& set) {
-    TOpenDialogSetup setup;
+OpenDialogSetup PrepareOpenDialog(const std::string& fileName, int format, std::uint16_t flags,
+                                   const FormatSet& set) {
+    OpenDialogSetup setup;
     setup.fileName = fileName;
     setup.filter = BuildFilter(set, flags);
-    const std::vector<std::string> parts = SplitFields(setup.filter, '|');
+    const std::vector<std::string> parts = splitFields(setup.filter, '|');
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-        setup.nameFilters.push_back(NameFilterOf(parts[i], parts[i + 1]));
+        setup.nameFilters.push_back(nameFilterOf(parts[i], parts[i + 1]));
     }
 
-    const TFormatEntry& entry = FormatEntry(format);
+    const FormatEntry& entry = formatEntry(format);
     const std::string firstExtension = entry.extensions[0] != nullptr ? entry.extensions[0] : "";
     if ((flags & kFilterAllSupported) != 0) {
         setup.filterIndex = 1;
         setup.defaultSuffix = firstExtension;
     } else {
         for (std::size_t pair = 0; pair * 2 + 1 < parts.size(); ++pair) {
-            for (const std::string& mask : SplitFields(parts[pair * 2 + 1], ';')) {
+            for (const std::string& mask : splitFields(parts[pair * 2 + 1], ';')) {
                 const std::string_view extension =
                     mask.size() > 1 ? std::string_view(mask).substr(2) : std::string_view(mask);
                 if (HasExtension(entry, extension)) {

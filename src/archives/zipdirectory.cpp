@@ -1,4 +1,4 @@
-#include "launch/zipdirectory.h"
+#include "archives/zipdirectory.h"
 
 #include "spectrum/crc32.h"
 
@@ -72,7 +72,7 @@ std::string UnicodePath(const unsigned char* extra, std::size_t length, const st
 
 } // namespace
 
-bool ReadZipCentralDirectory(int fd, std::vector<TZipDirectoryEntry>& entries, std::string& error) {
+bool readZipCentralDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, std::string& error) {
     entries.clear();
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -180,7 +180,7 @@ bool ReadZipCentralDirectory(int fd, std::vector<TZipDirectoryEntry>& entries, s
             entries.clear();
             return false;
         }
-        TZipDirectoryEntry entry;
+        ZipDirectoryEntry entry;
         entry.hostSystem = static_cast<std::uint8_t>(Get16(p + 4) >> 8);
         entry.flags = Get16(p + 8);
         entry.crc = Get32(p + 16);

@@ -2,7 +2,7 @@
 // dialog filters and the open-dialog set-up.
 #include "engine/velmora.h"
 #include "casename.h"
-#include "launch/supportedfilelist.h"
+#include "formats/supportedfilelist.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 namespace {
 
-TFormatSet Set(std::initializer_list<int> numbers) {
-    TFormatSet set;
+FormatSet Set(std::initializer_list<int> numbers) {
+    FormatSet set;
     for (const int number : numbers) {
         set.set(static_cast<std::size_t>(number));
     }
@@ -78,13 +78,13 @@ TEST(SupportedFileList, PictureKindByUpperCasedExtension) {
 }
 
 TEST(SupportedFileList, EveryDescriptionShowsItsFirstExtension) {
-    EXPECT_STREQ(FormatEntry(0).description, "");
-    EXPECT_EQ(FormatEntry(0).extensions[0], nullptr);
-    EXPECT_STREQ(FormatEntry(86).description, "FZX character sets (*.fzx)");
-    EXPECT_STREQ(FormatEntry(87).description, "");
-    EXPECT_STREQ(FormatEntry(-1).description, "");
+    EXPECT_STREQ(formatEntry(0).description, "");
+    EXPECT_EQ(formatEntry(0).extensions[0], nullptr);
+    EXPECT_STREQ(formatEntry(86).description, "FZX character sets (*.fzx)");
+    EXPECT_STREQ(formatEntry(87).description, "");
+    EXPECT_STREQ(formatEntry(-1).description, "");
     for (int number = 1; number < kFormatCount; ++number) {
-        const TFormatEntry& entry = FormatEntry(number);
+        const FormatEntry& entry = formatEntry(number);
         ASSERT_NE(entry.extensions[0], nullptr) << number;
         EXPECT_NE(std::string(entry.description).find(std::string("(*.") + entry.extensions[0]),
                   std::string::npos)
@@ -93,13 +93,13 @@ TEST(SupportedFileList, EveryDescriptionShowsItsFirstExtension) {
 }
 
 struct FilterCase {
-    TFormatSet set;
+    FormatSet set;
     std::uint16_t flags;
     std::string filter;
 };
 
 // "formats 1 2 flags 2001": the case as a test name.
-void PrintFormats(const TFormatSet& set, std::uint16_t flags, std::ostream* os) {
+void PrintFormats(const FormatSet& set, std::uint16_t flags, std::ostream* os) {
     *os << "formats";
     for (std::size_t number = 0; number < set.size(); ++number) {
         if (set.test(number)) {
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST(SupportedFileList, AllSpectrumFilesMakeTheGroupsInCategoryOrder) {
-    const std::vector<std::string> parts = SplitFields(BuildFilter(TFormatSet(), 0x1001), '|');
+    const std::vector<std::string> parts = splitFields(BuildFilter(FormatSet(), 0x1001), '|');
     ASSERT_EQ(parts.size() % 2, 0u);
     std::vector<std::string> captions;
     for (std::size_t i = 0; i < parts.size(); i += 2) {
@@ -183,19 +183,19 @@ TEST(SupportedFileList, AllSpectrumFilesMakeTheGroupsInCategoryOrder) {
     // Then every Spectrum format in table order (the microdrive group has one format).
     std::vector<std::string> formats;
     for (int number = 1; number < kFormatCount; ++number) {
-        if ((FormatEntry(number).categories & kCategorySpectrum) != 0) {
-            const std::string description = FormatEntry(number).description;
+        if ((formatEntry(number).categories & kCategorySpectrum) != 0) {
+            const std::string description = formatEntry(number).description;
             formats.push_back(description.substr(0, description.find(" (")));
         }
     }
     EXPECT_EQ(std::vector<std::string>(captions.begin() + 10, captions.end()), formats);
 
     // The supported masks stop short of 250 characters: each mask left out would not fit.
-    const std::vector<std::string> supported = SplitFields(parts[1], ';');
+    const std::vector<std::string> supported = splitFields(parts[1], ';');
     EXPECT_LT(parts[1].size(), 250u);
     EXPECT_EQ(supported.front(), "*.tap");
     for (int number = 1; number < kFormatCount; ++number) {
-        const TFormatEntry& entry = FormatEntry(number);
+        const FormatEntry& entry = formatEntry(number);
         if ((entry.categories & kCategorySpectrum) == 0) {
             continue;
         }
@@ -227,7 +227,7 @@ TEST(SupportedFileList, MaskListJoinsEveryExtensionOfTheSelectedFormats) {
 struct DialogCase {
     int format;
     std::uint16_t flags;
-    TFormatSet set;
+    FormatSet set;
     int filterIndex;
     std::string selectedNameFilter;
     std::string defaultSuffix;
@@ -242,10 +242,10 @@ class PrepareOpenDialogCases : public ::testing::TestWithParam<DialogCase> {};
 
 TEST_P(PrepareOpenDialogCases, ChoosesThePairAndSuffix) {
     const DialogCase& c = GetParam();
-    const TOpenDialogSetup setup = PrepareOpenDialog("/zx/game.tap", c.format, c.flags, c.set);
+    const OpenDialogSetup setup = PrepareOpenDialog("/zx/game.tap", c.format, c.flags, c.set);
     EXPECT_EQ(setup.fileName, "/zx/game.tap");
     EXPECT_EQ(setup.filter, BuildFilter(c.set, c.flags));
-    EXPECT_EQ(setup.nameFilters.size(), SplitFields(setup.filter, '|').size() / 2);
+    EXPECT_EQ(setup.nameFilters.size(), splitFields(setup.filter, '|').size() / 2);
     EXPECT_EQ(setup.filterIndex, c.filterIndex);
     EXPECT_EQ(setup.selectedNameFilter, c.selectedNameFilter);
     EXPECT_EQ(setup.defaultSuffix, c.defaultSuffix);
@@ -268,19 +268,19 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST(SupportedFileList, NameFiltersUseBlankSeparatedPatterns) {
-    const TOpenDialogSetup setup = PrepareOpenDialog("", 1, 0x2000, Set({1, 2}));
+    const OpenDialogSetup setup = PrepareOpenDialog("", 1, 0x2000, Set({1, 2}));
     const std::vector<std::string> expected = {"All tape files (*.tap *.blk *.tzx)",
                                                "Simple tape files (*.tap *.blk)",
                                                "Complex tape files (*.tzx)", "All files (*)"};
     EXPECT_EQ(setup.nameFilters, expected);
-    EXPECT_EQ(NameFilterOf("Bifrost*ZXodus ctile files (*.ctile)", "*.ctile;*.cti"),
+    EXPECT_EQ(nameFilterOf("Bifrost*ZXodus ctile files (*.ctile)", "*.ctile;*.cti"),
               "Bifrost*ZXodus ctile files (*.ctile *.cti)");
-    EXPECT_EQ(NameFilterOf("Plain", "*.a"), "Plain (*.a)");
+    EXPECT_EQ(nameFilterOf("Plain", "*.a"), "Plain (*.a)");
 }
 
 TEST(SupportedFileList, AllSpectrumFormatsAndArchivesSelectTheFirstPair) {
     // The catalogue's file choice: all Spectrum formats, archives and all files.
-    const TOpenDialogSetup setup = PrepareOpenDialog("/zx/game.tzx", 2, 14337, TFormatSet());
+    const OpenDialogSetup setup = PrepareOpenDialog("/zx/game.tzx", 2, 14337, FormatSet());
     ASSERT_FALSE(setup.nameFilters.empty());
     EXPECT_EQ(setup.filterIndex, 1);
     EXPECT_EQ(setup.selectedNameFilter, setup.nameFilters.front());
@@ -288,7 +288,7 @@ TEST(SupportedFileList, AllSpectrumFormatsAndArchivesSelectTheFirstPair) {
     EXPECT_EQ(setup.nameFilters.back(), "All files (*)");
     EXPECT_NE(std::find(setup.nameFilters.begin(), setup.nameFilters.end(),
                         "All compressed archives (" +
-                            std::string(NameFilterOf("x", kArchiveMasks)).substr(3)),
+                            std::string(nameFilterOf("x", kArchiveMasks)).substr(3)),
               setup.nameFilters.end());
 }
 

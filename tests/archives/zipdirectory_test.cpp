@@ -3,7 +3,7 @@
 // cutting or damaging the end of a zip.
 #include "archivetools.h"
 
-#include "launch/zipdirectory.h"
+#include "archives/zipdirectory.h"
 #include "spectrum/crc32.h"
 
 #include <QTemporaryDir>
@@ -25,27 +25,27 @@ protected:
         WriteSampleMembers(dir.path());
     }
 
-    bool Read(const QString& name, std::vector<TZipDirectoryEntry>& entries, std::string& error) {
+    bool Read(const QString& name, std::vector<ZipDirectoryEntry>& entries, std::string& error) {
         const int fd = open(Native(dir.filePath(name)).c_str(), O_RDONLY | O_CLOEXEC);
         EXPECT_GE(fd, 0);
-        const bool ok = ReadZipCentralDirectory(fd, entries, error);
+        const bool ok = readZipCentralDirectory(fd, entries, error);
         close(fd);
         return ok;
     }
 
     // The same for bytes held in a memory file: the damage loops make thousands.
-    static bool ReadBytes(const QByteArray& bytes, std::vector<TZipDirectoryEntry>& entries,
+    static bool ReadBytes(const QByteArray& bytes, std::vector<ZipDirectoryEntry>& entries,
                           std::string& error) {
         const int fd = memfd_create("zip", MFD_CLOEXEC);
         EXPECT_GE(fd, 0);
         EXPECT_EQ(write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())),
                   static_cast<ssize_t>(bytes.size()));
-        const bool ok = ReadZipCentralDirectory(fd, entries, error);
+        const bool ok = readZipCentralDirectory(fd, entries, error);
         close(fd);
         return ok;
     }
 
-    void ExpectSampleEntries(const std::vector<TZipDirectoryEntry>& entries,
+    void ExpectSampleEntries(const std::vector<ZipDirectoryEntry>& entries,
                              const QStringList& names) {
         ASSERT_EQ(entries.size(), static_cast<std::size_t>(names.size()));
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -67,7 +67,7 @@ protected:
 TEST_F(ZipDirectoryTest, ReadsTheEntriesInfoZipWrote) {
     ASSERT_EQ(RunTool(dir.path(), "zip", {"-q", "t.zip", "b.tap", "A.TZX", "empty.tap"}), 0)
         << "zip failed";
-    std::vector<TZipDirectoryEntry> entries;
+    std::vector<ZipDirectoryEntry> entries;
     std::string error;
     ASSERT_TRUE(Read("t.zip", entries, error)) << error;
     ExpectSampleEntries(entries, {"b.tap", "A.TZX", "empty.tap"});
@@ -81,7 +81,7 @@ TEST_F(ZipDirectoryTest, FindsTheEndBehindAComment) {
     ASSERT_EQ(RunTool(dir.path(), "bash",
                       {"-c", "printf 'a comment\\nover two lines\\n' | zip -q -z c.zip b.tap"}),
               0);
-    std::vector<TZipDirectoryEntry> entries;
+    std::vector<ZipDirectoryEntry> entries;
     std::string error;
     ASSERT_TRUE(Read("c.zip", entries, error)) << error;
     ExpectSampleEntries(entries, {"b.tap"});
@@ -91,7 +91,7 @@ TEST_F(ZipDirectoryTest, ReadsZip64Records) {
     ASSERT_EQ(RunTool(dir.path(), "zip", {"-q", "-fz", "z64.zip", "b.tap", "A.TZX"}), 0);
     const QByteArray bytes = ReadFile(dir.filePath("z64.zip"));
     ASSERT_GE(bytes.indexOf(QByteArray("PK\x06\x06", 4)), 0) << "no zip64 record was written";
-    std::vector<TZipDirectoryEntry> entries;
+    std::vector<ZipDirectoryEntry> entries;
     std::string error;
     ASSERT_TRUE(Read("z64.zip", entries, error)) << error;
     ExpectSampleEntries(entries, {"b.tap", "A.TZX"});
@@ -101,7 +101,7 @@ TEST_F(ZipDirectoryTest, DataInFrontShiftsTheDirectory) {
     ASSERT_EQ(RunTool(dir.path(), "zip", {"-q", "t.zip", "b.tap", "A.TZX"}), 0);
     WriteFile(dir.filePath("prefixed.zip"),
               QByteArray(4321, 'S') + ReadFile(dir.filePath("t.zip")));
-    std::vector<TZipDirectoryEntry> entries;
+    std::vector<ZipDirectoryEntry> entries;
     std::string error;
     ASSERT_TRUE(Read("prefixed.zip", entries, error)) << error;
     ExpectSampleEntries(entries, {"b.tap", "A.TZX"});
@@ -114,7 +114,7 @@ TEST_F(ZipDirectoryTest, SevenZipAttributesAndUnicodeNames) {
     const QString unicode = QString::fromUtf8("Jet Set Wíllý.tap");
     WriteFile(dir.filePath(unicode), "willy");
     ASSERT_EQ(RunTool(dir.path(), "7z", {"a", "-tzip", "-bd", "s.zip", "A.TZX", unicode}), 0);
-    std::vector<TZipDirectoryEntry> entries;
+    std::vector<ZipDirectoryEntry> entries;
     std::string error;
     ASSERT_TRUE(Read("s.zip", entries, error)) << error;
     ASSERT_EQ(entries.size(), 2u);
@@ -131,7 +131,7 @@ TEST_F(ZipDirectoryTest, EveryCutOrDamagedEndFailsCleanly) {
     ASSERT_EQ(RunTool(dir.path(), "zip", {"-q", "-fz", "z64.zip", "b.tap", "A.TZX"}), 0);
     for (const char* name : {"t.zip", "z64.zip"}) {
         const QByteArray whole = ReadFile(dir.filePath(name));
-        std::vector<TZipDirectoryEntry> entries;
+        std::vector<ZipDirectoryEntry> entries;
         std::string error;
         // Without its last bytes a zip has no complete end record.
         for (qsizetype length = 0; length < whole.size(); ++length) {
@@ -149,7 +149,7 @@ TEST_F(ZipDirectoryTest, EveryCutOrDamagedEndFailsCleanly) {
                 damaged[at] = value;
                 if (ReadBytes(damaged, entries, error)) {
                     EXPECT_LE(entries.size(), 3u);
-                    for (const TZipDirectoryEntry& entry : entries) {
+                    for (const ZipDirectoryEntry& entry : entries) {
                         EXPECT_LT(entry.name.size(), static_cast<std::size_t>(whole.size()));
                     }
                 } else {
@@ -170,7 +170,7 @@ TEST_F(ZipDirectoryTest, EveryCutOrDamagedEndFailsCleanly) {
           Case{16, QByteArray("\x00\x00\x00\x7F", 4)}, Case{4, QByteArray("\x01\x00", 2)}}) {
         QByteArray damaged = whole;
         damaged.replace(end + c.offset, c.value.size(), c.value);
-        std::vector<TZipDirectoryEntry> entries;
+        std::vector<ZipDirectoryEntry> entries;
         std::string error;
         const bool ok = ReadBytes(damaged, entries, error);
         if (c.offset == 16) {

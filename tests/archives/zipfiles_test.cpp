@@ -7,9 +7,9 @@
 #include "engine/stream.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
-#include "launch/supportedfilelist.h"
-#include "launch/tempfolder.h"
-#include "launch/zipfiles.h"
+#include "formats/supportedfilelist.h"
+#include "archives/tempfolder.h"
+#include "archives/zipfiles.h"
 #include "spectrum/crc32.h"
 
 #include <QDir>
@@ -30,7 +30,7 @@ std::string CrcOf(const QByteArray& data) {
     return Crc32Hex(Crc32(data.constData(), data.size()));
 }
 
-std::vector<std::string> Column(const TStringList& lines, int field) {
+std::vector<std::string> Column(const StringList& lines, int field) {
     std::vector<std::string> column;
     for (const std::string& line : lines) {
         column.push_back(GetField(line, field, '\t'));
@@ -53,7 +53,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QDir().mkpath(Source()));
-        temp = std::make_unique<TTempFolder>(Native(dir.filePath("private")));
+        temp = std::make_unique<TempFolder>(Native(dir.filePath("private")));
         ASSERT_TRUE(temp->Create()) << temp->ErrorText();
         file.SetTempFolder(temp.get());
     }
@@ -79,7 +79,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<TTempFolder> temp;
+    std::unique_ptr<TempFolder> temp;
     Tcompressedfile file;
 };
 
@@ -104,7 +104,7 @@ TEST_P(ArchiveKindTest, ListsSortedMembersWithTheirFields) {
 
     ASSERT_EQ(file.ListMembers(archive, true, false, true, false, "*.*"), kListOk)
         << file.ErrorText();
-    EXPECT_EQ(file.Problem(), TCompressedProblem::None);
+    EXPECT_EQ(file.Problem(), CompressedProblem::None);
     ASSERT_EQ(file.MemberCount(), 4) << JoinStrings(file.Members(), "\n");
     // Plain case-insensitive order: A.TZX before b.tap.
     const std::vector<std::string> names = {"A.TZX", "b.tap", "empty.tap", "folder/game.tap"};
@@ -135,7 +135,7 @@ TEST_P(ArchiveKindTest, ListsSortedMembersWithTheirFields) {
             file.ExtractToStream(archive, sample.name.toStdString(), true, stream, crc, size);
         if (sample.data.isEmpty()) {
             EXPECT_EQ(result, kExtractFailed);
-            EXPECT_EQ(file.Problem(), TCompressedProblem::EmptyMember);
+            EXPECT_EQ(file.Problem(), CompressedProblem::EmptyMember);
             continue;
         }
         ASSERT_EQ(result, kExtractOk) << sample.name.toStdString() << ": " << file.ErrorText();
@@ -206,7 +206,7 @@ TEST_F(ArchiveTest, MasksChooseTheMembers) {
         {"folder/*", {"folder/game.tap"}},
         {"folder\\*.tap", {"folder/game.tap"}},
         {"*.z80", {}},
-        {MaskList(TFormatSet(), kCategorySpectrum),
+        {MaskList(FormatSet(), kCategorySpectrum),
          {"A.TZX", "b.tap", "empty.tap", "folder/game.tap"}},
     };
     for (const Case& c : cases) {
@@ -222,11 +222,11 @@ TEST_F(ArchiveTest, MasksChooseTheMembers) {
 TEST_F(ArchiveTest, ChooseMemberOffersTheSortedLinesAndReportsEmptyArchives) {
     MakeSampleZip("t.zip");
     TRecordingUserInterface ui;
-    TStringList offered;
+    StringList offered;
     std::string shownArchive;
     const std::string chosen =
         ChooseMember(ArchivePath("t.zip"), "*.tap;*.tzx",
-                     [&](const std::string& archive, const TStringList& lines) {
+                     [&](const std::string& archive, const StringList& lines) {
                          shownArchive = archive;
                          offered = lines;
                          return 1;
@@ -239,13 +239,13 @@ TEST_F(ArchiveTest, ChooseMemberOffersTheSortedLinesAndReportsEmptyArchives) {
     EXPECT_TRUE(ui.messages.empty());
 
     EXPECT_EQ(ChooseMember(ArchivePath("t.zip"), "*.*",
-                           [](const std::string&, const TStringList&) { return -1; }),
+                           [](const std::string&, const StringList&) { return -1; }),
               "");
     EXPECT_TRUE(ui.messages.empty());
 
     bool asked = false;
     EXPECT_EQ(ChooseMember(ArchivePath("t.zip"), "*.z80",
-                           [&](const std::string&, const TStringList&) {
+                           [&](const std::string&, const StringList&) {
                                asked = true;
                                return 0;
                            }),
@@ -274,13 +274,13 @@ TEST_P(PasswordArchives, AreReportedWhenListedAndExtracted) {
     ASSERT_TRUE(Make(c.program, c.arguments));
     const std::string archive = ArchivePath(c.archive);
     EXPECT_EQ(file.ListMembers(archive, true, false, true, false, "*.*"), kListPassword);
-    EXPECT_EQ(file.Problem(), TCompressedProblem::Password);
+    EXPECT_EQ(file.Problem(), CompressedProblem::Password);
 
     TMemoryStream stream;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
     EXPECT_EQ(file.ExtractToStream(archive, "b.tap", true, stream, crc, size), kExtractPassword);
-    EXPECT_EQ(file.Problem(), TCompressedProblem::Password);
+    EXPECT_EQ(file.Problem(), CompressedProblem::Password);
     EXPECT_EQ(stream.Size(), 0);
     std::string path;
     EXPECT_EQ(file.ExtractToTemporaryFile(archive, "b.tap", false, path, crc, size),
@@ -325,7 +325,7 @@ TEST_F(ArchiveTest, MemberNamesMatchInAnyCaseWithEitherSeparator) {
         EXPECT_EQ(file.ExtractToStream(ArchivePath("t.zip"), name, false, stream, crc, size),
                   kExtractFailed)
             << name;
-        EXPECT_EQ(file.Problem(), TCompressedProblem::NoMember) << name;
+        EXPECT_EQ(file.Problem(), CompressedProblem::NoMember) << name;
     }
 }
 
@@ -354,7 +354,7 @@ TEST_F(ArchiveTest, ExtractingIntoTheTemporaryFolderUsesTheBaseName) {
     EXPECT_EQ(
         file.ExtractToTemporaryFile(ArchivePath("t.zip"), "empty.tap", false, path, crc, size),
         kExtractFailed);
-    EXPECT_EQ(file.Problem(), TCompressedProblem::EmptyMember);
+    EXPECT_EQ(file.Problem(), CompressedProblem::EmptyMember);
     EXPECT_EQ(QDir(QString::fromStdString(temp->UnzipDirectory()))
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"game.tap"});
@@ -433,7 +433,7 @@ TEST_F(ArchiveTest, NamesReachingOutsideExtractSafely) {
             file.ExtractToTemporaryFile(ArchivePath("evil.tar"), member, false, path, crc, size),
             kExtractFailed)
             << member;
-        EXPECT_EQ(file.Problem(), TCompressedProblem::BadMemberName) << member;
+        EXPECT_EQ(file.Problem(), CompressedProblem::BadMemberName) << member;
         EXPECT_TRUE(path.empty());
     }
 }
@@ -535,13 +535,13 @@ TEST_F(ArchiveTest, FilesOfNoReadableKindListNothing) {
     }
     struct Case {
         const char* archive;
-        TCompressedProblem problem;
+        CompressedProblem problem;
     };
-    for (const Case& c : {Case{"t.arj", TCompressedProblem::NotAnArchive},
-                          Case{"text.zip", TCompressedProblem::NotAnArchive},
-                          Case{"plain.tap", TCompressedProblem::NotAnArchive},
-                          Case{"nothere.zip", TCompressedProblem::Missing},
-                          Case{"folder.zip", TCompressedProblem::NotAnArchive}}) {
+    for (const Case& c : {Case{"t.arj", CompressedProblem::NotAnArchive},
+                          Case{"text.zip", CompressedProblem::NotAnArchive},
+                          Case{"plain.tap", CompressedProblem::NotAnArchive},
+                          Case{"nothere.zip", CompressedProblem::Missing},
+                          Case{"folder.zip", CompressedProblem::NotAnArchive}}) {
         if (std::string(c.archive) == "t.arj" && !HaveTool("arj")) {
             continue;
         }
@@ -591,10 +591,10 @@ TEST_F(ArchiveTest, DamagedAndTruncatedArchivesFailCleanly) {
         EXPECT_EQ(file.ListMembers(Native(half), false, false, false, false, "*.*"), kListOk)
             << archive.toStdString();
         if (file.MemberCount() == 0) {
-            EXPECT_EQ(file.Problem(), TCompressedProblem::Damaged)
+            EXPECT_EQ(file.Problem(), CompressedProblem::Damaged)
                 << archive.toStdString() << ": " << file.ErrorText();
         }
-        const TStringList listed = file.Members();
+        const StringList listed = file.Members();
         for (const std::string& line : listed) {
             const std::string name = GetField(line, 1, '\t');
             const auto& samples = SampleMembers();
@@ -630,7 +630,7 @@ TEST_F(ArchiveTest, DamagedAndTruncatedArchivesFailCleanly) {
             const int result = file.ListMembers(Native(path), false, false, true, true, "*.*");
             EXPECT_TRUE(result == kListOk || result == kListPassword) << archive.toStdString();
             if (file.MemberCount() == 0) {
-                EXPECT_NE(file.Problem(), TCompressedProblem::None) << archive.toStdString();
+                EXPECT_NE(file.Problem(), CompressedProblem::None) << archive.toStdString();
             }
             for (const TSampleMember& sample : SampleMembers()) {
                 TMemoryStream stream;
@@ -667,7 +667,7 @@ TEST_F(ArchiveTest, HugeClaimedSizesAreRefusedBeforeReading) {
     std::int64_t size = 0;
     EXPECT_EQ(file.ExtractToStream(ArchivePath("big.zip"), "big.tap", false, stream, crc, size),
               kExtractFailed);
-    EXPECT_EQ(file.Problem(), TCompressedProblem::TooLarge);
+    EXPECT_EQ(file.Problem(), CompressedProblem::TooLarge);
     EXPECT_EQ(stream.Size(), 0);
 }
 
@@ -685,14 +685,14 @@ TEST_F(ArchiveTest, MembersUnpackingBeyondTheLimitAreRefused) {
     EXPECT_EQ(
         file.ExtractToStream(ArchivePath("zeros.tap.gz"), "zeros.tap", false, stream, crc, size),
         kExtractFailed);
-    EXPECT_EQ(file.Problem(), TCompressedProblem::TooLarge) << file.ErrorText();
+    EXPECT_EQ(file.Problem(), CompressedProblem::TooLarge) << file.ErrorText();
     EXPECT_EQ(stream.Size(), 0);
     EXPECT_TRUE(file.Buffer().empty());
     std::string path;
     EXPECT_EQ(file.ExtractToTemporaryFile(ArchivePath("zeros.tap.gz"), "zeros.tap", false, path,
                                           crc, size),
               kExtractFailed);
-    EXPECT_EQ(file.Problem(), TCompressedProblem::TooLarge);
+    EXPECT_EQ(file.Problem(), CompressedProblem::TooLarge);
     EXPECT_TRUE(QDir(QString::fromStdString(temp->UnzipDirectory()))
                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                     .isEmpty());
@@ -701,7 +701,7 @@ TEST_F(ArchiveTest, MembersUnpackingBeyondTheLimitAreRefused) {
 TEST_F(ArchiveTest, AMissingTemporaryFolderIsReported) {
     MakeSampleZip("t.zip");
     WriteFile(dir.filePath("a-file"), "blocks the folder");
-    TTempFolder blocked(Native(dir.filePath("a-file/private")));
+    TempFolder blocked(Native(dir.filePath("a-file/private")));
     EXPECT_FALSE(blocked.Create());
     EXPECT_EQ(blocked.UnzipDirectory(), "");
     EXPECT_EQ(blocked.ErrorText(), kTempFolderMissing);
@@ -711,7 +711,7 @@ TEST_F(ArchiveTest, AMissingTemporaryFolderIsReported) {
     std::int64_t size = 0;
     EXPECT_EQ(file.ExtractToTemporaryFile(ArchivePath("t.zip"), "b.tap", false, path, crc, size),
               kExtractFailed);
-    EXPECT_EQ(file.Problem(), TCompressedProblem::TempFolder);
+    EXPECT_EQ(file.Problem(), CompressedProblem::TempFolder);
     EXPECT_EQ(file.ErrorText(), "Temporary files folder not present!");
 }
 

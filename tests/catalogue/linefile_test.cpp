@@ -1,6 +1,6 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/flags.h"
-#include "launch/linefile.h"
+#include "catalogue/linefile.h"
 
 #include <QDir>
 #include <QFile>
