@@ -6,11 +6,12 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
-  libarchive-dev
+  libarchive-dev libglib2.0-dev
   libgtest-dev googletest libbenchmark-dev
   sqlite3 bsdextrautils
   zip unzip p7zip-full gcab arj gzip bzip2
   shared-mime-info
+  fuse-emulator-gtk opense-basic fuse-emulator-utils
 )
 
 missing=()
