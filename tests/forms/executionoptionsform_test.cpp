@@ -8,6 +8,9 @@
 #include "ui/contexthelp.h"
 #include "ui/databasegridview.h"
 #include "ui/lookupcombobox.h"
+#include "ui/helpwindow.h"
+
+#include <QTextBrowser>
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -514,5 +517,26 @@ INSTANTIATE_TEST_SUITE_P(Settings, OptionsDialogCancelTest, ::testing::Values(tr
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "StoredBefore" : "NothingStored");
                          });
+
+// F1 on the page, in a dialog with the help key (as the options dialog has
+// it), shows the page's topic.
+TEST(ExecutionOptionsFormHelp, F1ShowsTheApplicationsTopic) {
+    TPrivateXdgFolders xdg;
+    QDialog dialog;
+    auto* page = new TExecutionOptionsForm(&dialog);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(page);
+    SetHelpContext(&dialog, 160);
+    InstallHelpKey(&dialog);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    page->ApplicationsGrid().setFocus();
+    QTest::keyClick(&page->ApplicationsGrid(), Qt::Key_F1);
+    THelpWindow* help = THelpWindow::Instance();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->Browser()->source(), THelpWindow::TopicUrl(TExecutionOptionsForm::kHelpContext));
+    delete help;
+}
 
 } // namespace

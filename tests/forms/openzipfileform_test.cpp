@@ -1,6 +1,10 @@
 #include "engine/userinterface.h"
 #include "launch/forms/openzipfileform.h"
 #include "launch/zipfiles.h"
+#include "ui/helpwindow.h"
+
+#include <QApplication>
+#include <QTextBrowser>
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -156,4 +160,18 @@ TEST(OpenZipFileForm, UnreadableKindSaysWhy) {
     EXPECT_EQ(messages.messages[0].find("No compressed file found!"), std::string::npos);
     EXPECT_FALSE(IsReadableArchive("games.zoo"));
     EXPECT_TRUE(IsReadableArchive("games.7Z"));
+}
+
+// F1 in the dialog shows its help topic.
+TEST(OpenZipFileForm, F1ShowsItsTopic) {
+    TOpenZipFileForm form;
+    form.SetMembers({"A.TZX\t10\tTape\t\t....\t00000000"});
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_F1);
+    THelpWindow* help = THelpWindow::Instance();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->Browser()->source(), THelpWindow::TopicUrl(105));
+    delete help;
 }

@@ -159,6 +159,7 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     m_optionsDialog->setObjectName(QStringLiteral("optionsform"));
     m_optionsDialog->setWindowTitle(QStringLiteral("options ..."));
     SetHelpContext(m_optionsDialog, 160);
+    InstallHelpKey(m_optionsDialog);
     m_executionOptions = new TExecutionOptionsForm(m_optionsDialog);
     auto* optionsButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, m_optionsDialog);
     optionsButtons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));

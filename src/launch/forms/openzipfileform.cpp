@@ -25,6 +25,7 @@ TOpenZipFileForm::TOpenZipFileForm(QWidget* parent)
     setObjectName(QStringLiteral("OpenZipFileForm"));
     setWindowTitle(QStringLiteral("Open compressed file..."));
     SetHelpContext(this, 105);
+    InstallHelpKey(this);
     m_model->setHorizontalHeaderLabels({QStringLiteral("File name:"), QStringLiteral("Size:"), QStringLiteral("Type:"),
                                         QStringLiteral("Time:"), QStringLiteral("Attrs:"), QStringLiteral("CRC:")});
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_list), static_cast<QAbstractItemView*>(m_details)}) {
