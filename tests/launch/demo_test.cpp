@@ -1,6 +1,7 @@
 // The demo collection that makedemo writes: every file of the demo catalogue
 // is there and genuine. Tapes are read back by tzxlist (fuse-emulator-utils)
-// and the snapshot by snapdump where they are installed; the archives are read
+// (and the BASIC loader by listbasic) and the snapshot by snapdump where they
+// are installed; the archives are read
 // by the program's own archive reader; shelvio-cli check finds every line.
 #include "archivetools.h"
 #include "clirun.h"
@@ -85,6 +86,14 @@ TEST_P(DemoTapeTest, HoldsLoaderScreenAndProgramWithGoodChecksums) {
     EXPECT_NE(text.find("LINE 10"), std::string::npos) << text;
     EXPECT_NE(text.find("SCREEN$  16384, 6912"), std::string::npos) << text;
     EXPECT_NE(text.find("CODE  32768"), std::string::npos) << text;
+
+    // The loader as Fuse's own BASIC lister reads it.
+    if (HaveTool("listbasic")) {
+        QByteArray basic;
+        ASSERT_EQ(RunTool(s_folder->path(), "listbasic", {tape}, &basic), 0) << basic.toStdString();
+        EXPECT_EQ(basic.trimmed().toStdString(),
+                  "10 CLEAR 32767: LOAD \"\"SCREEN$ : LOAD \"\"CODE : RANDOMIZE USR 32768: PAUSE 0");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
