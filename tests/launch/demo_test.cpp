@@ -163,4 +163,18 @@ TEST_F(DemoTest, EveryLineStartsTheFallbackEmulatorWithItsGame) {
     }
 }
 
+// Without any emulator the message names the file and its type.
+TEST_F(DemoTest, NoEmulatorAtAllSaysWhichFileAndType) {
+    xdgtest::TXdgTestTree tree;
+    ASSERT_TRUE(tree.IsValid());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", tree.BinDir().toUtf8()); // no emulator anywhere
+    const CliRun run = Cli({"run", Path("demo.ldb"), "1"});
+    qputenv("PATH", path);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("No valid application found!"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(Path("games/Tapes/Star Courier.tap").toStdString()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("File type: application/x-spectrum-tap"), std::string::npos) << run.err;
+}
+
 } // namespace
