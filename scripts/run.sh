@@ -7,7 +7,8 @@ scripts/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)"
 
-catalogue=${1:-demo/demo.ldb}
+# The demo collection is written into the build tree by the build (makedemo).
+catalogue=${1:-build/demo/demo.ldb}
 if [ -x build/bin/shelvio ]; then
   exec build/bin/shelvio "$catalogue"
 fi

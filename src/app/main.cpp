@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
     if (!tempFolder.Create())
         messageBoxes.ShowMessage(kTempFolderMissing);
     const int status = QApplication::exec();
+    mainform.setWindowTitle(mainform.windowTitle() + QStringLiteral(" (deleting temporary files...)"));
+    QApplication::processEvents();
     tempFolder.Empty();
     SetUserInterface(nullptr);
     return status;

@@ -36,6 +36,26 @@ bool IsOtherArchiveKind(std::string_view fileName) {
     return dot != std::string_view::npos && sameTextAscii(fileName.substr(dot + 1), "7z");
 }
 
+} // namespace
+
+bool IsReadableArchive(std::string_view fileName) {
+    const std::size_t dot = fileName.rfind('.');
+    if (dot == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view extension = fileName.substr(dot + 1);
+    static const char* const kinds[] = {"zip", "jar", "pk3", "7z",  "rar", "lha", "lzh", "cab", "tar",
+                                        "tgz", "tbz", "gz",  "bz",  "bz2", "z",   "uu",  "uue"};
+    for (const char* kind : kinds) {
+        if (SameTextAscii(extension, kind)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
 std::string_view LastPart(std::string_view name) {
     const std::size_t separator = name.find_last_of("/\\");
     return separator == std::string_view::npos ? name : name.substr(separator + 1);
@@ -604,7 +624,14 @@ std::string ChooseMember(const std::string& archive, const std::string& masks,
     Tcompressedfile file;
     const int result = file.ListMembers(archive, true, false, true, false, masks);
     if (result == kListNothingFound) {
-        UserInterface().ShowMessage(kNoCompressedFileFound);
+        // A file that could not be read says why, as shelvio-cli does; a
+        // readable archive without a matching member says that.
+        const TCompressedProblem problem = file.Problem();
+        if (problem == TCompressedProblem::None || problem == TCompressedProblem::Password) {
+            UserInterface().ShowMessage(kNoCompressedFileFound);
+        } else {
+            UserInterface().ShowMessage(archive + ": " + file.ErrorText());
+        }
         return {};
     }
     if (result != kListOk || !chooser) {

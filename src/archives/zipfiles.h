@@ -36,6 +36,12 @@ enum class CompressedProblem {
     WriteFailed,   // the target could not be written
 };
 
+// Whether the archive reader can read a file of this name's kind (by its
+// extension): zip (and jar, pk3), 7z, rar, lha/lzh, cab, tar (and tgz, tbz),
+// and the single compressed files gz, bz, bz2, z, uu, uue. Other archive kinds
+// of the formats table are listed by name only.
+bool IsReadableArchive(std::string_view fileName);
+
 class Tcompressedfile final {
 public:
     // No member is extracted beyond this size: a damaged or hostile archive may

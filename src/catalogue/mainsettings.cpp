@@ -74,7 +74,8 @@ bool TMainSettings::Load() {
     DatabaseFontName = ReadStringDefault(registry, "DatabaseFontName", DatabaseFontName);
     DatabaseFontSize = ReadIntegerDefault(registry, "DatabaseFontSize", DatabaseFontSize);
     MarkedLineColor = ReadIntegerDefault(registry, "MarkedLineColor", MarkedLineColor);
-    MainWindowPositionRead = LoadWindowPosition(registry, "MainWindow", MainWindow) > 0;
+    MainWindowValuesRead = LoadWindowPosition(registry, "MainWindow", MainWindow);
+    MainWindowPositionRead = MainWindowValuesRead > 0;
     RecentFiles.Load(registry);
     registry.CloseKey();
 

@@ -76,6 +76,9 @@ struct TMainSettings {
 
     TWindowPosition MainWindow;
     bool MainWindowPositionRead = false;  // at least one position value was read
+    // How many of State, LeftPos, TopPos, Width, Height were read, in this
+    // order: reading stops at the first missing one, and only those before it apply.
+    int MainWindowValuesRead = 0;
     TRecentFiles RecentFiles;
     std::string BarsState;  // toolbar and tool window layout, as the window saved it
 

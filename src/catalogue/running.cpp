@@ -5,6 +5,7 @@
 #include "engine/stream.h"
 #include "engine/userinterface.h"
 #include "launch/applicationassociations.h"
+#include "launch/desktopapplications.h"
 #include "launch/executing.h"
 #include "catalogue/linefile.h"
 #include "launch/siblings.h"
@@ -21,9 +22,12 @@ void SendToTargets(const std::string& text, int targets, bool start) {
 
 }  // namespace
 
-int RunLine(TDatabaseGrid& games, int row, TApplicationAssociations& associations, TCommand* started) {
+int RunLine(TDatabaseGrid& games, int row, TApplicationAssociations& associations, TCommand* started,
+            std::string* report) {
     if (started)
         *started = TCommand{};
+    if (report)
+        report->clear();
     const TLineFile file = LocateLineFile(games, row);
     if (file.code != kFilePresent)
         return file.code;
@@ -47,17 +51,30 @@ int RunLine(TDatabaseGrid& games, int row, TApplicationAssociations& association
     }
 
     TCommand command;
-    if (!associations.BuildCommandLine(destination, true, command)) {
-        UserInterface().ShowMessage("No valid application found!");
+    std::string origin;
+    if (!associations.BuildCommandLine(destination, true, command, &origin)) {
+        const std::string type = DocumentMimeType(destination);
+        UserInterface().ShowDetailedMessage(
+            "No valid application found!",
+            "File: " + destination + "\nFile type: " + (type.empty() ? std::string("unknown") : type) +
+                "\nReason: neither a line of the applications list nor the desktop names an application "
+                "for this file type, and no emulator of the fallback list (" +
+                associations.FallbackEmulators() + ") is installed.");
         return file.code;
     }
     std::string error;
     if (!StartCommand(command, error)) {
-        UserInterface().ShowMessage("Error running destination file!");
+        UserInterface().ShowDetailedMessage("Error running destination file!",
+                                            "File: " + destination + "\nCommand: " + CommandText(command) +
+                                                "\nReason: " + error);
         return file.code;
     }
     if (started)
         *started = command;
+    if (report) {
+        const std::string name = origin.empty() ? command.program.substr(command.program.rfind('/') + 1) : origin;
+        *report = "Started " + name + ": " + CommandText(command);
+    }
     return file.code;
 }
 
@@ -85,7 +102,9 @@ int LoadLine(bool start, TDatabaseGrid& games, int row, int targets) {
 }
 
 void DispatchLineAction(TActionStyle style, int choice, TDatabaseGrid& games, int row,
-                        TApplicationAssociations& associations) {
+                        TApplicationAssociations& associations, std::string* report) {
+    if (report)
+        report->clear();
     if (choice <= 0 || row < 1 || row > games.RecordCount())
         return;
     static constexpr int targets[] = {kLoadBlockEditor, kLoadPreviewer, kLoadBlockEditor | kLoadPreviewer};
@@ -97,13 +116,13 @@ void DispatchLineAction(TActionStyle style, int choice, TDatabaseGrid& games, in
         break;
     case TActionStyle::DoubleClick:
         if (choice == 1)
-            code = RunLine(games, row, associations);
+            code = RunLine(games, row, associations, nullptr, report);
         else if (choice <= 4)
             code = LoadLine(true, games, row, targets[choice - 2]);
         break;
     case TActionStyle::Key:
         if (choice == 1) {
-            code = RunLine(games, row, associations);
+            code = RunLine(games, row, associations, nullptr, report);
         } else if (choice == 2) {
             if (games.IsMarked(row))
                 games.UnmarkRecord(row);

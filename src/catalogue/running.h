@@ -15,12 +15,14 @@ inline constexpr int kLoadBlockEditor = 2;
 inline constexpr int kLoadPreviewer = 4;
 
 // Runs the line's file: a member of an archive is extracted into the temporary
-// folder first. Problems are shown through UserInterface(). When started is
-// given, it receives the command that was started (program empty when none).
-// Returns the location code of the line (2 for a present file, even when it
-// could not be started).
+// folder first. Problems are shown through UserInterface(), each with a detail
+// text naming the file and the reason. When started is given, it receives the
+// command that was started (program empty when none); report, when given, a
+// line for the status bar saying what was started ("Started Fuse (GTK):
+// /usr/bin/fuse-gtk ..."; empty when nothing was). Returns the location code of
+// the line (2 for a present file, even when it could not be started).
 int RunLine(TDatabaseGrid& games, int row, TApplicationAssociations& associations,
-            TCommand* started = nullptr);
+            TCommand* started = nullptr, std::string* report = nullptr);
 
 // Checks the line's file (a member is read into memory) and sends it with
 // message code 0 to each sibling of targets ("path" or "archive|member"),
@@ -36,4 +38,4 @@ int LoadLine(bool start, TDatabaseGrid& games, int row, int targets);
 // or load is recorded in the line's flags.
 enum class TActionStyle { Click, DoubleClick, Key };
 void DispatchLineAction(TActionStyle style, int choice, TDatabaseGrid& games, int row,
-                        TApplicationAssociations& associations);
+                        TApplicationAssociations& associations, std::string* report = nullptr);

@@ -11,6 +11,9 @@ public:
         return withCancel ? TAnswer::Cancel : TAnswer::No;
     }
     void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void ShowDetailedMessage(const std::string& text, const std::string& detail) override {
+        std::fprintf(stderr, "%s\n%s\n", text.c_str(), detail.c_str());
+    }
 };
 
 TTerminalInterface terminalInterface;

@@ -13,6 +13,12 @@ public:
     virtual TAnswer Ask(const std::string& question, bool withCancel) = 0;
     // An error or notice; returns when the user has seen it.
     virtual void ShowMessage(const std::string& text) = 0;
+    // The same with a detail text (which file, and why) that the user can
+    // unfold; shown as the plain message where there is no room for details.
+    virtual void ShowDetailedMessage(const std::string& text, const std::string& detail) {
+        (void)detail;
+        ShowMessage(text);
+    }
 };
 
 // The program's user interface; never null (by default messages go to

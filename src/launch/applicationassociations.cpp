@@ -4,7 +4,7 @@
 #include "engine/velmora.h"
 #include "launch/executing.h"
 #include "formats/supportedfilelist.h"
-#include "launch/xdgassociations.h"
+#include "launch/desktopapplications.h"
 
 namespace {
 
@@ -23,6 +23,7 @@ const char* const kStandardApplicationValue = "Standard application";
 const char* const kStandardParametersValue = "Standard parameters";
 const char* const kStandardStartDirectoryValue = "Standard start directory";
 const char* const kSpecialExtensionsValue = "Special extensions";
+const char* const kFallbackEmulatorsValue = "Fallback emulators";
 const char* const kApplicationSuffix = " application";
 const char* const kParametersSuffix = " parameters";
 const char* const kStartDirectorySuffix = " start directory";
@@ -41,7 +42,7 @@ std::string ExtensionOf(const std::string& path) {
 
 } // namespace
 
-TApplicationAssociations::TApplicationAssociations() {
+TApplicationAssociations::TApplicationAssociations() : m_fallbackEmulators(kDefaultFallbackEmulators) {
     m_formats.SetDatabaseColumns(kFormatsColumns);
     m_formats.SetColumnTypes(kFormatsTypes);
     m_formats.SetPrimaryKeyColumn("ID");
@@ -119,9 +120,28 @@ int TApplicationAssociations::FindAssociationRow(std::string_view extension) con
     return 1;
 }
 
+namespace {
+
+// Whether an application cell stands for the associated application's whole
+// path and nothing else ("[AppLongFilePath]", "[AppShortPath][AppShortFile]", ...).
+bool IsAssociatedApplicationPath(const std::string& cell) {
+    const std::string text = TrimBlanks(cell);
+    static const char* const forms[] = {"[AppLongFilePath]", "[AppShortFilePath]",
+                                        "[AppLongPath][AppLongFile]", "[AppShortPath][AppShortFile]"};
+    for (const char* form : forms) {
+        if (SameTextAscii(text, form)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool TApplicationAssociations::Build(std::string& destination, bool preview,
                                      std::string* application, std::string* parameters,
-                                     std::string* startDirectory, TCommand* command) {
+                                     std::string* startDirectory, TCommand* command,
+                                     std::string* origin) {
     // Shortcut files have no counterpart on this platform; a symbolic link is
     // deliberately not resolved: the application gets the path it was given.
     const std::string extension = ExtensionOf(destination);
@@ -130,8 +150,10 @@ bool TApplicationAssociations::Build(std::string& destination, bool preview,
     const std::string& parametersCell = m_applications.Cell(m_parametersCol, row);
     const std::string& directoryCell = m_applications.Cell(m_startDirectoryCol, row);
 
+    // The desktop's application of the file; for a Spectrum program the desktop
+    // knows nothing about, the first installed fallback emulator.
     TDesktopApplication desktop;
-    const bool associated = FindDesktopApplication(destination, desktop);
+    const bool associated = FindRunningApplication(destination, m_fallbackEmulators, desktop);
     // Most Spectrum formats have no desktop association, so a row that names its
     // application outright does not need one.
     const bool needsAssociation =
@@ -148,23 +170,39 @@ bool TApplicationAssociations::Build(std::string& destination, bool preview,
     TCommand built;
     built.program = SubstitutePlaceholderValues(applicationCell, values);
     built.directory = SubstitutePlaceholderValues(directoryCell, values);
+    std::string chosenBy;
+    // The row's parameters as arguments: the template is split first and the
+    // placeholders are filled in each argument.
+    std::vector<std::string> rowArguments;
+    if (!withoutParameters) {
+        for (const std::string& word : SplitParameters(parametersCell)) {
+            std::string argument = SubstitutePlaceholderValues(word, values);
+            if (!argument.empty() || word.empty()) {
+                rowArguments.push_back(std::move(argument));
+            }
+        }
+    }
     std::string parameterText;
-    if (built.program.empty() && associated) {
-        // The desktop entry's own command line: it says where the file goes.
+    if (associated && (built.program.empty() || IsAssociatedApplicationPath(applicationCell))) {
+        // The desktop entry's own command line with its arguments: an empty
+        // application cell puts the file where the Exec line asks for it; the
+        // associated application's path puts the row's parameters there (at
+        // the end when the line has no file code).
         built.program = desktop.executable;
-        built.arguments = ExpandExecArguments(desktop, destination);
+        chosenBy = desktop.fallback ? desktop.name + " (fallback emulator)" : desktop.name;
+        const std::vector<std::string> files =
+            applicationCell.empty() ? std::vector<std::string>{destination} : rowArguments;
+        built.arguments = ExpandExecArguments(desktop, files);
+        if (!HasFileFieldCode(desktop)) {
+            built.arguments.insert(built.arguments.end(), files.begin(), files.end());
+        }
         if (built.directory.empty()) {
             built.directory = desktop.workingDirectory;
         }
         parameterText = JoinParameters(built.arguments);
     } else if (!withoutParameters) {
         parameterText = SubstitutePlaceholderValues(parametersCell, values);
-        for (const std::string& word : SplitParameters(parametersCell)) {
-            std::string argument = SubstitutePlaceholderValues(word, values);
-            if (!argument.empty() || word.empty()) {
-                built.arguments.push_back(std::move(argument));
-            }
-        }
+        built.arguments = std::move(rowArguments);
     }
 
     const bool result = command != nullptr ? !built.program.empty()
@@ -179,6 +217,15 @@ bool TApplicationAssociations::Build(std::string& destination, bool preview,
     if (startDirectory != nullptr) {
         *startDirectory = built.directory;
     }
+    if (origin != nullptr) {
+        // A row that uses the associated application through placeholders was
+        // chosen by it too.
+        if (chosenBy.empty() && associated && !built.program.empty() &&
+            built.program == desktop.executable) {
+            chosenBy = desktop.fallback ? desktop.name + " (fallback emulator)" : desktop.name;
+        }
+        *origin = std::move(chosenBy);
+    }
     if (command != nullptr) {
         *command = std::move(built);
     }
@@ -188,12 +235,12 @@ bool TApplicationAssociations::Build(std::string& destination, bool preview,
 bool TApplicationAssociations::BuildCommand(std::string& destination, std::string& application,
                                             bool preview, std::string& startDirectory,
                                             std::string& parameters) {
-    return Build(destination, preview, &application, &parameters, &startDirectory, nullptr);
+    return Build(destination, preview, &application, &parameters, &startDirectory, nullptr, nullptr);
 }
 
 bool TApplicationAssociations::BuildCommandLine(std::string& destination, bool preview,
-                                                TCommand& command) {
-    return Build(destination, preview, nullptr, nullptr, nullptr, &command);
+                                                TCommand& command, std::string* origin) {
+    return Build(destination, preview, nullptr, nullptr, nullptr, &command, origin);
 }
 
 // ---- Settings --------------------------------------------------------------------
@@ -225,6 +272,8 @@ void TApplicationAssociations::LoadAssociations(TSafeRegistry& registry) {
     m_applications.SetCell(
         m_startDirectoryCol, 1,
         ReadStringDefault(registry, kStandardStartDirectoryValue, kDefaultStartDirectory));
+    m_fallbackEmulators =
+        ReadStringDefault(registry, kFallbackEmulatorsValue, kDefaultFallbackEmulators);
     const std::string extensions = ReadStringDefault(registry, kSpecialExtensionsValue, "");
     for (const std::string& field : SplitFields(extensions, ';')) {
         const std::string extension = UpperCaseAscii(field);
@@ -252,6 +301,7 @@ bool TApplicationAssociations::SaveAssociations(TSafeRegistry& registry) {
         extensions.push_back(m_applications.Cell(m_extensionCol, row));
     }
     written &= registry.WriteString(kSpecialExtensionsValue, JoinStringsChar(extensions, ';'));
+    written &= registry.WriteString(kFallbackEmulatorsValue, m_fallbackEmulators);
     for (int row = 2; row <= m_applications.RecordCount(); ++row) {
         const std::string& extension = m_applications.Cell(m_extensionCol, row);
         written &= registry.WriteString(extension + kApplicationSuffix,
@@ -262,6 +312,38 @@ bool TApplicationAssociations::SaveAssociations(TSafeRegistry& registry) {
                                         m_applications.Cell(m_startDirectoryCol, row));
     }
     return written;
+}
+
+TApplicationAssociations::TState TApplicationAssociations::State() const {
+    TState state;
+    state.fallbackEmulators = m_fallbackEmulators;
+    for (int row = 1; row <= m_applications.RecordCount(); ++row) {
+        state.rows.push_back({m_applications.Cell(m_fileFormatCol, row),
+                              m_applications.Cell(m_extensionCol, row),
+                              m_applications.Cell(m_applicationCol, row),
+                              m_applications.Cell(m_parametersCol, row),
+                              m_applications.Cell(m_startDirectoryCol, row)});
+    }
+    return state;
+}
+
+void TApplicationAssociations::RestoreState(const TState& state) {
+    m_fallbackEmulators = state.fallbackEmulators;
+    while (m_applications.RecordCount() > 1) {
+        m_applications.DeleteRecord(m_applications.RecordCount());
+    }
+    for (std::size_t i = 0; i < state.rows.size(); ++i) {
+        const auto& cells = state.rows[i];
+        if (i == 0) {
+            const int cols[] = {m_fileFormatCol, m_extensionCol, m_applicationCol, m_parametersCol,
+                                m_startDirectoryCol};
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+                m_applications.SetCell(cols[c], 1, cells[c]);
+            }
+        } else {
+            AppendRow(cells[0], cells[1], cells[2], cells[3], cells[4]);
+        }
+    }
 }
 
 // ---- Editing ---------------------------------------------------------------------

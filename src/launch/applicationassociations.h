@@ -10,9 +10,11 @@
 
 #include "engine/databasegrid.h"
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TSafeRegistry;
 struct TCommand;
@@ -66,7 +68,11 @@ public:
     // application comes out empty but the desktop has an application for the
     // file, its Exec line is run with the file in place of %f %F %u %U. False
     // when there is no program to start.
-    bool BuildCommandLine(std::string& destination, bool preview, TCommand& command);
+    // origin, when given, gets what chose the program, for the user: the
+    // desktop entry's name, or the fallback emulator's name followed by
+    // " (fallback emulator)"; empty when the row named it.
+    bool BuildCommandLine(std::string& destination, bool preview, TCommand& command,
+                          std::string* origin = nullptr);
 
     // Reads the key from the current user's settings, else from the system's
     // when the key is missing there. False (the table unchanged) when neither
@@ -79,6 +85,20 @@ public:
     // when it cannot be written.
     bool SaveAssociations();
     bool SaveAssociations(TSafeRegistry& registry);
+
+    // The emulators tried, in order, when neither a row nor the desktop names an
+    // application for a Spectrum program: program names separated by ";".
+    // Stored with the associations as "Fallback emulators".
+    const std::string& FallbackEmulators() const { return m_fallbackEmulators; }
+    void SetFallbackEmulators(const std::string& list) { m_fallbackEmulators = list; }
+
+    // Everything the options page edits, to put back when the user cancels.
+    struct TState {
+        std::vector<std::array<std::string, 5>> rows;
+        std::string fallbackEmulators;
+    };
+    TState State() const;
+    void RestoreState(const TState& state);
 
     // ---- Editing ------------------------------------------------------------
     // The "ID" of the first formats row whose Extension equals extension (any case)
@@ -123,7 +143,8 @@ private:
                   const std::string& startDirectory);
     void CellValueChanged(int col, int row);
     bool Build(std::string& destination, bool preview, std::string* application,
-               std::string* parameters, std::string* startDirectory, TCommand* command);
+               std::string* parameters, std::string* startDirectory, TCommand* command,
+               std::string* origin);
 
     TDatabaseGrid m_applications;
     TDatabaseGrid m_formats;
@@ -132,4 +153,5 @@ private:
     int m_applicationCol = 2;
     int m_parametersCol = 3;
     int m_startDirectoryCol = 4;
+    std::string m_fallbackEmulators;
 };

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,10 +17,12 @@ namespace {
 constexpr int kLockWaitMs = 2000;
 
 // The sender's current folder is unknown here, so only absolute paths are taken.
+// A regular file of the user running this program: another user's file is
+// never read on a sibling's word.
 bool IsImportableFile(const std::string& path) {
     struct stat info {};
     return !path.empty() && path.front() == '/' && path.find('\0') == std::string::npos &&
-           stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+           stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
 }
 
 void Drop(QLocalSocket* socket) {

@@ -19,3 +19,10 @@ TAnswer TMessageBoxes::Ask(const std::string& question, bool withCancel) {
 void TMessageBoxes::ShowMessage(const std::string& text) {
     QMessageBox::warning(m_parent, QApplication::applicationDisplayName(), QString::fromStdString(text));
 }
+
+void TMessageBoxes::ShowDetailedMessage(const std::string& text, const std::string& detail) {
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), QString::fromStdString(text),
+                    QMessageBox::Ok, m_parent);
+    box.setDetailedText(QString::fromStdString(detail));
+    box.exec();
+}

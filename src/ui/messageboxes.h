@@ -12,6 +12,7 @@ public:
 
     TAnswer Ask(const std::string& question, bool withCancel) override;
     void ShowMessage(const std::string& text) override;
+    void ShowDetailedMessage(const std::string& text, const std::string& detail) override;
 
 private:
     QWidget* m_parent;

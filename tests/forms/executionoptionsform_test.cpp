@@ -8,10 +8,14 @@
 #include "ui/contexthelp.h"
 #include "ui/databasegridview.h"
 #include "ui/lookupcombobox.h"
+#include "ui/helpwindow.h"
+
+#include <QTextBrowser>
 
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +28,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -283,7 +289,9 @@ TEST_F(ExecutionOptionsFormTest, PreviewShowsTheCommandOfTheCurrentRow) {
     Grid().setCurrentIndex(Index("Parameters", 1));
     EXPECT_EQ(preview.text(), "/opt/emu/fuse --tape testfile.tzx ");
 
-    // Nothing to show when the row gives nothing at all.
+    // Nothing to show when the row gives nothing at all (and no fallback
+    // emulator stands in).
+    m_form->Associations().SetFallbackEmulators("");
     for (const char* column : {"Application", "Parameters", "Start directory"}) {
         ASSERT_TRUE(Grid().model()->setData(Index(column, 1), ""));
     }
@@ -401,7 +409,7 @@ TEST_F(ExecutionOptionsFormTest, CellButtonChoosesAFileOrAFolder) {
     EXPECT_EQ(asked, QStringList({"file:[AppLongPath][AppLongFile]", "folder:[AppLongDir]"}));
 }
 
-TEST_F(ExecutionOptionsFormTest, AssociationsAreSavedWhenThePageGoes) {
+TEST_F(ExecutionOptionsFormTest, AssociationsSavedByTheHostComeBack) {
     m_form->AddRecordAction->trigger();
     auto* editor = qobject_cast<QLineEdit*>(OpenEditor("Extension", 2));
     ASSERT_NE(editor, nullptr);
@@ -411,6 +419,7 @@ TEST_F(ExecutionOptionsFormTest, AssociationsAreSavedWhenThePageGoes) {
     ASSERT_TRUE(Grid().model()->setData(Index("Application", 2), "/opt/trdos/emu"));
     m_form->CopyRecordAction->trigger();
     ASSERT_EQ(Table().RecordCount(), 3);
+    ASSERT_TRUE(m_form->Save());
     m_form.reset();
 
     TSafeRegistry registry(TSafeRegistry::Root::CurrentUser);
@@ -424,6 +433,110 @@ TEST_F(ExecutionOptionsFormTest, AssociationsAreSavedWhenThePageGoes) {
     EXPECT_EQ(Shown("Application", 2), "/opt/trdos/emu");
     EXPECT_EQ(Shown("Application", 3), "/opt/trdos/emu");
     EXPECT_EQ(Shown("File format", 3), "user-defined");
+}
+
+// "Options ..." then Cancel: neither the rows in memory nor the settings file
+// change; OK writes them. Once with associations stored before, once without.
+class OptionsDialogCancelTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(OptionsDialogCancelTest, CancelLeavesRowsAndSettingsAsTheyWere) {
+    const bool storedBefore = GetParam();
+    ForgetStoredAssociations();
+    TPrivateXdgFolders xdg;
+    const QString settingsFile =
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Applications").fileName();
+    if (storedBefore) {
+        TApplicationAssociations stored;
+        stored.ApplicationsTable().AddRecord("1|TAP|/opt/emu/fuse|--tape [DestLongFilePath]|", 0);
+        ASSERT_TRUE(stored.SaveAssociations());
+    }
+    const auto fileBytes = [&] {
+        QFile file(settingsFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+    };
+    const QByteArray bytesBefore = fileBytes();
+
+    QDialog dialog;
+    auto* page = new TExecutionOptionsForm(&dialog);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(page);
+    TDatabaseGrid& table = page->Associations().ApplicationsTable();
+    const auto rows = [&] {
+        std::vector<std::string> all;
+        for (int row = 1; row <= table.RecordCount(); ++row) {
+            std::string text;
+            for (int col = 0; col < table.ColCount(); ++col)
+                text += table.Cell(col, row) + "|";
+            all.push_back(text);
+        }
+        all.push_back(page->Associations().FallbackEmulators());
+        return all;
+    };
+    const std::vector<std::string> rowsBefore = rows();
+    ASSERT_EQ(rowsBefore.size(), storedBefore ? 3u : 2u);
+
+    // Edits through the page's own controls, then the answer.
+    const auto editThen = [&](bool accept) {
+        QTimer::singleShot(0, &dialog, [&, accept] {
+            page->AddRecordAction->trigger();
+            page->ApplicationsGrid().model()->setData(
+                page->ApplicationsGrid().model()->index(0, table.ColumnIndex("Application")), "/opt/other/emu");
+            QLineEdit& fallback = page->FallbackEmulatorsEdit();
+            fallback.selectAll();
+            QTest::keyClicks(&fallback, "my-emulator");
+            EXPECT_EQ(page->Associations().FallbackEmulators(), "my-emulator");
+            if (accept)
+                dialog.accept();
+            else
+                dialog.reject();
+        });
+        dialog.exec();
+    };
+
+    editThen(false);
+    EXPECT_EQ(rows(), rowsBefore);
+    EXPECT_EQ(page->FallbackEmulatorsEdit().text().toStdString(), rowsBefore.back());
+    EXPECT_EQ(fileBytes(), bytesBefore);
+
+    // Cancel again after switching nothing: still the same.
+    editThen(false);
+    EXPECT_EQ(rows(), rowsBefore);
+    EXPECT_EQ(fileBytes(), bytesBefore);
+
+    editThen(true);
+    EXPECT_NE(rows(), rowsBefore);
+    EXPECT_NE(fileBytes(), bytesBefore);
+    TSafeRegistry registry(TSafeRegistry::Root::CurrentUser);
+    ASSERT_TRUE(registry.OpenKeyReadOnly(kApplicationsKey));
+    EXPECT_EQ(registry.ReadString("Standard application").value_or("-"), "/opt/other/emu");
+    EXPECT_EQ(registry.ReadString("Fallback emulators").value_or("-"), "my-emulator");
+    ForgetStoredAssociations();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, OptionsDialogCancelTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "StoredBefore" : "NothingStored");
+                         });
+
+// F1 on the page, in a dialog with the help key (as the options dialog has
+// it), shows the page's topic.
+TEST(ExecutionOptionsFormHelp, F1ShowsTheApplicationsTopic) {
+    TPrivateXdgFolders xdg;
+    QDialog dialog;
+    auto* page = new TExecutionOptionsForm(&dialog);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(page);
+    SetHelpContext(&dialog, 160);
+    InstallHelpKey(&dialog);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    page->ApplicationsGrid().setFocus();
+    QTest::keyClick(&page->ApplicationsGrid(), Qt::Key_F1);
+    THelpWindow* help = THelpWindow::Instance();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->Browser()->source(), THelpWindow::TopicUrl(TExecutionOptionsForm::kHelpContext));
+    delete help;
 }
 
 } // namespace

@@ -81,7 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TopicCase{2, "Database files", ".bak"},
                       TopicCase{10, "Wildcard searching", "shelvio-cli search"},
                       TopicCase{4000, "Column settings", "Select standard columns:"},
-                      TopicCase{4001, "Adding a user column", "select type:"}), CaseName());
+                      TopicCase{4001, "Adding a user column", "select type:"},
+                      TopicCase{60, "Running games: the applications page", "Fallback emulators"},
+                      TopicCase{105, "Choosing a file inside an archive", "large symbols"},
+                      TopicCase{160, "Options", "Cancel"},
+                      TopicCase{2260, "The Options command", "Applications"}), CaseName());
 
 TEST_F(HelpWindowTest, AContextWithoutATopicSaysSoAndLeadsToTheContents) {
     for (int context : {12345, 0, 4002}) {

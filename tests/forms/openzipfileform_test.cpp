@@ -1,6 +1,10 @@
 #include "engine/userinterface.h"
 #include "launch/forms/openzipfileform.h"
 #include "archives/zipfiles.h"
+#include "ui/helpwindow.h"
+
+#include <QApplication>
+#include <QTextBrowser>
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -11,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <QStackedWidget>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,4 +89,89 @@ TEST(OpenZipFileForm, ChoosesAMemberFromTheSortedList) {
     EXPECT_EQ(ChooseMember(archive, "*.z80", [](const std::string&, const TStringList&) { return 0; }), "");
     SetUserInterface(nullptr);
     EXPECT_EQ(messages.messages, std::vector<std::string>{"No compressed file found!"});
+}
+
+// In each of the four views a click on a member selects it (OK enabled) and
+// OK or a double click chooses it.
+struct TViewCase {
+    const char* name;
+    const char* hint; // the toolbar action's hint
+    bool doubleClick;
+};
+
+class OpenZipFileFormViews : public ::testing::TestWithParam<TViewCase> {};
+
+TEST_P(OpenZipFileFormViews, ClickingAMemberChoosesIt) {
+    const TViewCase& c = GetParam();
+    const TStringList lines = {"A.TZX\t10\tTape\t\t....\t00000000", "b.tap\t20\tTape\t\t....\t00000000",
+                               "c.z80\t30\tSnapshot\t\t....\t00000000"};
+    TOpenZipFileForm form;
+    QTimer::singleShot(0, &form, [&] {
+        QAction* viewAction = nullptr;
+        for (QAction* action : form.findChildren<QAction*>())
+            if (action->toolTip() == QLatin1String(c.hint))
+                viewAction = action;
+        ASSERT_NE(viewAction, nullptr);
+        viewAction->trigger();
+        auto* stack = form.findChild<QStackedWidget*>();
+        auto* view = qobject_cast<QAbstractItemView*>(stack->currentWidget());
+        ASSERT_NE(view, nullptr);
+        QCoreApplication::processEvents();
+        const QRect rect = view->visualRect(view->model()->index(1, 0));
+        ASSERT_TRUE(rect.isValid()) << "member not shown";
+        auto* ok = form.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        EXPECT_FALSE(ok->isEnabled());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        EXPECT_TRUE(ok->isEnabled());
+        EXPECT_EQ(form.SelectedIndex(), 1);
+        if (c.doubleClick)
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        else
+            ok->click();
+        if (form.isVisible())
+            form.reject(); // the test failed; do not hang
+    });
+    EXPECT_EQ(form.Choose("games.zip", lines), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, OpenZipFileFormViews,
+    ::testing::Values(TViewCase{"LargeSymbols", "large symbols", false}, TViewCase{"SmallSymbols", "small symbols", false},
+                      TViewCase{"List", "list", false}, TViewCase{"Details", "details", false},
+                      TViewCase{"LargeSymbolsDoubleClick", "large symbols", true},
+                      TViewCase{"SmallSymbolsDoubleClick", "small symbols", true},
+                      TViewCase{"ListDoubleClick", "list", true}, TViewCase{"DetailsDoubleClick", "details", true}),
+    [](const ::testing::TestParamInfo<TViewCase>& info) { return std::string(info.param.name); });
+
+// An archive of a kind the reader cannot read says so, as shelvio-cli does.
+TEST(OpenZipFileForm, UnreadableKindSaysWhy) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("games.zoo");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("ZOO 2.10 Archive.\x1a not really");
+    file.close();
+    TRecordedMessages messages;
+    SetUserInterface(&messages);
+    EXPECT_EQ(ChooseMember(path.toStdString(), "*.*", [](const std::string&, const TStringList&) { return 0; }), "");
+    SetUserInterface(nullptr);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].rfind(path.toStdString() + ": ", 0), 0u) << messages.messages[0];
+    EXPECT_EQ(messages.messages[0].find("No compressed file found!"), std::string::npos);
+    EXPECT_FALSE(IsReadableArchive("games.zoo"));
+    EXPECT_TRUE(IsReadableArchive("games.7Z"));
+}
+
+// F1 in the dialog shows its help topic.
+TEST(OpenZipFileForm, F1ShowsItsTopic) {
+    TOpenZipFileForm form;
+    form.SetMembers({"A.TZX\t10\tTape\t\t....\t00000000"});
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_F1);
+    THelpWindow* help = THelpWindow::Instance();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->Browser()->source(), THelpWindow::TopicUrl(105));
+    delete help;
 }

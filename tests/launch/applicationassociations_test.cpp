@@ -151,6 +151,8 @@ TEST(AssociationTablesTest, FindAssociationRowTakesTheFirstSpecialRowOfTheExtens
 class BuildCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The desktop alone: the fallback emulators have their own tests.
+        m_associations.SetFallbackEmulators("");
         ForgetStoredAssociations();
         ASSERT_TRUE(m_tree.IsValid());
         m_output = m_tree.Root() + "/arguments.txt";
@@ -162,12 +164,13 @@ protected:
         ASSERT_TRUE(QDir().mkpath(m_games));
     }
 
-    // Makes the fake emulator the default application of the file's type.
+    // Makes the fake emulator the default application of the file's type (and
+    // keeps the types associated before: GIO reads the list only once).
     void Associate(const QString& file) {
         const QByteArray type = QMimeDatabase().mimeTypeForFile(file).name().toUtf8();
         ASSERT_FALSE(type.isEmpty());
-        ASSERT_TRUE(m_tree.Write("config/mimeapps.list",
-                                 "[Default Applications]\n" + type + "=fake-emulator.desktop;\n"));
+        m_associated += type + "=fake-emulator.desktop;\n";
+        ASSERT_TRUE(m_tree.Write("config/mimeapps.list", "[Default Applications]\n" + m_associated));
     }
 
     QString AddGame(const QString& name, const QByteArray& content) {
@@ -183,12 +186,16 @@ protected:
 
     TXdgTestTree m_tree;
     TApplicationAssociations m_associations;
+    QByteArray m_associated;
     QString m_output;
     QString m_emulator;
     QString m_games;
 };
 
 TEST_F(BuildCommandTest, StandardRowRunsTheAssociatedApplicationWithTheFile) {
+    if (RanInFreshProcess()) {
+        return;
+    }
     const QString game = AddGame("Jetpac.tzx", QByteArray("ZXTape!\x1a\x01\x14", 10));
     Associate(game);
     m_associations.LoadAssociations(); // nothing stored: the defaults stay
@@ -199,17 +206,23 @@ TEST_F(BuildCommandTest, StandardRowRunsTheAssociatedApplicationWithTheFile) {
         m_associations.BuildCommand(destination, application, false, directory, parameters));
     EXPECT_EQ(destination, Bytes(game));
     EXPECT_EQ(application, Bytes(m_emulator));
-    EXPECT_EQ(parameters, Bytes(game));
+    // The Exec line's own "--tape" stays; the row's parameters take the %f.
+    EXPECT_EQ(SplitParameters(parameters), (Words{"--tape", Bytes(game)}));
     EXPECT_EQ(directory, Bytes(m_tree.Root() + "/emu dir"));
 
     TCommand command;
-    ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command));
+    std::string origin;
+    ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command, &origin));
     EXPECT_EQ(command.program, Bytes(m_emulator));
-    EXPECT_EQ(command.arguments, Words{Bytes(game)});
+    EXPECT_EQ(command.arguments, (Words{"--tape", Bytes(game)}));
+    EXPECT_EQ(origin, "Fake emulator");
     EXPECT_EQ(command.directory, Bytes(m_tree.Root() + "/emu dir"));
 }
 
 TEST_F(BuildCommandTest, TheFileArrivesAsExactlyOneArgument) {
+    if (RanInFreshProcess()) {
+        return;
+    }
     const QString game =
         AddGame("Jet Set \"Willy\"; it's $HOME [AppLongDir] %f.tzx", "ZXTape!\x1a");
     Associate(game);
@@ -218,11 +231,14 @@ TEST_F(BuildCommandTest, TheFileArrivesAsExactlyOneArgument) {
     ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command));
     std::string error;
     ASSERT_TRUE(StartCommand(command, error)) << error;
-    EXPECT_EQ(ReceivedArguments(), QStringList{game});
+    EXPECT_EQ(ReceivedArguments(), QStringList({"--tape", game}));
     EXPECT_EQ(ReadLines(m_output + ".pwd").value(0), m_tree.Root() + "/emu dir");
 }
 
 TEST_F(BuildCommandTest, AnEmptyApplicationRunsTheDesktopEntrysExecLine) {
+    if (RanInFreshProcess()) {
+        return;
+    }
     const QString game = AddGame("Manic Miner; \"v2\" %u.zip", "PK\x05\x06" + QByteArray(18, '\0'));
     Associate(game);
     m_associations.ApplicationsTable().AddRecord("1|ZIP||ignored [DestLongFilePath]|", 0);
@@ -245,6 +261,9 @@ TEST_F(BuildCommandTest, AnEmptyApplicationRunsTheDesktopEntrysExecLine) {
 }
 
 TEST_F(BuildCommandTest, ParametersAreSplitBeforeThePlaceholdersAreFilledIn) {
+    if (RanInFreshProcess()) {
+        return;
+    }
     const QString game = AddGame("Head over \"Heels\".tzx", "ZXTape!\x1a");
     const QString missing = m_games + "/Missing Game.tzx";
     // The row names its application itself, so no association is needed.
@@ -269,6 +288,9 @@ TEST_F(BuildCommandTest, ParametersAreSplitBeforeThePlaceholdersAreFilledIn) {
 }
 
 TEST_F(BuildCommandTest, WithoutAssociationOnlyRowsThatNeedItFail) {
+    if (RanInFreshProcess()) {
+        return;
+    }
     const QString game = AddGame("Jetpac.tzx", "ZXTape!\x1a");
     std::string destination = Bytes(game);
     std::string application, directory, parameters;
@@ -298,6 +320,9 @@ TEST_F(BuildCommandTest, WithoutAssociationOnlyRowsThatNeedItFail) {
 }
 
 TEST_F(BuildCommandTest, ExeAndComFilesGetNoParameters) {
+    if (RanInFreshProcess()) {
+        return;
+    }
     TDatabaseGrid& table = m_associations.ApplicationsTable();
     table.AddRecord("1|EXE|/opt/wine/run|-x [DestLongFilePath]|", 0);
     struct TCase {
@@ -306,31 +331,38 @@ TEST_F(BuildCommandTest, ExeAndComFilesGetNoParameters) {
     };
     const TCase cases[] = {
         {"game.exe", "EXE"}, {"GAME.EXE", "EXE"}, {"tool.com", ""}, {"Tool.Com", ""}};
+    // Every type is associated before the first lookup.
     for (const TCase& c : cases) {
-        const QString file = AddGame(c.name, "MZ");
-        Associate(file);
+        Associate(AddGame(c.name, "MZ"));
+    }
+    const QString tape = AddGame("game.exe.tzx", "ZXTape!\x1a");
+    Associate(tape);
+    for (const TCase& c : cases) {
+        const QString file = m_games + "/" + c.name;
         std::string destination = Bytes(file);
         std::string application, directory, parameters;
         ASSERT_TRUE(
             m_associations.BuildCommand(destination, application, false, directory, parameters))
             << c.name;
         EXPECT_EQ(application, *c.row ? "/opt/wine/run" : Bytes(m_emulator)) << c.name;
-        EXPECT_EQ(parameters, "") << c.name;
+        // No parameters of the row; the desktop entry keeps its own arguments.
+        EXPECT_EQ(parameters, *c.row ? "" : "--tape") << c.name;
         TCommand command;
         ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command)) << c.name;
-        EXPECT_TRUE(command.arguments.empty()) << c.name;
+        EXPECT_EQ(command.arguments, *c.row ? Words{} : Words{"--tape"}) << c.name;
     }
     // Other extensions keep their parameters.
-    const QString tape = AddGame("game.exe.tzx", "ZXTape!\x1a");
-    Associate(tape);
     std::string destination = Bytes(tape);
     std::string application, directory, parameters;
     ASSERT_TRUE(
         m_associations.BuildCommand(destination, application, false, directory, parameters));
-    EXPECT_EQ(parameters, Bytes(tape));
+    EXPECT_EQ(SplitParameters(parameters), (Words{"--tape", Bytes(tape)}));
 }
 
 TEST_F(BuildCommandTest, SymbolicLinksAreHandedOverUnresolved) {
+    if (RanInFreshProcess()) {
+        return;
+    }
     const QString game = AddGame("Target.tzx", "ZXTape!\x1a");
     const QString link = m_games + "/Link.tzx";
     ASSERT_TRUE(QFile::link(game, link));
@@ -339,10 +371,13 @@ TEST_F(BuildCommandTest, SymbolicLinksAreHandedOverUnresolved) {
     TCommand command;
     ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command));
     EXPECT_EQ(destination, Bytes(link));
-    EXPECT_EQ(command.arguments, Words{Bytes(link)});
+    EXPECT_EQ(command.arguments, (Words{"--tape", Bytes(link)}));
 }
 
 TEST_F(BuildCommandTest, PreviewUsesTheSampleFileInTheProgramDirectory) {
+    if (RanInFreshProcess()) {
+        return;
+    }
     const std::string savedProgramDirectory = ProgramDirectory;
     ProgramDirectory = Bytes(m_tree.Root()) + "/program/";
     Associate(m_tree.Root() + "/program/testfile.zip");
@@ -357,10 +392,111 @@ TEST_F(BuildCommandTest, PreviewUsesTheSampleFileInTheProgramDirectory) {
     // does not exist, so every part is empty.
     EXPECT_EQ(m_associations.PreviewText(1), "");
     EXPECT_EQ(m_associations.PreviewText(2),
-              Bytes(m_emulator) + " -z " + ProgramDirectory + "testfile.ZIP");
+              Bytes(m_emulator) + " --tape -z " + ProgramDirectory + "testfile.ZIP");
     EXPECT_EQ(m_associations.PreviewText(3), "/opt/emu/fuse ");
     EXPECT_EQ(m_associations.PreviewText(4), "/opt/wine/run ");
     ProgramDirectory = savedProgramDirectory;
+}
+
+// The desktop entry's Exec line keeps its own arguments; the field codes are
+// filled in as the desktop entry rules say. Each case is checked by starting
+// the fake emulator.
+struct TExecArgumentsCase {
+    const char* name;
+    const char* exec;    // {EMU} is the fake emulator
+    const char* row;     // a special TZX row "application|parameters", or "" for the standard row
+    QStringList expected; // {GAME} is the game
+};
+
+void PrintTo(const TExecArgumentsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ExecArgumentsTest : public BuildCommandTest,
+                          public ::testing::WithParamInterface<TExecArgumentsCase> {};
+
+TEST_P(ExecArgumentsTest, TheEmulatorGetsItsOwnArgumentsAndTheFile) {
+    if (RanInFreshProcess()) {
+        return;
+    }
+    const TExecArgumentsCase& c = GetParam();
+    ASSERT_TRUE(m_tree.Write("share/applications/fake-emulator.desktop",
+                             DesktopEntry(QString(c.exec).replace("{EMU}", "\"" + m_emulator + "\""))));
+    const QString game = AddGame("Jet Set Willy.tzx", "ZXTape!\x1a\x01\x14");
+    Associate(game);
+    if (*c.row) {
+        m_associations.ApplicationsTable().AddRecord(std::string("4|TZX|") + c.row + "|", 0);
+    }
+    std::string destination = Bytes(game);
+    TCommand command;
+    ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command));
+    EXPECT_EQ(command.program, Bytes(m_emulator));
+    std::string error;
+    ASSERT_TRUE(StartCommand(command, error)) << error;
+    QStringList expected = c.expected;
+    expected.replaceInStrings("{GAME}", game);
+    EXPECT_EQ(ReceivedArguments(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExecArgumentsTest,
+    ::testing::Values(
+        TExecArgumentsCase{"MachineAndFile", "{EMU} --machine 48 %f", "", {"--machine", "48", "{GAME}"}},
+        TExecArgumentsCase{"FileFirst", "{EMU} %U --fast", "", {"{GAME}", "--fast"}},
+        TExecArgumentsCase{"NoFileCodeTakesTheFileAtTheEnd", "{EMU} --fast", "", {"--fast", "{GAME}"}},
+        TExecArgumentsCase{"NameAndCodeInsideAWord",
+                           "{EMU} \"--title=%c\" --tape=%f",
+                           "",
+                           {"--title=Fake emulator", "--tape={GAME}"}},
+        TExecArgumentsCase{"RowParametersTakeThePlaceOfTheFile",
+                           "{EMU} --machine 48 %f -v",
+                           "[AppLongFilePath]|-t [DestLongFilePath]",
+                           {"--machine", "48", "-t", "{GAME}", "-v"}},
+        TExecArgumentsCase{"EmptyApplicationCellRunsTheExecLine",
+                           "{EMU} --machine 48 %f",
+                           "|ignored",
+                           {"--machine", "48", "{GAME}"}}),
+    [](const ::testing::TestParamInfo<TExecArgumentsCase>& info) { return std::string(info.param.name); });
+
+// When the desktop names no application, a Spectrum program runs with the
+// first installed emulator of the fallback list.
+TEST_F(BuildCommandTest, FallbackEmulatorRunsSpectrumProgramsTheDesktopDoesNotKnow) {
+    if (RanInFreshProcess()) {
+        return;
+    }
+    const QString fallback = m_tree.AddFakeEmulator("bin/fake-fuse-for-shelvio", m_output);
+    ASSERT_FALSE(fallback.isEmpty());
+    m_associations.SetFallbackEmulators("no-such-emulator-for-shelvio; fake-fuse-for-shelvio ;fake-emulator");
+    // GIO reads the associations once: the snapshot's is made before any lookup.
+    const QString snapshot = AddGame("Jetpac.z80", QByteArray(30, '\0'));
+    Associate(snapshot);
+    const QString tape = AddGame("Manic Miner.tap", "\x13\x00");
+    std::string destination = Bytes(tape);
+    TCommand command;
+    std::string origin;
+    ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command, &origin));
+    EXPECT_EQ(command.program, Bytes(fallback));
+    EXPECT_EQ(command.arguments, Words{Bytes(tape)});
+    EXPECT_EQ(origin, "fake-fuse-for-shelvio (fallback emulator)");
+    std::string error;
+    ASSERT_TRUE(StartCommand(command, error)) << error;
+    EXPECT_EQ(ReceivedArguments(), QStringList{tape});
+
+    // Only for Spectrum programs: a text or an archive gets no emulator.
+    for (const char* name : {"readme.txt", "games.zip", "inlay.png"}) {
+        destination = Bytes(AddGame(name, "x"));
+        EXPECT_FALSE(m_associations.BuildCommandLine(destination, false, command)) << name;
+    }
+    // Nothing installed from the list: no application.
+    m_associations.SetFallbackEmulators("no-such-emulator-for-shelvio");
+    destination = Bytes(tape);
+    EXPECT_FALSE(m_associations.BuildCommandLine(destination, false, command));
+    // The desktop's own default comes first.
+    m_associations.SetFallbackEmulators("fake-fuse-for-shelvio");
+    destination = Bytes(snapshot);
+    ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command, &origin));
+    EXPECT_EQ(command.program, Bytes(m_emulator));
+    EXPECT_EQ(origin, "Fake emulator");
 }
 
 // ---- Settings --------------------------------------------------------------------------

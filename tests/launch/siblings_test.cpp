@@ -553,6 +553,15 @@ TEST_F(SiblingTest, MessagesThatAreNotAnImportOfAnExistingFileAreIgnored) {
 
     const QString list = WorkPath("list.txt");
     WriteFile(list, "Game name\nJetpac\n");
+    // Another user's file: made so by root, else one of the system's own.
+    QString foreign = "/etc/passwd";
+    if (geteuid() == 0) {
+        foreign = WorkPath("foreign.txt");
+        WriteFile(foreign, "Game name\nJetpac\n");
+        ASSERT_EQ(chown(foreign.toLocal8Bit().constData(), 65534, 65534), 0);
+    }
+    ASSERT_TRUE(QFileInfo(foreign).isFile());
+    ASSERT_NE(QFileInfo(foreign).ownerId(), geteuid());
     // A relative name would find the file from here.
     const QString current = QDir::currentPath();
     QDir::setCurrent(work.path());
@@ -571,6 +580,7 @@ TEST_F(SiblingTest, MessagesThatAreNotAnImportOfAnExistingFileAreIgnored) {
         {"relative path", 0x00030000, "list.txt"},
         {"a folder", 0x00030000, work.path()},
         {"empty text", 0x00030000, ""},
+        {"another user's file", 0x00030000, foreign},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

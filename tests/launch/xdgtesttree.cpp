@@ -5,9 +5,33 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
+#include <gtest/gtest.h>
 
 namespace xdgtest {
+
+bool RanInFreshProcess() {
+    static const char* const kChild = "SHELVIO_FRESH_TEST_PROCESS";
+    if (qEnvironmentVariableIsSet(kChild)) {
+        return false;
+    }
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter = QString::fromUtf8(info->test_suite_name()) + "." + QString::fromUtf8(info->name());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kChild, "1");
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QFileInfo("/proc/self/exe").canonicalFilePath(), {"--gtest_filter=" + filter});
+    const bool finished = child.waitForFinished(120000);
+    const QByteArray output = child.readAll();
+    EXPECT_TRUE(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    return true;
+}
 
 TXdgTestTree::TXdgTestTree() {
     if (!m_root.isValid()) {

@@ -47,6 +47,13 @@ private:
     std::map<std::string, std::pair<bool, QByteArray>> m_saved; // name -> was set, value
 };
 
+// GIO reads the XDG folders once per process. A test that looks applications
+// up calls this first: in the test program it runs the same test alone in a
+// fresh child process (with the environment of this moment), checks that it
+// passed and returns true, and the test returns; in that child it returns
+// false and the test runs.
+bool RanInFreshProcess();
+
 // Waits (at most 20 seconds) for a file that another process writes; false
 // when it did not appear.
 bool WaitForFile(const QString& path);

@@ -158,6 +158,7 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
 
     // The options dialog holds the action settings, the display settings and the applications page.
     m_optionsDialog = new Toptionsform(m_document.Associations(), this);
+    InstallHelpKey(m_optionsDialog);
     m_executionOptions = &m_optionsDialog->ExecutionOptions();
     m_detailDocks = new TDetailDocks(*this, m_catalogue.DetectionTable(), m_gamesView->GridModel());
 
@@ -412,11 +413,14 @@ void Tmainform::ApplySettings() {
         view->ApplyLayout();
     }
     if (m_settings.MainWindowPositionRead) {
+        // Only the values read before the first missing one apply; the others
+        // keep the window's own (a state without a position stays where it is).
         const TWindowPosition& p = m_settings.MainWindow;
-        if (p.Width > 0 && p.Height > 0)
-            setGeometry(p.Left, p.Top, p.Width, p.Height);
-        else
-            move(p.Left, p.Top);
+        const int read = m_settings.MainWindowValuesRead;
+        if (read >= 2)
+            move(p.Left, read >= 3 ? p.Top : y());
+        if (read >= 4 && p.Width > 0)
+            resize(p.Width, read >= 5 && p.Height > 0 ? p.Height : height());
         if (p.State == 2)
             setWindowState(windowState() | Qt::WindowMaximized);
         else if (p.State == 1)
@@ -467,13 +471,13 @@ bool Tmainform::OpenDatabase(const std::string& file) {
     if (!QuerySaveChanges())
         return false;
     if (!QFileInfo::exists(QString::fromStdString(file))) {
-        UserInterface().ShowMessage("The file does not exist!");
+        UserInterface().ShowDetailedMessage("The file does not exist!", "File: " + file + "\nReason: no such file");
         return false;
     }
     std::string error;
     if (!m_document.Open(file, error)) {
         statusBar()->showMessage(QString::fromStdString(file + ": " + error));
-        UserInterface().ShowMessage("File loading error!");
+        UserInterface().ShowDetailedMessage("File loading error!", "File: " + file + "\nReason: " + error);
         return false;
     }
     m_settings.RecentFiles.Add(file);
@@ -552,7 +556,8 @@ void Tmainform::BuildRecentFilesMenu() {
             if (QFileInfo::exists(QString::fromStdString(file)))
                 OpenDatabase(file);
             else
-                UserInterface().ShowMessage("The file does not exist!");
+                UserInterface().ShowDetailedMessage("The file does not exist!",
+                                                    "File: " + file + "\nReason: no such file");
         });
     }
     m_recentMenu->addSeparator();
@@ -577,6 +582,11 @@ void Tmainform::UpdateStatus() {
     m_fileLabel->setText(CurrentDatabaseFile().empty() ? QStringLiteral("(new database)")
                                                        : QString::fromStdString(CurrentDatabaseFile()));
     UpdateLineActions();
+    // The caption names the open catalogue after the prefix siblings look for.
+    setWindowTitle(QStringLiteral("Shelvio    ") +
+                   (CurrentDatabaseFile().empty() ? QString()
+                                                  : QFileInfo(QString::fromStdString(CurrentDatabaseFile())).fileName()) +
+                   QStringLiteral("[*]"));
 }
 
 void Tmainform::ShowColumnSettings() {
@@ -610,15 +620,21 @@ void Tmainform::GamesLineAction(int style, int choice) {
     TDatabaseGrid& games = m_catalogue.DetectionTable();
     if (choice <= 0 || games.IsTableEmpty())
         return;
+    std::string report;
     DispatchLineAction(static_cast<TActionStyle>(style), choice, games, games.Row(),
-                       m_executionOptions->Associations());
+                       m_executionOptions->Associations(), &report);
     UpdateStatus();
+    if (!report.empty())
+        statusBar()->showMessage(QString::fromStdString(report), 10000);
 }
 
 void Tmainform::RunCurrentLine() {
     TDatabaseGrid& games = m_catalogue.DetectionTable();
     const int row = games.Row();
-    SetLocationFlags(games, row, RunLine(games, row, m_executionOptions->Associations()));
+    std::string report;
+    SetLocationFlags(games, row, RunLine(games, row, m_executionOptions->Associations(), nullptr, &report));
+    if (!report.empty())
+        statusBar()->showMessage(QString::fromStdString(report), 10000);
 }
 
 void Tmainform::LoadCurrentLine() {
@@ -658,7 +674,8 @@ void Tmainform::ChooseGameFile(int row) {
 
     std::string fileName = name;
     std::string archiveCell;
-    if (IsCompressedArchive(name)) {
+    // Whatever the archive reader can read opens the member choice.
+    if (IsReadableArchive(name)) {
         const std::string member = ChooseMember(chosen.absoluteFilePath().toStdString(),
                                                 MaskList(TFormatSet(), kCategorySpectrum), ChooseArchiveMember);
         if (member.empty())

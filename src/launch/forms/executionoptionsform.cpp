@@ -8,6 +8,8 @@
 #include "ui/databasegridview.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -19,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
+
+#include <algorithm>
 
 namespace {
 
@@ -124,11 +128,27 @@ TExecutionOptionsForm::TExecutionOptionsForm(TApplicationAssociations& associati
     auto* formatsLabel = new QLabel(QStringLiteral("Known file &formats:"), this);
     formatsLabel->setBuddy(m_formatsGrid);
 
+    m_fallbackEdit = new QLineEdit(this);
+    m_fallbackEdit->setObjectName(QStringLiteral("FallbackEmulatorsEdit"));
+    m_fallbackEdit->setToolTip(
+        QStringLiteral("emulators tried in this order when neither a line above nor the desktop names an "
+                       "application for a tape, snapshot or disk file (program names separated by \";\")"));
+    auto* fallbackLabel = new QLabel(QStringLiteral("Fallback &emulators:"), this);
+    fallbackLabel->setBuddy(m_fallbackEdit);
+    auto* fallback = new QHBoxLayout;
+    fallback->addWidget(fallbackLabel);
+    fallback->addWidget(m_fallbackEdit, 1);
+    connect(m_fallbackEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_associations.SetFallbackEmulators(text.toStdString());
+        UpdatePreview(std::max(1, m_associations.ApplicationsTable().Row()));
+    });
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(applicationsLabel);
     layout->addLayout(buttons);
     layout->addWidget(m_applicationsGrid, 3);
     layout->addLayout(preview);
+    layout->addLayout(fallback);
     layout->addWidget(formatsLabel);
     layout->addWidget(m_formatsGrid, 2);
 
@@ -167,12 +187,13 @@ TExecutionOptionsForm::TExecutionOptionsForm(TApplicationAssociations& associati
             });
 
     m_associations.LoadAssociations();
+    m_fallbackEdit->setText(QString::fromStdString(m_associations.FallbackEmulators()));
     m_associations.ApplicationsTable().SelectCell(0, 1);
     UpdatePreview(1);
+    RememberState();
 }
 
 TExecutionOptionsForm::~TExecutionOptionsForm() {
-    Save();
     m_associations.OnCellSelected = nullptr;
     m_associations.OnRowEdited = nullptr;
     // The views observe the tables, which go with this object's members, before
@@ -183,6 +204,41 @@ TExecutionOptionsForm::~TExecutionOptionsForm() {
 
 bool TExecutionOptionsForm::Save() {
     return m_associations.SaveAssociations();
+}
+
+void TExecutionOptionsForm::RememberState() {
+    m_remembered = m_associations.State();
+}
+
+void TExecutionOptionsForm::RevertToRememberedState() {
+    m_associations.RestoreState(m_remembered);
+    m_fallbackEdit->setText(QString::fromStdString(m_associations.FallbackEmulators()));
+    m_associations.ApplicationsTable().SelectCell(0, 1);
+    UpdatePreview(1);
+}
+
+void TExecutionOptionsForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Each time the dialog opens, what it shows is what Cancel goes back to.
+    auto* dialog = qobject_cast<QDialog*>(window());
+    if (dialog != nullptr && dialog != m_hostDialog) {
+        m_hostDialog = dialog;
+        dialog->installEventFilter(this);
+        RememberState();
+        connect(dialog, &QDialog::accepted, this, [this] {
+            Save();
+            RememberState();
+        });
+        connect(dialog, &QDialog::rejected, this, &TExecutionOptionsForm::RevertToRememberedState);
+    }
+}
+
+bool TExecutionOptionsForm::eventFilter(QObject* watched, QEvent* event) {
+    // The dialog opens again: switching to another page and back does not count.
+    if (watched == m_hostDialog && event->type() == QEvent::Show) {
+        RememberState();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TExecutionOptionsForm::CreateActions() {

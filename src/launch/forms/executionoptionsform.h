@@ -4,8 +4,11 @@
 // of the command for a sample file, the insert-variable menu, the file and
 // folder choosers, and the read-only table of the known file formats.
 //
-// The page reads the associations when it is made and writes them when it is
-// destroyed (or when the host calls Save()).
+// The page reads the associations when it is made. Shown in a dialog, it
+// remembers them each time it is shown, writes them when the dialog is
+// accepted and puts them back when it is cancelled, so that Cancel leaves both
+// the tables and the settings as they were. A host without a dialog calls
+// Save() itself.
 
 #include "launch/applicationassociations.h"
 
@@ -15,7 +18,9 @@
 #include <memory>
 
 class QAction;
+class QDialog;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class TDatabaseGridView;
 
@@ -38,6 +43,13 @@ public:
     TDatabaseGridView& ApplicationsGrid() const { return *m_applicationsGrid; }
     TDatabaseGridView& FormatsGrid() const { return *m_formatsGrid; }
     QLabel& PreviewLabel() const { return *m_previewLabel; }
+    // The fallback emulators, ";"-separated, used when nothing else names an
+    // application for a Spectrum program.
+    QLineEdit& FallbackEmulatorsEdit() const { return *m_fallbackEdit; }
+
+    // Remembers the associations as they are now / puts them back.
+    void RememberState();
+    void RevertToRememberedState();
 
     QAction* AddRecordAction = nullptr;
     QAction* CopyRecordAction = nullptr;
@@ -66,6 +78,10 @@ public:
     std::function<QString(const QString& current)> ChooseApplicationFile;
     std::function<QString(const QString& current)> ChooseStartDirectory;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void CreateActions();
     void CellSelected(int col, int row);
@@ -82,4 +98,7 @@ private:
     TDatabaseGridView* m_formatsGrid = nullptr;
     QLabel* m_previewLabel = nullptr;
     QMenu* m_insertVariableMenu = nullptr;
+    QLineEdit* m_fallbackEdit = nullptr;
+    QDialog* m_hostDialog = nullptr;
+    TApplicationAssociations::TState m_remembered;
 };

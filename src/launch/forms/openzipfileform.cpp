@@ -25,12 +25,15 @@ TOpenZipFileForm::TOpenZipFileForm(QWidget* parent)
     setObjectName(QStringLiteral("OpenZipFileForm"));
     setWindowTitle(QStringLiteral("Open compressed file..."));
     SetHelpContext(this, 105);
+    InstallHelpKey(this);
     m_model->setHorizontalHeaderLabels({QStringLiteral("File name:"), QStringLiteral("Size:"), QStringLiteral("Type:"),
                                         QStringLiteral("Time:"), QStringLiteral("Attrs:"), QStringLiteral("CRC:")});
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_list), static_cast<QAbstractItemView*>(m_details)}) {
         view->setModel(m_model);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
+        // A click anywhere on a member chooses the member, in every view.
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
         connect(view, &QAbstractItemView::doubleClicked, this, [this] {
             if (CanAccept())
                 accept();
@@ -99,8 +102,10 @@ void TOpenZipFileForm::SetViewMode(ViewMode mode) {
 }
 
 int TOpenZipFileForm::SelectedIndex() const {
-    const QModelIndexList rows = m_details->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.front().row();
+    // Any selected cell stands for its member: the list views show only the
+    // first column, so a whole row is never selected there.
+    const QModelIndexList indexes = m_details->selectionModel()->selectedIndexes();
+    return indexes.isEmpty() ? -1 : indexes.front().row();
 }
 
 void TOpenZipFileForm::SelectIndex(int index) {

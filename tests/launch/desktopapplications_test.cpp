@@ -1,13 +1,13 @@
-// The desktop's default application of a file, looked up in private XDG trees:
-// the key file reader, the Exec line, the mimeapps.list order, removed and added
-// associations, the caches, desktop file IDs, and the fake emulator started
-// with the file.
+// The desktop's default application of a file, looked up through GIO in
+// private XDG trees: the Exec line, the mimeapps.list order, removed and added
+// associations, the caches, desktop file IDs, the fallback emulators, and the
+// fake emulator started with the file. GIO reads the XDG folders once per
+// process, so every lookup runs in a fresh process of this test program.
 #include "casename.h"
 #include "xdgtesttree.h"
 
 #include "launch/executing.h"
-#include "launch/xdgassociations.h"
-#include "launch/xdgkeyfile.h"
+#include "launch/desktopapplications.h"
 
 #include <QFile>
 #include <QMimeDatabase>
@@ -29,40 +29,6 @@ std::string Bytes(const QString& text) {
 }
 
 // ---- Key files -------------------------------------------------------------------
-
-TEST(XdgKeyFileTest, ReadsGroupsKeysAndLists) {
-    TXdgKeyFile file;
-    file.Parse("# a comment\n"
-               "[Default Applications]\n"
-               "application/zip = a.desktop;b.desktop;\n"
-               "application/zip=ignored.desktop\n"
-               "text/x-c++src=c\\;d.desktop; ;e.desktop\r\n"
-               "not a key line\n"
-               "\n"
-               "[Desktop Entry]\n"
-               "Name=Fake\\semulator\\n\\t\\\\x\\q\n"
-               "Hidden=True\n"
-               "NoDisplay=yes\n"
-               "[Default Applications]\n"
-               "image/png=p.desktop\n"
-               "[broken\n"
-               "lost=1\n");
-    EXPECT_EQ(file.ListValue("Default Applications", "application/zip"),
-              (Words{"a.desktop", "b.desktop"}));
-    EXPECT_EQ(file.ListValue("Default Applications", "text/x-c++src"),
-              (Words{"c;d.desktop", "e.desktop"}));
-    EXPECT_EQ(file.Value("Default Applications", "image/png"), "p.desktop");
-    EXPECT_EQ(file.Keys("Default Applications"),
-              (Words{"application/zip", "text/x-c++src", "image/png"}));
-    EXPECT_EQ(file.StringValue("Desktop Entry", "Name"), "Fake emulator\n\t\\x\\q");
-    EXPECT_TRUE(file.BoolValue("Desktop Entry", "Hidden"));
-    EXPECT_FALSE(file.BoolValue("Desktop Entry", "NoDisplay"));
-    EXPECT_FALSE(file.HasKey("Desktop Entry", "lost"));
-    EXPECT_FALSE(file.HasGroup("broken"));
-    EXPECT_FALSE(file.HasKey("Default Applications", "not a key line"));
-    EXPECT_FALSE(file.Load("/no/such/mimeapps.list"));
-    EXPECT_FALSE(file.HasGroup("Default Applications"));
-}
 
 // ---- Exec lines -------------------------------------------------------------------
 
@@ -166,53 +132,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Folders ------------------------------------------------------------------------
 
-TEST(XdgDirectoriesTest, ListsInPrecedenceOrder) {
-    TXdgTestTree tree;
-    ASSERT_TRUE(tree.IsValid());
-    tree.SetCurrentDesktop("KDE:Shelvio");
-    const TXdgDirectories directories = TXdgDirectories::FromEnvironment();
-    EXPECT_EQ(directories.desktops, (Words{"kde", "shelvio"}));
-    std::vector<std::string> lists;
-    for (const auto& list : directories.MimeappsLists()) {
-        lists.push_back(list.path + (list.desktopSpecific ? " (desktop)" : ""));
-    }
-    const std::string root = Bytes(tree.Root());
-    ASSERT_GE(lists.size(), 12u);
-    const Words expected = {
-        root + "/config/kde-mimeapps.list (desktop)",
-        root + "/config/shelvio-mimeapps.list (desktop)",
-        root + "/config/mimeapps.list",
-        root + "/etc-xdg/kde-mimeapps.list (desktop)",
-        root + "/etc-xdg/shelvio-mimeapps.list (desktop)",
-        root + "/etc-xdg/mimeapps.list",
-        root + "/share/applications/kde-mimeapps.list (desktop)",
-        root + "/share/applications/shelvio-mimeapps.list (desktop)",
-        root + "/share/applications/mimeapps.list",
-        root + "/usr-share/applications/kde-mimeapps.list (desktop)",
-        root + "/usr-share/applications/shelvio-mimeapps.list (desktop)",
-        root + "/usr-share/applications/mimeapps.list",
-    };
-    EXPECT_EQ(Words(lists.begin(), lists.begin() + 12), expected);
-    ASSERT_GE(directories.ApplicationDirs().size(), 2u);
-    EXPECT_EQ(directories.ApplicationDirs()[0], root + "/share/applications");
-    EXPECT_EQ(directories.ApplicationDirs()[1], root + "/usr-share/applications");
-}
-
-TEST(XdgDirectoriesTest, EmptyOrRelativeVariablesTakeTheDefaults) {
-    TXdgTestTree tree;
-    ASSERT_TRUE(tree.IsValid());
-    const QByteArray home = qgetenv("HOME");
-    qputenv("XDG_CONFIG_HOME", "relative/config");
-    qunsetenv("XDG_CONFIG_DIRS");
-    qputenv("XDG_DATA_HOME", "");
-    qputenv("XDG_DATA_DIRS", "relative:/only/this/");
-    const TXdgDirectories directories = TXdgDirectories::FromEnvironment();
-    EXPECT_EQ(directories.configHome, home.toStdString() + "/.config");
-    EXPECT_EQ(directories.configDirs, Words{"/etc/xdg"});
-    EXPECT_EQ(directories.dataHome, home.toStdString() + "/.local/share");
-    EXPECT_EQ(directories.dataDirs, Words{"/only/this"});
-}
-
 // ---- Lookup ----------------------------------------------------------------------------
 
 // Tokens in a case's files: {TYPE} the document's MIME type, {TYPEUPPER} the
@@ -275,6 +194,9 @@ protected:
 };
 
 TEST_P(XdgLookupTest, FindsTheDefaultApplication) {
+    if (RanInFreshProcess()) {
+        return;
+    }
     const TLookupCase& c = GetParam();
     const QString document = m_tree.Root() + "/games/" + c.document;
     ASSERT_TRUE(m_tree.Write(QString("games/") + c.document,
@@ -295,7 +217,6 @@ TEST_P(XdgLookupTest, FindsTheDefaultApplication) {
     }
     ASSERT_TRUE(found);
     EXPECT_EQ(application.id, c.expectedId);
-    EXPECT_EQ(application.mimeType, Bytes(Expand(c.expectedType, document)));
     EXPECT_EQ(application.executable, Bytes(Expand(c.expectedProgram, document)));
     EXPECT_EQ(executable, application.executable);
     EXPECT_EQ(application.name, "Emu");
@@ -451,7 +372,8 @@ INSTANTIATE_TEST_SUITE_P(
             ""},
         TLookupCase{"HiddenEntryHidesTheSystemOne",
                     "tape.zip",
-                    {{"share/applications/b.desktop", "[Desktop Entry]\nHidden=true\n"},
+                    {{"share/applications/b.desktop",
+                      "[Desktop Entry]\nType=Application\nName=Emu\nExec=true\nHidden=true\n"},
                      {"usr-share/applications/b.desktop", kEntry},
                      {"config/mimeapps.list", "[Default Applications]\n{TYPE}=b.desktop\n"}},
                     "",
@@ -500,14 +422,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "a.desktop",
                     "{TYPE}",
                     "{ROOT}/bin/fake-emu-in-path"},
-        TLookupCase{"TypeNamesAreNotCaseSensitive",
+        // GIO reads the type names of mimeapps.list as written: a name in other
+        // letter case names no type the desktop knows.
+        TLookupCase{"TypeNamesAreReadAsWritten",
                     "tape.zip",
                     {{"share/applications/a.desktop", kEntry},
                      {"config/mimeapps.list", "[Default Applications]\n{TYPEUPPER}=a.desktop\n"}},
                     "",
-                    "a.desktop",
-                    "{TYPE}",
-                    "{EMU}"},
+                    "",
+                    "",
+                    ""},
         TLookupCase{"AliasOfTheType",
                     "tape.zip",
                     {{"share/applications/a.desktop", kEntry},
@@ -556,6 +480,9 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Starting the associated application ------------------------------------------------
 
 TEST(XdgStartTest, TheFakeEmulatorGetsTheFileAsOneArgumentInItsFolder) {
+    if (RanInFreshProcess()) {
+        return;
+    }
     TXdgTestTree tree;
     ASSERT_TRUE(tree.IsValid());
     const QString output = tree.Root() + "/arguments.txt";
@@ -586,6 +513,9 @@ TEST(XdgStartTest, TheFakeEmulatorGetsTheFileAsOneArgumentInItsFolder) {
 }
 
 TEST(XdgStartTest, NoAssociationGivesFalse) {
+    if (RanInFreshProcess()) {
+        return;
+    }
     TXdgTestTree tree;
     ASSERT_TRUE(tree.IsValid());
     ASSERT_TRUE(tree.Write("games/Jetpac.tzx", "ZXTape!\x1a"));
