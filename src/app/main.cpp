@@ -1,7 +1,6 @@
 // Shelvio: a catalogue manager for ZX Spectrum software.
 
 #include "catalogue/forms/mainform.h"
-#include "engine/heaptuning.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
 #include "launch/tempfolder.h"
@@ -11,7 +10,6 @@
 #include <QDir>
 
 int main(int argc, char** argv) {
-    PrepareHeapForLargeTables(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Shelvio"));
     QApplication::setApplicationDisplayName(QStringLiteral("Shelvio"));

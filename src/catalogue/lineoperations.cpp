@@ -51,7 +51,7 @@ void SetLock(TDatabaseGrid& games, int row, bool on) {
     const int col = games.ColumnIndex("Flags");
     if (col < 0)
         return;
-    const std::string& flags = games.Cell(col, row);
+    const std::string flags(games.Cell(col, row));
     games.SetCell(col, row, on ? AddFlag(flags, 'L') : RemoveFlag(flags, 'L'));
     games.SetHasChanged(true);
 }

@@ -89,7 +89,7 @@ int CommandCheck(const std::vector<std::string>& args) {
         } else if (code == kUnusable) {
             ++missing;
             const TLineFile where = LocateLineFile(games, row);
-            report += games.Cell(idCol, row) + "\t" + where.fullPath +
+            report += std::string(games.Cell(idCol, row)) + "\t" + where.fullPath +
                       (where.member.empty() ? std::string() : "|" + where.member) + "\tmissing\n";
         } else {
             ++withoutFile;

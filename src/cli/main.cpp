@@ -5,7 +5,6 @@
 #include "cli/commands.h"
 #include "catalogue/databasefile.h"
 #include "engine/databasegrid.h"
-#include "engine/heaptuning.h"
 #include "engine/textcodec.h"
 #include "engine/velmora.h"
 
@@ -323,7 +322,6 @@ int CommandSearch(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    PrepareHeapForLargeTables(argv);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         return UsageError("missing command");

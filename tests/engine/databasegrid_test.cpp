@@ -22,7 +22,7 @@ void Fill(TDatabaseGrid& table, const std::vector<std::string>& records) {
 std::vector<std::string> Column(TDatabaseGrid& table, int col) {
     std::vector<std::string> cells;
     for (int row = 1; row <= table.RecordCount(); ++row)
-        cells.push_back(table.Cell(col, row));
+        cells.emplace_back(table.Cell(col, row));
     return cells;
 }
 
@@ -523,7 +523,7 @@ TEST(DatabaseGridSort, KeyKinds) {
             EXPECT_EQ(sorted, c.expected) << c.type;
         }
         for (int row = 1; row <= table.RecordCount(); ++row)
-            EXPECT_EQ(table.Cell(1, row), "row of " + table.Cell(0, row));
+            EXPECT_EQ(table.Cell(1, row), "row of " + std::string(table.Cell(0, row)));
     }
 }
 
@@ -556,7 +556,7 @@ TEST(DatabaseGridSort, SeveralKeysAndLargeTables) {
 
     table.SetReadOnlyDatabase(true);
     table.SetSortColumns("ID");
-    const std::string before = table.Cell(0, 1);
+    const std::string before(table.Cell(0, 1));
     table.Sort();  // refused: read-only and sorting modifies
     EXPECT_EQ(table.Cell(0, 1), before);
 }
