@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 
 namespace {
 
@@ -16,7 +18,36 @@ std::size_t CountedLength(const char* p) {
     return static_cast<std::size_t>(u[0] | (u[1] << 8));
 }
 
+// Below this an arena is plain heap memory.
+constexpr std::size_t kMappedArena = std::size_t(4) << 20;
+
 }  // namespace
+
+TArenaBytes::TArenaBytes(std::size_t size) {
+    if (size == 0)
+        return;
+    if (size >= kMappedArena) {
+        constexpr std::size_t kHugePage = std::size_t(2) << 20;
+        const std::size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+#ifdef MADV_HUGEPAGE
+            ::madvise(p, mapped, MADV_HUGEPAGE);
+#endif
+            m_data = static_cast<char*>(p);
+            m_mapped = mapped;
+            return;
+        }
+    }
+    m_data = new char[size];
+}
+
+TArenaBytes::~TArenaBytes() {
+    if (m_mapped > 0)
+        ::munmap(m_data, m_mapped);
+    else
+        delete[] m_data;
+}
 
 void TCellStore::Release(Ref ref) {
     if (ref == kEmpty)
@@ -175,7 +206,7 @@ void TCellStore::Compact() {
     if (total > kMaxArena)
         return;  // cannot be one arena; the cells stay where they are
 
-    std::unique_ptr<char[]> fresh(total > 0 ? new char[total] : nullptr);
+    TArenaBytes fresh(total);
     std::deque<std::string> kept;
     std::size_t position = 0;
     for (auto& column : m_columns) {
@@ -211,7 +242,7 @@ bool TCellStore::LoadCells(TStream& stream, int records, const std::vector<int>&
     // are never touched.
     const std::size_t capacity =
         static_cast<std::size_t>(std::clamp<std::int64_t>(stream.Remaining(), 0, kMaxArena));
-    std::unique_ptr<char[]> buffer(capacity > 0 ? new char[capacity] : nullptr);
+    TArenaBytes buffer(capacity);
     const bool canSeek = stream.Seek(stream.Position());
     std::size_t filled = 0;
     std::size_t position = 0;
@@ -264,7 +295,7 @@ bool TCellStore::LoadCells(TStream& stream, int records, const std::vector<int>&
     return ok;
 }
 
-bool TCellStore::MergeArena(std::unique_ptr<char[]> fresh, std::size_t used, int firstRecord) {
+bool TCellStore::MergeArena(TArenaBytes fresh, std::size_t used, int firstRecord) {
     std::size_t kept = 0;
     bool any = false;
     for (const auto& column : m_columns)
@@ -289,7 +320,7 @@ bool TCellStore::MergeArena(std::unique_ptr<char[]> fresh, std::size_t used, int
                     column[i] = kEmpty;
         return false;
     }
-    std::unique_ptr<char[]> merged(new char[kept + used]);
+    TArenaBytes merged(kept + used);
     std::size_t position = 0;
     for (auto& column : m_columns) {
         for (int i = 0; i < firstRecord; ++i) {

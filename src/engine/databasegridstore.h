@@ -17,9 +17,35 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TStream;
+
+// The bytes of an arena. Large ones are mapped memory that the kernel may back
+// with huge pages, so filling a big arena costs few page faults; pages never
+// written are never made resident.
+class TArenaBytes final {
+public:
+    TArenaBytes() = default;
+    explicit TArenaBytes(std::size_t size);
+    ~TArenaBytes();
+    TArenaBytes(TArenaBytes&& other) noexcept { swap(other); }
+    TArenaBytes& operator=(TArenaBytes&& other) noexcept {
+        TArenaBytes(std::move(other)).swap(*this);
+        return *this;
+    }
+    char* get() const { return m_data; }
+    void reset() { TArenaBytes().swap(*this); }
+    void swap(TArenaBytes& other) noexcept {
+        std::swap(m_data, other.m_data);
+        std::swap(m_mapped, other.m_mapped);
+    }
+
+private:
+    char* m_data = nullptr;
+    std::size_t m_mapped = 0;  // 0: allocated with new[]
+};
 
 class TCellStore final {
 public:
@@ -91,11 +117,11 @@ private:
     Ref NewOverflow(std::string_view value);
     // Takes the bytes of a freshly loaded arena; the records from firstRecord on
     // refer into it, the ones before into the current arena.
-    bool MergeArena(std::unique_ptr<char[]> fresh, std::size_t used, int firstRecord);
+    bool MergeArena(TArenaBytes fresh, std::size_t used, int firstRecord);
 
     std::vector<std::vector<Ref>> m_columns;
     int m_records = 0;
-    std::unique_ptr<char[]> m_arena;
+    TArenaBytes m_arena;
     std::size_t m_arenaSize = 0;  // bytes in use
     std::size_t m_dead = 0;       // arena bytes no cell refers to
     // Slots never move (a deque), so views of other cells survive edits.
