@@ -79,7 +79,7 @@ public:
     // Whether compacting would free or fold anything worth the copy.
     bool NeedsCompaction() const;
     // Writes every cell into one fresh arena in column order (cells longer than
-    // a counted string stays in the overflow).
+    // a counted string stay in the overflow).
     void Compact();
 
     // Reads `records` counted strings per block column from the stream into the
