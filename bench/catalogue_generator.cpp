@@ -716,8 +716,8 @@ bool WriteTableTsv(const TDatabaseGrid& table, const std::string& path, std::str
             ok = false;
         text.clear();
     };
-    auto append = [&](const std::string& cell) {
-        if (cell.find_first_of("\t\r\n\"") != std::string::npos) {
+    auto append = [&](std::string_view cell) {
+        if (cell.find_first_of("\t\r\n\"") != std::string_view::npos) {
             error = path + ": a cell holds a tab, a line break or a double quote";
             ok = false;
         }

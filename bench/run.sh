@@ -3,7 +3,10 @@
 # made-up catalogue (100,000 games in 5,000 folders). Run on demand:
 #   bench/run.sh
 # Environment: RUNS (timed runs per command, default 10), GAMES, FOLDERS, SEED,
-# BUILD_DIR (default build-bench beside this folder).
+# BUILD_DIR (default build-bench beside this folder), PREBUILT=1 (measure the
+# programs already in BUILD_DIR/bin without building), LARGE_GAMES (default
+# 1000000; 0 skips the large catalogue), WINDOW=0 (skip the window figures,
+# which need the desktop build).
 # Uses hyperfine when it is there (it is installed from Debian's packages when
 # missing and we may); otherwise a loop timed with date +%s%N.
 set -euo pipefail
@@ -38,10 +41,18 @@ fi
 
 # ---- Build and data --------------------------------------------------------------------
 
-say "Building (Release) in $build..."
-cmake -S "$root" -B "$build" -G Ninja -DSHELVIO_GUI=OFF -DSHELVIO_BENCH=ON \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-ninja -C "$build" shelvio-cli gencatalogue >/dev/null
+window=${WINDOW:-1}
+large_games=${LARGE_GAMES:-1000000}
+if [ "${PREBUILT:-0}" != 1 ]; then
+  say "Building (Release) in $build..."
+  gui=OFF
+  [ "$window" = 1 ] && gui=ON
+  cmake -S "$root" -B "$build" -G Ninja -DSHELVIO_GUI=$gui -DSHELVIO_TESTS=OFF -DSHELVIO_BENCH=ON \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+  targets=(shelvio-cli gencatalogue bench_core)
+  [ "$window" = 1 ] && targets+=(bench_window)
+  ninja -C "$build" "${targets[@]}" >/dev/null
+fi
 cli=$build/bin/shelvio-cli
 
 work=$(mktemp -d /tmp/shelvio-run.XXXXXX)
@@ -49,17 +60,20 @@ trap 'rm -rf "$work"' EXIT
 ldb=$work/catalogue.ldb
 db=$work/catalogue.db
 
-say "Generating $games games in $folders folders..."
-"$build/bin/gencatalogue" "$ldb" --games "$games" --folders "$folders" --seed "$seed" \
-  --tsv "$work/games.tsv" "$work/directories.tsv" >/dev/null
-
-say "Loading the same tables into SQLite..."
-sqlite3 "$db" <<EOF
+# make_data GAMES FOLDERS LDB DB: the catalogue and the same tables in SQLite.
+make_data() {
+  say "Generating $1 games in $2 folders..."
+  "$build/bin/gencatalogue" "$3" --games "$1" --folders "$2" --seed "$seed" \
+    --tsv "$work/games.tsv" "$work/directories.tsv" >/dev/null
+  say "Loading the same tables into SQLite..."
+  sqlite3 "$4" <<EOF
 .mode tabs
 .import $work/games.tsv games
 .import $work/directories.tsv directories
 CREATE INDEX directories_id ON directories(ID);
 EOF
+}
+make_data "$games" "$folders" "$ldb" "$db"
 
 # The join that export --resolve stands for: every games column, Directory as its path.
 IFS=$'\t' read -r -a columns <"$work/games.tsv"
@@ -134,6 +148,58 @@ measure "(c) resolve folders" sqlite3 sqlite3 "$db" "$join_sql"
 measure "(d) info" shelvio-cli "$cli" info "$ldb"
 measure "(d) count(*)" sqlite3 sqlite3 "$db" "SELECT count(*) FROM games"
 
+# ---- The window and saving --------------------------------------------------------------
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { print NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'; }
+minimum() { printf '%s\n' "$@" | sort -n | head -n 1; }
+more_lines=()
+if [ "$window" = 1 ] && [ -x "$build/bin/bench_window" ]; then
+  say "  (e) window: open and scroll, $runs runs"
+  opens=() scrolls=()
+  for ((i = 0; i < runs; ++i)); do
+    out=$(QT_QPA_PLATFORM=offscreen "$build/bin/bench_window" "$ldb" 200 2>/dev/null)
+    opens+=("$(awk '/first rows painted/ { print $(NF-1) }' <<<"$out")")
+    scrolls+=("$(awk '/scroll steps/ { print $5 }' <<<"$out")")
+  done
+  more_lines+=("$(printf '%-24s %-12s %10s %10s' "(e) window first rows" bench_window \
+    "$(median "${opens[@]}")" "$(minimum "${opens[@]}")")")
+  more_lines+=("$(printf '%-24s %-12s %10s %10s' "(e) scroll step (median)" bench_window \
+    "$(median "${scrolls[@]}")" "$(minimum "${scrolls[@]}")")")
+fi
+if [ -x "$build/bin/bench_core" ]; then
+  say "  (f) save, $runs runs"
+  saves=()
+  for ((i = 0; i < runs; ++i)); do
+    saves+=("$(SHELVIO_BENCH_FILE=$ldb "$build/bin/bench_core" --benchmark_filter='^BM_Save$' \
+      2>/dev/null | awk '$1 == "BM_Save" { print $2 }')")
+  done
+  more_lines+=("$(printf '%-24s %-12s %10s %10s' "(f) save" bench_core "$(median "${saves[@]}")" \
+    "$(minimum "${saves[@]}")")")
+fi
+
+# ---- The large catalogue ------------------------------------------------------------------
+
+large_results=()
+if [ "$large_games" -gt 0 ]; then
+  large_ldb=$work/large.ldb
+  large_db=$work/large.db
+  make_data "$large_games" "$((folders * large_games / games))" "$large_ldb" "$large_db"
+  saved_runs=$runs
+  runs=$((runs > 5 ? 5 : runs))
+  large_runs=$runs
+  saved_results=("${results[@]}")
+  results=()
+  measure "(g) export" shelvio-cli "$cli" export "$large_ldb"
+  measure "(g) export" sqlite3 sqlite3 "$large_db" "SELECT * FROM games"
+  measure "(h) search jet/198?" shelvio-cli "$cli" search "$large_ldb" "Game name=*jet*" "Year=198?"
+  measure "(h) search jet/198?" sqlite3 sqlite3 "$large_db" "$search_sql"
+  measure "(i) info" shelvio-cli "$cli" info "$large_ldb"
+  measure "(i) count(*)" sqlite3 sqlite3 "$large_db" "SELECT count(*) FROM games"
+  large_results=("${results[@]}")
+  results=("${saved_results[@]}")
+  runs=$saved_runs
+fi
+
 # ---- Report ------------------------------------------------------------------------------
 
 size_mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f MB", b / 1048576 }'; }
@@ -149,5 +215,13 @@ echo "$(sqlite3 --version | awk '{ print "sqlite3 " $1 }'), $timer, $runs runs a
 echo
 printf '%-24s %-12s %10s %10s %8s %8s\n' case tool "median ms" "min ms" "peak MB" lines
 printf '%s\n' "${results[@]}"
+if [ "${#more_lines[@]}" -gt 0 ]; then
+  printf '%s\n' "${more_lines[@]}"
+fi
+if [ "${#large_results[@]}" -gt 0 ]; then
+  echo
+  echo "$large_games games: catalogue $(size_mb "$large_ldb"), SQLite $(size_mb "$large_db"), $large_runs runs"
+  printf '%s\n' "${large_results[@]}"
+fi
 echo
 echo "lines: output lines (shelvio-cli prints a heading line, sqlite3 none)."

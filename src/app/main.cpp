@@ -1,7 +1,6 @@
 // Shelvio: a catalogue manager for ZX Spectrum software.
 
 #include "catalogue/forms/mainform.h"
-#include "engine/heaptuning.h"
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
@@ -13,7 +12,6 @@
 #include <QIcon>
 
 int main(int argc, char** argv) {
-    PrepareHeapForLargeTables(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Shelvio"));
     QApplication::setApplicationDisplayName(QStringLiteral("Shelvio"));

@@ -69,10 +69,14 @@ bool ReadDatabase(TStream& stream, TDatabaseGrid& games, TDatabaseGrid& director
     TDatabaseGrid newDirectories;
     if (!newGames.LoadFromStream(stream, true, true)) {
         error = "the games table is damaged or incomplete";
+        if (!newGames.LoadError().empty())
+            error += ": " + newGames.LoadError();
         return false;
     }
     if (!newDirectories.LoadFromStream(stream, true, true)) {
         error = "the directories table is damaged or incomplete";
+        if (!newDirectories.LoadError().empty())
+            error += ": " + newDirectories.LoadError();
         return false;
     }
     std::string gamesWidths;

@@ -19,13 +19,13 @@ TLineFile LocateLineFile(TDatabaseGrid& games, int row) {
     // The folder: the "Directory" cell as the games table shows it (the path of
     // the directories line it names).
     const int directoryCol = games.ColumnIndex("Directory");
-    std::string folder = directoryCol >= 0 ? games.DisplayText(directoryCol, row) : std::string();
+    std::string folder(directoryCol >= 0 ? games.DisplayText(directoryCol, row) : std::string_view());
     if (folder.empty())
         return file;
     if (folder.back() != '/')
         folder += '/';
 
-    const std::string fileName = games.Cell(games.ColumnIndex("File name"), row);
+    const std::string fileName(games.Cell(games.ColumnIndex("File name"), row));
     file.archiveCell = games.Cell(games.ColumnIndex("Archive"), row);
     if (file.archiveCell.empty()) {
         if (fileName.empty())

@@ -25,7 +25,7 @@ void MarkRows(TDatabaseGrid& table, const std::vector<int>& rows) {
     std::unordered_set<std::string_view> seen;
     seen.reserve(rows.size());
     for (const int row : rows) {
-        const std::string& key = table.Cell(idCol, row);
+        const std::string_view key = table.Cell(idCol, row);
         if (key.empty() || !seen.insert(key).second)
             continue;
         if (!marks.empty())
@@ -118,7 +118,7 @@ void SetLock(TDatabaseGrid& games, int row, bool on) {
     const int col = games.ColumnIndex("Flags");
     if (col < 0 || row < 1 || row > games.RecordCount())
         return;
-    const std::string& flags = games.Cell(col, row);
+    const std::string flags(games.Cell(col, row));
     games.SetCell(col, row, on ? AddFlag(flags, 'L') : RemoveFlag(flags, 'L'));
     games.SetHasChanged(true);
 }

@@ -78,7 +78,7 @@ int checkCommand(CommandLine& line) {
         } else if (code == kUnusable) {
             ++missing;
             const TLineFile where = LocateLineFile(games, row);
-            report += games.Cell(idCol, row) + "\t" + where.fullPath +
+            report += std::string(games.Cell(idCol, row)) + "\t" + where.fullPath +
                       (where.member.empty() ? std::string() : "|" + where.member) + "\tmissing\n";
         } else {
             ++withoutFile;

@@ -144,7 +144,7 @@ int addCommand(CommandLine& line) {
         table.SetCell(col, row, value);
     }
     table.SetHasChanged(true);
-    const std::string id = table.Cell(table.ColumnIndex(table.PrimaryKeyColumn()), row);
+    const std::string id(table.Cell(table.ColumnIndex(table.PrimaryKeyColumn()), row));
     if (const int code = Save(document); code != kOk)
         return code;
     writeOut(id + "\n");
@@ -196,7 +196,7 @@ int foldersCommand(CommandLine& line) {
     for (int row = 1; row <= folders.RecordCount(); ++row) {
         if (folders.IsRecordEmpty(row, true) || (parsed.unused && folders.IsMarked(row)))
             continue;
-        out.append(folders.Cell(idCol, row) + "\t" + folders.Cell(pathCol, row) + "\n");
+        out.append(std::string(folders.Cell(idCol, row)) + "\t" + std::string(folders.Cell(pathCol, row)) + "\n");
     }
     return kOk;
 }

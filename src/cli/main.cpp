@@ -5,7 +5,6 @@
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "cli/textprogress.h"
-#include "engine/heaptuning.h"
 
 #include <cstdio>
 #include <string>
@@ -80,7 +79,6 @@ int finished(int status) {
 } // namespace
 
 int main(int argc, char** argv) {
-    PrepareHeapForLargeTables(argv);
     TTextProgress progress;  // long operations draw a bar on a terminal
     SetProgress(&progress);
     std::vector<std::string> args(argv + 1, argv + argc);

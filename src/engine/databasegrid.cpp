@@ -30,18 +30,35 @@ std::string MapColumnType(std::string_view type) {
 }  // namespace
 
 TDatabaseGrid::ResetScope::ResetScope(TDatabaseGrid& table) : m_table(table) {
-    if (m_table.m_resetDepth++ == 0 && m_table.m_observer)
-        m_table.m_observer->BeginReset();
+    if (m_table.m_resetDepth++ == 0)
+        m_table.ForEachObserver([](TGridObserver& o) { o.BeginReset(); });
 }
 
 TDatabaseGrid::ResetScope::~ResetScope() {
-    if (--m_table.m_resetDepth == 0 && m_table.m_observer)
-        m_table.m_observer->EndReset();
+    if (--m_table.m_resetDepth == 0)
+        m_table.ForEachObserver([](TGridObserver& o) { o.EndReset(); });
 }
 
 void TDatabaseGrid::NotifyCellsChanged(int firstRow, int lastRow) {
     if (Observing())
-        m_observer->CellsChanged(firstRow, lastRow);
+        ForEachObserver([=](TGridObserver& o) { o.CellsChanged(firstRow, lastRow); });
+}
+
+void TDatabaseGrid::AddObserver(TGridObserver* observer) {
+    if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
+        m_observers.push_back(observer);
+}
+
+void TDatabaseGrid::RemoveObserver(TGridObserver* observer) {
+    std::erase(m_observers, observer);
+}
+
+TDatabaseGrid::~TDatabaseGrid() {
+    // Detach first, so an observer that reacts by removing itself finds nothing to do.
+    const std::vector<TGridObserver*> observers = std::move(m_observers);
+    m_observers.clear();
+    for (TGridObserver* observer : observers)
+        observer->TableDestroyed(*this);
 }
 
 std::string MoveField(std::string_view list, int from, int to) {
@@ -59,7 +76,7 @@ std::string MoveField(std::string_view list, int from, int to) {
 }
 
 TDatabaseGrid::TDatabaseGrid() {
-    m_rows.emplace_back(1);
+    m_cells.Resize(1, 1);
     m_columnWidths.assign(1, 64);
 }
 
@@ -90,8 +107,7 @@ void TDatabaseGrid::SetDatabaseColumns(const std::string& value) {
 
 void TDatabaseGrid::ResizeColumns(int count) {
     m_colCount = count;
-    for (auto& record : m_rows)
-        record.resize(static_cast<std::size_t>(count));
+    m_cells.Resize(count, m_cells.Records());
     m_columnWidths.resize(static_cast<std::size_t>(count), 64);
     InvalidateKeyIndex();
 }
@@ -154,7 +170,7 @@ void TDatabaseGrid::SetRecordCount(int value) {
     if (value < 1 || value == RecordCount())
         return;
     ResetScope reset(*this);
-    m_rows.resize(static_cast<std::size_t>(value), Record(static_cast<std::size_t>(m_colCount)));
+    m_cells.Resize(m_colCount, value);
     m_row = std::clamp(m_row, 1, RecordCount());
     InvalidateKeyIndex();
 }
@@ -187,32 +203,26 @@ void TDatabaseGrid::ApplyInitialKey() {
 
 // ---- Cells -----------------------------------------------------------------
 
-const std::string& TDatabaseGrid::Cell(int col, int row) const {
-    if (col < 0 || col >= m_colCount || row < 1 || row > RecordCount())
-        return kEmpty;
-    return m_rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col)];
-}
-
-void TDatabaseGrid::SetCell(int col, int row, std::string value) {
+void TDatabaseGrid::SetCell(int col, int row, std::string_view value) {
     if (col < 0 || col >= m_colCount || row < 1 || row > RecordCount())
         return;
     if (value.empty())
         RecordMayBeEmpty(row);
     if (col == m_keyCol) {
-        SetKeyCell(row, std::move(value));
+        SetKeyCell(row, value);
     } else {
-        m_rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col)] = std::move(value);
+        m_cells.Set(col, row - 1, value);
     }
     NotifyCellsChanged(row, row);
 }
 
-void TDatabaseGrid::SetKeyCell(int row, std::string value) {
-    std::string& cell = m_rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(m_keyCol)];
+void TDatabaseGrid::SetKeyCell(int row, std::string_view value) {
+    const std::string_view cell = m_cells.Get(m_keyCol, row - 1);
     if (cell == value)
         return;
-    const std::string old = std::move(cell);
-    cell = std::move(value);
-    KeyCellChanged(row, old, cell);
+    const std::string old(cell);
+    m_cells.Set(m_keyCol, row - 1, value);
+    KeyCellChanged(row, old, m_cells.Get(m_keyCol, row - 1));
 }
 
 const std::string& TDatabaseGrid::ColumnName(int col) const {
@@ -233,7 +243,7 @@ bool TDatabaseGrid::SelectCell(int col, int row) {
     m_col = std::clamp(col, 0, m_colCount - 1);
     m_row = std::clamp(row, 1, RecordCount());
     if (Observing())
-        m_observer->CurrentCellChanged(m_col, m_row);
+        ForEachObserver([this](TGridObserver& o) { o.CurrentCellChanged(m_col, m_row); });
     if (OnCellPositionChanged)
         OnCellPositionChanged(*this, ColumnName(m_col), m_col, m_row);
     return true;
@@ -291,17 +301,16 @@ void TDatabaseGrid::AddColumn(const std::string& name, const std::string& type) 
         // A table without columns still shows one unnamed column; the first
         // real column replaces it.
         m_columnTypes = type;
-        for (auto& record : m_rows)
-            record.assign(1, std::string());
+        m_cells.Resize(0, RecordCount());
+        m_cells.Resize(1, RecordCount());
         SetDatabaseColumns(name);
     } else {
         m_columnTypes += '|';
         m_columnTypes += type;
         SetDatabaseColumns(m_databaseColumns + '|' + name);
     }
-    const auto last = static_cast<std::size_t>(m_colCount - 1);
-    for (auto& record : m_rows)
-        record[last].clear();
+    for (int row = 0; row < RecordCount(); ++row)
+        m_cells.Set(m_colCount - 1, row, {});
     ApplyInitialKey();
     SetHasChanged(true);
 }
@@ -311,8 +320,7 @@ void TDatabaseGrid::DeleteColumn(std::string_view name) {
     if (index < 0)
         return;
     ResetScope reset(*this);
-    for (auto& record : m_rows)
-        record.erase(record.begin() + index);
+    m_cells.EraseColumn(index);
     m_columnWidths.erase(m_columnWidths.begin() + index);
     m_columnTypes = WithoutField(m_columnTypes, index + 1, '|');
     if (!m_columnHeaders.empty())
@@ -352,11 +360,6 @@ void TDatabaseGrid::SetColumnWidth(int col, int width) {
 
 // ---- Records ---------------------------------------------------------------
 
-void TDatabaseGrid::EmptyRecord(Record& record) const {
-    for (auto& cell : record)
-        cell.clear();
-}
-
 int TDatabaseGrid::NewRecord(int position) {
     if (position < 0) {
         for (int row = std::max(1, m_firstPossiblyEmpty); row <= RecordCount(); ++row)
@@ -371,16 +374,16 @@ int TDatabaseGrid::NewRecord(int position) {
     const int row = inside ? position : RecordCount() + 1;
     const bool observing = Observing();
     if (observing)
-        m_observer->BeginInsertRecords(row, 1);
+        ForEachObserver([row](TGridObserver& o) { o.BeginInsertRecords(row, 1); });
     if (inside) {
-        m_rows.insert(m_rows.begin() + (position - 1), Record(static_cast<std::size_t>(m_colCount)));
+        m_cells.InsertRecords(position - 1, 1);
         InvalidateKeyIndex();
     } else {
-        m_rows.emplace_back(static_cast<std::size_t>(m_colCount));
+        m_cells.InsertRecords(RecordCount(), 1);
         KeyCellChanged(row, "\x01", "");  // a new key cell, empty
     }
     if (observing)
-        m_observer->EndInsertRecords();
+        ForEachObserver([](TGridObserver& o) { o.EndInsertRecords(); });
     ClearRecord(row);
     return row;
 }
@@ -421,12 +424,12 @@ void TDatabaseGrid::DeleteRecord(int row) {
         UnmarkRecord(row);
         const bool observing = Observing();
         if (observing)
-            m_observer->BeginRemoveRecords(row, 1);
-        m_rows.erase(m_rows.begin() + (row - 1));
+            ForEachObserver([row](TGridObserver& o) { o.BeginRemoveRecords(row, 1); });
+        m_cells.EraseRecord(row - 1);
         InvalidateKeyIndex();
         m_row = std::clamp(m_row, 1, RecordCount());
         if (observing)
-            m_observer->EndRemoveRecords();
+            ForEachObserver([](TGridObserver& o) { o.EndRemoveRecords(); });
     } else {
         ClearRecord(1);
         ApplyInitialKey();
@@ -440,10 +443,9 @@ void TDatabaseGrid::ClearRecord(int row) {
     if (m_readOnly || row < 1 || row > RecordCount())
         return;
     const bool currentWasSet = !Cell(m_col, row).empty();
-    Record& record = m_rows[static_cast<std::size_t>(row - 1)];
     if (m_keyCol >= 0)
-        SetKeyCell(row, std::string());
-    EmptyRecord(record);
+        SetKeyCell(row, {});
+    m_cells.ClearRecord(row - 1);
     RecordMayBeEmpty(row);
     ApplyInitialKey();
     SetHasChanged(true);
@@ -455,11 +457,10 @@ void TDatabaseGrid::ClearRecord(int row) {
 bool TDatabaseGrid::IsRecordEmpty(int row, bool exceptKey) const {
     if (row < 1 || row > RecordCount())
         return false;
-    const Record& record = m_rows[static_cast<std::size_t>(row - 1)];
     for (int col = 0; col < m_colCount; ++col) {
         if (exceptKey && col == m_keyCol)
             continue;
-        if (!record[static_cast<std::size_t>(col)].empty())
+        if (!m_cells.Get(col, row - 1).empty())
             return false;
     }
     return true;
@@ -471,8 +472,8 @@ bool TDatabaseGrid::IsColumnEmpty(std::string_view name) const {
     const int col = ColumnIndex(name);
     if (col < 0)
         return true;
-    for (const auto& record : m_rows)
-        if (!record[static_cast<std::size_t>(col)].empty())
+    for (int row = 0; row < RecordCount(); ++row)
+        if (!m_cells.Get(col, row).empty())
             return false;
     return true;
 }
@@ -483,8 +484,8 @@ int TDatabaseGrid::NewId() const {
     if (m_keyCol < 0)
         return 0;
     int largest = 0;
-    for (const auto& record : m_rows)
-        largest = std::max(largest, StrToIntDefTrim(record[static_cast<std::size_t>(m_keyCol)], 0));
+    for (int row = 0; row < RecordCount(); ++row)
+        largest = std::max(largest, StrToIntDefTrim(m_cells.Get(m_keyCol, row), 0));
     return largest + 1;
 }
 
@@ -493,8 +494,8 @@ int TDatabaseGrid::NewId(std::string_view prefix) const {
         return NewId();
     int largest = 0;
     if (m_keyCol >= 0) {
-        for (const auto& record : m_rows) {
-            const std::string_view key = record[static_cast<std::size_t>(m_keyCol)];
+        for (int row = 0; row < RecordCount(); ++row) {
+            const std::string_view key = m_cells.Get(m_keyCol, row);
             if (key.substr(0, prefix.size()) == prefix)
                 largest = std::max(largest, StrToIntDefTrim(key.substr(prefix.size()), 0));
         }
@@ -507,10 +508,10 @@ int TDatabaseGrid::NewId(std::string_view prefix) const {
 bool TDatabaseGrid::IsMarked(int row) const {
     if (m_markedIds.empty() || m_keyCol < 0 || row < 1 || row > RecordCount())
         return false;
-    const std::string& key = Cell(m_keyCol, row);
+    const std::string_view key = Cell(m_keyCol, row);
     if (key.find('|') != std::string::npos)
-        return ('|' + m_markedIds + '|').find('|' + key + '|') != std::string::npos;
-    return m_markSet.count(key) > 0;
+        return ('|' + m_markedIds + '|').find('|' + std::string(key) + '|') != std::string::npos;
+    return m_markSet.find(key) != m_markSet.end();
 }
 
 void TDatabaseGrid::SetMarkedIds(const std::string& value) {
@@ -525,8 +526,7 @@ void TDatabaseGrid::StoreMarkedIds(std::string value, bool notify, bool rebuildS
         RebuildMarkSet();
     if (!notify)
         return;
-    if (m_observer)
-        m_observer->MarksChanged();
+    ForEachObserver([](TGridObserver& o) { o.MarksChanged(); });
     if (OnMarksChanged)
         OnMarksChanged(*this);
 }
@@ -542,7 +542,7 @@ void TDatabaseGrid::RebuildMarkSet() {
 void TDatabaseGrid::MarkRecord(int row) {
     if (row < 1 || row > RecordCount() || m_keyCol < 0 || IsMarked(row))
         return;
-    const std::string& key = Cell(m_keyCol, row);
+    const std::string_view key = Cell(m_keyCol, row);
     std::string marks = m_markedIds;
     if (!marks.empty())
         marks += '|';
@@ -553,7 +553,7 @@ void TDatabaseGrid::MarkRecord(int row) {
 void TDatabaseGrid::UnmarkRecord(int row) {
     if (!IsMarked(row))
         return;
-    const std::string& key = Cell(m_keyCol, row);
+    const std::string key(Cell(m_keyCol, row));
     std::string wrapped = '|' + m_markedIds + '|';
     const std::size_t pos = wrapped.find('|' + key + '|');
     wrapped.erase(pos, key.size() + 1);
@@ -619,6 +619,7 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
         TCompiledPattern pattern;
         TDatabaseGrid* target = nullptr;
         std::string resultColumn;
+        int resultCol = -1;
     };
     std::vector<Criterion> criteria;
     const int count = FieldCount(normalized, '|');
@@ -640,27 +641,26 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
             Progressbar->SetRange(0, RecordCount());
             Progressbar->SetPosition(0);
         }
-        std::unordered_set<std::string> markSet;
+        TStringSet markSet;
         markSet.reserve(static_cast<std::size_t>(RecordCount()));
         if (!marks.empty())
             for (auto& field : SplitFields(marks, '|'))
                 markSet.insert(std::move(field));
-        std::string looked;
+        for (Criterion& c : criteria)
+            c.resultCol = c.target ? c.target->ColumnIndex(c.resultColumn) : -1;
         for (int row = 1; row <= RecordCount(); ++row) {
             bool state = allMustMatch;
             for (const Criterion& c : criteria) {
-                const std::string* cell = &Cell(c.col, row);
-                if (c.target) {
-                    c.target->LookupValue(*cell, c.resultColumn, looked, false);
-                    cell = &looked;
-                }
-                const bool match = wildcard ? MatchPattern(c.pattern, *cell, false)
-                                            : SameTextAscii(*cell, c.value);
+                std::string_view cell = m_cells.Get(c.col, row - 1);
+                if (c.target)
+                    cell = c.target->LookupView(cell, c.resultCol);
+                const bool match = wildcard ? MatchPattern(c.pattern, cell, false)
+                                            : SameTextAscii(cell, c.value);
                 state = allMustMatch ? (state && match) : (state || match);
             }
             if (state && m_keyCol >= 0) {
-                const std::string& key = Cell(m_keyCol, row);
-                if (markSet.insert(key).second) {
+                const std::string_view key = m_cells.Get(m_keyCol, row - 1);
+                if (markSet.emplace(key).second) {
                     if (!marks.empty())
                         marks += '|';
                     marks += key;
@@ -692,7 +692,7 @@ bool TDatabaseGrid::LookupPossible(int col, int row) {
         return false;
     bool possible = m_alwaysPerformLookUp || ColumnInList(ColumnName(col), m_lookupColumns);
     if (OnOwnerLookUpPossible)
-        OnOwnerLookUpPossible(*this, col, row, ColumnName(col), Cell(col, row), possible);
+        OnOwnerLookUpPossible(*this, col, row, ColumnName(col), std::string(Cell(col, row)), possible);
     return possible;
 }
 
@@ -724,34 +724,37 @@ void TDatabaseGrid::LookupValue(std::string_view key, const std::string& resultC
     }
 }
 
+std::string_view TDatabaseGrid::LookupView(std::string_view key, int resultCol) const {
+    if (resultCol < 0 || resultCol >= m_colCount || m_keyCol < 0)
+        return {};
+    const int row = FindRecordByKey(key);
+    return row == 0 ? std::string_view() : m_cells.Get(resultCol, row - 1);
+}
+
 void TDatabaseGrid::LookupColumnValue(std::string_view key, const std::string& resultColumn,
                                       std::string& value) {
     LookupValue(key, resultColumn, value, ColumnInList(resultColumn, m_lookupColumns));
 }
 
-std::string TDatabaseGrid::DisplayText(int col, int row) {
+std::string_view TDatabaseGrid::DisplayText(int col, int row) {
     std::string resultColumn;
     TDatabaseGrid* target = nullptr;
-    if (LookupPossible(col, row) && GetLookupTarget(col, row, resultColumn, target)) {
-        std::string value;
-        target->LookupValue(Cell(col, row), resultColumn, value, false);
-        return value;
-    }
+    if (LookupPossible(col, row) && GetLookupTarget(col, row, resultColumn, target))
+        return target->LookupView(Cell(col, row), target->ColumnIndex(resultColumn));
     return Cell(col, row);
 }
 
 void TDatabaseGrid::BuildKeyIndex() const {
     m_keyIndex.clear();
     if (m_keyCol >= 0) {
-        m_keyIndex.reserve(m_rows.size());
-        for (std::size_t i = 0; i < m_rows.size(); ++i)
-            m_keyIndex.emplace(UpperCaseAscii(m_rows[i][static_cast<std::size_t>(m_keyCol)]),
-                               static_cast<int>(i + 1));
+        m_keyIndex.reserve(static_cast<std::size_t>(RecordCount()));
+        for (int i = 0; i < RecordCount(); ++i)
+            m_keyIndex.emplace(UpperCaseAscii(m_cells.Get(m_keyCol, i)), i + 1);
     }
     m_keyIndexValid = true;
 }
 
-void TDatabaseGrid::KeyCellChanged(int row, const std::string& oldKey, const std::string& newKey) {
+void TDatabaseGrid::KeyCellChanged(int row, std::string_view oldKey, std::string_view newKey) {
     if (!m_keyIndexValid || m_keyCol < 0)
         return;
     const std::string oldFolded = UpperCaseAscii(oldKey);
@@ -763,9 +766,9 @@ void TDatabaseGrid::KeyCellChanged(int row, const std::string& oldKey, const std
         // Another record may hold the same key further down; find it now only
         // when it is cheap to know there is none (the common case of a new key).
         m_keyIndex.erase(old);
-        for (std::size_t i = static_cast<std::size_t>(row); i < m_rows.size(); ++i) {
-            if (SameTextAscii(m_rows[i][static_cast<std::size_t>(m_keyCol)], oldKey)) {
-                m_keyIndex.emplace(oldFolded, static_cast<int>(i + 1));
+        for (int i = row; i < RecordCount(); ++i) {
+            if (SameTextAscii(m_cells.Get(m_keyCol, i), oldKey)) {
+                m_keyIndex.emplace(oldFolded, i + 1);
                 break;
             }
         }
@@ -786,7 +789,7 @@ int TDatabaseGrid::FindRecordByKey(std::string_view key) const {
 
 void TDatabaseGrid::NotifyCellValueChanged(int col, int row) {
     if (OnCellValueChanged)
-        OnCellValueChanged(*this, col, row, ColumnName(col), Cell(col, row));
+        OnCellValueChanged(*this, col, row, ColumnName(col), std::string(Cell(col, row)));
 }
 
 // ---- Editing -------------------------------------------------------------------
@@ -800,7 +803,7 @@ bool TDatabaseGrid::CanEditColumn(int col) const {
 bool TDatabaseGrid::EditCell(int col, int row, const std::string& value) {
     if (!CanEditColumn(col) || row < 1 || row > RecordCount())
         return false;
-    const std::string old = Cell(col, row);
+    const std::string old(Cell(col, row));
     SetCell(col, row, value);
     SetHasChanged(true);
     if (m_changedOnEdited || old != value)
@@ -811,7 +814,7 @@ bool TDatabaseGrid::EditCell(int col, int row, const std::string& value) {
 bool TDatabaseGrid::ChooseLookupValue(int col, int row, const std::string& key) {
     if (m_readOnly || row < 1 || row > RecordCount() || col < 0 || col >= m_colCount)
         return false;
-    const std::string old = Cell(col, row);
+    const std::string old(Cell(col, row));
     SetCell(col, row, key);
     SetHasChanged(true);
     if (m_changedOnEdited || old != key)
@@ -833,7 +836,7 @@ bool TDatabaseGrid::DeleteCurrentCell() {
 void TDatabaseGrid::SwapRecords(int row1, int row2) {
     if (row1 < 1 || row2 < 1 || row1 > RecordCount() || row2 > RecordCount() || row1 == row2)
         return;
-    std::swap(m_rows[static_cast<std::size_t>(row1 - 1)], m_rows[static_cast<std::size_t>(row2 - 1)]);
+    m_cells.SwapRecords(row1 - 1, row2 - 1);
     InvalidateKeyIndex();
     if (m_sortingModifies)
         SetHasChanged(true);
@@ -847,11 +850,7 @@ void TDatabaseGrid::MoveColumn(int from, int to) {
     m_columnTypes = MoveField(m_columnTypes, from + 1, to + 1);
     if (!m_columnHeaders.empty())
         m_columnHeaders = MoveField(m_columnHeaders, from + 1, to + 1);
-    for (auto& record : m_rows) {
-        std::string cell = std::move(record[static_cast<std::size_t>(from)]);
-        record.erase(record.begin() + from);
-        record.insert(record.begin() + to, std::move(cell));
-    }
+    m_cells.MoveColumn(from, to);
     const int width = m_columnWidths[static_cast<std::size_t>(from)];
     m_columnWidths.erase(m_columnWidths.begin() + from);
     m_columnWidths.insert(m_columnWidths.begin() + to, width);
@@ -863,26 +862,30 @@ void TDatabaseGrid::MoveColumn(int from, int to) {
 void TDatabaseGrid::MoveRecord(int from, int to) {
     if (from < 1 || to < 1 || from > RecordCount() || to > RecordCount() || from == to)
         return;
-    Record record = std::move(m_rows[static_cast<std::size_t>(from - 1)]);
-    m_rows.erase(m_rows.begin() + (from - 1));
-    m_rows.insert(m_rows.begin() + (to - 1), std::move(record));
+    m_cells.MoveRecord(from - 1, to - 1);
     InvalidateKeyIndex();
     if (m_sortingModifies)
         SetHasChanged(true);
     NotifyCellsChanged(std::min(from, to), std::max(from, to));
 }
 
+void TDatabaseGrid::CompactCells() {
+    if (m_cells.NeedsCompaction())
+        m_cells.Compact();
+}
+
 void TDatabaseGrid::TakeContents(TDatabaseGrid& other) {
     ResetScope reset(*this);
     m_databaseName = other.m_databaseName;
     m_databaseDescription = other.m_databaseDescription;
-    m_rows.swap(other.m_rows);
-    m_colCount = static_cast<int>(m_rows.front().size());
+    m_cells.Swap(other.m_cells);
+    m_colCount = m_cells.Columns();
     SetDatabaseColumns(other.m_databaseColumns);
     SetColumnTypes(other.m_columnTypes);
     SetPrimaryKeyColumn(other.m_primaryKeyColumn);
     SetLookupColumns(other.m_lookupColumns);
-    other.m_rows.assign(1, Record(static_cast<std::size_t>(other.m_colCount)));
+    other.m_cells.Resize(0, 0);
+    other.m_cells.Resize(other.m_colCount, 1);
     other.InvalidateKeyIndex();
     m_row = std::clamp(m_row, 1, RecordCount());
     InvalidateKeyIndex();

@@ -7,6 +7,8 @@
 // All column lists are "|" field lists. Column names compare case-insensitively
 // (ASCII folding) and are stored as the table writes them.
 
+#include "engine/databasegridstore.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -17,6 +19,15 @@
 #include <vector>
 
 class TStream;
+
+// Sets of strings that can be searched with a view.
+struct TStringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+using TStringSet = std::unordered_set<std::string, TStringHash, std::equal_to<>>;
 
 // The "|" field list with field from moved to position to (both 1-based); the
 // list unchanged unless both positions exist and differ.
@@ -35,10 +46,13 @@ public:
     virtual void SetPosition(int position) = 0;
 };
 
+class TDatabaseGrid;
+
 // Receives every change, so a view can follow without copying the data. The
 // Begin calls come before the table changes, the End calls after. Rows are
 // record numbers (1-based); columns are 0-based. Inside a reset no other
-// structural notification is sent.
+// structural notification is sent. A table tells its observers in the order
+// they were added.
 class TGridObserver {
 public:
     virtual ~TGridObserver() = default;
@@ -52,11 +66,16 @@ public:
     virtual void CellsChanged(int /*firstRow*/, int /*lastRow*/) {}
     virtual void MarksChanged() {}
     virtual void CurrentCellChanged(int /*col*/, int /*row*/) {}
+    // The table is going away: the observer is already detached and must not
+    // use the table any more.
+    virtual void TableDestroyed(TDatabaseGrid& /*table*/) {}
 };
 
 class TDatabaseGrid final {
 public:
     TDatabaseGrid();
+    // Tells every observer (TableDestroyed) before the table goes.
+    ~TDatabaseGrid();
     TDatabaseGrid(const TDatabaseGrid&) = delete;
     TDatabaseGrid& operator=(const TDatabaseGrid&) = delete;
 
@@ -80,8 +99,10 @@ public:
     std::function<void(TDatabaseGrid& sender)> OnMarksChanged;
     std::function<void(TDatabaseGrid& sender)> OnLinesChanged;
 
-    // The view registers itself here; nullptr detaches it.
-    void SetObserver(TGridObserver* observer) { m_observer = observer; }
+    // Views register here; each observer is added once and removed by its own
+    // call or by the table's destruction notice.
+    void AddObserver(TGridObserver* observer);
+    void RemoveObserver(TGridObserver* observer);
 
     // ---- Column properties -------------------------------------------------
     const std::string& DatabaseColumns() const { return m_databaseColumns; }
@@ -110,7 +131,7 @@ public:
 
     // ---- Table properties --------------------------------------------------
     int ColCount() const { return m_colCount; }
-    int RecordCount() const { return static_cast<int>(m_rows.size()); }
+    int RecordCount() const { return m_cells.Records(); }
     // Values below 1 are ignored. Records brought in are empty.
     void SetRecordCount(int value);
 
@@ -148,10 +169,18 @@ public:
     TProgressBar* LoadProgressbar = nullptr;
 
     // ---- Cells and the current cell -----------------------------------------
-    // The cell of column col (0-based) in record row (1-based); empty outside the table.
-    const std::string& Cell(int col, int row) const;
-    // Stores a cell as the grid does: no change flags, no events.
-    void SetCell(int col, int row, std::string value);
+    // The cell of column col (0-based) in record row (1-based); empty outside the
+    // table. The view stays valid until that cell, its record or its column
+    // changes, or the table is loaded, sorted, saved or destroyed: copy it to
+    // keep it longer.
+    std::string_view Cell(int col, int row) const {
+        if (col < 0 || col >= m_colCount || row < 1 || row > m_cells.Records())
+            return {};
+        return m_cells.Get(col, row - 1);
+    }
+    // Stores a cell as the grid does: no change flags, no events. The value may
+    // be a view of any cell of this table.
+    void SetCell(int col, int row, std::string_view value);
     // The column's caption in the header row: its header when set, else its name.
     std::string HeaderText(int col) const;
     const std::string& ColumnName(int col) const;
@@ -218,10 +247,13 @@ public:
     // case-insensitively; empty when there is none. Uses the key index.
     void LookupValue(std::string_view key, const std::string& resultColumn, std::string& value,
                      bool nested);
+    // The same without copying and without nesting: a view of the cell.
+    std::string_view LookupView(std::string_view key, int resultCol) const;
     void LookupColumnValue(std::string_view key, const std::string& resultColumn,
                            std::string& value);
-    // The text a cell shows: the looked-up value for a lookup cell, else the cell.
-    std::string DisplayText(int col, int row);
+    // The text a cell shows: the looked-up value for a lookup cell, else the
+    // cell. A view into this table or the lookup's target table.
+    std::string_view DisplayText(int col, int row);
     // The first record whose key equals key case-insensitively; 0 when none.
     int FindRecordByKey(std::string_view key) const;
     void NotifyCellValueChanged(int col, int row);
@@ -253,15 +285,15 @@ public:
     // Takes over another table's name, description, structure and records
     // (the other table is left empty).
     void TakeContents(TDatabaseGrid& other);
+    // Why the last LoadFromStream refused its block; empty after a load that
+    // succeeded or failed only on a short stream.
+    const std::string& LoadError() const { return m_loadError; }
 
 private:
-    using Record = std::vector<std::string>;
-
     void ApplyColumnTypes();
     void ApplyInitialKey();
     void ResizeColumns(int count);
-    void EmptyRecord(Record& record) const;
-    void SetKeyCell(int row, std::string value);
+    void SetKeyCell(int row, std::string_view value);
     // Rows may have moved: the key index and the empty-record hint start over.
     void InvalidateKeyIndex() const {
         m_keyIndexValid = false;
@@ -269,7 +301,7 @@ private:
     }
     void RecordMayBeEmpty(int row) const { m_firstPossiblyEmpty = std::min(m_firstPossiblyEmpty, row); }
     void BuildKeyIndex() const;
-    void KeyCellChanged(int row, const std::string& oldKey, const std::string& newKey);
+    void KeyCellChanged(int row, std::string_view oldKey, std::string_view newKey);
     void RebuildMarkSet();
     void StoreMarkedIds(std::string value, bool notify, bool rebuildSet = true);
     // Brackets a change of structure for the observer; scopes may nest.
@@ -284,9 +316,21 @@ private:
         TDatabaseGrid& m_table;
     };
     void NotifyCellsChanged(int firstRow, int lastRow);
-    bool Observing() const { return m_observer != nullptr && m_resetDepth == 0; }
+    bool Observing() const { return !m_observers.empty() && m_resetDepth == 0; }
+    // Calls f for each observer; observers may remove themselves meanwhile.
+    template <class F>
+    void ForEachObserver(F f) {
+        if (m_observers.empty())
+            return;
+        const std::vector<TGridObserver*> observers = m_observers;
+        for (TGridObserver* observer : observers)
+            if (std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end())
+                f(*observer);
+    }
+    // Compacts the cells when edits or removals left enough behind.
+    void CompactCells();
 
-    std::vector<Record> m_rows;
+    TCellStore m_cells;
     int m_colCount = 1;
     std::vector<std::string> m_names;                   // the fields of m_databaseColumns
     std::unordered_map<std::string, int> m_nameIndex;  // folded name -> first column
@@ -311,7 +355,7 @@ private:
     bool m_autoInitPrimaryKey = false;
 
     std::string m_markedIds;
-    std::unordered_set<std::string> m_markSet;  // the fields of m_markedIds
+    TStringSet m_markSet;  // the fields of m_markedIds
     TColor m_markedColor = clWindow;
 
     std::string m_databaseName, m_databaseDescription;
@@ -327,6 +371,7 @@ private:
     // for an empty record to reuse starts here.
     mutable int m_firstPossiblyEmpty = 1;
 
-    TGridObserver* m_observer = nullptr;
+    std::vector<TGridObserver*> m_observers;
     int m_resetDepth = 0;
+    std::string m_loadError;
 };

@@ -22,7 +22,7 @@ void TDatabaseGrid::DeleteRecords(std::vector<int> rows) {
         std::unordered_set<std::string> gone;
         for (const int row : rows)
             if (IsMarked(row))
-                gone.insert(Cell(m_keyCol, row));
+                gone.insert(std::string(Cell(m_keyCol, row)));
         if (!gone.empty()) {
             std::string marks;
             for (const std::string& key : SplitFields(m_markedIds, '|'))
@@ -36,21 +36,25 @@ void TDatabaseGrid::DeleteRecords(std::vector<int> rows) {
     }
 
     const bool all = static_cast<int>(rows.size()) == records;
+    // The kept records first, in their order, then the deleted ones, which the
+    // resize lets go. When every record goes, the first one stays to be cleared.
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(records));
+    std::vector<int> dropped;
     std::size_t next = 0;
-    std::size_t kept = 0;
-    for (std::size_t index = 0; index < m_rows.size(); ++index) {
-        const bool deleted = next < rows.size() && rows[next] == static_cast<int>(index) + 1;
-        if (deleted && !(all && index == 0)) {
-            ++next;
-            continue;
-        }
+    for (int index = 0; index < records; ++index) {
+        const bool deleted = next < rows.size() && rows[next] == index + 1;
         if (deleted)
             ++next;
-        if (kept != index)
-            m_rows[kept] = std::move(m_rows[index]);
-        ++kept;
+        if (deleted && !(all && index == 0))
+            dropped.push_back(index);
+        else
+            order.push_back(index);
     }
-    m_rows.resize(kept);
+    const int kept = static_cast<int>(order.size());
+    order.insert(order.end(), dropped.begin(), dropped.end());
+    m_cells.Permute(order);
+    m_cells.Resize(m_cells.Columns(), kept);
     InvalidateKeyIndex();
     m_row = std::clamp(m_row, 1, RecordCount());
     if (all) {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -28,6 +29,7 @@ bool WriteCounted(TStream& stream, std::string_view text) {
 }
 
 // Reads one counted string; false when the count or its bytes are not all there.
+// (Only the header strings: cells are read by the cell store in one pass.)
 bool ReadCounted(TStream& stream, std::string& text) {
     unsigned char header[2];
     if (stream.Remaining() < 2 || stream.Read(header, 2) != 2)
@@ -80,27 +82,25 @@ bool TDatabaseGrid::SaveToStream(TStream& stream, bool force) {
         SaveProgressbar->SetRange(0, m_colCount);
         SaveProgressbar->SetPosition(0);
     }
+    std::function<bool(int)> keep;
+    if (OnSaveRecord) {
+        keep = [this](int index) {
+            bool canSave = true;
+            OnSaveRecord(*this, index + 1, canSave);
+            return canSave;
+        };
+    }
     bool ok = true;
     for (int col = 0; col < m_colCount && ok; ++col) {
         SetProgress(SaveProgressbar, col + 1);
-        for (int row = 1; row <= records; ++row) {
-            if (OnSaveRecord) {
-                bool canSave = true;
-                OnSaveRecord(*this, row, canSave);
-                if (!canSave)
-                    continue;
-            }
-            if (!WriteCounted(stream, m_rows[static_cast<std::size_t>(row - 1)]
-                                            [static_cast<std::size_t>(col)])) {
-                ok = false;
-                break;
-            }
-        }
+        ok = m_cells.WriteColumn(stream, col, keep);
     }
     SetProgress(SaveProgressbar, 0);
     if (ok) {
         SetHasChanged(false);
         SetModified(false);
+        // The saved table starts again from one compact arena.
+        CompactCells();
     }
     return ok;
 }
@@ -122,6 +122,30 @@ bool TDatabaseGrid::LoadFromStream(TStream& stream, bool adoptStructure, bool re
             return false;
     }
 
+    m_loadError.clear();
+    const std::vector<std::string> blockNames = SplitFields(columns, '|');
+    const int blockColumns = static_cast<int>(blockNames.size());
+    // Two columns whose names differ only in case would be merged, and an empty
+    // name cannot be addressed: either loses cells at the next save.
+    {
+        std::unordered_set<std::string> seen;
+        for (const std::string& blockName : blockNames) {
+            if (blockName.empty()) {
+                m_loadError = "the column list \"" + columns + "\" has an empty column name";
+                return false;
+            }
+            if (!seen.insert(UpperCaseAscii(blockName)).second) {
+                m_loadError = "the column name \"" + blockName + "\" appears twice (letter case is not told apart)";
+                return false;
+            }
+        }
+    }
+    const int records = StrToIntDefTrim(countText, 0);
+    if (records >= 1 && blockColumns == 0) {
+        m_loadError = "the block holds " + std::to_string(records) + " records but no columns";
+        return false;
+    }
+
     ResetScope reset(*this);
     if (adoptStructure) {
         m_databaseName = name;
@@ -132,25 +156,29 @@ bool TDatabaseGrid::LoadFromStream(TStream& stream, bool adoptStructure, bool re
         SetLookupColumns(lookups);
     }
 
-    const int records = StrToIntDefTrim(countText, 0);
     if (records < 1)
         return false;
-    const std::vector<std::string> blockNames = SplitFields(columns, '|');
-    const int blockColumns = static_cast<int>(blockNames.size());
-    // Every cell takes at least its two count bytes: a count the rest of the
-    // stream cannot hold is a damaged or hostile block, refused before any
-    // record is made.
-    if (static_cast<std::int64_t>(records) * blockColumns * 2 > stream.Remaining())
+    // Every cell takes at least its two count bytes, and a record at least one
+    // cell: a count the rest of the stream cannot hold is a damaged or hostile
+    // block, refused before any record is made. So nothing allocated here
+    // outgrows the file.
+    if (static_cast<std::int64_t>(records) * std::max(blockColumns, 1) * 2 > stream.Remaining()) {
+        m_loadError = "the record count " + std::to_string(records) + " is more than the " +
+                      std::to_string(stream.Remaining()) + " bytes left can hold";
         return false;
+    }
+    std::vector<int> target(static_cast<std::size_t>(blockColumns));
+    for (int k = 0; k < blockColumns; ++k)
+        target[static_cast<std::size_t>(k)] = ColumnIndex(blockNames[static_cast<std::size_t>(k)]);
 
     int firstRow;
     if (replaceRecords || IsTableEmpty()) {
         firstRow = 1;
-        m_rows.assign(static_cast<std::size_t>(records), Record(static_cast<std::size_t>(m_colCount)));
+        m_cells.Resize(m_colCount, 0);
+        m_cells.Resize(m_colCount, records);
     } else {
         firstRow = RecordCount() + 1;
-        m_rows.resize(m_rows.size() + static_cast<std::size_t>(records),
-                      Record(static_cast<std::size_t>(m_colCount)));
+        m_cells.InsertRecords(RecordCount(), records);
     }
     m_row = std::clamp(m_row, 1, RecordCount());
     InvalidateKeyIndex();
@@ -159,21 +187,8 @@ bool TDatabaseGrid::LoadFromStream(TStream& stream, bool adoptStructure, bool re
         LoadProgressbar->SetRange(0, blockColumns);
         LoadProgressbar->SetPosition(0);
     }
-    bool ok = true;
-    std::string discard;
-    for (int k = 1; k <= blockColumns && ok; ++k) {
-        SetProgress(LoadProgressbar, k);
-        const int col = ColumnIndex(blockNames[static_cast<std::size_t>(k - 1)]);
-        for (int i = 0; i < records; ++i) {
-            std::string& target =
-                col >= 0 ? m_rows[static_cast<std::size_t>(firstRow - 1 + i)][static_cast<std::size_t>(col)]
-                         : discard;
-            if (!ReadCounted(stream, target)) {
-                ok = false;
-                break;
-            }
-        }
-    }
+    const bool ok = m_cells.LoadCells(stream, records, target, firstRow - 1,
+                                      [this](int k) { SetProgress(LoadProgressbar, k); });
     SetProgress(LoadProgressbar, 0);
     return ok;
 }

@@ -11,12 +11,12 @@ namespace {
 
 struct SortKey {
     char kind;
-    std::vector<const std::string*> text;  // by original record index
+    std::vector<std::string_view> text;  // by original record index
     std::vector<std::string> letters;      // "P"/"L": the text without digits
     std::vector<int> number;               // "P"/"L"/"N": the text as a number
 };
 
-std::string WithoutDigits(const std::string& text) {
+std::string WithoutDigits(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char c : text)
@@ -25,7 +25,7 @@ std::string WithoutDigits(const std::string& text) {
     return out;
 }
 
-std::string DigitsOnly(const std::string& text) {
+std::string DigitsOnly(std::string_view text) {
     std::string out;
     for (char c : text)
         if (c >= '0' && c <= '9')
@@ -39,11 +39,11 @@ int Compare(const SortKey& key, int a, int b) {
     case 'L':
         if (SameTextAscii(key.letters[a], key.letters[b]))
             return (key.number[a] > key.number[b]) - (key.number[a] < key.number[b]);
-        return CompareTextAscii(*key.text[a], *key.text[b]);
+        return CompareTextAscii(key.text[a], key.text[b]);
     case 'N':
         return (key.number[a] > key.number[b]) - (key.number[a] < key.number[b]);
     default:
-        return CompareTextAscii(*key.text[a], *key.text[b]);
+        return CompareTextAscii(key.text[a], key.text[b]);
     }
 }
 
@@ -72,9 +72,9 @@ void TDatabaseGrid::Sort(bool descending) {
         else
             key.kind = ColumnType(col).empty() ? 'T' : ColumnType(col)[0];
         key.text.reserve(static_cast<std::size_t>(records));
-        for (const auto& record : m_rows) {
-            const std::string& text = record[static_cast<std::size_t>(col)];
-            key.text.push_back(&text);
+        for (int row = 0; row < records; ++row) {
+            const std::string_view text = m_cells.Get(col, row);
+            key.text.push_back(text);
             if (key.kind == 'P' || key.kind == 'L') {
                 // Keys with the same letters compare by number: the text's own
                 // value, or for a text such as "A10" the number its digits make.
@@ -105,11 +105,10 @@ void TDatabaseGrid::Sort(bool descending) {
     for (int i = 0; i < records && !swapped; ++i)
         swapped = order[static_cast<std::size_t>(i)] != i;
 
-    std::vector<Record> sorted;
-    sorted.reserve(m_rows.size());
-    for (int index : order)
-        sorted.push_back(std::move(m_rows[static_cast<std::size_t>(index)]));
-    m_rows.swap(sorted);
+    keys.clear();  // the views go before the cells move
+    m_cells.Permute(order);
+    // Sorted records lie in order in a fresh arena, which also folds in the edits.
+    m_cells.Compact();
     InvalidateKeyIndex();
     if (swapped && m_sortingModifies)
         SetHasChanged(true);

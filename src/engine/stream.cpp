@@ -35,8 +35,9 @@ std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
     return count;
 }
 
-void TMemoryStream::Seek(std::int64_t position) {
+bool TMemoryStream::Seek(std::int64_t position) {
     m_position = std::clamp<std::int64_t>(position, 0, Size());
+    return m_position == position;
 }
 
 // ---- TFileStream -----------------------------------------------------------
@@ -74,7 +75,9 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
         if (m_bufferStart == m_bufferEnd) {
             const auto wanted = static_cast<std::uint64_t>(count - done);
             if (wanted >= m_buffer.size()) {
-                // Large reads go straight to the caller's memory.
+                // Large reads go straight to the caller's memory; the buffer
+                // then holds nothing (Seek relies on that).
+                m_bufferStart = m_bufferEnd = 0;
                 const ssize_t n = ::read(m_fd, out + done, wanted);
                 if (n < 0 && errno == EINTR)
                     continue;
@@ -99,6 +102,23 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
     }
     m_position += done;
     return done;
+}
+
+bool TFileStream::Seek(std::int64_t position) {
+    if (m_fd < 0 || m_mode != Mode::Read || position < 0 || position > m_size)
+        return false;
+    // Within the buffered bytes the buffer stays; elsewhere the file moves.
+    const std::int64_t bufferedFrom = m_position - static_cast<std::int64_t>(m_bufferStart);
+    const std::int64_t bufferedTo = m_position + static_cast<std::int64_t>(m_bufferEnd - m_bufferStart);
+    if (position >= bufferedFrom && position <= bufferedTo) {
+        m_bufferStart = static_cast<std::size_t>(position - bufferedFrom);
+    } else {
+        if (::lseek(m_fd, position, SEEK_SET) != position)
+            return false;
+        m_bufferStart = m_bufferEnd = 0;
+    }
+    m_position = position;
+    return true;
 }
 
 std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {

@@ -14,6 +14,12 @@ public:
     virtual std::int64_t Position() const = 0;
     virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;
     virtual std::int64_t Write(const void* buffer, std::int64_t count) = 0;
+    // Moves the position for reading; false (and the position unchanged) when the
+    // stream cannot seek or the position lies outside 0 ... Size().
+    virtual bool Seek(std::int64_t position) {
+        (void)position;
+        return false;
+    }
 
     std::int64_t Remaining() const { return Size() - Position(); }
 };
@@ -28,7 +34,7 @@ public:
     std::int64_t Position() const override { return m_position; }
     std::int64_t Read(void* buffer, std::int64_t count) override;
     std::int64_t Write(const void* buffer, std::int64_t count) override;
-    void Seek(std::int64_t position);
+    bool Seek(std::int64_t position) override;
 
     const std::string& Bytes() const { return m_data; }
 
@@ -56,6 +62,8 @@ public:
     std::int64_t Position() const override { return m_position; }
     std::int64_t Read(void* buffer, std::int64_t count) override;
     std::int64_t Write(const void* buffer, std::int64_t count) override;
+    // Only a stream opened for reading seeks.
+    bool Seek(std::int64_t position) override;
 
     bool Flush();
     bool Close();

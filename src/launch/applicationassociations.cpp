@@ -146,9 +146,9 @@ bool TApplicationAssociations::Build(std::string& destination, bool preview,
     // deliberately not resolved: the application gets the path it was given.
     const std::string extension = ExtensionOf(destination);
     const int row = FindAssociationRow(extension);
-    const std::string& applicationCell = m_applications.Cell(m_applicationCol, row);
-    const std::string& parametersCell = m_applications.Cell(m_parametersCol, row);
-    const std::string& directoryCell = m_applications.Cell(m_startDirectoryCol, row);
+    const std::string applicationCell(m_applications.Cell(m_applicationCol, row));
+    const std::string parametersCell(m_applications.Cell(m_parametersCol, row));
+    const std::string directoryCell(m_applications.Cell(m_startDirectoryCol, row));
 
     // The desktop's application of the file; for a Spectrum program the desktop
     // knows nothing about, the first installed fallback emulator.
@@ -291,25 +291,25 @@ bool TApplicationAssociations::SaveAssociations() {
 
 bool TApplicationAssociations::SaveAssociations(TSafeRegistry& registry) {
     bool written =
-        registry.WriteString(kStandardApplicationValue, m_applications.Cell(m_applicationCol, 1));
+        registry.WriteString(kStandardApplicationValue, std::string(m_applications.Cell(m_applicationCol, 1)));
     written &=
-        registry.WriteString(kStandardParametersValue, m_applications.Cell(m_parametersCol, 1));
+        registry.WriteString(kStandardParametersValue, std::string(m_applications.Cell(m_parametersCol, 1)));
     written &= registry.WriteString(kStandardStartDirectoryValue,
-                                    m_applications.Cell(m_startDirectoryCol, 1));
+                                    std::string(m_applications.Cell(m_startDirectoryCol, 1)));
     TStringList extensions;
     for (int row = 2; row <= m_applications.RecordCount(); ++row) {
-        extensions.push_back(m_applications.Cell(m_extensionCol, row));
+        extensions.emplace_back(m_applications.Cell(m_extensionCol, row));
     }
     written &= registry.WriteString(kSpecialExtensionsValue, JoinStringsChar(extensions, ';'));
     written &= registry.WriteString(kFallbackEmulatorsValue, m_fallbackEmulators);
     for (int row = 2; row <= m_applications.RecordCount(); ++row) {
-        const std::string& extension = m_applications.Cell(m_extensionCol, row);
+        const std::string extension(m_applications.Cell(m_extensionCol, row));
         written &= registry.WriteString(extension + kApplicationSuffix,
-                                        m_applications.Cell(m_applicationCol, row));
+                                        std::string(m_applications.Cell(m_applicationCol, row)));
         written &= registry.WriteString(extension + kParametersSuffix,
-                                        m_applications.Cell(m_parametersCol, row));
+                                        std::string(m_applications.Cell(m_parametersCol, row)));
         written &= registry.WriteString(extension + kStartDirectorySuffix,
-                                        m_applications.Cell(m_startDirectoryCol, row));
+                                        std::string(m_applications.Cell(m_startDirectoryCol, row)));
     }
     return written;
 }
@@ -318,11 +318,11 @@ TApplicationAssociations::TState TApplicationAssociations::State() const {
     TState state;
     state.fallbackEmulators = m_fallbackEmulators;
     for (int row = 1; row <= m_applications.RecordCount(); ++row) {
-        state.rows.push_back({m_applications.Cell(m_fileFormatCol, row),
-                              m_applications.Cell(m_extensionCol, row),
-                              m_applications.Cell(m_applicationCol, row),
-                              m_applications.Cell(m_parametersCol, row),
-                              m_applications.Cell(m_startDirectoryCol, row)});
+        state.rows.push_back({std::string(m_applications.Cell(m_fileFormatCol, row)),
+                              std::string(m_applications.Cell(m_extensionCol, row)),
+                              std::string(m_applications.Cell(m_applicationCol, row)),
+                              std::string(m_applications.Cell(m_parametersCol, row)),
+                              std::string(m_applications.Cell(m_startDirectoryCol, row))});
     }
     return state;
 }
@@ -353,7 +353,7 @@ std::string TApplicationAssociations::FormatIdOfExtension(std::string_view exten
     const int extensionCol = m_formats.ColumnIndex(kExtensionColumn);
     for (int row = 1; row <= m_formats.RecordCount(); ++row) {
         if (SameTextAscii(m_formats.Cell(extensionCol, row), extension)) {
-            return row >= 2 ? m_formats.Cell(idCol, row) : std::string(kUserDefinedFormat);
+            return row >= 2 ? std::string(m_formats.Cell(idCol, row)) : std::string(kUserDefinedFormat);
         }
     }
     return kUserDefinedFormat;
@@ -361,7 +361,7 @@ std::string TApplicationAssociations::FormatIdOfExtension(std::string_view exten
 
 std::string TApplicationAssociations::ExtensionOfFormat(std::string_view id) const {
     const int row = m_formats.FindRecordByKey(id);
-    return row > 0 ? m_formats.Cell(m_formats.ColumnIndex(kExtensionColumn), row) : std::string();
+    return row > 0 ? std::string(m_formats.Cell(m_formats.ColumnIndex(kExtensionColumn), row)) : std::string();
 }
 
 bool TApplicationAssociations::CanEditExtension(int row) const {
@@ -430,9 +430,9 @@ int TApplicationAssociations::CopyAssociation(int row) {
         return 0;
     }
     // Copied first: the new row may move the table's storage.
-    const std::string application = m_applications.Cell(m_applicationCol, row);
-    const std::string parameters = m_applications.Cell(m_parametersCol, row);
-    const std::string startDirectory = m_applications.Cell(m_startDirectoryCol, row);
+    const std::string application(m_applications.Cell(m_applicationCol, row));
+    const std::string parameters(m_applications.Cell(m_parametersCol, row));
+    const std::string startDirectory(m_applications.Cell(m_startDirectoryCol, row));
     return AppendRow(kUserDefinedFormat, "", application, parameters, startDirectory);
 }
 
@@ -446,7 +446,7 @@ bool TApplicationAssociations::DeleteAssociation(int row) {
 
 std::string TApplicationAssociations::StandardValue(std::string_view column) const {
     const int col = m_applications.ColumnIndex(column);
-    const std::string& value = m_applications.Cell(col, 1);
+    const std::string value(m_applications.Cell(col, 1));
     if (!value.empty()) {
         return value;
     }
@@ -464,7 +464,7 @@ std::string TApplicationAssociations::StandardValue(std::string_view column) con
 
 std::string TApplicationAssociations::PreviewFile(int row) const {
     const std::string name = row <= 1 ? std::string("testfile.tzx")
-                                      : "testfile." + m_applications.Cell(m_extensionCol, row);
+                                      : "testfile." + std::string(m_applications.Cell(m_extensionCol, row));
     return ProgramDirectory + name;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The standard CRC-32 (reflected polynomial 0xEDB88320, initial value all ones,
 // result complemented): the checksum of zip, gzip and PNG, shown for archive
-// members and stored in the records of block lists.
+// members and stored in the records of block lists. zlib computes it.
 
 #include <cstddef>
 #include <cstdint>

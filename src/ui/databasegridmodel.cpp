@@ -27,17 +27,26 @@ TColor FromQColor(const QColor& color) {
 
 TDatabaseGridModel::TDatabaseGridModel(TDatabaseGrid& table, QObject* parent)
     : QAbstractTableModel(parent), m_table(table) {
-    m_table.SetObserver(this);
+    m_table.AddObserver(this);
 }
 
-TDatabaseGridModel::~TDatabaseGridModel() { m_table.SetObserver(nullptr); }
+TDatabaseGridModel::~TDatabaseGridModel() {
+    if (!m_tableGone)
+        m_table.RemoveObserver(this);
+}
+
+void TDatabaseGridModel::TableDestroyed(TDatabaseGrid&) {
+    beginResetModel();
+    m_tableGone = true;
+    endResetModel();
+}
 
 int TDatabaseGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_table.RecordCount();
+    return parent.isValid() || m_tableGone ? 0 : m_table.RecordCount();
 }
 
 int TDatabaseGridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_table.ColCount();
+    return parent.isValid() || m_tableGone ? 0 : m_table.ColCount();
 }
 
 QVariant TDatabaseGridModel::data(const QModelIndex& index, int role) const {
@@ -90,7 +99,7 @@ bool TDatabaseGridModel::setData(const QModelIndex& index, const QVariant& value
 }
 
 QVariant TDatabaseGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole)
+    if (role != Qt::DisplayRole || m_tableGone)
         return {};
     if (orientation == Qt::Vertical)
         return section + 1;
@@ -98,7 +107,7 @@ QVariant TDatabaseGridModel::headerData(int section, Qt::Orientation orientation
 }
 
 Qt::ItemFlags TDatabaseGridModel::flags(const QModelIndex& index) const {
-    if (!index.isValid())
+    if (!index.isValid() || m_tableGone)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (m_table.CanEditColumn(index.column()) || IsLookupEditable(index.column()))
@@ -107,6 +116,8 @@ Qt::ItemFlags TDatabaseGridModel::flags(const QModelIndex& index) const {
 }
 
 bool TDatabaseGridModel::IsLookupEditable(int col) const {
+    if (m_tableGone)
+        return false;
     const std::string& name = m_table.ColumnName(col);
     return !m_table.ReadOnlyDatabase() && m_table.ColumnInList(name, m_table.LookupColumns()) &&
            !m_table.ColumnInList(name, m_table.DeniedColumns());
@@ -114,6 +125,8 @@ bool TDatabaseGridModel::IsLookupEditable(int col) const {
 
 QList<QPair<QString, QString>> TDatabaseGridModel::LookupItems(int col, int row) const {
     QList<QPair<QString, QString>> items;
+    if (m_tableGone)
+        return items;
     std::string resultColumn;
     TDatabaseGrid* target = nullptr;
     if (!m_table.LookupPossible(col, row) || !m_table.GetLookupTarget(col, row, resultColumn, target))

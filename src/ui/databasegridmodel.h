@@ -28,7 +28,10 @@ public:
     explicit TDatabaseGridModel(TDatabaseGrid& table, QObject* parent = nullptr);
     ~TDatabaseGridModel() override;
 
+    // The table; only while HasTable(): a model may outlive its table, and then
+    // shows nothing.
     TDatabaseGrid& Table() const { return m_table; }
+    bool HasTable() const { return !m_tableGone; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -56,6 +59,8 @@ private:
     void CellsChanged(int firstRow, int lastRow) override;
     void MarksChanged() override;
     void CurrentCellChanged(int col, int row) override;
+    void TableDestroyed(TDatabaseGrid& table) override;
 
     TDatabaseGrid& m_table;
+    bool m_tableGone = false;
 };

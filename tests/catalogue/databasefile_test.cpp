@@ -252,3 +252,37 @@ TEST(DatabaseFile, BackupFileName) {
                           Case{"my.games.LDB", "my.games.bak"}})
         EXPECT_EQ(BackupFileName(c.path), c.backup) << c.path;
 }
+
+TEST_F(DatabaseFileTest, RefusedColumnListsLeaveTheOpenCatalogueAndSayWhy) {
+    auto counted = [](const std::string& text) {
+        return std::string{static_cast<char>(text.size() & 0xFF), static_cast<char>(text.size() >> 8)} + text;
+    };
+    std::string signature(128, '\0');
+    signature.replace(0, 36, "Database file (C) 2003 by Quillmatic");
+    auto block = [&](const std::string& count, const std::string& columns, const std::string& cells) {
+        return signature + counted("v1.00") + counted("DetectedGames") + counted("") + counted(count) +
+               counted(columns) + counted("") + counted("") + counted("") + cells;
+    };
+    struct Case {
+        const char* what;
+        std::string games;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"names equal but for case", block("1", "ID|Game name|Game Name", counted("1") + counted("a") + counted("b")),
+         "\"Game Name\" appears twice"},
+        {"an empty name", block("1", "ID||Year", counted("1") + counted("") + counted("1984")), "empty column name"},
+        {"records without columns", block("2147483647", "", ""), "no columns"},
+    };
+    for (const Case& c : cases) {
+        TCatalogue catalogue;
+        FillCatalogue(catalogue);
+        const std::string path = Path("hostile.ldb");
+        WriteAll(path, c.games + block("1", "ID|Directory", counted("1") + counted("/zx/")));
+        std::string error;
+        EXPECT_FALSE(LoadDatabaseFile(path, catalogue, error)) << c.what;
+        EXPECT_NE(error.find("games table"), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(catalogue.DetectionTable().RecordCount(), 3) << c.what;
+    }
+}

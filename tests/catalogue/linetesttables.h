@@ -27,7 +27,7 @@ inline std::vector<std::string> Names(const TDatabaseGrid& games) {
     std::vector<std::string> names;
     const int col = games.ColumnIndex("Game name");
     for (int row = 1; row <= games.RecordCount(); ++row)
-        names.push_back(games.Cell(col, row));
+        names.push_back(std::string(games.Cell(col, row)));
     return names;
 }
 

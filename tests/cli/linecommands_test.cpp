@@ -51,7 +51,7 @@ protected:
 };
 
 std::string Cell(TDatabaseGrid& table, const char* column, const std::string& id) {
-    return table.Cell(table.ColumnIndex(column), table.FindRecordByKey(id));
+    return std::string(table.Cell(table.ColumnIndex(column), table.FindRecordByKey(id)));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ void Fill(TDatabaseGrid& table, const std::vector<std::string>& records) {
 std::vector<std::string> Column(TDatabaseGrid& table, int col) {
     std::vector<std::string> cells;
     for (int row = 1; row <= table.RecordCount(); ++row)
-        cells.push_back(table.Cell(col, row));
+        cells.emplace_back(table.Cell(col, row));
     return cells;
 }
 
@@ -523,7 +523,7 @@ TEST(DatabaseGridSort, KeyKinds) {
             EXPECT_EQ(sorted, c.expected) << c.type;
         }
         for (int row = 1; row <= table.RecordCount(); ++row)
-            EXPECT_EQ(table.Cell(1, row), "row of " + table.Cell(0, row));
+            EXPECT_EQ(table.Cell(1, row), "row of " + std::string(table.Cell(0, row)));
     }
 }
 
@@ -556,7 +556,7 @@ TEST(DatabaseGridSort, SeveralKeysAndLargeTables) {
 
     table.SetReadOnlyDatabase(true);
     table.SetSortColumns("ID");
-    const std::string before = table.Cell(0, 1);
+    const std::string before(table.Cell(0, 1));
     table.Sort();  // refused: read-only and sorting modifies
     EXPECT_EQ(table.Cell(0, 1), before);
 }
@@ -611,4 +611,95 @@ TEST(DatabaseGridEvents, ChangeFlags) {
     table.SetMarkedIds("");
     EXPECT_FALSE(table.HasChanged());
     EXPECT_GE(hasChanged, 3);
+}
+
+namespace {
+
+// Writes every notification it gets, tagged with its own name.
+class RecordingObserver final : public TGridObserver {
+public:
+    RecordingObserver(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) {}
+    void BeginInsertRecords(int firstRow, int count) override {
+        Log("BeginInsert " + std::to_string(firstRow) + " " + std::to_string(count));
+    }
+    void EndInsertRecords() override { Log("EndInsert"); }
+    void BeginRemoveRecords(int firstRow, int count) override {
+        Log("BeginRemove " + std::to_string(firstRow) + " " + std::to_string(count));
+    }
+    void EndRemoveRecords() override { Log("EndRemove"); }
+    void BeginReset() override { Log("BeginReset"); }
+    void EndReset() override { Log("EndReset"); }
+    void CellsChanged(int firstRow, int lastRow) override {
+        Log("Cells " + std::to_string(firstRow) + " " + std::to_string(lastRow));
+    }
+    void MarksChanged() override { Log("Marks"); }
+    void CurrentCellChanged(int col, int row) override {
+        Log("Current " + std::to_string(col) + " " + std::to_string(row));
+    }
+    void TableDestroyed(TDatabaseGrid& table) override {
+        Log("Destroyed");
+        // Detached already: removing itself again is harmless.
+        table.RemoveObserver(this);
+    }
+
+private:
+    void Log(const std::string& event) { m_log.push_back(m_name + ": " + event); }
+    std::string m_name;
+    std::vector<std::string>& m_log;
+};
+
+}  // namespace
+
+TEST(DatabaseGridObservers, EveryObserverGetsEveryEventInTheOrderAdded) {
+    std::vector<std::string> log;
+    RecordingObserver first("first", log);
+    RecordingObserver second("second", log);
+    {
+        TDatabaseGrid table;
+        table.SetDatabaseColumns("ID|Name");
+        table.SetPrimaryKeyColumn("ID");
+        table.AddObserver(&first);
+        table.AddObserver(&second);
+        table.AddObserver(&first);  // once only
+        table.AddRecord("1|Alpha");
+        table.AddRecord("2|Beta", 0);
+        table.SelectCell(1, 2);
+        table.MarkRecord(2);
+        table.DeleteRecord(1);
+        table.RemoveObserver(&second);
+        table.SetCell(1, 1, "Gamma");
+        table.AddObserver(&second);
+    }
+    const std::vector<std::string> expected = {
+        // AddRecord reuses the empty start record: its two cells change.
+        "first: Cells 1 1", "second: Cells 1 1", "first: Cells 1 1", "second: Cells 1 1",
+        // A record appended, cleared and filled with two cells.
+        "first: BeginInsert 2 1", "second: BeginInsert 2 1", "first: EndInsert", "second: EndInsert",
+        "first: Cells 2 2", "second: Cells 2 2", "first: Cells 2 2", "second: Cells 2 2",
+        "first: Cells 2 2", "second: Cells 2 2",
+        "first: Current 1 2", "second: Current 1 2",
+        "first: Marks", "second: Marks",
+        "first: BeginRemove 1 1", "second: BeginRemove 1 1", "first: EndRemove", "second: EndRemove",
+        // Only the first observer while the second is away.
+        "first: Cells 1 1",
+        // The table goes: both are told, in the order they were added.
+        "first: Destroyed", "second: Destroyed"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST(DatabaseGridObservers, ResetsAreBracketedOnceForAllObservers) {
+    std::vector<std::string> log;
+    RecordingObserver first("first", log);
+    RecordingObserver second("second", log);
+    TDatabaseGrid table;
+    table.AddObserver(&first);
+    table.AddObserver(&second);
+    // Nested structural changes (MoveColumn sets the columns again) make one reset.
+    table.SetDatabaseColumns("A|B|C");
+    table.MoveColumn(0, 2);
+    table.RemoveObserver(&first);
+    table.RemoveObserver(&second);
+    EXPECT_EQ(log, (std::vector<std::string>{"first: BeginReset", "second: BeginReset", "first: EndReset",
+                                             "second: EndReset", "first: BeginReset", "second: BeginReset",
+                                             "first: EndReset", "second: EndReset"}));
 }

@@ -263,3 +263,91 @@ TEST(TableBlock, ProgressIsSteppedPerColumn) {
     EXPECT_EQ(loading.maximum, 2);
     EXPECT_EQ(loading.positions, (std::vector<int>{0, 1, 2, 0}));
 }
+
+namespace {
+
+// A block header with the given record count and column list, then `cells`.
+std::string HostileBlock(const std::string& count, const std::string& columns,
+                         const std::string& cells = {}) {
+    return SignatureArea() + Counted("v1.00") + Counted("T") + Counted("") + Counted(count) +
+           Counted(columns) + Counted("") + Counted("") + Counted("") + cells;
+}
+
+}  // namespace
+
+// Tiny made-up blocks that once made the loader allocate without limit or merge
+// columns silently: each is refused with a reason, before the table changes.
+TEST(TableBlock, HostileBlocksAreRefusedWithAReason) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;  // a part of LoadError()
+    };
+    const Case cases[] = {
+        {"no columns, the largest count", HostileBlock("2147483647", ""), "no columns"},
+        {"no columns, a million records", HostileBlock("1000000", ""), "no columns"},
+        {"no columns, one record", HostileBlock("1", ""), "no columns"},
+        {"names equal but for case", HostileBlock("1", "ID|Game name|Game Name", Counted("1") + Counted("a") + Counted("b")),
+         "\"Game Name\" appears twice"},
+        {"the same name twice", HostileBlock("1", "ID|ID", Counted("1") + Counted("2")), "\"ID\" appears twice"},
+        {"an empty name inside", HostileBlock("1", "ID||Name", Counted("1") + Counted("") + Counted("x")),
+         "empty column name"},
+        {"an empty name at the end", HostileBlock("1", "ID|Name|", Counted("1") + Counted("x") + Counted("")),
+         "empty column name"},
+        {"only separators", HostileBlock("5", "||"), "empty column name"},
+    };
+    for (const Case& c : cases) {
+        TDatabaseGrid table;
+        table.SetDatabaseColumns("Old");
+        table.AddRecord("kept");
+        TMemoryStream stream(c.bytes);
+        EXPECT_FALSE(table.LoadFromStream(stream, true, true)) << c.what;
+        EXPECT_NE(table.LoadError().find(c.reason), std::string::npos) << c.what << ": " << table.LoadError();
+        EXPECT_EQ(table.DatabaseColumns(), "Old") << c.what;
+        EXPECT_EQ(table.RecordCount(), 1) << c.what;
+        EXPECT_EQ(table.Cell(0, 1), "kept") << c.what;
+    }
+}
+
+TEST(TableBlock, RecordCountsBeyondTheBytesLeftAreRefused) {
+    // Two columns need four bytes per record at least: 1,000,000 records cannot
+    // come from a few bytes, and neither can a count that overflows int products.
+    for (const char* count : {"3", "1000000", "2147483647"}) {
+        TDatabaseGrid table;
+        TMemoryStream stream(HostileBlock(count, "ID|Name", Counted("1") + Counted("Alpha")));
+        EXPECT_FALSE(table.LoadFromStream(stream, true, true)) << count;
+        EXPECT_NE(table.LoadError().find("bytes left"), std::string::npos) << count;
+        EXPECT_EQ(table.RecordCount(), 1) << count;
+    }
+}
+
+TEST(TableBlock, EveryTruncationOfALargerBlockFailsWithinTheFileSize) {
+    TDatabaseGrid source;
+    source.SetDatabaseColumns("ID|Name|Year");
+    source.SetPrimaryKeyColumn("ID");
+    source.AddRecord("1|Alpha|1982");
+    source.AddRecord("2||1983", 0);
+    source.AddRecord("3|" + std::string(300, 'g') + "|", 0);
+    TMemoryStream whole;
+    ASSERT_TRUE(source.SaveToStream(whole, false));
+    const std::string& full = whole.Bytes();
+    for (std::size_t length = 0; length < full.size(); ++length) {
+        TDatabaseGrid table;
+        TMemoryStream stream(full.substr(0, length));
+        ASSERT_FALSE(table.LoadFromStream(stream, true, true)) << length;
+        // Whatever was made fits the bytes given: two per cell at least.
+        EXPECT_LE(static_cast<std::size_t>(table.RecordCount()) * table.ColCount() * 2, std::max<std::size_t>(length, 2))
+            << length;
+        for (int row = 1; row <= table.RecordCount(); ++row)
+            for (int col = 0; col < table.ColCount(); ++col) {
+                const std::string_view cell = table.Cell(col, row);
+                if (!cell.empty()) {
+                    EXPECT_EQ(cell, source.Cell(col, row)) << length;
+                }
+            }
+    }
+    TDatabaseGrid complete;
+    TMemoryStream stream(full);
+    EXPECT_TRUE(complete.LoadFromStream(stream, true, true));
+    EXPECT_EQ(complete.LoadError(), "");
+}

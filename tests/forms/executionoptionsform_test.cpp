@@ -466,7 +466,7 @@ TEST_P(OptionsDialogCancelTest, CancelLeavesRowsAndSettingsAsTheyWere) {
         for (int row = 1; row <= table.RecordCount(); ++row) {
             std::string text;
             for (int col = 0; col < table.ColCount(); ++col)
-                text += table.Cell(col, row) + "|";
+                text += std::string(table.Cell(col, row)) + "|";
             all.push_back(text);
         }
         all.push_back(page->Associations().FallbackEmulators());

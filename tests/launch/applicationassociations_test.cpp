@@ -30,7 +30,7 @@ std::string Bytes(const QString& text) {
 std::string Row(TDatabaseGrid& table, int row) {
     std::string text;
     for (int col = 0; col < table.ColCount(); ++col) {
-        text += (col > 0 ? "|" : "") + table.Cell(col, row);
+        text += (col > 0 ? "|" : "") + std::string(table.Cell(col, row));
     }
     return text;
 }

@@ -49,7 +49,7 @@ constexpr int kDatabaseFilesHelp = 2;
 constexpr int kColumnSettingsHelp = 4000;
 const char* const kDatabaseFilter = "Prismel databases (*.ldb)";
 
-QString Text(const std::string& bytes) { return ToDisplayString(bytes); }
+QString Text(std::string_view bytes) { return ToDisplayString(bytes); }
 
 // Four short diagonal stripes in red, yellow, green and cyan, drawn at the
 // right end of the menu bar (the window manager owns the caption bar here).
@@ -652,13 +652,13 @@ void Tmainform::LoadCurrentLine() {
 
 void Tmainform::ChooseGameFile(int row) {
     TDatabaseGrid& games = m_catalogue.DetectionTable();
-    const std::string folder = games.DisplayText(games.ColumnIndex("Directory"), row);
-    const std::string archive = games.Cell(games.ColumnIndex("Archive"), row);
+    const std::string folder(games.DisplayText(games.ColumnIndex("Directory"), row));
+    const std::string archive(games.Cell(games.ColumnIndex("Archive"), row));
     const std::string archiveName = archive.substr(0, archive.find('\\'));
     const std::string current =
         folder + (!archiveName.empty() && QFileInfo::exists(QString::fromStdString(folder + archiveName))
                       ? archiveName
-                      : games.Cell(games.ColumnIndex("File name"), row));
+                      : std::string(games.Cell(games.ColumnIndex("File name"), row)));
 
     // All Spectrum formats and all files, the line's own format chosen.
     const std::uint16_t flags = kFilterAllSupported | kCategoryArchive | kCategorySpectrum | kFilterAllFiles;

@@ -94,9 +94,9 @@ void Tmainform::CreateLinePages() {
         TDatabaseGrid& games = m_catalogue.DetectionTable();
         const std::string& column = games.ColumnName(col);
         if (SameTextAscii(column, "Flags"))
-            return ToDisplayString(CodedCellDescription(FlagItems(), games.Cell(col, row)));
+            return ToDisplayString(CodedCellDescription(FlagItems(), std::string(games.Cell(col, row))));
         if (SameTextAscii(column, "Joysticks"))
-            return ToDisplayString(CodedCellDescription(JoystickItems(), games.Cell(col, row)));
+            return ToDisplayString(CodedCellDescription(JoystickItems(), std::string(games.Cell(col, row))));
         return ToDisplayString(games.DisplayText(col, row));
     };
     m_directoriesView->OwnerDrawnToolTip = [this](int col, int row) {
@@ -335,7 +335,7 @@ void Tmainform::ApplyMarkedOnlyFilter() {
 void Tmainform::EditCodedCell(int col, int row) {
     TDatabaseGrid& games = m_catalogue.DetectionTable();
     const std::string& column = games.ColumnName(col);
-    std::string text = games.Cell(col, row);
+    std::string text(games.Cell(col, row));
     if (SameTextAscii(column, "Flags")) {
         if (!m_flagsForm->Edit(text))
             return;

@@ -271,7 +271,7 @@ std::string TDetailDocks::CurrentValue(const char* column, const QDockWidget* do
     if (value.empty() || QDir::isAbsolutePath(QString::fromStdString(value)))
         return value;
     const int folderColumn = m_games.ColumnIndex("Directory");
-    const std::string folder = folderColumn >= 0 ? m_games.DisplayText(folderColumn, row) : std::string();
+    const std::string folder = folderColumn >= 0 ? std::string(m_games.DisplayText(folderColumn, row)) : std::string();
     if (folder.empty())
         return value;
     return QDir(QString::fromStdString(folder)).filePath(QString::fromStdString(value)).toStdString();

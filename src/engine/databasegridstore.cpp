@@ -1,0 +1,389 @@
+#include "engine/databasegridstore.h"
+
+#include "engine/stream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <sys/mman.h>
+
+namespace {
+
+// Loading reads the stream in pieces of this size and gives back what it read
+// past the block's end.
+constexpr std::size_t kLoadChunk = std::size_t(4) << 20;
+
+std::size_t CountedLength(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<std::size_t>(u[0] | (u[1] << 8));
+}
+
+// Below this an arena is plain heap memory.
+constexpr std::size_t kMappedArena = std::size_t(4) << 20;
+
+}  // namespace
+
+TArenaBytes::TArenaBytes(std::size_t size) {
+    if (size == 0)
+        return;
+    if (size >= kMappedArena) {
+        constexpr std::size_t kHugePage = std::size_t(2) << 20;
+        const std::size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+#ifdef MADV_HUGEPAGE
+            ::madvise(p, mapped, MADV_HUGEPAGE);
+#endif
+            m_data = static_cast<char*>(p);
+            m_mapped = mapped;
+            return;
+        }
+    }
+    m_data = new char[size];
+}
+
+TArenaBytes::~TArenaBytes() {
+    if (m_mapped > 0)
+        ::munmap(m_data, m_mapped);
+    else
+        delete[] m_data;
+}
+
+void TCellStore::Release(Ref ref) {
+    if (ref == kEmpty)
+        return;
+    if (ref < kOverflow) {
+        m_dead += 2 + CountedLength(m_arena.get() + ref);
+        return;
+    }
+    const Ref index = ref & ~kOverflow;
+    std::string().swap(m_overflow[index]);
+    m_freeOverflow.push_back(index);
+}
+
+TCellStore::Ref TCellStore::NewOverflow(std::string_view value) {
+    if (!m_freeOverflow.empty()) {
+        const Ref index = m_freeOverflow.back();
+        m_freeOverflow.pop_back();
+        m_overflow[index].assign(value.data(), value.size());
+        return kOverflow | index;
+    }
+    m_overflow.emplace_back(value);
+    return kOverflow | static_cast<Ref>(m_overflow.size() - 1);
+}
+
+void TCellStore::Set(int col, int index, std::string_view value) {
+    Ref& ref = m_columns[static_cast<std::size_t>(col)][static_cast<std::size_t>(index)];
+    if (value.empty()) {
+        Release(ref);
+        ref = kEmpty;
+        return;
+    }
+    if (ref != kEmpty && ref >= kOverflow) {
+        // The cell's own slot; assign copes with a value that views this slot.
+        m_overflow[ref & ~kOverflow].assign(value.data(), value.size());
+        return;
+    }
+    const Ref fresh = NewOverflow(value);
+    Release(ref);
+    ref = fresh;
+}
+
+void TCellStore::Resize(int columns, int records) {
+    columns = std::max(0, columns);
+    records = std::max(0, records);
+    while (Columns() > columns)
+        EraseColumn(Columns() - 1);
+    if (records < m_records) {
+        for (auto& column : m_columns) {
+            for (std::size_t i = static_cast<std::size_t>(records); i < column.size(); ++i)
+                Release(column[i]);
+            column.resize(static_cast<std::size_t>(records));
+        }
+    } else if (records > m_records) {
+        for (auto& column : m_columns)
+            column.resize(static_cast<std::size_t>(records), kEmpty);
+    }
+    m_records = records;
+    while (Columns() < columns)
+        m_columns.emplace_back(static_cast<std::size_t>(m_records), kEmpty);
+    if (m_records == 0 || m_columns.empty()) {
+        // Nothing refers to the arena or the overflow any more.
+        m_arena.reset();
+        m_arenaSize = 0;
+        m_dead = 0;
+        m_overflow.clear();
+        m_freeOverflow.clear();
+    }
+}
+
+void TCellStore::InsertRecords(int index, int count) {
+    for (auto& column : m_columns)
+        column.insert(column.begin() + index, static_cast<std::size_t>(count), kEmpty);
+    m_records += count;
+}
+
+void TCellStore::EraseRecord(int index) {
+    for (auto& column : m_columns) {
+        Release(column[static_cast<std::size_t>(index)]);
+        column.erase(column.begin() + index);
+    }
+    --m_records;
+}
+
+void TCellStore::ClearRecord(int index) {
+    for (auto& column : m_columns) {
+        Release(column[static_cast<std::size_t>(index)]);
+        column[static_cast<std::size_t>(index)] = kEmpty;
+    }
+}
+
+void TCellStore::SwapRecords(int a, int b) {
+    for (auto& column : m_columns)
+        std::swap(column[static_cast<std::size_t>(a)], column[static_cast<std::size_t>(b)]);
+}
+
+void TCellStore::MoveRecord(int from, int to) {
+    for (auto& column : m_columns) {
+        if (from < to)
+            std::rotate(column.begin() + from, column.begin() + from + 1, column.begin() + to + 1);
+        else
+            std::rotate(column.begin() + to, column.begin() + from, column.begin() + from + 1);
+    }
+}
+
+void TCellStore::Permute(const std::vector<int>& order) {
+    std::vector<Ref> moved(static_cast<std::size_t>(m_records));
+    for (auto& column : m_columns) {
+        for (std::size_t i = 0; i < moved.size(); ++i)
+            moved[i] = column[static_cast<std::size_t>(order[i])];
+        column.swap(moved);
+    }
+}
+
+void TCellStore::InsertColumn(int index) {
+    m_columns.insert(m_columns.begin() + index, std::vector<Ref>(static_cast<std::size_t>(m_records), kEmpty));
+}
+
+void TCellStore::EraseColumn(int index) {
+    for (const Ref ref : m_columns[static_cast<std::size_t>(index)])
+        Release(ref);
+    m_columns.erase(m_columns.begin() + index);
+}
+
+void TCellStore::MoveColumn(int from, int to) {
+    std::vector<Ref> column = std::move(m_columns[static_cast<std::size_t>(from)]);
+    m_columns.erase(m_columns.begin() + from);
+    m_columns.insert(m_columns.begin() + to, std::move(column));
+}
+
+void TCellStore::Swap(TCellStore& other) noexcept {
+    m_columns.swap(other.m_columns);
+    std::swap(m_records, other.m_records);
+    m_arena.swap(other.m_arena);
+    std::swap(m_arenaSize, other.m_arenaSize);
+    std::swap(m_dead, other.m_dead);
+    m_overflow.swap(other.m_overflow);
+    m_freeOverflow.swap(other.m_freeOverflow);
+}
+
+bool TCellStore::NeedsCompaction() const {
+    if (m_dead > 0 && m_dead >= m_arenaSize / 4)
+        return true;
+    return std::any_of(m_overflow.begin(), m_overflow.end(), [](const std::string& cell) {
+        return !cell.empty() && cell.size() <= kMaxCounted;
+    });
+}
+
+void TCellStore::Compact() {
+    std::size_t total = 0;
+    for (const auto& column : m_columns)
+        for (const Ref ref : column) {
+            const std::size_t length = View(ref).size();
+            if (length > 0 && length <= kMaxCounted)
+                total += 2 + length;
+        }
+    if (total > kMaxArena)
+        return;  // cannot be one arena; the cells stay where they are
+
+    TArenaBytes fresh(total);
+    std::deque<std::string> kept;
+    std::size_t position = 0;
+    for (auto& column : m_columns) {
+        for (Ref& ref : column) {
+            if (ref == kEmpty)
+                continue;
+            const std::string_view value = View(ref);
+            if (value.empty()) {
+                ref = kEmpty;
+            } else if (value.size() > kMaxCounted) {
+                kept.push_back(std::move(m_overflow[ref & ~kOverflow]));
+                ref = kOverflow | static_cast<Ref>(kept.size() - 1);
+            } else {
+                char* out = fresh.get() + position;
+                out[0] = static_cast<char>(value.size() & 0xFF);
+                out[1] = static_cast<char>(value.size() >> 8);
+                std::memcpy(out + 2, value.data(), value.size());
+                ref = static_cast<Ref>(position);
+                position += 2 + value.size();
+            }
+        }
+    }
+    m_arena = std::move(fresh);
+    m_arenaSize = total;
+    m_dead = 0;
+    m_overflow.swap(kept);
+    m_freeOverflow.clear();
+}
+
+bool TCellStore::LoadCells(TStream& stream, int records, const std::vector<int>& target,
+                           int firstRecord, const std::function<void(int)>& progress) {
+    // The buffer never outgrows what is left of the stream; pages not read into
+    // are never touched.
+    const std::size_t capacity =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(stream.Remaining(), 0, kMaxArena));
+    TArenaBytes buffer(capacity);
+    const bool canSeek = stream.Seek(stream.Position());
+    std::size_t filled = 0;
+    std::size_t position = 0;
+    std::size_t skipped = 0;
+
+    // Makes n bytes from position on available; a stream that cannot give back
+    // what was read too far is read exactly.
+    auto ensure = [&](std::size_t n) {
+        if (filled - position >= n)
+            return true;
+        const std::size_t missing = n - (filled - position);
+        if (capacity - filled < missing)
+            return false;
+        const std::size_t wanted = canSeek ? std::max(missing, std::min(kLoadChunk, capacity - filled)) : missing;
+        const std::int64_t got = stream.Read(buffer.get() + filled, static_cast<std::int64_t>(wanted));
+        if (got > 0)
+            filled += static_cast<std::size_t>(got);
+        return filled - position >= n;
+    };
+
+    bool ok = true;
+    const int blockColumns = static_cast<int>(target.size());
+    for (int k = 0; k < blockColumns && ok; ++k) {
+        if (progress)
+            progress(k + 1);
+        const int col = target[static_cast<std::size_t>(k)];
+        Ref* out = col >= 0 ? m_columns[static_cast<std::size_t>(col)].data() + firstRecord : nullptr;
+        for (int i = 0; i < records; ++i) {
+            if (!ensure(2)) {
+                ok = false;
+                break;
+            }
+            const std::size_t length = 2 + CountedLength(buffer.get() + position);
+            if (!ensure(length)) {
+                ok = false;
+                break;
+            }
+            if (out)
+                out[i] = static_cast<Ref>(position);
+            else
+                skipped += length;
+            position += length;
+        }
+    }
+    if (ok && filled > position)
+        stream.Seek(stream.Position() - static_cast<std::int64_t>(filled - position));
+    if (!MergeArena(std::move(buffer), position, firstRecord))
+        return false;
+    m_dead += skipped;
+    return ok;
+}
+
+bool TCellStore::MergeArena(TArenaBytes fresh, std::size_t used, int firstRecord) {
+    std::size_t kept = 0;
+    bool any = false;
+    for (const auto& column : m_columns)
+        for (int i = 0; i < firstRecord; ++i) {
+            const Ref ref = column[static_cast<std::size_t>(i)];
+            if (ref < kOverflow) {
+                any = true;
+                kept += 2 + CountedLength(m_arena.get() + ref);
+            }
+        }
+    if (!any) {
+        m_arena = std::move(fresh);
+        m_arenaSize = used;
+        m_dead = 0;
+        return true;
+    }
+    if (kept + used > kMaxArena) {
+        // The new cells cannot be reached from one arena: they are dropped.
+        for (auto& column : m_columns)
+            for (std::size_t i = static_cast<std::size_t>(firstRecord); i < column.size(); ++i)
+                if (column[i] < kOverflow)
+                    column[i] = kEmpty;
+        return false;
+    }
+    TArenaBytes merged(kept + used);
+    std::size_t position = 0;
+    for (auto& column : m_columns) {
+        for (int i = 0; i < firstRecord; ++i) {
+            Ref& ref = column[static_cast<std::size_t>(i)];
+            if (ref >= kOverflow)
+                continue;
+            const std::size_t length = 2 + CountedLength(m_arena.get() + ref);
+            std::memcpy(merged.get() + position, m_arena.get() + ref, length);
+            ref = static_cast<Ref>(position);
+            position += length;
+        }
+    }
+    if (used > 0)
+        std::memcpy(merged.get() + position, fresh.get(), used);
+    for (auto& column : m_columns)
+        for (std::size_t i = static_cast<std::size_t>(firstRecord); i < column.size(); ++i)
+            if (column[i] < kOverflow)
+                column[i] += static_cast<Ref>(position);
+    m_arena = std::move(merged);
+    m_arenaSize = kept + used;
+    m_dead = 0;
+    return true;
+}
+
+bool TCellStore::WriteColumn(TStream& stream, int col, const std::function<bool(int)>& keep) const {
+    const auto& column = m_columns[static_cast<std::size_t>(col)];
+    const char* runStart = nullptr;
+    std::size_t runLength = 0;
+    auto flush = [&] {
+        if (runLength == 0)
+            return true;
+        const bool written = stream.Write(runStart, static_cast<std::int64_t>(runLength)) ==
+                             static_cast<std::int64_t>(runLength);
+        runLength = 0;
+        return written;
+    };
+    for (int i = 0; i < m_records; ++i) {
+        if (keep && !keep(i))
+            continue;
+        const Ref ref = column[static_cast<std::size_t>(i)];
+        if (ref < kOverflow) {
+            const char* cell = m_arena.get() + ref;
+            const std::size_t length = 2 + CountedLength(cell);
+            if (runLength > 0 && runStart + runLength == cell) {
+                runLength += length;
+            } else {
+                if (!flush())
+                    return false;
+                runStart = cell;
+                runLength = length;
+            }
+            continue;
+        }
+        if (!flush())
+            return false;
+        const std::string_view value = View(ref);
+        const std::size_t count = std::min(value.size(), kMaxCounted);
+        const char header[2] = {static_cast<char>(count & 0xFF), static_cast<char>(count >> 8)};
+        if (stream.Write(header, 2) != 2)
+            return false;
+        if (count > 0 && stream.Write(value.data(), static_cast<std::int64_t>(count)) !=
+                             static_cast<std::int64_t>(count))
+            return false;
+    }
+    return flush();
+}

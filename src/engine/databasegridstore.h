@@ -1,0 +1,130 @@
+#pragma once
+// The cells of a table, kept compactly. A loaded block's cell bytes stay as they
+// were in the file (each cell a 16-bit count and its bytes) in one arena, and a
+// cell is a 32-bit reference: the offset of its count in the arena, or an index
+// into the overflow area where cells written since the last load or compaction
+// live. Records are rows of references, kept column by column. Loading makes no
+// object per cell; compaction folds the overflow back into a fresh arena.
+//
+// A cell read is a std::string_view into the arena or the overflow; it stays
+// valid until that cell changes, its record or column goes, or the store is
+// loaded, compacted or cleared. Other cells' edits leave it alone.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class TStream;
+
+// The bytes of an arena. Large ones are mapped memory that the kernel may back
+// with huge pages, so filling a big arena costs few page faults; pages never
+// written are never made resident.
+class TArenaBytes final {
+public:
+    TArenaBytes() = default;
+    explicit TArenaBytes(std::size_t size);
+    ~TArenaBytes();
+    TArenaBytes(TArenaBytes&& other) noexcept { swap(other); }
+    TArenaBytes& operator=(TArenaBytes&& other) noexcept {
+        TArenaBytes(std::move(other)).swap(*this);
+        return *this;
+    }
+    char* get() const { return m_data; }
+    void reset() { TArenaBytes().swap(*this); }
+    void swap(TArenaBytes& other) noexcept {
+        std::swap(m_data, other.m_data);
+        std::swap(m_mapped, other.m_mapped);
+    }
+
+private:
+    char* m_data = nullptr;
+    std::size_t m_mapped = 0;  // 0: allocated with new[]
+};
+
+class TCellStore final {
+public:
+    TCellStore() = default;
+    TCellStore(const TCellStore&) = delete;
+    TCellStore& operator=(const TCellStore&) = delete;
+
+    int Columns() const { return static_cast<int>(m_columns.size()); }
+    int Records() const { return m_records; }
+
+    // Column col (0-based) of record index (0-based); both must exist.
+    std::string_view Get(int col, int index) const {
+        return View(m_columns[static_cast<std::size_t>(col)][static_cast<std::size_t>(index)]);
+    }
+    void Set(int col, int index, std::string_view value);
+
+    // Resizes; new cells are empty.
+    void Resize(int columns, int records);
+    void InsertRecords(int index, int count);
+    void EraseRecord(int index);
+    void ClearRecord(int index);
+    void SwapRecords(int a, int b);
+    void MoveRecord(int from, int to);
+    // Record i becomes the record that was at order[i].
+    void Permute(const std::vector<int>& order);
+    void InsertColumn(int index);
+    void EraseColumn(int index);
+    void MoveColumn(int from, int to);
+    void Swap(TCellStore& other) noexcept;
+
+    // Whether compacting would free or fold anything worth the copy.
+    bool NeedsCompaction() const;
+    // Writes every cell into one fresh arena in column order (cells longer than
+    // a counted string stay in the overflow).
+    void Compact();
+
+    // Reads `records` counted strings per block column from the stream into the
+    // records from firstRecord on (which must exist and be empty): block column k
+    // goes to store column target[k], or is skipped when that is -1. progress is
+    // called with k (1-based) before block column k. On false (the stream ended
+    // or the block is larger than a store holds) the cells read so far stay and
+    // the stream stands somewhere inside the block.
+    bool LoadCells(TStream& stream, int records, const std::vector<int>& target, int firstRecord,
+                   const std::function<void(int)>& progress);
+
+    // Writes the counted string of a cell (the first 65535 bytes of a longer one);
+    // false on a short write. Runs of cells that lie one after another in the
+    // arena go out in one write.
+    bool WriteColumn(TStream& stream, int col, const std::function<bool(int)>& keep) const;
+
+private:
+    using Ref = std::uint32_t;
+    static constexpr Ref kEmpty = 0xFFFFFFFFu;
+    static constexpr Ref kOverflow = 0x80000000u;
+    static constexpr std::size_t kMaxArena = 0x7FFFFFF0u;  // offsets below kOverflow
+    static constexpr std::size_t kMaxCounted = 65535;
+
+    std::string_view View(Ref ref) const {
+        if (ref < kOverflow) {
+            const auto* p = reinterpret_cast<const unsigned char*>(m_arena.get()) + ref;
+            return {reinterpret_cast<const char*>(p) + 2, static_cast<std::size_t>(p[0] | (p[1] << 8))};
+        }
+        if (ref == kEmpty)
+            return {};
+        return m_overflow[ref & ~kOverflow];
+    }
+    // Lets go of what a reference holds (the arena bytes count as dead).
+    void Release(Ref ref);
+    Ref NewOverflow(std::string_view value);
+    // Takes the bytes of a freshly loaded arena; the records from firstRecord on
+    // refer into it, the ones before into the current arena.
+    bool MergeArena(TArenaBytes fresh, std::size_t used, int firstRecord);
+
+    std::vector<std::vector<Ref>> m_columns;
+    int m_records = 0;
+    TArenaBytes m_arena;
+    std::size_t m_arenaSize = 0;  // bytes in use
+    std::size_t m_dead = 0;       // arena bytes no cell refers to
+    // Slots never move (a deque), so views of other cells survive edits.
+    std::deque<std::string> m_overflow;
+    std::vector<Ref> m_freeOverflow;
+};

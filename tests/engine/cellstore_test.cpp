@@ -1,0 +1,303 @@
+// The table's compact cell store against a plain model: a vector of column names
+// and a vector of records of std::string, changed in step with the table by a
+// seeded random sequence of edits, inserts, deletes, sorts, column moves, saves
+// and reloads. After every step both must hold the same cells.
+
+#include "catalogue/catalogue.h"
+#include "catalogue/databasefile.h"
+#include "engine/databasegrid.h"
+#include "engine/stream.h"
+#include "engine/velmora.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kMaxCounted = 65535;
+
+struct Model {
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> rows;
+
+    void Check(const TDatabaseGrid& table, const std::string& step) const {
+        ASSERT_EQ(table.DatabaseColumns(), JoinStringsChar(names, '|')) << step;
+        ASSERT_EQ(table.ColCount(), static_cast<int>(names.size())) << step;
+        ASSERT_EQ(table.RecordCount(), static_cast<int>(rows.size())) << step;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (std::size_t c = 0; c < names.size(); ++c)
+                ASSERT_EQ(table.Cell(static_cast<int>(c), static_cast<int>(r + 1)), rows[r][c])
+                    << step << ": cell " << c << ", record " << r + 1;
+    }
+};
+
+class RandomSequence {
+public:
+    explicit RandomSequence(unsigned seed) : m_random(seed) {}
+
+    int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
+
+    // Empty, short, long, longer than a counted string, or not UTF-8.
+    std::string Value() {
+        switch (Below(8)) {
+        case 0:
+            return {};
+        case 1:
+            return std::string(static_cast<std::size_t>(200 + Below(3000)), static_cast<char>('a' + Below(26)));
+        case 2:
+            return std::string(kMaxCounted + 1 + static_cast<std::size_t>(Below(50)), 'L');
+        case 3:
+            return std::string("\xff\xfe\x80 caf\xe9 \0 zero", 16);
+        default: {
+            std::string text;
+            const int length = 1 + Below(12);
+            for (int i = 0; i < length; ++i)
+                text += static_cast<char>(Below(4) == 0 ? 0x80 + Below(128) : 'A' + Below(58));
+            return text;
+        }
+        }
+    }
+
+private:
+    std::mt19937 m_random;
+};
+
+void SaveAndReload(TDatabaseGrid& table, Model& model) {
+    TMemoryStream stream;
+    ASSERT_TRUE(table.SaveToStream(stream, true));
+    stream.Seek(0);
+    ASSERT_TRUE(table.LoadFromStream(stream, true, true));
+    EXPECT_EQ(stream.Remaining(), 0);
+    for (auto& record : model.rows)
+        for (auto& cell : record)
+            if (cell.size() > kMaxCounted)
+                cell.resize(kMaxCounted);
+}
+
+void RunSequence(unsigned seed, int steps) {
+    RandomSequence random(seed);
+    TDatabaseGrid table;
+    Model model;
+    table.SetDatabaseColumns("A|B|C|D");
+    model.names = {"A", "B", "C", "D"};
+    model.rows.assign(1, std::vector<std::string>(4));
+    int nextColumn = 0;
+
+    for (int step = 0; step < steps; ++step) {
+        const int records = static_cast<int>(model.rows.size());
+        const int columns = static_cast<int>(model.names.size());
+        const int row = 1 + random.Below(records);
+        const int col = random.Below(columns);
+        std::string what;
+        switch (random.Below(16)) {
+        case 0:
+        case 1:
+        case 2:
+        case 3: {
+            const std::string value = random.Value();
+            what = "edit";
+            table.SetCell(col, row, value);
+            model.rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col)] = value;
+            break;
+        }
+        case 4: {
+            // The value is a view of another cell (or of the same one) of the table.
+            const int fromRow = 1 + random.Below(records);
+            const int fromCol = random.Below(columns);
+            what = "copy a cell";
+            table.SetCell(col, row, table.Cell(fromCol, fromRow));
+            model.rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col)] =
+                model.rows[static_cast<std::size_t>(fromRow - 1)][static_cast<std::size_t>(fromCol)];
+            break;
+        }
+        case 5:
+        case 6: {
+            const int position = random.Below(records + 2);  // 0 and beyond the end append
+            what = "insert";
+            const int made = table.NewRecord(position);
+            const bool inside = position >= 1 && position <= records;
+            ASSERT_EQ(made, inside ? position : records + 1);
+            model.rows.insert(model.rows.begin() + (made - 1), std::vector<std::string>(static_cast<std::size_t>(columns)));
+            break;
+        }
+        case 7:
+            what = "delete";
+            table.DeleteRecord(row);
+            if (records > 1)
+                model.rows.erase(model.rows.begin() + (row - 1));
+            else
+                model.rows[0].assign(static_cast<std::size_t>(columns), std::string());
+            break;
+        case 8: {
+            what = "sort";
+            table.SetSortColumns(model.names[static_cast<std::size_t>(col)]);
+            table.Sort();
+            // Sorting need not be stable: the table's order is taken once it is
+            // shown to be sorted and to hold the same records.
+            std::vector<std::vector<std::string>> sorted;
+            for (int r = 1; r <= table.RecordCount(); ++r) {
+                std::vector<std::string> record;
+                for (int c = 0; c < columns; ++c)
+                    record.emplace_back(table.Cell(c, r));
+                sorted.push_back(std::move(record));
+            }
+            for (std::size_t r = 1; r < sorted.size(); ++r)
+                ASSERT_LE(CompareTextAscii(sorted[r - 1][static_cast<std::size_t>(col)], sorted[r][static_cast<std::size_t>(col)]), 0)
+                    << "step " << step;
+            auto before = model.rows;
+            auto after = sorted;
+            std::sort(before.begin(), before.end());
+            std::sort(after.begin(), after.end());
+            ASSERT_EQ(before, after) << "step " << step << ": sorting lost or changed a record";
+            model.rows = std::move(sorted);
+            break;
+        }
+        case 9: {
+            const int to = random.Below(columns);
+            what = "move a column";
+            table.MoveColumn(col, to);
+            if (col != to) {
+                std::string name = model.names[static_cast<std::size_t>(col)];
+                model.names.erase(model.names.begin() + col);
+                model.names.insert(model.names.begin() + to, name);
+                for (auto& record : model.rows) {
+                    std::string cell = std::move(record[static_cast<std::size_t>(col)]);
+                    record.erase(record.begin() + col);
+                    record.insert(record.begin() + to, std::move(cell));
+                }
+            }
+            break;
+        }
+        case 10: {
+            const int to = 1 + random.Below(records);
+            what = "move a record";
+            table.MoveRecord(row, to);
+            if (row != to) {
+                auto record = std::move(model.rows[static_cast<std::size_t>(row - 1)]);
+                model.rows.erase(model.rows.begin() + (row - 1));
+                model.rows.insert(model.rows.begin() + (to - 1), std::move(record));
+            }
+            break;
+        }
+        case 11: {
+            const int other = 1 + random.Below(records);
+            what = "swap records";
+            table.SwapRecords(row, other);
+            std::swap(model.rows[static_cast<std::size_t>(row - 1)], model.rows[static_cast<std::size_t>(other - 1)]);
+            break;
+        }
+        case 12:
+            if (columns < 7) {
+                const std::string name = "N" + std::to_string(nextColumn++);
+                what = "add a column";
+                table.AddColumn(name, "Text");
+                model.names.push_back(name);
+                for (auto& record : model.rows)
+                    record.emplace_back();
+            } else {
+                what = "delete a column";
+                table.DeleteColumn(model.names[static_cast<std::size_t>(col)]);
+                model.names.erase(model.names.begin() + col);
+                for (auto& record : model.rows)
+                    record.erase(record.begin() + col);
+            }
+            break;
+        case 13: {
+            what = "save";
+            TMemoryStream stream;
+            ASSERT_TRUE(table.SaveToStream(stream, true));
+            break;
+        }
+        default:
+            what = "save and reload";
+            SaveAndReload(table, model);
+            break;
+        }
+        model.Check(table, "seed " + std::to_string(seed) + ", step " + std::to_string(step) + " (" + what + ")");
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+
+    // Saved, read back and saved again, the block is the same to the byte.
+    TMemoryStream first;
+    ASSERT_TRUE(table.SaveToStream(first, true));
+    TDatabaseGrid reread;
+    first.Seek(0);
+    ASSERT_TRUE(reread.LoadFromStream(first, true, true));
+    TMemoryStream second;
+    ASSERT_TRUE(reread.SaveToStream(second, true));
+    EXPECT_EQ(first.Bytes(), second.Bytes()) << "seed " << seed;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream data;
+    data << in.rdbuf();
+    return data.str();
+}
+
+}  // namespace
+
+class CellStoreSequence : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(CellStoreSequence, MatchesAPlainModelAfterEveryStep) { RunSequence(GetParam(), 400); }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, CellStoreSequence, ::testing::Values(1u, 2u, 3u, 17u, 1982u, 65535u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             return "Seed" + std::to_string(info.param);
+                         });
+
+TEST(CellStore, TheDemoCatalogueSavedReadAndSavedAgainIsByteIdentical) {
+    const std::string original = ReadFile(SHELVIO_DEMO);
+    ASSERT_FALSE(original.empty());
+    TCatalogue catalogue;
+    std::string error;
+    TMemoryStream in(original);
+    ASSERT_TRUE(ReadDatabase(in, catalogue.DetectionTable(), catalogue.DirectoriesTable(), error)) << error;
+    TMemoryStream first;
+    ASSERT_TRUE(WriteDatabase(first, catalogue.DetectionTable(), catalogue.DirectoriesTable()));
+    EXPECT_EQ(first.Bytes(), original);
+
+    // Edited, then saved twice with a reload between: the same bytes.
+    TDatabaseGrid& games = catalogue.DetectionTable();
+    games.SetCell(games.ColumnIndex("Game name"), 1, "Edited \xe9");
+    games.SetCell(games.ColumnIndex("Year"), 2, "");
+    TMemoryStream edited;
+    ASSERT_TRUE(WriteDatabase(edited, catalogue.DetectionTable(), catalogue.DirectoriesTable()));
+    TCatalogue reread;
+    edited.Seek(0);
+    ASSERT_TRUE(ReadDatabase(edited, reread.DetectionTable(), reread.DirectoriesTable(), error)) << error;
+    TMemoryStream again;
+    ASSERT_TRUE(WriteDatabase(again, reread.DetectionTable(), reread.DirectoriesTable()));
+    EXPECT_EQ(again.Bytes(), edited.Bytes());
+    EXPECT_EQ(reread.DetectionTable().Cell(games.ColumnIndex("Game name"), 1), "Edited \xe9");
+}
+
+TEST(CellStore, AppendingABlockKeepsTheCellsAlreadyThere) {
+    // Loaded cells of two blocks end up in one arena; edits in between survive.
+    TDatabaseGrid source;
+    source.SetDatabaseColumns("ID|Name");
+    source.AddRecord("1|Alpha");
+    source.AddRecord("2|Beta", 0);
+    TMemoryStream block;
+    ASSERT_TRUE(source.SaveToStream(block, true));
+
+    TDatabaseGrid table;
+    block.Seek(0);
+    ASSERT_TRUE(table.LoadFromStream(block, true, true));
+    table.SetCell(1, 2, "Beta edited");
+    block.Seek(0);
+    ASSERT_TRUE(table.LoadFromStream(block, false, false));
+    block.Seek(0);
+    ASSERT_TRUE(table.LoadFromStream(block, false, false));
+    std::vector<std::string> names;
+    for (int row = 1; row <= table.RecordCount(); ++row)
+        names.emplace_back(table.Cell(1, row));
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta edited", "Alpha", "Beta", "Alpha", "Beta"}));
+}
