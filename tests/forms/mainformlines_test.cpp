@@ -343,6 +343,12 @@ TEST_F(MainFormLinesTest, MarkUsedFoldersShowMarkedOnlyAndPages) {
     EXPECT_TRUE(window.DirectoriesTable().isRowHidden(0));
     EXPECT_FALSE(window.DirectoriesTable().isRowHidden(2));
     EXPECT_EQ(folders.RecordCount(), 3) << "hiding changes nothing in the table";
+    view().setCurrentIndex(Index("ID", 1));
+    window.DirectoriesTable().setCurrentIndex(window.DirectoriesTable().model()->index(0, 1));
+    Action("DatabaseSortAction")->trigger();  // a sort resets the view; the filter stays
+    EXPECT_EQ(folders.Cell(1, 1), "/zx/a/");
+    EXPECT_TRUE(window.DirectoriesTable().isRowHidden(0));
+    EXPECT_FALSE(window.DirectoriesTable().isRowHidden(2));
     Action("ShowMarkedOnlyAction")->trigger();
     EXPECT_FALSE(window.DirectoriesTable().isRowHidden(0));
     QTest::keyClick(&window.DirectoriesTable(), Qt::Key_PageUp, Qt::ControlModifier);
