@@ -16,25 +16,6 @@ std::string_view WithoutTrailingSlash(std::string_view path) {
     return path;
 }
 
-// Marks exactly the given rows (in table order) with one change of the marks.
-void MarkRows(TDatabaseGrid& table, const std::vector<int>& rows) {
-    const int idCol = table.ColumnIndex(table.PrimaryKeyColumn());
-    if (idCol < 0)
-        return;
-    std::string marks;
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(rows.size());
-    for (const int row : rows) {
-        const std::string_view key = table.Cell(idCol, row);
-        if (key.empty() || !seen.insert(key).second)
-            continue;
-        if (!marks.empty())
-            marks += '|';
-        marks += key;
-    }
-    table.SetMarkedIds(marks);
-}
-
 }  // namespace
 
 int AddLine(TDatabaseGrid& table) {
@@ -143,7 +124,7 @@ void MarkRange(TDatabaseGrid& table, int from, int to) {
     std::vector<int> rows;
     for (int row = from; row <= to; ++row)
         rows.push_back(row);
-    MarkRows(table, rows);
+    table.SetMarkedRows(rows);
 }
 
 void SetAllMarks(TDatabaseGrid& table, bool on) {
@@ -183,7 +164,7 @@ int MarkReferenced(TDatabaseGrid& table, const TDatabaseGrid& referencing, const
         for (int row = 1; row <= table.RecordCount(); ++row)
             progress.SetPosition(row);
     }
-    MarkRows(table, rows);
+    table.SetMarkedRows(rows);
     return static_cast<int>(rows.size());
 }
 

@@ -231,6 +231,9 @@ public:
     // ---- Marks ---------------------------------------------------------------
     bool IsMarked(int row) const;
     void MarkRecord(int row);
+    // Marks exactly the given records (rows outside the table and empty keys are
+    // skipped) with one change of MarkedIds.
+    void SetMarkedRows(const std::vector<int>& rows);
     void UnmarkRecord(int row);
     int MarkedCount() const;
     void GotoFirstMarked();

@@ -26,25 +26,25 @@ TSearchRow::TSearchRow(TDatabaseGridView& table, QWidget* parent) : QTableWidget
         if (!m_copying)
             horizontalScrollBar()->setValue(value);
     });
-    connect(m_table.horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { CopyLayoutFromTable(); });
-    connect(m_table.verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { CopyLayoutFromTable(); });
+    connect(m_table.horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { CopyLayout(); });
+    connect(m_table.verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { CopyLayout(); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!m_copying)
             m_table.horizontalScrollBar()->setValue(value);
     });
     connect(m_table.horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int col, int, int size) { setColumnWidth(col, size); });
-    connect(&m_table.GridModel(), &TDatabaseGridModel::structureChanged, this, &TSearchRow::CopyLayoutFromTable);
-    connect(&m_table.GridModel(), &QAbstractItemModel::columnsInserted, this, &TSearchRow::CopyLayoutFromTable);
-    connect(&m_table.GridModel(), &QAbstractItemModel::columnsRemoved, this, &TSearchRow::CopyLayoutFromTable);
+    connect(&m_table.GridModel(), &TDatabaseGridModel::structureChanged, this, &TSearchRow::CopyLayout);
+    connect(&m_table.GridModel(), &QAbstractItemModel::columnsInserted, this, &TSearchRow::CopyLayout);
+    connect(&m_table.GridModel(), &QAbstractItemModel::columnsRemoved, this, &TSearchRow::CopyLayout);
     connect(&m_table.GridModel(), &TDatabaseGridModel::currentCellChanged, this, [this](int col, int) {
         if (col >= 0 && col < columnCount() && state() != EditingState)
             setCurrentCell(0, col);
     });
-    CopyLayoutFromTable();
+    CopyLayout();
 }
 
-void TSearchRow::CopyLayoutFromTable() {
+void TSearchRow::CopyLayout() {
     m_copying = true;
     const TDatabaseGrid& table = m_table.Table();
     const int columns = table.ColCount();

@@ -27,7 +27,7 @@ public:
 
     // Takes the table's column count, widths, current column, row height, font
     // and horizontal scrolling.
-    void CopyLayoutFromTable();
+    void CopyLayout();
 
 Q_SIGNALS:
     // Enter was pressed in the row.

@@ -27,6 +27,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -341,6 +343,12 @@ TEST_F(MainFormLinesTest, MarkUsedFoldersShowMarkedOnlyAndPages) {
     EXPECT_TRUE(window.DirectoriesTable().isRowHidden(0));
     EXPECT_FALSE(window.DirectoriesTable().isRowHidden(2));
     EXPECT_EQ(folders.RecordCount(), 3) << "hiding changes nothing in the table";
+    view().setCurrentIndex(Index("ID", 1));
+    window.DirectoriesTable().setCurrentIndex(window.DirectoriesTable().model()->index(0, 1));
+    Action("DatabaseSortAction")->trigger();  // a sort resets the view; the filter stays
+    EXPECT_EQ(folders.Cell(1, 1), "/zx/a/");
+    EXPECT_TRUE(window.DirectoriesTable().isRowHidden(0));
+    EXPECT_FALSE(window.DirectoriesTable().isRowHidden(2));
     Action("ShowMarkedOnlyAction")->trigger();
     EXPECT_FALSE(window.DirectoriesTable().isRowHidden(0));
     QTest::keyClick(&window.DirectoriesTable(), Qt::Key_PageUp, Qt::ControlModifier);
@@ -432,4 +440,32 @@ TEST_F(MainFormLinesTest, EveryLineCommandAndDialogHasItsHelpTopic) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << topic.context;
         EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QString::fromLatin1(topic.phrase))) << topic.phrase;
     }
+}
+
+TEST_F(MainFormLinesTest, CellButtonOpensTheCodedDialogAndCutOffCellsShowTheirText) {
+    const int flags = games().ColumnIndex("Flags");
+    view().setCurrentIndex(Index("Flags", 6));
+    ASSERT_TRUE(view().CellButton().isVisible());
+    QTimer::singleShot(0, &window, [this] {
+        window.FlagsForm().Items().item(1)->setCheckState(Qt::Checked);  // "Locked line"
+        window.FlagsForm().accept();
+    });
+    QTest::mouseClick(&view().CellButton(), Qt::LeftButton);
+    EXPECT_EQ(games().Cell(flags, 6), "L");
+    EXPECT_TRUE(Action("LockAction")->isChecked());
+
+    // A tooltip shows the whole text of a cell that is cut off, and none for one that fits.
+    const int name = games().ColumnIndex("Game name");
+    view().setColumnWidth(name, 30);
+    const QRect cut = view().visualRect(Index("Game name", 5));
+    QHelpEvent shortCell(QEvent::ToolTip, cut.center(), view().viewport()->mapToGlobal(cut.center()));
+    QApplication::sendEvent(view().viewport(), &shortCell);
+    EXPECT_EQ(QToolTip::text(), "Head over Heels");
+    view().setColumnWidth(name, 300);
+    QToolTip::hideText();
+    QApplication::processEvents();
+    const QRect fits = view().visualRect(Index("Game name", 6));
+    QHelpEvent longCell(QEvent::ToolTip, fits.center(), view().viewport()->mapToGlobal(fits.center()));
+    QApplication::sendEvent(view().viewport(), &longCell);
+    EXPECT_NE(QToolTip::text(), "Zzap") << "a cell that fits shows no tooltip";
 }

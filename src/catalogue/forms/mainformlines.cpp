@@ -132,6 +132,11 @@ void Tmainform::ConnectLineEvents(TDatabaseGridView* view) {
         m_lineMenu->exec(view->viewport()->mapToGlobal(position));
     });
     connect(&view->GridModel(), &TDatabaseGridModel::currentCellChanged, this, [this] { UpdateLineActions(); });
+    // Sorting and deleting reset the view, which shows every line again.
+    connect(&view->GridModel(), &TDatabaseGridModel::structureChanged, this, [this] {
+        if (ShowMarkedOnlyAction && ShowMarkedOnlyAction->isChecked())
+            ApplyMarkedOnlyFilter();
+    });
 }
 
 void Tmainform::CreateLineActions() {

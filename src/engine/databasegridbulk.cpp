@@ -1,5 +1,6 @@
-// Deleting many records at once: one pass over the table instead of one shift
-// of all later records per deleted record.
+// Operations on many records at once: deleting in one pass over the table
+// instead of one shift of all later records per deleted record, and marking
+// with one change of the marks.
 
 #include "engine/databasegrid.h"
 #include "engine/velmora.h"
@@ -64,4 +65,27 @@ void TDatabaseGrid::DeleteRecords(std::vector<int> rows) {
     SetHasChanged(true);
     if (OnLinesChanged)
         OnLinesChanged(*this);
+}
+
+void TDatabaseGrid::SetMarkedRows(const std::vector<int>& rows) {
+    std::string marks;
+    TStringSet markSet;
+    if (m_keyCol >= 0) {
+        markSet.reserve(rows.size());
+        for (const int row : rows) {
+            if (row < 1 || row > RecordCount())
+                continue;
+            const std::string_view key = Cell(m_keyCol, row);
+            if (key.empty() || !markSet.emplace(key).second)
+                continue;
+            if (!marks.empty())
+                marks += '|';
+            marks += key;
+        }
+    }
+    if (marks == m_markedIds)
+        return;
+    // The set built here is the new mark set; no need to split the list again.
+    m_markSet = std::move(markSet);
+    StoreMarkedIds(std::move(marks), true, false);
 }
