@@ -30,6 +30,8 @@ int deleteCommand(CommandLine& line);
 int lockCommand(CommandLine& line);
 int unlockCommand(CommandLine& line);
 int foldersCommand(CommandLine& line);
+// importcommands.cpp
+int scanCommand(CommandLine& line);
 
 struct Command {
     std::string_view name;
@@ -65,6 +67,9 @@ inline constexpr Command kCommands[] = {
     {"unlock", "FILE.ldb ID...", "unlock games lines", unlockCommand},
     {"folders", "FILE.ldb [--unused]", "list the folders lines; --unused only those\nno game refers to",
      foldersCommand},
+    {"scan", "FILE.ldb FOLDER... [--no-archives]",
+     "add every Spectrum file under the folders (and in\ntheir archives) as a games line; a line already\nthere is updated, a locked line left alone",
+     scanCommand},
 };
 
 } // namespace cli
