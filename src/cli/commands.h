@@ -32,6 +32,7 @@ int unlockCommand(CommandLine& line);
 int foldersCommand(CommandLine& line);
 // importcommands.cpp
 int scanCommand(CommandLine& line);
+int importTabCommand(CommandLine& line);
 
 struct Command {
     std::string_view name;
@@ -70,6 +71,9 @@ inline constexpr Command kCommands[] = {
     {"scan", "FILE.ldb FOLDER... [--no-archives]",
      "add every Spectrum file under the folders (and in\ntheir archives) as a games line; a line already\nthere is updated, a locked line left alone",
      scanCommand},
+    {"import-tab", "FILE.ldb TEXT [--ignore LIST] [--map \"Import column=Destination\"]...\n[--escaped]",
+     "merge a tab-separated text file (first line: column\nnames) into the games table; --escaped for the\noutput of export",
+     importTabCommand},
 };
 
 } // namespace cli
