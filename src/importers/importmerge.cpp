@@ -62,6 +62,8 @@ TImportLineIndex::TImportLineIndex(TDatabaseGrid& games, TDatabaseGrid& director
             m_rowKeys[static_cast<std::size_t>(row)] = std::move(key);
         }
         NoteDangling(row);
+        if (games.IsRecordEmpty(row, true))
+            m_emptyLines.insert(row);
     }
 }
 
@@ -116,6 +118,8 @@ void TImportLineIndex::Update(int row) {
         return;
     if (static_cast<std::size_t>(row) >= m_rowKeys.size())
         m_rowKeys.resize(static_cast<std::size_t>(row) + 1);
+    if (m_games.IsRecordEmpty(row, true))
+        m_emptyLines.insert(row);
     std::string key = Key(row);
     std::string& old = m_rowKeys[static_cast<std::size_t>(row)];
     if (key == old)
@@ -135,30 +139,81 @@ void TImportLineIndex::DirectoryAdded(const std::string& id) {
         Update(row);
 }
 
+int TImportLineIndex::FirstEmptyLine() {
+    while (!m_emptyLines.empty()) {
+        const int row = *m_emptyLines.begin();
+        if (row <= m_games.RecordCount() && m_games.IsRecordEmpty(row, true))
+            return row;
+        m_emptyLines.erase(m_emptyLines.begin());
+    }
+    return 0;
+}
+
+static std::string_view TrimmedPath(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    return path;
+}
+
+void TImportLineIndex::Link(int row, std::string_view path) {
+    const int pathCol = m_directories.ColumnIndex(kDirectory);
+    const int idCol = m_directories.ColumnIndex("ID");
+    const int gamesCol = m_dirCol;
+    if (pathCol < 0 || idCol < 0 || gamesCol < 0) {
+        LinkDirectory(m_games, kDirectory, row, std::string(path), kDirectory, m_directories);
+        return;
+    }
+    if (!m_foldersRead) {
+        for (int r = m_directories.RecordCount(); r >= 1; --r)
+            m_folderRows[std::string(TrimmedPath(m_directories.Cell(pathCol, r)))] = r;
+        m_foldersRead = true;
+    }
+    const std::string trimmed(TrimmedPath(path));
+    const auto found = m_folderRows.find(trimmed);
+    if (found != m_folderRows.end() && TrimmedPath(m_directories.Cell(pathCol, found->second)) == trimmed) {
+        m_games.SetCell(gamesCol, row, std::string(m_directories.Cell(idCol, found->second)));
+        m_games.SetHasChanged(true);
+        return;
+    }
+    const int folders = m_directories.RecordCount();
+    const bool wasEmpty = m_directories.IsTableEmpty();
+    const std::string id = LinkDirectory(m_games, kDirectory, row, std::string(path), kDirectory, m_directories);
+    const int folderRow = m_directories.FindRecordByKey(id);
+    if (folderRow > 0)
+        m_folderRows[trimmed] = folderRow;
+    if (m_directories.RecordCount() != folders || wasEmpty)
+        DirectoryAdded(id);
+}
+
 int TImportLineIndex::AddLine(std::string_view directory) {
     int row = m_games.RecordCount();
     if (!m_games.IsRecordEmpty(row, false)) {
         // As the line operation does, without asking the table for the next
-        // free ID each time: that question reads every line.
+        // free ID each time (that question reads every line) and without its
+        // search for an empty line to reuse (the index knows them).
         const int keyCol = m_games.ColumnIndex(m_games.PrimaryKeyColumn());
         if (m_nextId < 0 || keyCol < 0 || m_games.FindRecordByKey(std::to_string(m_nextId)) != 0)
             m_nextId = m_games.NewId();
         const std::string id = std::to_string(m_nextId);
-        m_games.AddRecordByColumns("ID", id);
-        row = m_idCol >= 0 ? m_games.FindRecordByKey(id) : m_games.RecordCount();
-        if (row == 0)
+        const int empty = FirstEmptyLine();
+        if (empty > 0 && m_idCol >= 0) {
+            row = empty;
+            m_games.SetCell(m_idCol, row, id);
+            m_games.SetHasChanged(true);
+            if (m_games.OnLinesChanged)
+                m_games.OnLinesChanged(m_games);
+        } else if (m_idCol >= 0) {
+            m_games.AddRecordByColumns("ID", id, m_games.RecordCount() + 1);
             row = m_games.RecordCount();
+        } else {
+            m_games.AddRecordByColumns("ID", id);
+            row = m_games.RecordCount();
+        }
         if (keyCol >= 0)
             ++m_nextId;
     }
-    if (!directory.empty()) {
-        const int folders = m_directories.RecordCount();
-        const bool wasEmpty = m_directories.IsTableEmpty();
-        const std::string id =
-            LinkDirectory(m_games, kDirectory, row, std::string(directory), kDirectory, m_directories);
-        if (m_directories.RecordCount() != folders || wasEmpty)
-            DirectoryAdded(id);
-    }
+    if (!directory.empty())
+        Link(row, directory);
     Update(row);
     return row;
 }

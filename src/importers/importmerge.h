@@ -10,6 +10,7 @@
 // Lines are found through an index of those four keys kept true while the merge
 // adds and changes lines, so a merge costs one pass, not a scan per row.
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,6 +62,11 @@ private:
     // its ID before it existed.
     void DirectoryAdded(const std::string& id);
     void NoteDangling(int row);
+    // The first line empty apart from its ID, as adding a line reuses it; 0 when none.
+    int FirstEmptyLine();
+    // Links row to the folder line of path as LinkDirectory does, remembering
+    // the folder lines so that each link costs no scan of them.
+    void Link(int row, std::string_view path);
 
     TDatabaseGrid& m_games;
     TDatabaseGrid& m_directories;
@@ -72,6 +78,11 @@ private:
     // Folded "Directory" cells that refer to no directories line -> their rows.
     std::unordered_map<std::string, std::vector<int>> m_dangling;
     int m_nextId = -1;
+    // Lines empty apart from their ID (candidates; checked when used).
+    std::set<int> m_emptyLines;
+    // Folder path without trailing "/" -> the first folders line holding it.
+    std::unordered_map<std::string, int> m_folderRows;
+    bool m_foldersRead = false;
 };
 
 // Removes "N" and "U" from every games line's flags.

@@ -47,7 +47,7 @@ inline void FillLines(TCatalogueDocument& document, const std::vector<TGameLine>
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int row = static_cast<int>(i) + 1;
         if (row > games.RecordCount())
-            games.AddRecordByColumns("ID", std::to_string(row));
+            games.AddRecordByColumns("ID", std::to_string(row), games.RecordCount() + 1);
         const TGameLine& line = lines[i];
         games.SetCell(games.ColumnIndex("ID"), row, std::to_string(row));
         games.SetCell(games.ColumnIndex("Directory"), row,
