@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -155,13 +156,18 @@ double SqliteUpsert() {
 }  // namespace
 
 int main() {
+    // The machine may be shared: each figure is the best of three runs, taken in turn.
+    double silent = 1e30, withProgress = 1e30, sqlite = 1e30;
     TMergeResult result;
-    const double silent = MergeOnce(false, result);
+    for (int run = 0; run < 3; ++run) {
+        silent = std::min(silent, MergeOnce(false, result));
+        withProgress = std::min(withProgress, MergeOnce(true, result));
+        sqlite = std::min(sqlite, SqliteUpsert());
+    }
     std::printf("merge 100,000 rows into 100,000 lines, no progress:   %8.1f ms (%s)\n", silent,
                 MergeSummary(result).c_str());
-    const double withProgress = MergeOnce(true, result);
-    std::printf("the same with a progress display per row:              %8.1f ms (+%.1f %%)\n", withProgress,
-                silent > 0 ? (withProgress - silent) * 100.0 / silent : 0.0);
-    std::printf("SQLite upsert of the same rows through a key index:    %8.1f ms\n", SqliteUpsert());
+    std::printf("the same with a progress display per row:              %8.1f ms (%+.1f %%)\n", withProgress,
+                (withProgress - silent) * 100.0 / silent);
+    std::printf("SQLite upsert of the same rows through a key index:    %8.1f ms\n", sqlite);
     return 0;
 }

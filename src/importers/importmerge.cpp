@@ -53,12 +53,11 @@ TImportLineIndex::TImportLineIndex(TDatabaseGrid& games, TDatabaseGrid& director
       m_idCol(games.ColumnIndex("ID")) {
     const int count = games.RecordCount();
     m_rowKeys.resize(static_cast<std::size_t>(count) + 1);
-    m_rows.reserve(static_cast<std::size_t>(count));
+    m_first.reserve(static_cast<std::size_t>(count));
     for (int row = 1; row <= count; ++row) {
         std::string key = Key(row);
         if (!key.empty()) {
-            // Rows come in ascending order: the first one stays first.
-            m_rows[key].push_back(row);
+            Insert(row, key);
             m_rowKeys[static_cast<std::size_t>(row)] = std::move(key);
         }
         NoteDangling(row);
@@ -88,29 +87,49 @@ int TImportLineIndex::Find(std::string_view directory, std::string_view fileName
     const std::string key = JoinKey(directory, fileName, archive, number);
     if (key.empty())
         return 0;
-    const auto it = m_rows.find(key);
-    return it == m_rows.end() || it->second.empty() ? 0 : it->second.front();
+    const auto it = m_first.find(key);
+    return it == m_first.end() ? 0 : it->second;
 }
 
 void TImportLineIndex::Insert(int row, const std::string& key) {
     if (key.empty())
         return;
-    std::vector<int>& rows = m_rows[key];
-    rows.insert(std::lower_bound(rows.begin(), rows.end(), row), row);
+    const auto [first, inserted] = m_first.emplace(key, row);
+    if (inserted)
+        return;
+    int later = row;
+    if (row < first->second)
+        std::swap(later, first->second);
+    std::vector<int>& rows = m_more[key];
+    rows.insert(std::lower_bound(rows.begin(), rows.end(), later), later);
 }
 
 void TImportLineIndex::Erase(int row, const std::string& key) {
     if (key.empty())
         return;
-    const auto it = m_rows.find(key);
-    if (it == m_rows.end())
+    const auto first = m_first.find(key);
+    if (first == m_first.end())
         return;
-    std::vector<int>& rows = it->second;
+    const auto more = m_more.find(key);
+    if (first->second == row) {
+        if (more == m_more.end()) {
+            m_first.erase(first);
+        } else {
+            first->second = more->second.front();
+            more->second.erase(more->second.begin());
+            if (more->second.empty())
+                m_more.erase(more);
+        }
+        return;
+    }
+    if (more == m_more.end())
+        return;
+    std::vector<int>& rows = more->second;
     const auto at = std::lower_bound(rows.begin(), rows.end(), row);
     if (at != rows.end() && *at == row)
         rows.erase(at);
     if (rows.empty())
-        m_rows.erase(it);
+        m_more.erase(more);
 }
 
 void TImportLineIndex::Update(int row) {

@@ -73,8 +73,10 @@ private:
     int m_dirCol, m_fileCol, m_archiveCol, m_numberCol, m_idCol;
     // The key each row is indexed under (empty: not indexed).
     std::vector<std::string> m_rowKeys;
-    // Key -> the rows holding it, ascending (the first one matches).
-    std::unordered_map<std::string, std::vector<int>> m_rows;
+    // Key -> the first row holding it (the one that matches); the further rows
+    // of a key held by several, ascending, apart.
+    std::unordered_map<std::string, int> m_first;
+    std::unordered_map<std::string, std::vector<int>> m_more;
     // Folded "Directory" cells that refer to no directories line -> their rows.
     std::unordered_map<std::string, std::vector<int>> m_dangling;
     int m_nextId = -1;
