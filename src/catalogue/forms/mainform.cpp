@@ -5,6 +5,8 @@
 #include "catalogue/flags.h"
 #include "catalogue/forms/columnsettingsform.h"
 #include "catalogue/lineoperations.h"
+#include "importers/forms/progressbarform.h"
+#include "importers/forms/scanimport.h"
 #include "engine/progress.h"
 #include "launch/forms/openzipfileform.h"
 #include "launch/supportedfilelist.h"
@@ -347,6 +349,16 @@ void Tmainform::CreateMenus() {
     connect(m_recentMenu, &QMenu::aboutToShow, this, &Tmainform::BuildRecentFilesMenu);
 
     QMenu* database = bar->addMenu(QStringLiteral("&Database"));
+    // Fills the catalogue from a folder of Spectrum files (and its archives).
+    QAction* importFolder = database->addAction(QStringLiteral("Import &folder ..."));
+    importFolder->setObjectName(QStringLiteral("ImportFolderAction"));
+    importFolder->setStatusTip(QStringLiteral("Adds every Spectrum file of a folder; a second scan updates the lines"));
+    connect(importFolder, &QAction::triggered, this, [this] {
+        TMergeResult result;
+        if (ImportFolder(this, m_document, *m_progressForm, result))
+            statusBar()->showMessage(QString::fromStdString(MergeSummary(result)));
+    });
+    database->addSeparator();
     database->addAction(AdjustColumnsAction);
     database->addAction(DatabaseSortAction);
 
