@@ -90,6 +90,11 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     m_pages->setObjectName(QStringLiteral("pages"));
     m_gamesView = new TDatabaseGridView(m_catalogue.DetectionTable(), m_pages);
     m_gamesView->setObjectName(QStringLiteral("DetectionTable"));
+    // Files and folders dropped on the games are scanned into the catalogue.
+    new TScanDropFilter(m_gamesView->viewport(), [this](const std::vector<std::string>& paths) {
+        const TMergeResult result = ScanIntoCatalogue(this, m_document, *m_progressForm, paths);
+        statusBar()->showMessage(QString::fromStdString(MergeSummary(result)));
+    });
     m_directoriesView = new TDatabaseGridView(m_catalogue.DirectoriesTable(), m_pages);
     m_directoriesView->setObjectName(QStringLiteral("DirectoriesTable"));
     m_directoriesView->SetColumnMoving(false);

@@ -2,7 +2,12 @@
 
 #include "importers/folderscan.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
 #include <QMessageBox>
 
 TMergeResult ScanIntoCatalogue(QWidget* parent, TCatalogueDocument& document, TProgress& progress,
@@ -27,4 +32,51 @@ bool ImportFolder(QWidget* parent, TCatalogueDocument& document, TProgress& prog
         return false;
     result = ScanIntoCatalogue(parent, document, progress, {folder.toStdString()});
     return true;
+}
+
+namespace {
+
+std::vector<std::string> LocalPaths(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (data == nullptr || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile().toStdString());
+    return paths;
+}
+
+}  // namespace
+
+TScanDropFilter::TScanDropFilter(QWidget* target, std::function<void(const std::vector<std::string>&)> dropped)
+    : QObject(target), m_dropped(std::move(dropped)) {
+    target->setAcceptDrops(true);
+    target->installEventFilter(this);
+}
+
+bool TScanDropFilter::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (LocalPaths(drag->mimeData()).empty())
+            return false;
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const std::vector<std::string> paths = LocalPaths(drop->mimeData());
+        if (paths.empty())
+            return false;
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        if (m_dropped)
+            m_dropped(paths);
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
 }

@@ -4,6 +4,10 @@
 
 #include "importers/importmerge.h"
 
+#include <QObject>
+
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -18,3 +22,16 @@ TMergeResult ScanIntoCatalogue(QWidget* parent, TCatalogueDocument& document, TP
 
 // Asks for a folder and scans it; false when the user cancelled.
 bool ImportFolder(QWidget* parent, TCatalogueDocument& document, TProgress& progress, TMergeResult& result);
+
+// Accepts files and folders dropped on a widget (install it on a view's
+// viewport) and hands their paths on.
+class TScanDropFilter final : public QObject {
+public:
+    TScanDropFilter(QWidget* target, std::function<void(const std::vector<std::string>&)> dropped);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void(const std::vector<std::string>&)> m_dropped;
+};
