@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
   libarchive-dev liblzma-dev libglib2.0-dev zlib1g-dev
   libgtest-dev googletest libbenchmark-dev
-  sqlite3 bsdextrautils
+  sqlite3 libsqlite3-dev bsdextrautils
   zip unzip p7zip-full gcab arj gzip bzip2
   shared-mime-info
   clang libclang-rt-dev

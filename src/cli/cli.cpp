@@ -117,6 +117,13 @@ std::string CommandLine::value(const QCommandLineOption& option) const {
     return toBytes(m_parser.value(option));
 }
 
+std::vector<std::string> CommandLine::values(const QCommandLineOption& option) const {
+    std::vector<std::string> values;
+    for (const QString& value : m_parser.values(option))
+        values.push_back(toBytes(value));
+    return values;
+}
+
 std::vector<std::string> CommandLine::operands() const {
     std::vector<std::string> operands;
     for (const QString& operand : m_parser.positionalArguments())

@@ -68,6 +68,8 @@ public:
 
     bool isSet(const QCommandLineOption& option) const { return m_parser.isSet(option); }
     std::string value(const QCommandLineOption& option) const;
+    // Every value of an option given more than once, in order.
+    std::vector<std::string> values(const QCommandLineOption& option) const;
     std::vector<std::string> operands() const;
 
 private:

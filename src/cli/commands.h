@@ -30,9 +30,9 @@ int deleteCommand(CommandLine& line);
 int lockCommand(CommandLine& line);
 int unlockCommand(CommandLine& line);
 int foldersCommand(CommandLine& line);
-// picturecommands.cpp
-int renderScreenCommand(CommandLine& line);
-int renderPictureCommand(CommandLine& line);
+// importcommands.cpp
+int scanCommand(CommandLine& line);
+int importTabCommand(CommandLine& line);
 
 struct Command {
     std::string_view name;
@@ -69,11 +69,12 @@ inline constexpr Command kCommands[] = {
     {"unlock", "FILE.ldb ID...", "unlock games lines", unlockCommand},
     {"folders", "FILE.ldb [--unused]", "list the folders lines; --unused only those\nno game refers to",
      foldersCommand},
-    {"render-screen", "FILE.scr OUT [--zoom N] [--grid] [--no-colours] [--flash]",
-     "draw a 6912-byte screen as the screen view does\n(stretch off); OUT ending in .ppm is binary PPM,\nelse PNG",
-     renderScreenCommand},
-    {"render-picture", "FILE OUT",
-     "write an inlay picture (BMP, GIF, JPEG, PNG, QPX,\nSevenUp) at its own size as PPM or PNG", renderPictureCommand},
+    {"scan", "FILE.ldb FOLDER... [--no-archives]",
+     "add every Spectrum file under the folders (and in\ntheir archives) as a games line; a line already\nthere is updated, a locked line left alone",
+     scanCommand},
+    {"import-tab", "FILE.ldb TEXT [--ignore LIST] [--map \"Import column=Destination\"]...\n[--escaped]",
+     "merge a tab-separated text file (first line: column\nnames) into the games table; --escaped for the\noutput of export",
+     importTabCommand},
 };
 
 } // namespace cli

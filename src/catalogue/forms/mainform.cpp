@@ -7,6 +7,8 @@
 #include "catalogue/forms/optionsform.h"
 #include "spectrum/forms/detaildocks.h"
 #include "catalogue/lineoperations.h"
+#include "importers/forms/progressbarform.h"
+#include "importers/forms/scanimport.h"
 #include "engine/progress.h"
 #include "launch/forms/openzipfileform.h"
 #include "formats/supportedfilelist.h"
@@ -90,6 +92,11 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     m_pages->setObjectName(QStringLiteral("pages"));
     m_gamesView = new TDatabaseGridView(m_catalogue.DetectionTable(), m_pages);
     m_gamesView->setObjectName(QStringLiteral("DetectionTable"));
+    // Files and folders dropped on the games are scanned into the catalogue.
+    new TScanDropFilter(m_gamesView->viewport(), [this](const std::vector<std::string>& paths) {
+        const TMergeResult result = ScanIntoCatalogue(this, m_document, *m_progressForm, paths);
+        statusBar()->showMessage(QString::fromStdString(MergeSummary(result)));
+    });
     m_directoriesView = new TDatabaseGridView(m_catalogue.DirectoriesTable(), m_pages);
     m_directoriesView->setObjectName(QStringLiteral("DirectoriesTable"));
     m_directoriesView->SetColumnMoving(false);
@@ -340,6 +347,16 @@ void Tmainform::CreateMenus() {
     connect(m_recentMenu, &QMenu::aboutToShow, this, &Tmainform::BuildRecentFilesMenu);
 
     QMenu* database = bar->addMenu(QStringLiteral("&Database"));
+    // Fills the catalogue from a folder of Spectrum files (and its archives).
+    QAction* importFolder = database->addAction(QStringLiteral("Import &folder ..."));
+    importFolder->setObjectName(QStringLiteral("ImportFolderAction"));
+    importFolder->setStatusTip(QStringLiteral("Adds every Spectrum file of a folder; a second scan updates the lines"));
+    connect(importFolder, &QAction::triggered, this, [this] {
+        TMergeResult result;
+        if (ImportFolder(this, m_document, *m_progressForm, result))
+            statusBar()->showMessage(QString::fromStdString(MergeSummary(result)));
+    });
+    database->addSeparator();
     database->addAction(AdjustColumnsAction);
     database->addAction(DatabaseSortAction);
 

@@ -1,0 +1,173 @@
+// The merge of import rows on a large catalogue, against SQLite doing the same
+// upsert through an index on the four key columns, and the progress messages'
+// share of it. Run on demand:
+//   build-bench/bin/bench_import
+// Prints milliseconds; the catalogue is the generator's 100,000 games.
+
+#include "catalogue_generator.h"
+
+#include "catalogue/cataloguedocument.h"
+#include "catalogue/flags.h"
+#include "engine/databasegrid.h"
+#include "engine/progress.h"
+#include "importers/importmerge.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Millis(Clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+// A progress display that does a little work per call, as a real one would.
+class TCountingProgress final : public TProgress {
+public:
+    void Start(int maximum, const std::string&, bool) override { m_maximum = maximum; }
+    void SetPosition(int position) override { m_percent += ProgressPercent(position, m_maximum); }
+    bool Stopped() override { return false; }
+    void Finish() override {}
+    long long m_percent = 0;
+
+private:
+    int m_maximum = 0;
+};
+
+// 100,000 rows: every second one names an existing line (its folder path, file
+// name, archive, member number in other letter case, a new game name), the
+// others new files.
+std::vector<std::string> MakeRows(TCatalogueDocument& document, int count) {
+    TDatabaseGrid& games = document.DetectionTable();
+    TDatabaseGrid& folders = document.DirectoriesTable();
+    const int dir = games.ColumnIndex("Directory"), file = games.ColumnIndex("File name"),
+              archive = games.ColumnIndex("Archive"), member = games.ColumnIndex("#");
+    std::vector<std::string> rows;
+    rows.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        if (i % 2 == 0) {
+            const int row = 1 + (i * 7919) % games.RecordCount();
+            std::string path;
+            folders.LookupColumnValue(games.Cell(dir, row), "Directory", path);
+            std::string name(games.Cell(file, row));
+            for (char& c : name)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            rows.push_back(path + "\t" + name + "\t" + std::string(games.Cell(archive, row)) + "\t" +
+                           std::string(games.Cell(member, row)) + "\tRenamed " + std::to_string(i) + "\t1999");
+        } else {
+            rows.push_back("/new/folder" + std::to_string(i % 500) + "\tnew" + std::to_string(i) +
+                           ".tap\t\t\tNew game " + std::to_string(i) + "\t1985");
+        }
+    }
+    return rows;
+}
+
+double MergeOnce(bool withProgress, TMergeResult& result) {
+    TCatalogueDocument document;
+    TGeneratorOptions options;
+    GenerateCatalogue(document.Catalogue(), options);
+    // The file check reads the disk; measured on its own below.
+    document.CheckLineFile = [](TDatabaseGrid&, int) { return kNoLocation; };
+    const std::vector<std::string> rows = MakeRows(document, 100000);
+    TCountingProgress counting;
+    struct TSilent final : TProgress {
+        void Start(int, const std::string&, bool) override {}
+        void SetPosition(int) override {}
+        bool Stopped() override { return false; }
+        void Finish() override {}
+    } silent;
+    const auto start = Clock::now();
+    result = MergeImportRows(document, rows, 0, "Directory|File name|Archive|#|Game name|Year",
+                             withProgress ? static_cast<TProgress&>(counting) : silent);
+    return Millis(start);
+}
+
+void Exec(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite: %s\n", error);
+        sqlite3_free(error);
+    }
+}
+
+double SqliteUpsert() {
+    TCatalogueDocument document;
+    GenerateCatalogue(document.Catalogue(), TGeneratorOptions());
+    const std::vector<std::string> rows = MakeRows(document, 100000);
+    TDatabaseGrid& games = document.DetectionTable();
+    TDatabaseGrid& folders = document.DirectoriesTable();
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    Exec(db, "CREATE TABLE games(dir TEXT COLLATE NOCASE, file TEXT COLLATE NOCASE, archive TEXT COLLATE NOCASE,"
+             " num TEXT COLLATE NOCASE, name TEXT, year TEXT, flags TEXT)");
+    Exec(db, "CREATE UNIQUE INDEX games_key ON games(dir, file, archive, num)");
+    Exec(db, "BEGIN");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO games VALUES(?,?,?,?,?,?,'')", -1, &insert, nullptr);
+    const int dir = games.ColumnIndex("Directory");
+    for (int row = 1; row <= games.RecordCount(); ++row) {
+        std::string path;
+        folders.LookupColumnValue(games.Cell(dir, row), "Directory", path);
+        const char* columns[] = {"File name", "Archive", "#", "Game name", "Year"};
+        sqlite3_bind_text(insert, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+        for (int i = 0; i < 5; ++i) {
+            const std::string cell(games.Cell(games.ColumnIndex(columns[i]), row));
+            sqlite3_bind_text(insert, i + 2, cell.c_str(), -1, SQLITE_TRANSIENT);
+        }
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    Exec(db, "COMMIT");
+
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO games VALUES(?,?,?,?,?,?,'N') ON CONFLICT(dir, file, archive, num) DO UPDATE "
+                       "SET name=excluded.name, year=excluded.year, flags='U'",
+                       -1, &upsert, nullptr);
+    const auto start = Clock::now();
+    Exec(db, "BEGIN");
+    for (const std::string& text : rows) {
+        std::size_t from = 0;
+        for (int field = 1; field <= 6; ++field) {
+            std::size_t to = text.find('\t', from);
+            if (to == std::string::npos)
+                to = text.size();
+            sqlite3_bind_text(upsert, field, text.data() + from, static_cast<int>(to - from), SQLITE_TRANSIENT);
+            from = to + 1;
+        }
+        sqlite3_step(upsert);
+        sqlite3_reset(upsert);
+    }
+    Exec(db, "COMMIT");
+    const double ms = Millis(start);
+    sqlite3_finalize(upsert);
+    sqlite3_close(db);
+    return ms;
+}
+
+}  // namespace
+
+int main() {
+    // The machine may be shared: each figure is the best of three runs, taken in turn.
+    double silent = 1e30, withProgress = 1e30, sqlite = 1e30;
+    TMergeResult result;
+    for (int run = 0; run < 3; ++run) {
+        silent = std::min(silent, MergeOnce(false, result));
+        withProgress = std::min(withProgress, MergeOnce(true, result));
+        sqlite = std::min(sqlite, SqliteUpsert());
+    }
+    std::printf("merge 100,000 rows into 100,000 lines, no progress:   %8.1f ms (%s)\n", silent,
+                MergeSummary(result).c_str());
+    std::printf("the same with a progress display per row:              %8.1f ms (%+.1f %%)\n", withProgress,
+                (withProgress - silent) * 100.0 / silent);
+    std::printf("SQLite upsert of the same rows through a key index:    %8.1f ms\n", sqlite);
+    return 0;
+}

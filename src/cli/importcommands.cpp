@@ -1,0 +1,151 @@
+// shelvio-cli scan and import-tab: filling a catalogue from folders of Spectrum
+// files or from a tab-separated text file without a window. Both merge their
+// rows as the window's imports do, save the catalogue (the old file becomes the
+// ".bak") and print what the merge did.
+
+#include "catalogue/cataloguedocument.h"
+#include "cli/commands.h"
+#include "cli/textprogress.h"
+#include "importers/folderscan.h"
+#include "importers/importmerge.h"
+#include "importers/textimport.h"
+#include "engine/databasegrid.h"
+#include "engine/velmora.h"
+
+#include <cstdio>
+
+namespace cli {
+namespace {
+
+const QCommandLineOption kNoArchivesOption("no-archives", "do not look into compressed files");
+const QCommandLineOption kIgnoreOption("ignore", "import columns to leave out", "LIST");
+const QCommandLineOption kMapOption("map", "an import column's destination", "COLUMN=DESTINATION");
+const QCommandLineOption kEscapedOption("escaped", "fields use the escapes of export");
+
+// Undoes export's \\, \r and \n. A TAB cannot stand inside a field of an
+// import row, so "\t" stays as it is.
+std::string Unescaped(const std::string& text) {
+    if (text.find('\\') == std::string::npos)
+        return text;
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            const char next = text[i + 1];
+            if (next == '\\' || next == 'r' || next == 'n') {
+                out += next == '\\' ? '\\' : next == 'r' ? '\r' : '\n';
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+int OpenCatalogue(TCatalogueDocument& document, const std::string& file) {
+    if (const std::string reason = notRegularFileReason(file); !reason.empty())
+        return fileError(file, reason);
+    std::string error;
+    if (!document.Open(file, error))
+        return fileError(file, error);
+    return kOk;
+}
+
+int SaveAndSummarise(TCatalogueDocument& document, const TMergeResult& result) {
+    std::string error;
+    if (!document.Save(error))
+        return fileError(document.FileName(), error);
+    writeOut(MergeSummary(result) + "\n");
+    if (const std::string failed = outputFailure(); !failed.empty())
+        return failure("standard output: " + failed);
+    return kOk;
+}
+
+}  // namespace
+
+int scanCommand(CommandLine& line) {
+    line.addOption(kNoArchivesOption);
+    if (!line.parse())
+        return line.parseError();
+    const std::vector<std::string> operands = line.operands();
+    if (operands.empty())
+        return usageError("missing catalogue file");
+    if (operands.size() < 2)
+        return usageError("missing folder to scan");
+    TCatalogueDocument document;
+    if (const int code = OpenCatalogue(document, operands.front()); code != kOk)
+        return code;
+    TTextProgress progress;
+    const TFolderScan scan = ScanFiles(std::vector<std::string>(operands.begin() + 1, operands.end()),
+                                       !line.isSet(kNoArchivesOption), progress);
+    const TMergeResult result = MergeScan(document, scan, progress);
+    for (const std::string& problem : scan.problems)
+        std::fprintf(stderr, "shelvio-cli: not read: %s\n", problem.c_str());
+    return SaveAndSummarise(document, result);
+}
+
+int importTabCommand(CommandLine& line) {
+    line.addOption(kIgnoreOption);
+    line.addOption(kMapOption);
+    line.addOption(kEscapedOption);
+    if (!line.parse())
+        return line.parseError();
+    const std::vector<std::string> operands = line.operands();
+    if (operands.empty())
+        return usageError("missing catalogue file");
+    if (operands.size() < 2)
+        return usageError("missing text file");
+    if (operands.size() > 2)
+        return usageError("one text file at a time");
+    TCatalogueDocument document;
+    if (const int code = OpenCatalogue(document, operands[0]); code != kOk)
+        return code;
+    const std::string& text = operands[1];
+    if (const std::string reason = notRegularFileReason(text); !reason.empty())
+        return fileError(text, reason);
+    std::vector<std::string> lines;
+    if (const std::string message = ReadImportText(text, lines); !message.empty())
+        return fileError(text, message);
+    if (line.isSet(kEscapedOption))
+        for (std::string& row : lines)
+            row = Unescaped(row);
+
+    TDatabaseGrid& games = document.DetectionTable();
+    const std::vector<std::string> pickList = ImportPickList(games);
+    std::vector<TColumnMapping> mapping = ProposeMapping(pickList, lines.front(), line.value(kIgnoreOption));
+    for (const std::string& map : line.values(kMapOption)) {
+        const std::size_t equals = map.find('=');
+        if (equals == std::string::npos)
+            return usageError("--map needs \"Import column=Destination\", not " + map);
+        const std::string column = map.substr(0, equals);
+        const std::string destination = map.substr(equals + 1);
+        std::string entry = kIgnoreData;
+        if (!destination.empty()) {
+            entry.clear();
+            for (const std::string& candidate : pickList)
+                if (SameTextAscii(candidate.front() == '*' ? candidate.substr(1) : candidate, destination))
+                    entry = candidate;
+            if (entry.empty() || entry == kIgnoreData)
+                return usageError("no games column or standard column is called " + destination);
+        }
+        bool known = false;
+        for (TColumnMapping& row : mapping)
+            if (SameTextAscii(row.column, column)) {
+                row.destination = entry;
+                known = true;
+            }
+        if (!known)
+            return usageError("the text file has no column " + column);
+    }
+    for (const TColumnMapping& row : mapping)
+        if (row.destination == kNoDestination)
+            std::fprintf(stderr, "shelvio-cli: import column \"%s\" has no destination; ignored\n", row.column.c_str());
+    const std::string destinations = ApplyMapping(games, mapping);
+    TTextProgress progress;
+    const TMergeResult result = MergeImportRows(document, lines, 1, destinations, progress);
+    return SaveAndSummarise(document, result);
+}
+
+}  // namespace cli

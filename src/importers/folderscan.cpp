@@ -1,0 +1,282 @@
+#include "importers/folderscan.h"
+
+#include "catalogue/cataloguedocument.h"
+#include "catalogue/flags.h"
+#include "engine/databasegrid.h"
+#include "engine/progress.h"
+#include "engine/velmora.h"
+#include "importers/standardcolumns.h"
+#include "launch/archivereader.h"
+#include "launch/running.h"
+#include "launch/supportedfilelist.h"
+#include "spectrum/crc32.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint16_t kProgramCategories =
+    kCategorySnapshot | kCategoryTape | kCategoryDiskImage | kCategoryMicrodrive;
+
+// The archives a scan opens: those of the formats table, and 7z files, which
+// the archive reader opens as well.
+bool IsScannedArchive(std::string_view fileName) {
+    if (IsCompressedArchive(fileName))
+        return true;
+    const std::size_t dot = fileName.rfind('.');
+    return dot != std::string_view::npos && SameTextAscii(fileName.substr(dot + 1), "7z");
+}
+
+std::string SeenKey(std::string_view folder, std::string_view fileName, std::string_view archive) {
+    std::string key(folder);
+    key += '\n';
+    key += fileName;
+    key += '\n';
+    key += archive;
+    return key;
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string Row(const std::string& folder, const std::string& fileName, const std::string& archive,
+                const std::string& number, std::int64_t size, const std::string& crc) {
+    std::string name, year, publisher;
+    const std::size_t slash = fileName.find_last_of("/\\");
+    NameParts(slash == std::string::npos ? std::string_view(fileName) : std::string_view(fileName).substr(slash + 1),
+              name, year, publisher);
+    std::string row;
+    for (const std::string* field : {&folder, &fileName, &archive, &number}) {
+        row += *field;
+        row += '\t';
+    }
+    row += size >= 0 ? std::to_string(size) : std::string();
+    row += '\t' + crc + '\t' + name + '\t' + year + '\t' + publisher;
+    return row;
+}
+
+// A TAB, CR or LF would break the row: such names are not taken.
+bool FitsInARow(std::string_view text) { return text.find_first_of("\t\r\n") == std::string_view::npos; }
+
+class TScanner {
+public:
+    TScanner(TFolderScan& scan, bool withArchives) : m_scan(scan), m_withArchives(withArchives) {}
+
+    void Collect(const fs::path& path) {
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        if (error) {
+            Problem(path.string(), error.message());
+            return;
+        }
+        if (fs::is_directory(status)) {
+            std::vector<fs::path> entries;
+            fs::directory_iterator it(path, error);
+            if (error) {
+                Problem(path.string(), error.message());
+                return;
+            }
+            for (const fs::directory_entry& entry : it)
+                entries.push_back(entry.path());
+            std::sort(entries.begin(), entries.end());
+            for (const fs::path& entry : entries) {
+                // Links to folders are not followed: they may lead in a circle.
+                if (fs::is_symlink(fs::symlink_status(entry, error)) && fs::is_directory(fs::status(entry, error)))
+                    continue;
+                Collect(entry);
+            }
+        } else if (fs::is_regular_file(status)) {
+            const std::string name = path.filename().string();
+            if (IsSpectrumProgram(name) || (m_withArchives && IsScannedArchive(name)))
+                m_files.push_back(path);
+        }
+    }
+
+    const std::vector<fs::path>& Files() const { return m_files; }
+
+    void Scan(const fs::path& path) {
+        const std::string folder = WithoutTrailingSlash(path.parent_path().string());
+        const std::string name = path.filename().string();
+        if (!FitsInARow(folder) || !FitsInARow(name)) {
+            Problem(path.string(), "the name holds a tab or line break");
+            return;
+        }
+        if (IsSpectrumProgram(name))
+            ScanFile(path, folder, name);
+        else
+            ScanArchive(path, folder, name);
+    }
+
+private:
+    void Problem(const std::string& path, const std::string& reason) { m_scan.problems.push_back(path + ": " + reason); }
+
+    void Add(const std::string& folder, const std::string& fileName, const std::string& archive,
+             const std::string& number, std::int64_t size, const std::string& crc) {
+        m_scan.rows.push_back(Row(folder, fileName, archive, number, size, crc));
+        m_scan.seen.insert(SeenKey(folder, fileName, archive));
+    }
+
+    void ScanFile(const fs::path& path, const std::string& folder, const std::string& name) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            Problem(path.string(), std::strerror(errno));
+            return;
+        }
+        TCrc32 crc;
+        std::int64_t size = 0;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                Problem(path.string(), std::strerror(errno));
+                ::close(fd);
+                return;
+            }
+            if (got == 0)
+                break;
+            crc.Update(buffer, static_cast<std::size_t>(got));
+            size += got;
+        }
+        ::close(fd);
+        Add(folder, name, std::string(), std::string(), size, Crc32Hex(crc.Value()));
+    }
+
+    void ScanArchive(const fs::path& path, const std::string& folder, const std::string& name) {
+        TArchiveReader reader;
+        if (!reader.Open(path.string())) {
+            Problem(path.string(), reader.ErrorText());
+            return;
+        }
+        const std::string archive = name + "\\";
+        TArchiveMember member;
+        int number = 0;
+        int result;
+        while ((result = reader.Next(member)) == 1) {
+            if (!member.isFile)
+                continue;
+            ++number;
+            if (!IsSpectrumProgram(member.name) || !FitsInARow(member.name))
+                continue;
+            std::string crc;
+            std::int64_t size = member.size;
+            if (member.hasStoredCrc) {
+                crc = Crc32Hex(member.storedCrc);
+            } else {
+                TCrc32 sum;
+                std::int64_t read = 0;
+                const auto done = reader.ReadData([&](const char* data, std::size_t length) {
+                    sum.Update(data, length);
+                    read += static_cast<std::int64_t>(length);
+                    return true;
+                });
+                if (done == TArchiveReader::TDataResult::Done) {
+                    crc = Crc32Hex(sum.Value());
+                    size = read;
+                } else if (done == TArchiveReader::TDataResult::Failed) {
+                    Problem(path.string(), member.name + ": " + reader.ErrorText());
+                    return;
+                }
+            }
+            Add(folder, member.name, archive, std::to_string(number), size, crc);
+        }
+        if (result < 0)
+            Problem(path.string(), reader.ErrorText());
+    }
+
+    TFolderScan& m_scan;
+    bool m_withArchives;
+    std::vector<fs::path> m_files;
+};
+
+}  // namespace
+
+bool IsSpectrumProgram(std::string_view fileName) {
+    return (FormatCategories(fileName) & kProgramCategories) != 0;
+}
+
+void NameParts(std::string_view fileName, std::string& name, std::string& year, std::string& publisher) {
+    const std::size_t dot = fileName.rfind('.');
+    std::string_view base = dot == std::string_view::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+    year.clear();
+    publisher.clear();
+    // "Title (1984)(Publisher)[tags]": the year is four digits, or digits ending in "x".
+    const std::size_t open = base.find(" (");
+    if (open != std::string_view::npos && open > 0) {
+        const std::string_view rest = base.substr(open + 2);
+        const std::size_t close = rest.find(')');
+        if (close == 4 && rest.size() > 5 && rest[5] == '(') {
+            const std::string_view candidate = rest.substr(0, 4);
+            const bool isYear = std::all_of(candidate.begin(), candidate.end(), [](char c) {
+                return (c >= '0' && c <= '9') || c == 'x' || c == 'X';
+            }) && candidate[0] >= '0' && candidate[0] <= '9';
+            const std::size_t end = rest.find(')', 6);
+            if (isYear && end != std::string_view::npos) {
+                year = std::string(candidate);
+                publisher = std::string(rest.substr(6, end - 6));
+                base = base.substr(0, open);
+            }
+        }
+    }
+    name = std::string(base);
+}
+
+TFolderScan ScanFiles(const std::vector<std::string>& paths, bool withArchives, TProgress& progress) {
+    TFolderScan scan;
+    TScanner scanner(scan, withArchives);
+    for (const std::string& path : paths) {
+        std::error_code error;
+        fs::path absolute = fs::absolute(fs::path(path), error).lexically_normal();
+        if (error)
+            absolute = fs::path(path);
+        if (absolute.has_filename() == false && absolute.has_parent_path())
+            absolute = absolute.parent_path();
+        scanner.Collect(absolute);
+    }
+    const std::vector<fs::path>& files = scanner.Files();
+    TProgressScope scope(progress, static_cast<int>(files.size()), kScanningCaption, true);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        scanner.Scan(files[i]);
+        progress.SetPosition(static_cast<int>(i + 1));
+        if (progress.Stopped()) {
+            scan.stopped = true;
+            break;
+        }
+    }
+    return scan;
+}
+
+TMergeResult MergeScan(TCatalogueDocument& document, const TFolderScan& scan, TProgress& progress) {
+    TDatabaseGrid& games = document.DetectionTable();
+    for (const std::string& column : SplitFields(kScanDestinations, '|'))
+        AddStandardColumn(games, column);
+    // A scanned file was there a moment ago: only lines whose location differs
+    // from the scanned one (a folder line in another letter case) are looked at.
+    const auto fileCheck = document.CheckLineFile;
+    document.CheckLineFile = [&scan, &fileCheck](TDatabaseGrid& table, int row) {
+        const int dirCol = table.ColumnIndex("Directory");
+        const std::string folder = WithoutTrailingSlash(dirCol >= 0 ? table.DisplayText(dirCol, row) : std::string());
+        if (scan.seen.count(SeenKey(folder, table.Cell(table.ColumnIndex("File name"), row),
+                                    table.Cell(table.ColumnIndex("Archive"), row))) > 0)
+            return kFilePresent;
+        return fileCheck ? fileCheck(table, row) : LoadLine(false, table, row, kLoadCheckOnly);
+    };
+    struct Restore {
+        TCatalogueDocument& document;
+        std::function<int(TDatabaseGrid&, int)> check;
+        ~Restore() { document.CheckLineFile = std::move(check); }
+    } restore{document, fileCheck};
+    return MergeImportRows(document, scan.rows, 0, kScanDestinations, progress);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Filling a catalogue from folders of Spectrum files: every program file (tape,
+// snapshot, disk or microdrive image) under the folders, and every such member
+// of every archive there, becomes one import row; the rows are merged as any
+// import's, so scanning a folder again updates its lines instead of adding them
+// twice. Unreadable archives and files are listed, never end the scan.
+
+#include "importers/importmerge.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+class TCatalogueDocument;
+class TProgress;
+
+// The games columns of a scan row, in order.
+inline constexpr const char* kScanDestinations =
+    "Directory|File name|Archive|#|File size|CRC|Game name|Year|Publisher";
+inline constexpr const char* kScanningCaption = "Scanning files...";
+
+struct TFolderScan {
+    // TAB field lists in the order of kScanDestinations.
+    std::vector<std::string> rows;
+    // "path: reason" for every archive or file that could not be read.
+    std::vector<std::string> problems;
+    // Folder, file name and archive of every row (the file is known to be there).
+    std::unordered_set<std::string> seen;
+    bool stopped = false;
+};
+
+// Whether the name is one of the Spectrum program files a scan takes.
+bool IsSpectrumProgram(std::string_view fileName);
+
+// The game name of a file name without its extension; a name in the form
+// "Title (Year)(Publisher)..." gives its year and publisher too.
+void NameParts(std::string_view fileName, std::string& name, std::string& year, std::string& publisher);
+
+// Scans files and folders (folders with everything under them); archives are
+// opened unless withArchives is false. Stoppable through progress.
+TFolderScan ScanFiles(const std::vector<std::string>& paths, bool withArchives, TProgress& progress);
+
+// Switches on the columns the rows need and merges them into the document.
+TMergeResult MergeScan(TCatalogueDocument& document, const TFolderScan& scan, TProgress& progress);

@@ -1,0 +1,37 @@
+#pragma once
+// The window's side of a folder scan: the folder dialog, the progress window
+// and one message naming what could not be read.
+
+#include "importers/importmerge.h"
+
+#include <QObject>
+
+#include <functional>
+
+#include <string>
+#include <vector>
+
+class QWidget;
+class TCatalogueDocument;
+class TProgress;
+
+// Scans files and folders into the catalogue (archives included); the files
+// and archives that could not be read are named in one message afterwards.
+TMergeResult ScanIntoCatalogue(QWidget* parent, TCatalogueDocument& document, TProgress& progress,
+                               const std::vector<std::string>& paths);
+
+// Asks for a folder and scans it; false when the user cancelled.
+bool ImportFolder(QWidget* parent, TCatalogueDocument& document, TProgress& progress, TMergeResult& result);
+
+// Accepts files and folders dropped on a widget (install it on a view's
+// viewport) and hands their paths on.
+class TScanDropFilter final : public QObject {
+public:
+    TScanDropFilter(QWidget* target, std::function<void(const std::vector<std::string>&)> dropped);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void(const std::vector<std::string>&)> m_dropped;
+};

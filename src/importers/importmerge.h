@@ -1,0 +1,104 @@
+#pragma once
+// Merging import rows into the games table. Every importer ends here: its rows
+// (TAB field lists) and a "|" list naming the games column of each field are
+// merged line by line. A row describes the line with the same folder, file
+// name, archive and member number (letter case ignored); the first such line
+// receives the row's values, else a new line is made. The merge flags new lines
+// "N" and changed lines "U" (both always describe the last merge only) and
+// leaves locked lines ("L") alone.
+//
+// Lines are found through an index of those four keys kept true while the merge
+// adds and changes lines, so a merge costs one pass, not a scan per row.
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class TCatalogueDocument;
+class TDatabaseGrid;
+class TProgress;
+
+// The progress caption of a merge.
+inline constexpr const char* kCalculatingImportCaption = "Calculating import data...";
+
+// What one merge did, row by row.
+struct TMergeResult {
+    int added = 0;      // rows that made a new line
+    int updated = 0;    // rows that changed a line
+    int unchanged = 0;  // rows whose values the line held already
+    int locked = 0;     // rows whose line is locked
+    bool stopped = false;
+};
+
+// "N new, N updated, N unchanged, N locked".
+std::string MergeSummary(const TMergeResult& result);
+
+// Finds games lines by folder, file name, archive and member number; the folder
+// is the path of the directories line the games line's "Directory" refers to.
+// Keeps itself true for the changes made through it.
+class TImportLineIndex final {
+public:
+    TImportLineIndex(TDatabaseGrid& games, TDatabaseGrid& directories);
+
+    // The first line whose four keys equal these (ASCII letter case ignored);
+    // 0 when there is none or all four are empty.
+    int Find(std::string_view directory, std::string_view fileName, std::string_view archive,
+             std::string_view number) const;
+    // Adds a line as a new line is added (with the next free "ID", reusing an
+    // empty line) and links it to the directory when one is given. Returns its row.
+    int AddLine(std::string_view directory);
+    // Reads a line's keys again after its cells were written.
+    void Update(int row);
+    // The merge wrote "ID" cells: the next free ID must be asked for again.
+    void IdsChanged() { m_nextId = -1; }
+
+private:
+    std::string Key(int row) const;
+    void Insert(int row, const std::string& key);
+    void Erase(int row, const std::string& key);
+    // A new directories line may give meaning to games lines that referred to
+    // its ID before it existed.
+    void DirectoryAdded(const std::string& id);
+    void NoteDangling(int row);
+    // The first line empty apart from its ID, as adding a line reuses it; 0 when none.
+    int FirstEmptyLine();
+    // Links row to the folder line of path as LinkDirectory does, remembering
+    // the folder lines so that each link costs no scan of them.
+    void Link(int row, std::string_view path);
+
+    TDatabaseGrid& m_games;
+    TDatabaseGrid& m_directories;
+    int m_dirCol, m_fileCol, m_archiveCol, m_numberCol, m_idCol;
+    // The key each row is indexed under (empty: not indexed).
+    std::vector<std::string> m_rowKeys;
+    // Key -> the first row holding it (the one that matches); the further rows
+    // of a key held by several, ascending, apart.
+    std::unordered_map<std::string, int> m_first;
+    std::unordered_map<std::string, std::vector<int>> m_more;
+    // Folded "Directory" cells that refer to no directories line -> their rows.
+    std::unordered_map<std::string, std::vector<int>> m_dangling;
+    int m_nextId = -1;
+    // Lines empty apart from their ID (candidates; checked when used).
+    std::set<int> m_emptyLines;
+    // Folder path without trailing "/" -> the first folders line holding it.
+    std::unordered_map<std::string, int> m_folderRows;
+    bool m_foldersRead = false;
+};
+
+// Removes "N" and "U" from every games line's flags.
+void ClearImportFlags(TDatabaseGrid& games);
+
+// The first line matching the four keys (true), else a new line made for them
+// (false, with the directory linked); line is its row either way.
+bool FindImportLine(TCatalogueDocument& document, const std::string& directory,
+                    const std::string& fileName, const std::string& archive,
+                    const std::string& number, int& line);
+
+// Merges rows firstRow .. end into the games table of the document; destinations
+// names the games column of each row field ("Directory" is resolved to a
+// folders line, never written as a value). The busy counter is raised meanwhile;
+// the progress is stoppable and stopped tells whether it was stopped.
+TMergeResult MergeImportRows(TCatalogueDocument& document, const std::vector<std::string>& rows,
+                             int firstRow, const std::string& destinations, TProgress& progress);

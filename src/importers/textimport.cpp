@@ -1,0 +1,169 @@
+#include "importers/textimport.h"
+
+#include "catalogue/catalogcolumns.h"
+#include "catalogue/cataloguedocument.h"
+#include "engine/databasegrid.h"
+#include "engine/userinterface.h"
+#include "engine/velmora.h"
+#include "importers/standardcolumns.h"
+
+#include <QFile>
+
+#include <initializer_list>
+
+namespace {
+
+struct TAssociation {
+    std::initializer_list<const char*> aliases;
+    const char* destination;
+};
+
+const TAssociation kAssociations[] = {
+    {{"name", "program", "game", "program name"}, "Game name"},
+    {{"re-release name", "re-release program", "re-release game", "re-release program name"},
+     "Re-Release Game name"},
+    {{"genre"}, "Game type"},
+    {{"author", "authors"}, "Author(s)"},
+    {{"joystick"}, "Joysticks"},
+    {{"file"}, "File name"},
+    {{"CRC32", "checksum"}, "CRC"},
+    {{"Size"}, "File size"},
+    {{"File type", "File description"}, "Type"},
+};
+
+std::string_view WithoutStar(std::string_view entry) {
+    return !entry.empty() && entry.front() == '*' ? entry.substr(1) : entry;
+}
+
+}  // namespace
+
+std::vector<std::string> ImportPickList(const TDatabaseGrid& games) {
+    std::vector<std::string> list = {kIgnoreData};
+    for (int col = 0; col < games.ColCount(); ++col)
+        list.emplace_back(games.ColumnName(col));
+    for (const std::string& name : SplitFields(StandardColumnNames, '|'))
+        if (games.ColumnIndex(name) < 0)
+            list.push_back("*" + name);
+    return list;
+}
+
+std::string ProposeDestination(const std::vector<std::string>& pickList, const std::string& name) {
+    for (const std::string& entry : pickList)
+        if (SameTextAscii(WithoutStar(entry), name))
+            return entry;
+    for (const TAssociation& association : kAssociations) {
+        if (!SameTextAscii(association.destination, name))
+            continue;
+        for (const std::string& entry : pickList)
+            for (const char* alias : association.aliases)
+                if (SameTextAscii(WithoutStar(entry), alias))
+                    return entry;
+    }
+    for (const TAssociation& association : kAssociations) {
+        bool listed = false;
+        for (const char* alias : association.aliases)
+            listed = listed || SameTextAscii(alias, name);
+        if (!listed)
+            continue;
+        for (const std::string& entry : pickList)
+            if (SameTextAscii(WithoutStar(entry), association.destination))
+                return entry;
+    }
+    return std::string();
+}
+
+std::vector<TColumnMapping> ProposeMapping(const std::vector<std::string>& pickList, const std::string& heading,
+                                           const std::string& ignore) {
+    std::vector<TColumnMapping> mapping;
+    for (const std::string& column : SplitFields(heading, '\t')) {
+        std::string destination = ProposeDestination(pickList, column);
+        if (destination.empty()) {
+            int index = 0;
+            destination = FindField(ignore, column, index, false, '|') ? kIgnoreData : kNoDestination;
+        }
+        mapping.push_back({column, destination});
+    }
+    return mapping;
+}
+
+std::string ApplyMapping(TDatabaseGrid& games, const std::vector<TColumnMapping>& mapping) {
+    std::string destinations;
+    for (std::size_t i = 0; i < mapping.size(); ++i) {
+        if (i > 0)
+            destinations += '|';
+        const std::string& entry = mapping[i].destination;
+        if (entry == kIgnoreData || entry == kNoDestination || entry.empty())
+            continue;
+        if (entry.front() == '*') {
+            const std::string name(WithoutStar(entry));
+            AddStandardColumn(games, name);
+            destinations += name;
+        } else {
+            destinations += entry;
+        }
+    }
+    return destinations;
+}
+
+bool MapImportColumns(TDatabaseGrid& games, std::string& heading, const std::string& ignore,
+                      const TMappingDialog& dialog) {
+    const std::vector<std::string> pickList = ImportPickList(games);
+    std::vector<TColumnMapping> mapping = ProposeMapping(pickList, heading, ignore);
+    bool open = false;
+    for (const TColumnMapping& row : mapping)
+        open = open || row.destination == kNoDestination;
+    if (open && (!dialog || !dialog(mapping, pickList)))
+        return false;
+    heading = ApplyMapping(games, mapping);
+    return true;
+}
+
+std::string ReadImportText(const std::string& file, std::vector<std::string>& lines) {
+    lines.clear();
+    QFile in(QString::fromLocal8Bit(file.c_str()));
+    if (!in.exists())
+        return kTextFileNotFound;
+    if (!in.open(QIODevice::ReadOnly))
+        return kErrorReadingTextFile;
+    const QByteArray data = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return kErrorReadingTextFile;
+    // Lines end at CR LF, CR or LF; a line end at the very end starts no line.
+    std::string_view text(data.constData(), static_cast<std::size_t>(data.size()));
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
+        }
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n')
+            ++start;
+    }
+    if (lines.empty())
+        return kEmptyTextFile;
+    if (lines.front().empty())
+        return kEmptyHeading;
+    for (const std::string& column : SplitFields(lines.front(), '\t'))
+        if (column.empty())
+            return kEmptyColumnHeaders;
+    return std::string();
+}
+
+bool ImportTextFile(TCatalogueDocument& document, const std::string& file, const std::string& ignore,
+                    const TMappingDialog& dialog, TUserInterface& ui, TProgress& progress, TMergeResult* result) {
+    std::vector<std::string> lines;
+    if (const std::string message = ReadImportText(file, lines); !message.empty()) {
+        ui.ShowMessage(message);
+        return false;
+    }
+    std::string destinations = lines.front();
+    if (!MapImportColumns(document.DetectionTable(), destinations, ignore, dialog))
+        return false;
+    const TMergeResult merged = MergeImportRows(document, lines, 1, destinations, progress);
+    if (result)
+        *result = merged;
+    return true;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Importing a tab-separated text file whose first line names its columns: the
+// heading is checked, every import column is associated with a games column (a
+// proposal from the names, the user deciding where none is found), standard
+// columns the catalogue lacks are switched on, and the rows are merged.
+
+#include "importers/importmerge.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class TCatalogueDocument;
+class TDatabaseGrid;
+class TProgress;
+class TUserInterface;
+
+inline constexpr const char* kIgnoreData = "<ignore data>";
+inline constexpr const char* kNoDestination = "<no destination>";
+// The columns a file sent by a sibling program carries that are no games data.
+inline constexpr const char* kSiblingIgnoreList = "Found?|Type|Modified|Attributes|Source";
+
+inline constexpr const char* kTextFileNotFound = "Text file not found!";
+inline constexpr const char* kEmptyTextFile = "Empty text file!";
+inline constexpr const char* kEmptyHeading = "Empty heading line - cannot detect columns!";
+inline constexpr const char* kEmptyColumnHeaders = "Text file contains empty column headers!";
+inline constexpr const char* kErrorReadingTextFile = "Error reading text file!";
+
+// One import column and the pick-list entry chosen for it.
+struct TColumnMapping {
+    std::string column;
+    std::string destination;
+};
+
+// The destinations offered: "<ignore data>", every games column in order, then
+// every standard column the games table lacks, with a "*" in front (choosing it
+// switches the column on).
+std::vector<std::string> ImportPickList(const TDatabaseGrid& games);
+
+// The pick-list entry proposed for an import column: the entry of the same name,
+// else one found through the name associations ("Program" -> "Game name", ...);
+// empty when none fits.
+std::string ProposeDestination(const std::vector<std::string>& pickList, const std::string& name);
+
+// One row per heading field with its proposal; without one, "<ignore data>" for
+// a name in the ignore list ("|" list, any letter case), else "<no destination>".
+std::vector<TColumnMapping> ProposeMapping(const std::vector<std::string>& pickList, const std::string& heading,
+                                           const std::string& ignore);
+
+// Shows the mapping to the user to change; true when accepted.
+using TMappingDialog = std::function<bool(std::vector<TColumnMapping>& mapping, const std::vector<std::string>& pickList)>;
+
+// The destination list of an accepted mapping ("|" list, one field per import
+// column, empty for an ignored one); switches on the starred standard columns
+// (once each).
+std::string ApplyMapping(TDatabaseGrid& games, const std::vector<TColumnMapping>& mapping);
+
+// Proposes the mapping of the heading (TAB list) and asks dialog only when a
+// column has no destination. When accepted, heading becomes the destination list.
+bool MapImportColumns(TDatabaseGrid& games, std::string& heading, const std::string& ignore,
+                      const TMappingDialog& dialog);
+
+// Reads the file as lines (CR LF, CR or LF ends) and checks its heading. Empty
+// on success, else one of the messages above.
+std::string ReadImportText(const std::string& file, std::vector<std::string>& lines);
+
+// The whole import of a file: reading (problems shown through ui), mapping and
+// merging. False when nothing was merged (a message, or the mapping cancelled).
+bool ImportTextFile(TCatalogueDocument& document, const std::string& file, const std::string& ignore,
+                    const TMappingDialog& dialog, TUserInterface& ui, TProgress& progress,
+                    TMergeResult* result = nullptr);

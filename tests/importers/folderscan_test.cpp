@@ -1,0 +1,166 @@
+#include "importers/folderscan.h"
+
+#include "archivetools.h"
+#include "casename.h"
+#include "catalogue/flags.h"
+#include "catalogue/lineoperations.h"
+#include "clirun.h"
+#include "engine/velmora.h"
+#include "importtesttables.h"
+#include "spectrum/crc32.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct NameCase {
+    std::string name, fileName, gameName, year, publisher;
+};
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+
+const NameCase kNameCases[] = {
+    {"PlainName", "Jetpac.tap", "Jetpac", "", ""},
+    {"TitleYearPublisher", "Manic Miner (1983)(Bug-Byte).z80", "Manic Miner", "1983", "Bug-Byte"},
+    {"TagsAfterThePublisher", "Skool Daze (1984)(Microsphere)[a].tzx", "Skool Daze", "1984", "Microsphere"},
+    {"UnknownDecade", "Lost Game (198x)(Unknown).tap", "Lost Game", "198x", "Unknown"},
+    {"ParenthesesThatAreNoYear", "Match Day (Side A).tzx", "Match Day (Side A)", "", ""},
+    {"YearWithoutPublisher", "Elite (1985).tap", "Elite (1985)", "", ""},
+    {"NoExtension", "README", "README", "", ""},
+};
+
+class NamePartsTable : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NamePartsTable, SplitsTheFileName) {
+    const NameCase& c = GetParam();
+    std::string name, year, publisher;
+    NameParts(c.fileName, name, year, publisher);
+    EXPECT_EQ(name, c.gameName);
+    EXPECT_EQ(year, c.year);
+    EXPECT_EQ(publisher, c.publisher);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NamePartsTable, ::testing::ValuesIn(kNameCases), CaseName());
+
+// A folder of Spectrum files made by the test: nested folders, a zip with
+// several members, a 7z, a damaged archive, a file that is no program.
+class FolderScan : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_root = m_dir.filePath("games");
+        WriteFile(m_root + "/jetpac.tap", QByteArray(300, '\x01'));
+        WriteFile(m_root + "/deep/er/Manic Miner (1983)(Bug-Byte).z80", QByteArray(49179, '\x02'));
+        WriteFile(m_root + "/notes.txt", "not a program");
+        WriteFile(m_root + "/broken.zip", "PK\x03\x04 this is no zip at all");
+        WriteFile(m_dir.filePath("zip/one.tzx"), QByteArray(1000, '\x03'));
+        WriteFile(m_dir.filePath("zip/two.sna"), QByteArray(49179, '\x04'));
+        WriteFile(m_dir.filePath("zip/info.txt"), "readme");
+        WriteFile(m_dir.filePath("zip/three.tap"), QByteArray(77, '\x05'));
+        ASSERT_EQ(RunTool(m_dir.filePath("zip"), "zip", {"-q", Native(m_root + "/pack.zip").c_str(), "one.tzx",
+                                                          "info.txt", "two.sna", "three.tap"}),
+                  0);
+        if (HaveTool("7z"))
+            ASSERT_EQ(RunTool(m_dir.filePath("zip"), "7z",
+                              {"a", "-bd", Native(m_root + "/deep/more.7z").c_str(), "three.tap"}),
+                      0);
+    }
+
+    std::string Root() const { return Native(m_root); }
+
+    QTemporaryDir m_dir;
+    QString m_root;
+};
+
+TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
+    TStoppingProgress progress;
+    const TFolderScan scan = ScanFiles({Root()}, true, progress);
+    const std::string root = Root();
+    // The zip's CRCs come from its directory, as the zip tool wrote them.
+    std::vector<std::string> expected = {
+        root + "/deep/er\tManic Miner (1983)(Bug-Byte).z80\t\t\t49179\t" +
+            Crc32Hex(Crc32(QByteArray(49179, '\x02').constData(), 49179)) + "\tManic Miner\t1983\tBug-Byte",
+        root + "\tjetpac.tap\t\t\t300\t" + Crc32Hex(Crc32(QByteArray(300, '\x01').constData(), 300)) + "\tjetpac\t\t",
+        root + "\tone.tzx\tpack.zip\\\t1\t1000\t" + Crc32Hex(Crc32(QByteArray(1000, '\x03').constData(), 1000)) +
+            "\tone\t\t",
+        root + "\ttwo.sna\tpack.zip\\\t3\t49179\t" + Crc32Hex(Crc32(QByteArray(49179, '\x04').constData(), 49179)) +
+            "\ttwo\t\t",
+        root + "\tthree.tap\tpack.zip\\\t4\t77\t" + Crc32Hex(Crc32(QByteArray(77, '\x05').constData(), 77)) +
+            "\tthree\t\t",
+    };
+    if (HaveTool("7z"))
+        expected.insert(expected.begin() + 1, root + "/deep\tthree.tap\tmore.7z\\\t1\t77\t" +
+                                                  Crc32Hex(Crc32(QByteArray(77, '\x05').constData(), 77)) +
+                                                  "\tthree\t\t");
+    EXPECT_EQ(scan.rows, expected);
+    ASSERT_EQ(scan.problems.size(), 1u);
+    EXPECT_NE(scan.problems[0].find("broken.zip"), std::string::npos);
+    EXPECT_FALSE(scan.stopped);
+    EXPECT_EQ(progress.Caption, "Scanning files...");
+
+    const TFolderScan plain = ScanFiles({Root()}, false, progress);
+    EXPECT_EQ(plain.rows.size(), 2u) << "without archives only the loose files";
+    EXPECT_TRUE(plain.problems.empty());
+}
+
+TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
+    TCatalogueDocument document;
+    TStoppingProgress progress;
+    TMergeResult first = MergeScan(document, ScanFiles({Root()}, true, progress), progress);
+    const int files = HaveTool("7z") ? 6 : 5;
+    EXPECT_EQ(first.added, files);
+    TDatabaseGrid& games = document.DetectionTable();
+    ASSERT_GE(games.ColumnIndex("CRC"), 0) << "the columns the rows need are switched on";
+    ASSERT_GE(games.ColumnIndex("File size"), 0);
+    for (const TGameLine& line : ReadLines(document))
+        EXPECT_EQ(line.flags, "VN") << line;
+
+    TMergeResult again = MergeScan(document, ScanFiles({Root()}, true, progress), progress);
+    EXPECT_EQ(MergeSummary(again), "0 new, 0 updated, " + std::to_string(files) + " unchanged, 0 locked");
+    for (const TGameLine& line : ReadLines(document))
+        EXPECT_EQ(line.flags, "V") << line;
+
+    // jetpac.tap grows; the Manic Miner line is locked and its file changes too.
+    WriteFile(m_root + "/jetpac.tap", QByteArray(301, '\x01'));
+    WriteFile(m_root + "/deep/er/Manic Miner (1983)(Bug-Byte).z80", QByteArray(10, '\x09'));
+    int manic = 0, jetpac = 0;
+    for (int row = 1; row <= games.RecordCount(); ++row) {
+        const std::string name(games.Cell(games.ColumnIndex("File name"), row));
+        if (name == "jetpac.tap")
+            jetpac = row;
+        if (name.rfind("Manic", 0) == 0)
+            manic = row;
+    }
+    ASSERT_GT(manic, 0);
+    ASSERT_GT(jetpac, 0);
+    SetLock(games, manic, true);
+    TMergeResult third = MergeScan(document, ScanFiles({Root()}, true, progress), progress);
+    EXPECT_EQ(MergeSummary(third), "0 new, 1 updated, " + std::to_string(files - 2) + " unchanged, 1 locked");
+    EXPECT_EQ(games.Cell(games.ColumnIndex("File size"), jetpac), "301");
+    EXPECT_EQ(games.Cell(games.ColumnIndex("Flags"), jetpac), "VU");
+    EXPECT_EQ(games.Cell(games.ColumnIndex("File size"), manic), "49179");
+    EXPECT_EQ(games.Cell(games.ColumnIndex("Flags"), manic), "VL");
+}
+
+TEST_F(FolderScan, CommandLineScanSavesAndCounts) {
+    const QString catalogue = m_dir.filePath("scan.ldb");
+    ASSERT_EQ(Cli({"new", catalogue}).status, 0);
+    const int files = HaveTool("7z") ? 6 : 5;
+    CliRun run = Cli({"scan", catalogue, m_root});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, std::to_string(files) + " new, 0 updated, 0 unchanged, 0 locked\n");
+    EXPECT_NE(run.err.find("broken.zip"), std::string::npos) << "the damaged archive is named on stderr";
+    run = Cli({"scan", catalogue, m_root});
+    EXPECT_EQ(run.out, "0 new, 0 updated, " + std::to_string(files) + " unchanged, 0 locked\n");
+    run = Cli({"scan", catalogue, m_root + "/jetpac.tap", "--no-archives"});
+    EXPECT_EQ(run.out, "0 new, 0 updated, 1 unchanged, 0 locked\n") << "a single file is scanned too";
+    run = Cli({"scan", catalogue});
+    EXPECT_EQ(run.status, 2);
+    run = Cli({"scan", m_dir.filePath("missing.ldb"), m_root});
+    EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#pragma once
+// Small catalogues for the import tests: games lines given by folder path, file
+// name, archive, member number, name and flags, read back the same way.
+
+#include "catalogue/cataloguedocument.h"
+#include "engine/databasegrid.h"
+#include "engine/progress.h"
+
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+struct TGameLine {
+    std::string directory, fileName, archive, number, name, flags;
+    bool operator==(const TGameLine& other) const {
+        return std::tie(directory, fileName, archive, number, name, flags) ==
+               std::tie(other.directory, other.fileName, other.archive, other.number, other.name, other.flags);
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const TGameLine& line) {
+    return out << "{" << line.directory << " | " << line.fileName << " | " << line.archive << " | " << line.number
+               << " | " << line.name << " | " << line.flags << "}";
+}
+
+// The ID of the folders line holding path; a line is added when none does.
+inline std::string FolderId(TCatalogueDocument& document, const std::string& path) {
+    TDatabaseGrid& folders = document.DirectoriesTable();
+    const int pathCol = folders.ColumnIndex("Directory");
+    for (int row = 1; row <= folders.RecordCount(); ++row)
+        if (folders.Cell(pathCol, row) == path && !folders.Cell(0, row).empty())
+            return std::string(folders.Cell(0, row));
+    int row = folders.RecordCount();
+    if (!folders.IsRecordEmpty(row, true) || folders.Cell(0, row).empty()) {
+        row = folders.RecordCount() + 1;
+        folders.AddRecordByColumns("ID", std::to_string(row));
+    }
+    folders.SetCell(0, row, std::to_string(row));
+    folders.SetCell(pathCol, row, path);
+    return std::to_string(row);
+}
+
+// Fills the games table with the lines (IDs 1..n).
+inline void FillLines(TCatalogueDocument& document, const std::vector<TGameLine>& lines) {
+    TDatabaseGrid& games = document.DetectionTable();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int row = static_cast<int>(i) + 1;
+        if (row > games.RecordCount())
+            games.AddRecordByColumns("ID", std::to_string(row), games.RecordCount() + 1);
+        const TGameLine& line = lines[i];
+        games.SetCell(games.ColumnIndex("ID"), row, std::to_string(row));
+        games.SetCell(games.ColumnIndex("Directory"), row,
+                      line.directory.empty() ? std::string() : FolderId(document, line.directory));
+        games.SetCell(games.ColumnIndex("File name"), row, line.fileName);
+        games.SetCell(games.ColumnIndex("Archive"), row, line.archive);
+        games.SetCell(games.ColumnIndex("#"), row, line.number);
+        games.SetCell(games.ColumnIndex("Game name"), row, line.name);
+        games.SetCell(games.ColumnIndex("Flags"), row, line.flags);
+    }
+}
+
+// Every games line, its folder read through the folders table.
+inline std::vector<TGameLine> ReadLines(TCatalogueDocument& document) {
+    TDatabaseGrid& games = document.DetectionTable();
+    std::vector<TGameLine> lines;
+    for (int row = 1; row <= games.RecordCount(); ++row) {
+        if (games.IsRecordEmpty(row, false))
+            continue;
+        std::string directory;
+        document.DirectoriesTable().LookupColumnValue(games.Cell(games.ColumnIndex("Directory"), row), "Directory",
+                                                      directory);
+        auto cell = [&](const char* column) { return std::string(games.Cell(games.ColumnIndex(column), row)); };
+        lines.push_back({directory, cell("File name"), cell("Archive"), cell("#"), cell("Game name"), cell("Flags")});
+    }
+    return lines;
+}
+
+// Records a merge's progress and stops it once position reaches stopAt (0: never).
+class TStoppingProgress final : public TProgress {
+public:
+    explicit TStoppingProgress(int stopAt = 0) : m_stopAt(stopAt) {}
+    void Start(int maximum, const std::string& caption, bool stoppable) override {
+        Maximum = maximum;
+        Caption = caption;
+        Stoppable = stoppable;
+        ++Starts;
+    }
+    void SetPosition(int position) override { Positions.push_back(position); }
+    bool Stopped() override { return m_stopAt > 0 && !Positions.empty() && Positions.back() >= m_stopAt; }
+    void Finish() override { ++Finishes; }
+    int Maximum = -1, Starts = 0, Finishes = 0;
+    std::string Caption;
+    bool Stoppable = false;
+    std::vector<int> Positions;
+
+private:
+    int m_stopAt;
+};

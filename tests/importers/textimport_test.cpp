@@ -1,0 +1,245 @@
+#include "importers/textimport.h"
+
+#include "archivetools.h"
+#include "casename.h"
+#include "catalogue/flags.h"
+#include "clirun.h"
+#include "engine/userinterface.h"
+#include "importtesttables.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TMessages final : public TUserInterface {
+public:
+    TAnswer Ask(const std::string&, bool) override { return TAnswer::No; }
+    void ShowMessage(const std::string& text) override { Messages.push_back(text); }
+    std::vector<std::string> Messages;
+};
+
+// A catalogue as a new one is made, without the File size column.
+struct ProposalCase {
+    std::string name, column, proposal;
+};
+void PrintTo(const ProposalCase& c, std::ostream* out) { *out << c.name; }
+
+const ProposalCase kProposalCases[] = {
+    {"SameNameOtherCase", "game NAME", "Game name"},
+    {"AssociationToPresentColumn", "Program name", "Game name"},
+    {"AssociationInTableOrder", "Authors", "Author(s)"},
+    {"MissingStandardColumnKeepsItsStar", "Size", "*File size"},
+    {"MissingStandardColumnByName", "crc", "*CRC"},
+    {"AliasOfAnAbsentNonStandardColumn", "File type", ""},
+    {"Unknown", "Rating", ""},
+    {"KeyColumn", "#", "#"},
+};
+
+class ProposalTable : public ::testing::TestWithParam<ProposalCase> {};
+
+TEST_P(ProposalTable, ProposesTheDestination) {
+    TCatalogueDocument document;
+    const auto pickList = ImportPickList(document.DetectionTable());
+    EXPECT_EQ(ProposeDestination(pickList, GetParam().column), GetParam().proposal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ProposalTable, ::testing::ValuesIn(kProposalCases), CaseName());
+
+TEST(ImportPickList, OffersIgnoreThenColumnsThenMissingStandardColumns) {
+    TCatalogueDocument document;
+    const auto list = ImportPickList(document.DetectionTable());
+    ASSERT_GT(list.size(), 3u);
+    EXPECT_EQ(list[0], "<ignore data>");
+    EXPECT_EQ(list[1], "ID");
+    EXPECT_EQ(list.back(), "*Coded problems");
+    EXPECT_EQ(std::count(list.begin(), list.end(), "*File size"), 1);
+    EXPECT_EQ(std::count(list.begin(), list.end(), "*Game name"), 0) << "present columns get no star entry";
+}
+
+struct MappingCase {
+    std::string name, heading, ignore;
+    bool dialogShown;
+    std::string destinations;  // "" with dialogShown: the dialog's choices kept
+};
+void PrintTo(const MappingCase& c, std::ostream* out) { *out << c.name; }
+
+const MappingCase kMappingCases[] = {
+    {"AllProposedNoDialog", "Name\tYear\tSize", "", false, "Game name|Year|File size"},
+    {"UnknownColumnAsksAndIsIgnored", "Name\tRating", "", true, "Game name|"},
+    {"IgnoreListAvoidsTheDialog", "Name\tFound?\tSource", kSiblingIgnoreList, false, "Game name||"},
+    {"TwoColumnsIntoOneNewColumn", "Size\tFile size", "", false, "File size|File size"},
+};
+
+class MappingTable : public ::testing::TestWithParam<MappingCase> {};
+
+TEST_P(MappingTable, MapsTheHeading) {
+    const MappingCase& c = GetParam();
+    TCatalogueDocument document;
+    TDatabaseGrid& games = document.DetectionTable();
+    const int columns = games.ColCount();
+    bool shown = false;
+    std::string heading = c.heading;
+    ASSERT_TRUE(MapImportColumns(games, heading, c.ignore,
+                                 [&shown](std::vector<TColumnMapping>& mapping, const std::vector<std::string>&) {
+                                     shown = true;
+                                     for (const TColumnMapping& row : mapping)
+                                         EXPECT_TRUE(row.destination != kIgnoreData || row.column != "Rating");
+                                     return true;
+                                 }));
+    EXPECT_EQ(shown, c.dialogShown);
+    EXPECT_EQ(heading, c.destinations);
+    const bool createsSize = c.destinations.find("File size") != std::string::npos;
+    EXPECT_EQ(games.ColCount(), columns + (createsSize ? 1 : 0)) << "a new standard column is made once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Headings, MappingTable, ::testing::ValuesIn(kMappingCases), CaseName());
+
+TEST(MapImportColumns, CancelChangesNothing) {
+    TCatalogueDocument document;
+    TDatabaseGrid& games = document.DetectionTable();
+    const std::string columns = games.DatabaseColumns();
+    std::string heading = "Size\tRating";
+    EXPECT_FALSE(MapImportColumns(games, heading, "",
+                                  [](std::vector<TColumnMapping>&, const std::vector<std::string>&) { return false; }));
+    EXPECT_EQ(heading, "Size\tRating");
+    EXPECT_EQ(games.DatabaseColumns(), columns);
+}
+
+class TextFile : public ::testing::Test {
+protected:
+    std::string Write(const QByteArray& data) {
+        const QString path = m_dir.filePath("import.txt");
+        WriteFile(path, data);
+        return Native(path);
+    }
+    QTemporaryDir m_dir;
+};
+
+struct RefusalCase {
+    std::string name;
+    QByteArray data;
+    std::string message;
+};
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class TextRefusals : public TextFile, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(TextRefusals, RefuseWithTheMessageAndChangeNothing) {
+    TCatalogueDocument document;
+    TMessages ui;
+    TStoppingProgress progress;
+    const std::string columns = document.DetectionTable().DatabaseColumns();
+    EXPECT_FALSE(ImportTextFile(document, Write(GetParam().data), "", nullptr, ui, progress));
+    EXPECT_EQ(ui.Messages, std::vector<std::string>{GetParam().message});
+    EXPECT_EQ(progress.Starts, 0);
+    EXPECT_EQ(document.DetectionTable().DatabaseColumns(), columns);
+    EXPECT_FALSE(document.HasChanged());
+}
+
+const RefusalCase kRefusals[] = {
+    {"EmptyFile", "", "Empty text file!"},
+    {"EmptyHeading", "\r\nJetpac\r\n", "Empty heading line - cannot detect columns!"},
+    {"HeadingEndsWithTab", "Name\tYear\t\r\nJetpac\t1983\r\n", "Text file contains empty column headers!"},
+    {"TwoAdjacentTabs", "Name\t\tYear\nJetpac\t\t1983\n", "Text file contains empty column headers!"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, TextRefusals, ::testing::ValuesIn(kRefusals), CaseName());
+
+TEST_F(TextFile, MissingFileIsNamed) {
+    TCatalogueDocument document;
+    TMessages ui;
+    TStoppingProgress progress;
+    EXPECT_FALSE(ImportTextFile(document, Native(m_dir.filePath("absent.txt")), "", nullptr, ui, progress));
+    EXPECT_EQ(ui.Messages, std::vector<std::string>{"Text file not found!"});
+}
+
+TEST_F(TextFile, ImportsEveryLineEndingAndMergesAfterTheHeading) {
+    for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r"), QByteArray("\n")}) {
+        TCatalogueDocument document;
+        TMessages ui;
+        TStoppingProgress progress;
+        TMergeResult result;
+        const QByteArray data = "Name\tYear\tSize" + end + "Jetpac\t1983\t16" + end + "Atic Atac\t1983\t48" + end;
+        ASSERT_TRUE(ImportTextFile(document, Write(data), "", nullptr, ui, progress, &result));
+        EXPECT_EQ(result.added, 2) << end.toHex().toStdString();
+        TDatabaseGrid& games = document.DetectionTable();
+        ASSERT_GE(games.ColumnIndex("File size"), 0);
+        EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 2), "Atic Atac");
+        EXPECT_EQ(games.Cell(games.ColumnIndex("File size"), 2), "48");
+        EXPECT_EQ(games.Cell(games.ColumnIndex("Flags"), 2), "N");
+    }
+}
+
+// ---- shelvio-cli import-tab ---------------------------------------------------
+
+// The export without its Flags column (the second): the flags of imported
+// lines tell what the import did.
+std::string WithoutFlags(const std::string& exported) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < exported.size()) {
+        std::size_t end = exported.find('\n', start);
+        if (end == std::string::npos)
+            end = exported.size();
+        const std::string line = exported.substr(start, end - start);
+        const std::size_t first = line.find('\t');
+        const std::size_t second = first == std::string::npos ? std::string::npos : line.find('\t', first + 1);
+        out += second == std::string::npos ? line : line.substr(0, first) + line.substr(second);
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
+TEST_F(TextFile, ExportImportsBackLosslessly) {
+    // A catalogue with folders, an archive member and awkward texts.
+    const QString source = m_dir.filePath("source.ldb");
+    ASSERT_EQ(Cli({"new", source}).status, 0);
+    ASSERT_EQ(Cli({"add", source, "Directory=/zx/tapes", "File name=jetpac.tap", "Game name=Jetpac"}).status, 0);
+    ASSERT_EQ(Cli({"add", source, "Directory=/zx/zips", "File name=a.tzx", "Archive=pack.zip\\", "#=2",
+                   "Game name=Back\\slash \"quoted\"", "Year=1984"})
+                  .status,
+              0);
+    ASSERT_EQ(Cli({"add", source, "Game name=No folder", "Publisher=Ultimate"}).status, 0);
+    const CliRun exported = Cli({"export", source, "--resolve"});
+    ASSERT_EQ(exported.status, 0);
+    const std::string text = Write(QByteArray::fromStdString(exported.out));
+
+    const QString target = m_dir.filePath("target.ldb");
+    ASSERT_EQ(Cli({"new", target}).status, 0);
+    CliRun run = Cli({"import-tab", target, QString::fromStdString(text), "--escaped", "--map", "Flags="});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "3 new, 0 updated, 0 unchanged, 0 locked\n");
+    const CliRun back = Cli({"export", target, "--resolve"});
+    EXPECT_EQ(WithoutFlags(back.out), WithoutFlags(exported.out));
+    EXPECT_NE(WithoutFlags(exported.out), exported.out);
+
+    // The same file again: the lines with a location are found and unchanged; a
+    // line with neither folder, file name, archive nor number is always new.
+    run = Cli({"import-tab", target, QString::fromStdString(text), "--escaped", "--map", "Flags="});
+    EXPECT_EQ(run.out, "1 new, 0 updated, 2 unchanged, 0 locked\n");
+}
+
+TEST_F(TextFile, CommandLineNamesUnmappedColumnsAndHonoursMapAndIgnore) {
+    const QString catalogue = m_dir.filePath("c.ldb");
+    ASSERT_EQ(Cli({"new", catalogue}).status, 0);
+    const QString text =
+        QString::fromStdString(Write("Program\tRating\tVotes\tWhere\r\nJetpac\t9\t100\tshelf 2\r\n"));
+    CliRun run = Cli({"import-tab", catalogue, text, "--ignore", "votes", "--map", "Where=Language"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "1 new, 0 updated, 0 unchanged, 0 locked\n");
+    EXPECT_NE(run.err.find("\"Rating\" has no destination"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Votes"), std::string::npos) << "an ignored column is not named";
+    const CliRun out = Cli({"search", catalogue, "Game name=Jetpac"});
+    EXPECT_NE(out.out.find("shelf 2"), std::string::npos) << out.out;
+
+    EXPECT_EQ(Cli({"import-tab", catalogue, text, "--map", "Where=Nowhere"}).status, 2);
+    EXPECT_EQ(Cli({"import-tab", catalogue, text, "--map", "Missing=Year"}).status, 2);
+    const CliRun refused = Cli({"import-tab", catalogue, QString::fromStdString(Write("Name\t\r\nX\r\n"))});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("Text file contains empty column headers!"), std::string::npos);
+}
+
+}  // namespace
