@@ -639,8 +639,8 @@ DbaseValue<std::string> DbaseTable::readMemoBlock(std::uint64_t block) const {
         const std::size_t end = chunk.find('\x1A');
         data.append(chunk, 0, end);
         if (end != std::string::npos)
-            break;
+            return {std::move(data), {}};
         at += count;
     }
-    return {std::move(data), {}};
+    return {{}, QStringLiteral("has a memo without its end mark (block %1)").arg(block)};
 }
