@@ -13,6 +13,7 @@ packages=(
   shared-mime-info
   clang libclang-rt-dev
   desktop-file-utils help2man dpkg-dev file
+  python3-dbf
 )
 
 missing=()

@@ -118,6 +118,8 @@ int DbaseCodePageOfDriver(std::uint8_t driver) {
         return 949;
     case 0x4F: case 0x78:
         return 950;
+    case 0xF0:
+        return 65001;  // UTF-8
     default:
         return 0;
     }
@@ -126,7 +128,7 @@ int DbaseCodePageOfDriver(std::uint8_t driver) {
 DbaseCodePage::DbaseCodePage(int codePage) {
     if (codePage == 437 || codePage <= 0)
         return;
-    const std::string name = "CP" + std::to_string(codePage);
+    const std::string name = codePage == 65001 ? "UTF-8" : "CP" + std::to_string(codePage);
     iconv_t handle = ::iconv_open("UTF-8", name.c_str());
     if (handle == reinterpret_cast<iconv_t>(-1))
         return;
