@@ -365,6 +365,8 @@ bool DbaseTable::readHeader() {
         return fail(QStringLiteral("The file is cut short: it holds %1 of its %2 records.")
                         .arg(room / m_recordLength)
                         .arg(records));
+    if (records > std::uint32_t(std::numeric_limits<int>::max()))
+        return fail(QStringLiteral("The table declares %1 records, more than can be read.").arg(records));
     m_recordCount = static_cast<int>(records);
     return true;
 }
