@@ -186,6 +186,9 @@ bool DbaseTable::open(const QString& folder, const QString& fileName) {
 bool DbaseTable::open(const QString& path) {
     close();
     m_error.clear();
+    // Neither wait on a pipe nor read a device without end.
+    if (QFileInfo::exists(path) && !QFileInfo(path).isFile())
+        return fail(QStringLiteral("The dBase table %1 is not a regular file.").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Cannot open the dBase table %1: %2").arg(path, file.errorString()));

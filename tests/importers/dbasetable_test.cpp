@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <iconv.h>
+#include <sys/stat.h>
 #include <map>
 
 namespace {
@@ -243,12 +244,29 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, DbaseMemos,
     ::testing::Values(MemoCase{"DbaseIII", 0x83, WriterMemo::DbaseIII, 512, 10, "games.dbt"},
                       MemoCase{"DbaseIIIUpperCaseName", 0x83, WriterMemo::DbaseIII, 512, 10, "GAMES.DBT"},
+                      MemoCase{"DbaseIVWrittenAsDbaseIII", 0x8B, WriterMemo::DbaseIII, 512, 10, "games.dbt"},
                       MemoCase{"DbaseIV512", 0x8B, WriterMemo::DbaseIV, 512, 10, "games.dbt"},
                       MemoCase{"DbaseIV64", 0x8B, WriterMemo::DbaseIV, 64, 10, "Games.Dbt"},
                       MemoCase{"FoxPro64", 0xF5, WriterMemo::FoxPro, 64, 10, "games.fpt"},
                       MemoCase{"FoxPro512", 0xF5, WriterMemo::FoxPro, 512, 10, "GAMES.FPT"},
                       MemoCase{"VisualFoxPro", 0x30, WriterMemo::FoxPro, 64, 4, "games.fpt"}),
     [](const auto& info) { return info.param.name; });
+
+// ---- Files that are no tables ----------------------------------------------
+
+TEST(DbaseFiles, OnlyRegularFilesAreRead) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath("fifo.dbf");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.dbf"));
+    for (const QString& path : {fifo, dir.filePath("folder.dbf"), dir.filePath("missing.dbf"),
+                                QStringLiteral("/dev/zero")}) {
+        DbaseTable t;
+        EXPECT_FALSE(t.open(path)) << path.toStdString();  // returns, not waiting on the pipe
+        EXPECT_TRUE(t.errorString().contains(path)) << t.errorString().toStdString();
+    }
+}
 
 // ---- Deleted records --------------------------------------------------------
 
