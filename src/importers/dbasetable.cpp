@@ -465,7 +465,7 @@ DbaseValue<std::string> DbaseTable::text(int index) const {
     const DbaseField& f = field(index);
     const std::string_view raw = rawField(index);
     switch (f.type) {
-    case 'C': case 'V':
+    case 'C':
         return {m_codePage->toUtf8(TrimTrailing(raw)), {}};
     case 'N': case 'F':
         return {m_codePage->toUtf8(TrimBlanks(raw)), {}};
@@ -558,7 +558,7 @@ DbaseValue<std::int64_t> DbaseTable::integer(int index) const {
                 return {static_cast<std::int64_t>(value), {}};
         }
         return {{}, FieldError(f, QStringLiteral("holds no whole number"))};
-    case 'C': case 'V': case 'N': case 'F': {
+    case 'C': case 'N': case 'F': {
         if (const auto value = ParseWhole(raw))
             return {*value, {}};
         return {{}, FieldError(f, QStringLiteral("holds no whole number"))};

@@ -109,6 +109,9 @@ const std::vector<TypeCase> kTypeCases = {
     {"FoxCurrencyNegative", 0xF5, {"PRICE", 'Y', 8}, DbaseWriter::le64(std::uint64_t(-50000)), "-5", -5},
     {"FoxDateTime", 0x30, {"STAMP", 'T', 8}, DbaseWriter::dateTime(2445775, 45296000), "1984-03-15 12:34:56", std::nullopt},
     {"FoxDateTimeEmpty", 0x30, {"STAMP", 'T', 8}, DbaseWriter::dateTime(0, 0), "", std::nullopt},
+    // Visual FoxPro keeps a short varchar's length in a hidden field not read here.
+    {"VisualFoxProVarcharIsRefused", 0x30, {"NAME", 'V', 10}, "Jet Pac", "!", std::nullopt},
+    {"GeneralFieldIsNoText", 0xF5, {"OLE", 'G', 10}, "         1", "!", std::nullopt},
     {"FoxDateTimeBadTime", 0x30, {"STAMP", 'T', 8}, DbaseWriter::dateTime(2445775, 86400000), "!", std::nullopt},
 };
 
