@@ -100,15 +100,17 @@ public:
     int recordNumber() const { return m_record; }
     bool isDeleted(int record) const;
 
-    // A field of the current record as text: characters without their padding
-    // blanks, numbers as written, logical "T"/"F" (empty when unset), dates
+    // A field of the current record as text: characters without their trailing
+    // padding (blanks or zero bytes), numbers as written without blanks, logical "T"/"F" (empty when unset), dates
     // "YYYY-MM-DD" (empty when unset), FoxPro integers, doubles and currency as
     // decimal numbers, date-times "YYYY-MM-DD hh:mm:ss", memos as their text.
-    // Fields holding pictures or binary data give an error.
+    // Fields holding pictures, objects or binary data, Visual FoxPro varchar
+    // fields, and values that do not fit their type give an error.
     DbaseValue<std::string> text(int field) const;
     DbaseValue<std::string> text(std::string_view fieldName) const;
     // A field of the current record as a whole number: integer fields, numeric
-    // fields holding a whole number, currency without its fraction. A blank
+    // and text fields holding a whole number ("12.00" too), doubles holding one,
+    // currency with its fraction cut off. A blank
     // field or one holding no whole number gives an error.
     DbaseValue<std::int64_t> integer(int field) const;
     DbaseValue<std::int64_t> integer(std::string_view fieldName) const;
