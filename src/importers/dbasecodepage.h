@@ -27,5 +27,5 @@ public:
 
 private:
     int m_codePage = 437;
-    void* m_iconv = nullptr;  // iconv_t, or null for the own table of 437
+    void* m_iconv = nullptr; // iconv_t, or null for the own table of 437
 };

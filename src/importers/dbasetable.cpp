@@ -46,11 +46,11 @@ bool IsFoxPro(std::uint8_t version) {
 
 bool IsKnownVersion(std::uint8_t version) {
     switch (version) {
-    case 0x03:  // dBase III, IV, FoxPro without memo
-    case 0x83:  // dBase III with memo
+    case 0x03: // dBase III, IV, FoxPro without memo
+    case 0x83: // dBase III with memo
     case 0x43:
-    case 0x63:  // dBase IV SQL
-    case 0x8B:  // dBase IV with memo
+    case 0x63: // dBase IV SQL
+    case 0x8B: // dBase IV with memo
     case 0x8E:
     case 0xCB:
         return true;
@@ -138,7 +138,7 @@ QString FieldError(const DbaseField& field, const QString& what) {
     return QStringLiteral("The field %1 %2.").arg(QString::fromStdString(field.name), what);
 }
 
-}  // namespace
+} // namespace
 
 bool DbaseField::isInteger() const {
     if (type == 'I')
@@ -191,7 +191,8 @@ bool DbaseTable::open(const QString& path) {
         return fail(QStringLiteral("The dBase table %1 is not a regular file.").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Cannot open the dBase table %1: %2").arg(path, file.errorString()));
+        return fail(
+            QStringLiteral("Cannot open the dBase table %1: %2").arg(path, file.errorString()));
     if (file.isSequential())
         return fail(QStringLiteral("The dBase table %1 is not a regular file.").arg(path));
 
@@ -280,8 +281,9 @@ bool DbaseTable::readHeader() {
     if (m_version == 0x04 || m_version == 0x8C)
         return fail(QStringLiteral("dBase 7 tables cannot be read."));
     if (!IsKnownVersion(m_version))
-        return fail(QStringLiteral("The file is not a dBase III, IV or FoxPro table (version byte 0x%1).")
-                        .arg(m_version, 2, 16, QLatin1Char('0')));
+        return fail(
+            QStringLiteral("The file is not a dBase III, IV or FoxPro table (version byte 0x%1).")
+                .arg(m_version, 2, 16, QLatin1Char('0')));
     const std::uint32_t records = Le32(d + 4);
     m_headerLength = Le16(d + 8);
     m_recordLength = Le16(d + 10);
@@ -295,7 +297,7 @@ bool DbaseTable::readHeader() {
 
     // Field descriptors up to the terminator 0x0D, all inside the header.
     const bool fox = IsFoxPro(m_version);
-    int offset = 1;  // the deletion flag comes first
+    int offset = 1; // the deletion flag comes first
     int position = kHeaderSize;
     const int codePage = DbaseCodePageOfDriver(m_driver);
     m_codePage = std::make_unique<DbaseCodePage>(codePage == 0 ? 437 : codePage);
@@ -328,26 +330,41 @@ bool DbaseTable::readHeader() {
             return fail(FieldError(field, QStringLiteral("has the length 0")));
         int expected = 0;
         switch (field.type) {
-        case 'L': expected = 1; break;
-        case 'D': case 'T': case 'Y': expected = 8; break;
-        case 'I': expected = 4; break;
-        case 'B': expected = fox ? 8 : 10; break;
-        case 'M': case 'G': case 'P':
-            if (field.length != 4 && field.length != 10)
-                return fail(FieldError(field, QStringLiteral("has a memo pointer of %1 bytes")
-                                                   .arg(field.length)));
+        case 'L':
+            expected = 1;
             break;
-        case 'N': case 'F':
+        case 'D':
+        case 'T':
+        case 'Y':
+            expected = 8;
+            break;
+        case 'I':
+            expected = 4;
+            break;
+        case 'B':
+            expected = fox ? 8 : 10;
+            break;
+        case 'M':
+        case 'G':
+        case 'P':
+            if (field.length != 4 && field.length != 10)
+                return fail(FieldError(
+                    field, QStringLiteral("has a memo pointer of %1 bytes").arg(field.length)));
+            break;
+        case 'N':
+        case 'F':
             if (field.decimals >= field.length && field.decimals != 0)
                 return fail(FieldError(field, QStringLiteral("has more decimals than digits")));
             break;
-        default: break;
+        default:
+            break;
         }
         if (expected != 0 && field.length != expected)
-            return fail(FieldError(field, QStringLiteral("of type %1 has the length %2 instead of %3")
-                                              .arg(QChar(field.type))
-                                              .arg(field.length)
-                                              .arg(expected)));
+            return fail(
+                FieldError(field, QStringLiteral("of type %1 has the length %2 instead of %3")
+                                      .arg(QChar(field.type))
+                                      .arg(field.length)
+                                      .arg(expected)));
         if (fox && displacement != 0 && displacement != std::uint32_t(offset))
             return fail(FieldError(field, QStringLiteral("lies at %1 instead of %2 of the record")
                                               .arg(displacement)
@@ -369,7 +386,8 @@ bool DbaseTable::readHeader() {
                         .arg(room / m_recordLength)
                         .arg(records));
     if (records > std::uint32_t(std::numeric_limits<int>::max()))
-        return fail(QStringLiteral("The table declares %1 records, more than can be read.").arg(records));
+        return fail(
+            QStringLiteral("The table declares %1 records, more than can be read.").arg(records));
     m_recordCount = static_cast<int>(records);
     return true;
 }
@@ -383,8 +401,10 @@ int DbaseTable::fieldIndex(std::string_view name) const {
         for (std::size_t k = 0; k < name.size() && same; ++k) {
             auto a = static_cast<unsigned char>(candidate[k]);
             auto b = static_cast<unsigned char>(name[k]);
-            if (a >= 'a' && a <= 'z') a = static_cast<unsigned char>(a - 32);
-            if (b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - 32);
+            if (a >= 'a' && a <= 'z')
+                a = static_cast<unsigned char>(a - 32);
+            if (b >= 'a' && b <= 'z')
+                b = static_cast<unsigned char>(b - 32);
             same = a == b;
         }
         if (same)
@@ -424,13 +444,16 @@ bool DbaseTable::isBlank(int index) const {
         return true;
     const std::string_view raw = rawField(index);
     switch (field(index).type) {
-    case 'I': case 'Y':
+    case 'I':
+    case 'Y':
         return false;
     case 'B':
         return field(index).length == 10 && TrimBlanks(raw).empty();
     case 'T':
         return Le32(raw.data()) == 0;
-    case 'M': case 'G': case 'P':
+    case 'M':
+    case 'G':
+    case 'P':
         if (raw.size() == 4)
             return Le32(raw.data()) == 0;
         return TrimBlanks(raw).empty() || ParseWhole(raw) == 0;
@@ -444,14 +467,18 @@ bool DbaseTable::isBlank(int index) const {
 DbaseValue<std::string> DbaseTable::text(std::string_view fieldName) const {
     const int index = fieldIndex(fieldName);
     if (index < 0)
-        return {{}, QStringLiteral("The table has no field %1.").arg(QString::fromUtf8(fieldName.data(), qsizetype(fieldName.size())))};
+        return {{},
+                QStringLiteral("The table has no field %1.")
+                    .arg(QString::fromUtf8(fieldName.data(), qsizetype(fieldName.size())))};
     return text(index);
 }
 
 DbaseValue<std::int64_t> DbaseTable::integer(std::string_view fieldName) const {
     const int index = fieldIndex(fieldName);
     if (index < 0)
-        return {{}, QStringLiteral("The table has no field %1.").arg(QString::fromUtf8(fieldName.data(), qsizetype(fieldName.size())))};
+        return {{},
+                QStringLiteral("The table has no field %1.")
+                    .arg(QString::fromUtf8(fieldName.data(), qsizetype(fieldName.size())))};
     return integer(index);
 }
 
@@ -467,7 +494,8 @@ DbaseValue<std::string> DbaseTable::text(int index) const {
     switch (f.type) {
     case 'C':
         return {m_codePage->toUtf8(TrimTrailing(raw)), {}};
-    case 'N': case 'F':
+    case 'N':
+    case 'F':
         return {m_codePage->toUtf8(TrimBlanks(raw)), {}};
     case 'L': {
         const char c = TrimBlanks(raw).empty() ? ' ' : raw[0];
@@ -492,8 +520,8 @@ DbaseValue<std::string> DbaseTable::text(int index) const {
     case 'I':
         return {std::to_string(static_cast<std::int32_t>(Le32(raw.data()))), {}};
     case 'Y': {
-        const std::int64_t value =
-            static_cast<std::int64_t>(std::uint64_t(Le32(raw.data())) | std::uint64_t(Le32(raw.data() + 4)) << 32);
+        const std::int64_t value = static_cast<std::int64_t>(
+            std::uint64_t(Le32(raw.data())) | std::uint64_t(Le32(raw.data() + 4)) << 32);
         const std::uint64_t magnitude = value < 0 ? 0 - std::uint64_t(value) : std::uint64_t(value);
         std::string number = (value < 0 ? "-" : "") + std::to_string(magnitude / 10000);
         std::string fraction = std::to_string(magnitude % 10000 + 10000).substr(1);
@@ -518,7 +546,7 @@ DbaseValue<std::string> DbaseTable::text(int index) const {
     case 'B':
         if (f.length == 8) {
             double value = 0;
-            std::memcpy(&value, raw.data(), sizeof value);  // little-endian IEEE
+            std::memcpy(&value, raw.data(), sizeof value); // little-endian IEEE
             char buffer[64];
             const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
             return {std::string(buffer, ec == std::errc() ? end : buffer), {}};
@@ -526,7 +554,8 @@ DbaseValue<std::string> DbaseTable::text(int index) const {
         return {{}, FieldError(f, QStringLiteral("holds binary data, not text"))};
     case 'M':
         return memoText(index);
-    case 'G': case 'P':
+    case 'G':
+    case 'P':
         return {{}, FieldError(f, QStringLiteral("holds a picture or object, not text"))};
     default:
         return {{}, FieldError(f, QStringLiteral("of type %1 cannot be read").arg(QChar(f.type)))};
@@ -546,8 +575,8 @@ DbaseValue<std::int64_t> DbaseTable::integer(int index) const {
     case 'I':
         return {static_cast<std::int32_t>(Le32(raw.data())), {}};
     case 'Y': {
-        const std::int64_t value =
-            static_cast<std::int64_t>(std::uint64_t(Le32(raw.data())) | std::uint64_t(Le32(raw.data() + 4)) << 32);
+        const std::int64_t value = static_cast<std::int64_t>(
+            std::uint64_t(Le32(raw.data())) | std::uint64_t(Le32(raw.data() + 4)) << 32);
         return {value / 10000, {}};
     }
     case 'B':
@@ -558,7 +587,9 @@ DbaseValue<std::int64_t> DbaseTable::integer(int index) const {
                 return {static_cast<std::int64_t>(value), {}};
         }
         return {{}, FieldError(f, QStringLiteral("holds no whole number"))};
-    case 'C': case 'N': case 'F': {
+    case 'C':
+    case 'N':
+    case 'F': {
         if (const auto value = ParseWhole(raw))
             return {*value, {}};
         return {{}, FieldError(f, QStringLiteral("holds no whole number"))};
@@ -598,7 +629,8 @@ DbaseValue<std::string> DbaseTable::memoText(int index) const {
 DbaseValue<std::string> DbaseTable::readMemoBlock(std::uint64_t block) const {
     const std::uint64_t start = block * m_memoBlockSize;
     const auto size = std::uint64_t(m_memoSize);
-    if (start < std::uint64_t(m_memoFormat == DbaseMemoFormat::FoxPro ? kMemoHeaderSize : m_memoBlockSize))
+    if (start <
+        std::uint64_t(m_memoFormat == DbaseMemoFormat::FoxPro ? kMemoHeaderSize : m_memoBlockSize))
         return {{}, QStringLiteral("points into the memo file's header (block %1)").arg(block)};
     if (start >= size)
         return {{}, QStringLiteral("points past the end of the memo file (block %1)").arg(block)};
@@ -613,8 +645,9 @@ DbaseValue<std::string> DbaseTable::readMemoBlock(std::uint64_t block) const {
         const std::uint32_t type = Be32(head.data());
         const std::uint32_t length = Be32(head.data() + 4);
         if (length > size - start - 8)
-            return {{}, QStringLiteral("has a memo of %1 bytes running past the end of the memo file")
-                            .arg(length)};
+            return {{},
+                    QStringLiteral("has a memo of %1 bytes running past the end of the memo file")
+                        .arg(length)};
         if (type != 1)
             return {{}, QStringLiteral("holds a picture or object in its memo, not text")};
         std::string data;
@@ -624,10 +657,11 @@ DbaseValue<std::string> DbaseTable::readMemoBlock(std::uint64_t block) const {
     }
     if (m_memoFormat == DbaseMemoFormat::DbaseIV && size - start >= 8 && readAt(start, 8, head) &&
         head.compare(0, 4, "\xFF\xFF\x08\x00", 4) == 0) {
-        const std::uint32_t length = Le32(head.data() + 4);  // counting these 8 bytes
+        const std::uint32_t length = Le32(head.data() + 4); // counting these 8 bytes
         if (length < 8 || length - 8 > size - start - 8)
-            return {{}, QStringLiteral("has a memo of %1 bytes that does not fit the memo file")
-                            .arg(length)};
+            return {{},
+                    QStringLiteral("has a memo of %1 bytes that does not fit the memo file")
+                        .arg(length)};
         std::string data;
         if (!readAt(start + 8, length - 8, data))
             return {{}, QStringLiteral("could not be read from the memo file")};

@@ -24,9 +24,9 @@ class QIODevice;
 
 // One field of a table as its header describes it.
 struct DbaseField {
-    std::string name;  // as stored (UTF-8), without the padding
-    char type = 'C';   // the type letter: C N F L D M I B Y T G, ...
-    int offset = 0;    // of its bytes in a record, counting the deletion flag
+    std::string name; // as stored (UTF-8), without the padding
+    char type = 'C';  // the type letter: C N F L D M I B Y T G, ...
+    int offset = 0;   // of its bytes in a record, counting the deletion flag
     int length = 0;
     int decimals = 0;
 
@@ -38,10 +38,9 @@ struct DbaseField {
 };
 
 // A value read from the current record, or the error text why none can be.
-template <typename T>
-struct DbaseValue {
+template <typename T> struct DbaseValue {
     T value{};
-    QString error;  // empty when the value was read
+    QString error; // empty when the value was read
 
     bool ok() const { return error.isEmpty(); }
 };
@@ -101,8 +100,8 @@ public:
     bool isDeleted(int record) const;
 
     // A field of the current record as text: characters without their trailing
-    // padding (blanks or zero bytes), numbers as written without blanks, logical "T"/"F" (empty when unset), dates
-    // "YYYY-MM-DD" (empty when unset), FoxPro integers, doubles and currency as
+    // padding (blanks or zero bytes), numbers as written without blanks, logical "T"/"F" (empty
+    // when unset), dates "YYYY-MM-DD" (empty when unset), FoxPro integers, doubles and currency as
     // decimal numbers, date-times "YYYY-MM-DD hh:mm:ss", memos as their text.
     // Fields holding pictures, objects or binary data, Visual FoxPro varchar
     // fields, and values that do not fit their type give an error.
@@ -127,7 +126,7 @@ private:
 
     bool m_open = false;
     QString m_error;
-    QByteArray m_data;  // the whole table file
+    QByteArray m_data; // the whole table file
     std::uint8_t m_version = 0;
     std::uint8_t m_driver = 0;
     int m_recordCount = 0;

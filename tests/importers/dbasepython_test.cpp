@@ -111,7 +111,8 @@ TEST_F(PythonDbf, LanguageDriversNameTheSameCodePages) {
         if (name == "utf8") {
             EXPECT_EQ(DbaseCodePageOfDriver(driver), 65001);
         } else if (name.startsWith("cp")) {
-            EXPECT_EQ(DbaseCodePageOfDriver(driver), name.mid(2).toInt()) << "driver " << int(driver);
+            EXPECT_EQ(DbaseCodePageOfDriver(driver), name.mid(2).toInt())
+                << "driver " << int(driver);
             ++compared;
         }
         // Left: "ascii" for 0, which this reader takes as DOS's 437, and the
@@ -125,8 +126,8 @@ struct WrittenCase {
     std::uint8_t version;
     std::uint8_t driver;
     WriterMemo layout;
-    std::string encoded;  // a name in the table's code page
-    std::string utf8;     // the same name in UTF-8
+    std::string encoded; // a name in the table's code page
+    std::string utf8;    // the same name in UTF-8
 };
 
 class PythonReadsWriter : public PythonDbf, public ::testing::WithParamInterface<WrittenCase> {};
@@ -136,31 +137,40 @@ class PythonReadsWriter : public PythonDbf, public ::testing::WithParamInterface
 TEST_P(PythonReadsWriter, SameRecords) {
     const WrittenCase& c = GetParam();
     DbaseWriter writer(c.version, c.driver,
-                       {{"NAME", 'C', 12}, {"YEAR", 'N', 4}, {"OK", 'L', 1}, {"BORN", 'D', 8}, {"NOTES", 'M', 10}});
+                       {{"NAME", 'C', 12},
+                        {"YEAR", 'N', 4},
+                        {"OK", 'L', 1},
+                        {"BORN", 'D', 8},
+                        {"NOTES", 'M', 10}});
     writer.setMemo(c.layout, 64);
     writer.addRecord({"Jet Pac", DbaseWriter::number("1983", 4), "T", "19830501",
                       writer.addMemo("Ultimate\r\nPlay the Game")});
     writer.addRecord({"Gone", "1900", "F", "", writer.addMemo("deleted")}, true);
-    writer.addRecord({c.encoded, "1984", "?", "", writer.addMemo(c.encoded + " memo " + std::string(600, 'x'))});
+    writer.addRecord(
+        {c.encoded, "1984", "?", "", writer.addMemo(c.encoded + " memo " + std::string(600, 'x'))});
     QTemporaryDir dir;
     WriteFile(dir.filePath("games.dbf"), writer.table());
-    WriteFile(dir.filePath(c.layout == WriterMemo::FoxPro ? "games.fpt" : "games.dbt"), writer.memo());
+    WriteFile(dir.filePath(c.layout == WriterMemo::FoxPro ? "games.fpt" : "games.dbt"),
+              writer.memo());
 
     const QByteArray expected = "Jet Pac\t1983\tT\t1983-05-01\tUltimate\r\nPlay the Game\n" +
                                 QByteArray::fromStdString(c.utf8) + "\t1984\t\t\t" +
-                                QByteArray::fromStdString(c.utf8) + " memo " + QByteArray(600, 'x') + "\n";
+                                QByteArray::fromStdString(c.utf8) + " memo " +
+                                QByteArray(600, 'x') + "\n";
     EXPECT_EQ(RunScript({"read", dir.filePath("games.dbf")}), expected);
     DbaseTable table;
     ASSERT_TRUE(table.open(dir.filePath("games.dbf"))) << table.errorString().toStdString();
     EXPECT_EQ(Lines(table), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, PythonReadsWriter,
-    ::testing::Values(WrittenCase{"DbaseIII850", 0x83, 0x02, WriterMemo::DbaseIII, "Ma\x9Bo", "Maøo"},
-                      WrittenCase{"DbaseIII852", 0x83, 0x64, WriterMemo::DbaseIII, "\xA5\xE6", "ąŠ"},
-                      WrittenCase{"FoxPro866", 0xF5, 0x65, WriterMemo::FoxPro, "\x80\xAF\xE0", "Апр"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Kinds, PythonReadsWriter,
+                         ::testing::Values(WrittenCase{"DbaseIII850", 0x83, 0x02,
+                                                       WriterMemo::DbaseIII, "Ma\x9Bo", "Maøo"},
+                                           WrittenCase{"DbaseIII852", 0x83, 0x64,
+                                                       WriterMemo::DbaseIII, "\xA5\xE6", "ąŠ"},
+                                           WrittenCase{"FoxPro866", 0xF5, 0x65, WriterMemo::FoxPro,
+                                                       "\x80\xAF\xE0", "Апр"}),
+                         [](const auto& info) { return info.param.name; });
 
 struct PythonWrittenCase {
     std::string name;
@@ -168,10 +178,11 @@ struct PythonWrittenCase {
     QString codePage;
     int expectedCodePage;
     QString memoFile;
-    QString text;  // holds characters of that code page
+    QString text; // holds characters of that code page
 };
 
-class ReaderReadsPython : public PythonDbf, public ::testing::WithParamInterface<PythonWrittenCase> {};
+class ReaderReadsPython : public PythonDbf,
+                          public ::testing::WithParamInterface<PythonWrittenCase> {};
 
 // Tables and memos that python3-dbf writes read as it wrote them.
 TEST_P(ReaderReadsPython, SameRecords) {
@@ -193,15 +204,22 @@ TEST_P(ReaderReadsPython, SameRecords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ReaderReadsPython,
-    ::testing::Values(
-        PythonWrittenCase{"DbaseIII437", "db3", "cp437", 437, "games.dbt", QString::fromUtf8("Ärger")},
-        PythonWrittenCase{"DbaseIII850", "db3", "cp850", 850, "games.dbt", QString::fromUtf8("Maøo")},
-        PythonWrittenCase{"DbaseIII852", "db3", "cp852", 852, "games.dbt", QString::fromUtf8("Źółw")},
-        PythonWrittenCase{"DbaseIII866", "db3", "cp866", 866, "games.dbt", QString::fromUtf8("Ёжик")},
-        PythonWrittenCase{"FoxPro1250", "fp", "cp1250", 1250, "games.fpt", QString::fromUtf8("Šárka")},
-        PythonWrittenCase{"FoxPro1251", "fp", "cp1251", 1251, "games.fpt", QString::fromUtf8("Ёлка")},
-        PythonWrittenCase{"FoxPro1252", "fp", "cp1252", 1252, "games.fpt", QString::fromUtf8("Café€")},
-        PythonWrittenCase{"VisualFoxPro1252", "vfp", "cp1252", 1252, "games.fpt", QString::fromUtf8("Naïve")}),
+    ::testing::Values(PythonWrittenCase{"DbaseIII437", "db3", "cp437", 437, "games.dbt",
+                                        QString::fromUtf8("Ärger")},
+                      PythonWrittenCase{"DbaseIII850", "db3", "cp850", 850, "games.dbt",
+                                        QString::fromUtf8("Maøo")},
+                      PythonWrittenCase{"DbaseIII852", "db3", "cp852", 852, "games.dbt",
+                                        QString::fromUtf8("Źółw")},
+                      PythonWrittenCase{"DbaseIII866", "db3", "cp866", 866, "games.dbt",
+                                        QString::fromUtf8("Ёжик")},
+                      PythonWrittenCase{"FoxPro1250", "fp", "cp1250", 1250, "games.fpt",
+                                        QString::fromUtf8("Šárka")},
+                      PythonWrittenCase{"FoxPro1251", "fp", "cp1251", 1251, "games.fpt",
+                                        QString::fromUtf8("Ёлка")},
+                      PythonWrittenCase{"FoxPro1252", "fp", "cp1252", 1252, "games.fpt",
+                                        QString::fromUtf8("Café€")},
+                      PythonWrittenCase{"VisualFoxPro1252", "vfp", "cp1252", 1252, "games.fpt",
+                                        QString::fromUtf8("Naïve")}),
     [](const auto& info) { return info.param.name; });
 
-}  // namespace
+} // namespace

@@ -14,10 +14,10 @@
 
 #include <cctype>
 #include <functional>
-#include <optional>
 #include <iconv.h>
-#include <sys/stat.h>
 #include <map>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,8 +51,8 @@ struct TypeCase {
     std::uint8_t version;
     WriterField field;
     std::string cell;
-    std::string text;           // expected text, or "!" for an error
-    std::optional<std::int64_t> integer;  // expected whole number, or none (an error)
+    std::string text;                    // expected text, or "!" for an error
+    std::optional<std::int64_t> integer; // expected whole number, or none (an error)
     bool isInteger = false;
 };
 
@@ -83,16 +83,36 @@ TEST_P(DbaseFieldTypes, ReadAsTextAndNumber) {
 // 1984-03-15 is the Julian day 2445775.
 const std::vector<TypeCase> kTypeCases = {
     {"CharacterTrimmedRight", 0x03, {"NAME", 'C', 12}, "  Jet Pac  ", "  Jet Pac", std::nullopt},
-    {"CharacterPaddedWithZeros", 0x03, {"NAME", 'C', 8}, std::string("ABC\0\0\0\0\0", 8), "ABC", std::nullopt},
+    {"CharacterPaddedWithZeros",
+     0x03,
+     {"NAME", 'C', 8},
+     std::string("ABC\0\0\0\0\0", 8),
+     "ABC",
+     std::nullopt},
     {"CharacterHoldingNumber", 0x03, {"SIZE", 'C', 8}, "  48 ", "  48", 48},
-    {"CharacterLongerThan255", 0xF5, {"TEXT", 'C', 300}, std::string(299, 'x') + "y", std::string(299, 'x') + "y", std::nullopt},
+    {"CharacterLongerThan255",
+     0xF5,
+     {"TEXT", 'C', 300},
+     std::string(299, 'x') + "y",
+     std::string(299, 'x') + "y",
+     std::nullopt},
     {"NumericWhole", 0x03, {"YEAR", 'N', 4}, "1984", "1984", 1984, true},
     {"NumericPaddedNegative", 0x03, {"DELTA", 'N', 6}, "   -12", "-12", -12, true},
-    {"NumericTenDigitsIsNotInteger", 0x03, {"BIG", 'N', 10}, "9876543210", "9876543210", 9876543210},
+    {"NumericTenDigitsIsNotInteger",
+     0x03,
+     {"BIG", 'N', 10},
+     "9876543210",
+     "9876543210",
+     9876543210},
     {"NumericWithDecimals", 0x03, {"SCORE", 'N', 6, 2}, " 12.50", "12.50", std::nullopt},
     {"NumericZeroFraction", 0x03, {"SCORE", 'N', 6, 2}, " 12.00", "12.00", 12},
     {"NumericBlank", 0x03, {"YEAR", 'N', 4}, "    ", "", std::nullopt, true},
-    {"NumericOverflow", 0x03, {"BIG", 'N', 20}, "99999999999999999999", "99999999999999999999", std::nullopt},
+    {"NumericOverflow",
+     0x03,
+     {"BIG", 'N', 20},
+     "99999999999999999999",
+     "99999999999999999999",
+     std::nullopt},
     {"FloatWhole", 0x03, {"F", 'F', 5, 1}, " -3.0", "-3.0", -3},
     {"LogicalTrue", 0x03, {"OK", 'L', 1}, "T", "T", std::nullopt},
     {"LogicalYes", 0x03, {"OK", 'L', 1}, "y", "T", std::nullopt},
@@ -102,17 +122,38 @@ const std::vector<TypeCase> kTypeCases = {
     {"Date", 0x03, {"BORN", 'D', 8}, "19840315", "1984-03-15", std::nullopt},
     {"DateBlank", 0x03, {"BORN", 'D', 8}, "        ", "", std::nullopt},
     {"DateGarbage", 0x03, {"BORN", 'D', 8}, "1984AB15", "!", std::nullopt},
-    {"FoxInteger", 0x30, {"COUNT", 'I', 4}, DbaseWriter::le32(std::uint32_t(-123)), "-123", -123, true},
+    {"FoxInteger",
+     0x30,
+     {"COUNT", 'I', 4},
+     DbaseWriter::le32(std::uint32_t(-123)),
+     "-123",
+     -123,
+     true},
     {"FoxDouble", 0x30, {"RATIO", 'B', 8}, DbaseWriter::dbl(2.5), "2.5", std::nullopt},
     {"FoxDoubleWhole", 0x30, {"RATIO", 'B', 8}, DbaseWriter::dbl(-7), "-7", -7},
     {"FoxCurrency", 0xF5, {"PRICE", 'Y', 8}, DbaseWriter::le64(123400), "12.34", 12},
-    {"FoxCurrencyNegative", 0xF5, {"PRICE", 'Y', 8}, DbaseWriter::le64(std::uint64_t(-50000)), "-5", -5},
-    {"FoxDateTime", 0x30, {"STAMP", 'T', 8}, DbaseWriter::dateTime(2445775, 45296000), "1984-03-15 12:34:56", std::nullopt},
+    {"FoxCurrencyNegative",
+     0xF5,
+     {"PRICE", 'Y', 8},
+     DbaseWriter::le64(std::uint64_t(-50000)),
+     "-5",
+     -5},
+    {"FoxDateTime",
+     0x30,
+     {"STAMP", 'T', 8},
+     DbaseWriter::dateTime(2445775, 45296000),
+     "1984-03-15 12:34:56",
+     std::nullopt},
     {"FoxDateTimeEmpty", 0x30, {"STAMP", 'T', 8}, DbaseWriter::dateTime(0, 0), "", std::nullopt},
     // Visual FoxPro keeps a short varchar's length in a hidden field not read here.
     {"VisualFoxProVarcharIsRefused", 0x30, {"NAME", 'V', 10}, "Jet Pac", "!", std::nullopt},
     {"GeneralFieldIsNoText", 0xF5, {"OLE", 'G', 10}, "         1", "!", std::nullopt},
-    {"FoxDateTimeBadTime", 0x30, {"STAMP", 'T', 8}, DbaseWriter::dateTime(2445775, 86400000), "!", std::nullopt},
+    {"FoxDateTimeBadTime",
+     0x30,
+     {"STAMP", 'T', 8},
+     DbaseWriter::dateTime(2445775, 86400000),
+     "!",
+     std::nullopt},
 };
 
 INSTANTIATE_TEST_SUITE_P(Types, DbaseFieldTypes, ::testing::ValuesIn(kTypeCases),
@@ -141,24 +182,23 @@ TEST_P(DbaseCodePages, TextsAndMemosBecomeUtf8) {
     EXPECT_EQ(t.table.text("notes").value, "<" + c.utf8 + ">");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drivers, DbaseCodePages,
-    ::testing::Values(CodePageCase{0x00, 437, "\x8E\x9B\xE1", "Ä¢ß"},
-                      CodePageCase{0x01, 437, "\xB0\xDB", "░█"},
-                      CodePageCase{0x02, 850, "\x9B\xD0", "øð"},
-                      CodePageCase{0x64, 852, "\xA5\xE6", "ąŠ"},
-                      CodePageCase{0x23, 852, "\x9D\xBE", "Łż"},
-                      CodePageCase{0x26, 866, "\x80\xAF\xE0", "Апр"},
-                      CodePageCase{0x65, 866, "\xF0", "Ё"},
-                      CodePageCase{0xC8, 1250, "\x8A\xE8", "Šč"},
-                      CodePageCase{0xC9, 1251, "\xC0\xFF", "Ая"},
-                      CodePageCase{0x03, 1252, "\x80\xE9", "€é"},
-                      CodePageCase{0x58, 1252, "\x9F", "Ÿ"},
-                      CodePageCase{0xEE, 437, "\x8E", "Ä"}),  // unknown driver
-    [](const auto& info) {
-        return "Driver" + std::to_string(info.param.driver) + "_CodePage" +
-               std::to_string(info.param.codePage);
-    });
+INSTANTIATE_TEST_SUITE_P(Drivers, DbaseCodePages,
+                         ::testing::Values(CodePageCase{0x00, 437, "\x8E\x9B\xE1", "Ä¢ß"},
+                                           CodePageCase{0x01, 437, "\xB0\xDB", "░█"},
+                                           CodePageCase{0x02, 850, "\x9B\xD0", "øð"},
+                                           CodePageCase{0x64, 852, "\xA5\xE6", "ąŠ"},
+                                           CodePageCase{0x23, 852, "\x9D\xBE", "Łż"},
+                                           CodePageCase{0x26, 866, "\x80\xAF\xE0", "Апр"},
+                                           CodePageCase{0x65, 866, "\xF0", "Ё"},
+                                           CodePageCase{0xC8, 1250, "\x8A\xE8", "Šč"},
+                                           CodePageCase{0xC9, 1251, "\xC0\xFF", "Ая"},
+                                           CodePageCase{0x03, 1252, "\x80\xE9", "€é"},
+                                           CodePageCase{0x58, 1252, "\x9F", "Ÿ"},
+                                           CodePageCase{0xEE, 437, "\x8E", "Ä"}), // unknown driver
+                         [](const auto& info) {
+                             return "Driver" + std::to_string(info.param.driver) + "_CodePage" +
+                                    std::to_string(info.param.codePage);
+                         });
 
 // The own table of code page 437 agrees with the C library's.
 TEST(DbaseCodePage, Own437TableAgreesWithIconv) {
@@ -184,7 +224,7 @@ TEST(DbaseCodePage, BytesOutsideTheCodePageBecomeReplacementCharacters) {
     ASSERT_EQ(cp1252.codePage(), 1252);
     EXPECT_EQ(cp1252.toUtf8("a\x81z"), "a\xEF\xBF\xBDz");
     const DbaseCodePage shiftJis(932);
-    EXPECT_EQ(shiftJis.toUtf8("\x82\xA0x\x82"), "\xE3\x81\x82x\xEF\xBF\xBD");  // あ, then a cut pair
+    EXPECT_EQ(shiftJis.toUtf8("\x82\xA0x\x82"), "\xE3\x81\x82x\xEF\xBF\xBD"); // あ, then a cut pair
 }
 
 // ---- Memos -----------------------------------------------------------------
@@ -195,7 +235,7 @@ struct MemoCase {
     WriterMemo layout;
     int blockSize;
     int pointerLength;
-    QString memoFile;  // its name beside "games.dbf"
+    QString memoFile; // its name beside "games.dbf"
 };
 
 class DbaseMemos : public ::testing::TestWithParam<MemoCase> {};
@@ -245,14 +285,15 @@ TEST_P(DbaseMemos, ReadFromTheFileBesideTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, DbaseMemos,
-    ::testing::Values(MemoCase{"DbaseIII", 0x83, WriterMemo::DbaseIII, 512, 10, "games.dbt"},
-                      MemoCase{"DbaseIIIUpperCaseName", 0x83, WriterMemo::DbaseIII, 512, 10, "GAMES.DBT"},
-                      MemoCase{"DbaseIVWrittenAsDbaseIII", 0x8B, WriterMemo::DbaseIII, 512, 10, "games.dbt"},
-                      MemoCase{"DbaseIV512", 0x8B, WriterMemo::DbaseIV, 512, 10, "games.dbt"},
-                      MemoCase{"DbaseIV64", 0x8B, WriterMemo::DbaseIV, 64, 10, "Games.Dbt"},
-                      MemoCase{"FoxPro64", 0xF5, WriterMemo::FoxPro, 64, 10, "games.fpt"},
-                      MemoCase{"FoxPro512", 0xF5, WriterMemo::FoxPro, 512, 10, "GAMES.FPT"},
-                      MemoCase{"VisualFoxPro", 0x30, WriterMemo::FoxPro, 64, 4, "games.fpt"}),
+    ::testing::Values(
+        MemoCase{"DbaseIII", 0x83, WriterMemo::DbaseIII, 512, 10, "games.dbt"},
+        MemoCase{"DbaseIIIUpperCaseName", 0x83, WriterMemo::DbaseIII, 512, 10, "GAMES.DBT"},
+        MemoCase{"DbaseIVWrittenAsDbaseIII", 0x8B, WriterMemo::DbaseIII, 512, 10, "games.dbt"},
+        MemoCase{"DbaseIV512", 0x8B, WriterMemo::DbaseIV, 512, 10, "games.dbt"},
+        MemoCase{"DbaseIV64", 0x8B, WriterMemo::DbaseIV, 64, 10, "Games.Dbt"},
+        MemoCase{"FoxPro64", 0xF5, WriterMemo::FoxPro, 64, 10, "games.fpt"},
+        MemoCase{"FoxPro512", 0xF5, WriterMemo::FoxPro, 512, 10, "GAMES.FPT"},
+        MemoCase{"VisualFoxPro", 0x30, WriterMemo::FoxPro, 64, 4, "games.fpt"}),
     [](const auto& info) { return info.param.name; });
 
 // ---- Files that are no tables ----------------------------------------------
@@ -266,7 +307,7 @@ TEST(DbaseFiles, OnlyRegularFilesAreRead) {
     for (const QString& path : {fifo, dir.filePath("folder.dbf"), dir.filePath("missing.dbf"),
                                 QStringLiteral("/dev/zero")}) {
         DbaseTable t;
-        EXPECT_FALSE(t.open(path)) << path.toStdString();  // returns, not waiting on the pipe
+        EXPECT_FALSE(t.open(path)) << path.toStdString(); // returns, not waiting on the pipe
         EXPECT_TRUE(t.errorString().contains(path)) << t.errorString().toStdString();
     }
 }
@@ -291,7 +332,7 @@ TEST(DbaseRecords, DeletedRecordsAreSkipped) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"ONE", "TWO"}));
     EXPECT_EQ(numbers, (std::vector<int>{1, 3}));
-    EXPECT_FALSE(t.table.text(0).ok());  // past the end
+    EXPECT_FALSE(t.table.text(0).ok()); // past the end
 }
 
 TEST(DbaseRecords, FieldsAreFoundByNameInAnyCase) {
@@ -322,7 +363,7 @@ std::string GoodTable(std::uint8_t version = 0x83) {
     return writer.table();
 }
 
-constexpr std::size_t kField = 32;  // first field descriptor
+constexpr std::size_t kField = 32; // first field descriptor
 
 class DbaseDamagedTable : public ::testing::TestWithParam<Damage> {};
 
@@ -343,16 +384,31 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"HeaderOnly", [](std::string& b) { b.resize(32); }},
         Damage{"UnknownVersion", [](std::string& b) { b[0] = 0x05; }},
         Damage{"DbaseSeven", [](std::string& b) { b[0] = 0x04; }},
-        Damage{"HeaderLongerThanFile", [](std::string& b) { b[8] = char(0xFF); b[9] = char(0xFF); }},
-        Damage{"HeaderTooShort", [](std::string& b) { b[8] = 32; b[9] = 0; }},
-        Damage{"RecordLengthZero", [](std::string& b) { b[10] = 0; b[11] = 0; }},
+        Damage{"HeaderLongerThanFile",
+               [](std::string& b) {
+                   b[8] = char(0xFF);
+                   b[9] = char(0xFF);
+               }},
+        Damage{"HeaderTooShort",
+               [](std::string& b) {
+                   b[8] = 32;
+                   b[9] = 0;
+               }},
+        Damage{"RecordLengthZero",
+               [](std::string& b) {
+                   b[10] = 0;
+                   b[11] = 0;
+               }},
         Damage{"RecordShorterThanFields", [](std::string& b) { b[10] = 22; }},
         Damage{"NoTerminator", [](std::string& b) { b[kField + 3 * 32] = 'X'; }},
         Damage{"TerminatorFirst", [](std::string& b) { b[kField] = 0x0D; }},
         Damage{"NamelessField", [](std::string& b) { b[kField] = 0; }},
         Damage{"FieldLengthZero", [](std::string& b) { b[kField + 32 + 16] = 0; }},
         Damage{"LogicalOfTwoBytes",
-               [](std::string& b) { b[kField + 32 + 11] = 'L'; b[kField + 32 + 16] = 2; }},
+               [](std::string& b) {
+                   b[kField + 32 + 11] = 'L';
+                   b[kField + 32 + 16] = 2;
+               }},
         Damage{"MemoPointerOfSeven", [](std::string& b) { b[kField + 64 + 16] = 7; }},
         Damage{"MoreDecimalsThanDigits", [](std::string& b) { b[kField + 32 + 17] = 5; }},
         Damage{"FieldPastRecord", [](std::string& b) { b[kField + 16] = 9; }},
@@ -367,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct MemoDamage {
     std::string name;
     WriterMemo layout;
-    std::string pointer;  // the memo field's bytes
+    std::string pointer; // the memo field's bytes
     std::function<void(std::string&)> damageMemo;
 };
 
@@ -375,7 +431,9 @@ class DbaseDamagedMemo : public ::testing::TestWithParam<MemoDamage> {};
 
 TEST_P(DbaseDamagedMemo, GivesAnErrorForThatFieldOnly) {
     const MemoDamage& c = GetParam();
-    const std::uint8_t version = c.layout == WriterMemo::FoxPro ? 0xF5 : c.layout == WriterMemo::DbaseIV ? 0x8B : 0x83;
+    const std::uint8_t version = c.layout == WriterMemo::FoxPro    ? 0xF5
+                                 : c.layout == WriterMemo::DbaseIV ? 0x8B
+                                                                   : 0x83;
     DbaseWriter writer(version, 0x01, {{"NAME", 'C', 4}, {"NOTES", 'M', 10}});
     writer.setMemo(c.layout, 64);
     const std::string good = writer.addMemo("first memo");
@@ -396,21 +454,26 @@ TEST_P(DbaseDamagedMemo, GivesAnErrorForThatFieldOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, DbaseDamagedMemo,
-    ::testing::Values(
-        MemoDamage{"DbaseIIIPastTheEnd", WriterMemo::DbaseIII, "99", {}},
-        MemoDamage{"DbaseIIIHugeBlock", WriterMemo::DbaseIII, "9999999999", {}},
-        MemoDamage{"DbaseIIINotANumber", WriterMemo::DbaseIII, "  12x4", {}},
-        MemoDamage{"DbaseIVLengthPastTheEnd", WriterMemo::DbaseIV, "",
-                   [](std::string& m) { m[64 + 4] = char(0xFF); m[64 + 5] = char(0x7F); }},
-        MemoDamage{"DbaseIVLengthBelowItsHeader", WriterMemo::DbaseIV, "",
-                   [](std::string& m) { m[64 + 4] = 3; }},
-        MemoDamage{"FoxIntoTheHeader", WriterMemo::FoxPro, "3", {}},
-        MemoDamage{"FoxPastTheEnd", WriterMemo::FoxPro, "4000", {}},
-        MemoDamage{"FoxLengthPastTheEnd", WriterMemo::FoxPro, "",
-                   [](std::string& m) { m[512 + 4] = char(0x7F); }},
-        MemoDamage{"FoxPicture", WriterMemo::FoxPro, "", [](std::string& m) { m[512 + 3] = 0; }},
-        MemoDamage{"FoxBlockSizeZero", WriterMemo::FoxPro, "", [](std::string& m) { m[6] = m[7] = 0; }},
-        MemoDamage{"FoxMemoFileTooShort", WriterMemo::FoxPro, "", [](std::string& m) { m.resize(6); }}),
+    ::testing::Values(MemoDamage{"DbaseIIIPastTheEnd", WriterMemo::DbaseIII, "99", {}},
+                      MemoDamage{"DbaseIIIHugeBlock", WriterMemo::DbaseIII, "9999999999", {}},
+                      MemoDamage{"DbaseIIINotANumber", WriterMemo::DbaseIII, "  12x4", {}},
+                      MemoDamage{"DbaseIVLengthPastTheEnd", WriterMemo::DbaseIV, "",
+                                 [](std::string& m) {
+                                     m[64 + 4] = char(0xFF);
+                                     m[64 + 5] = char(0x7F);
+                                 }},
+                      MemoDamage{"DbaseIVLengthBelowItsHeader", WriterMemo::DbaseIV, "",
+                                 [](std::string& m) { m[64 + 4] = 3; }},
+                      MemoDamage{"FoxIntoTheHeader", WriterMemo::FoxPro, "3", {}},
+                      MemoDamage{"FoxPastTheEnd", WriterMemo::FoxPro, "4000", {}},
+                      MemoDamage{"FoxLengthPastTheEnd", WriterMemo::FoxPro, "",
+                                 [](std::string& m) { m[512 + 4] = char(0x7F); }},
+                      MemoDamage{"FoxPicture", WriterMemo::FoxPro, "",
+                                 [](std::string& m) { m[512 + 3] = 0; }},
+                      MemoDamage{"FoxBlockSizeZero", WriterMemo::FoxPro, "",
+                                 [](std::string& m) { m[6] = m[7] = 0; }},
+                      MemoDamage{"FoxMemoFileTooShort", WriterMemo::FoxPro, "",
+                                 [](std::string& m) { m.resize(6); }}),
     [](const auto& info) { return info.param.name; });
 
 // ---- Cut at every byte --------------------------------------------------------
@@ -429,7 +492,7 @@ std::vector<std::string> AllValues(DbaseTable& t) {
 class DbaseCut : public ::testing::TestWithParam<WriterMemo> {};
 
 TEST_P(DbaseCut, AtEveryByteGivesAnErrorOrTheSameValues) {
-    const std::uint8_t version = GetParam() == WriterMemo::FoxPro  ? 0xF5
+    const std::uint8_t version = GetParam() == WriterMemo::FoxPro    ? 0xF5
                                  : GetParam() == WriterMemo::DbaseIV ? 0x8B
                                                                      : 0x83;
     DbaseWriter writer(version, 0x02,
@@ -468,11 +531,12 @@ TEST_P(DbaseCut, AtEveryByteGivesAnErrorOrTheSameValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Memos, DbaseCut,
-                         ::testing::Values(WriterMemo::DbaseIII, WriterMemo::DbaseIV, WriterMemo::FoxPro),
+                         ::testing::Values(WriterMemo::DbaseIII, WriterMemo::DbaseIV,
+                                           WriterMemo::FoxPro),
                          [](const auto& info) {
                              return std::string(info.param == WriterMemo::DbaseIII  ? "DbaseIII"
                                                 : info.param == WriterMemo::DbaseIV ? "DbaseIV"
                                                                                     : "FoxPro");
                          });
 
-}  // namespace
+} // namespace

@@ -18,7 +18,7 @@ bool IsFox(std::uint8_t version) {
     return version == 0x30 || version == 0x31 || version == 0xF5;
 }
 
-}  // namespace
+} // namespace
 
 DbaseWriter::DbaseWriter(std::uint8_t version, std::uint8_t driver, std::vector<WriterField> fields)
     : m_version(version), m_driver(driver), m_fields(std::move(fields)) {}
@@ -32,11 +32,12 @@ void DbaseWriter::setMemo(WriterMemo layout, int blockSize) {
     if (m_layout == WriterMemo::FoxPro)
         PutBe(m_memo, 6, std::uint64_t(m_blockSize), 2);
     if (m_layout == WriterMemo::DbaseIV && m_blockSize < 512)
-        m_memo.resize(std::size_t(m_blockSize));  // the header takes one block
+        m_memo.resize(std::size_t(m_blockSize)); // the header takes one block
 }
 
 std::string DbaseWriter::addMemo(const std::string& bytes, std::uint32_t foxType) {
-    const std::uint32_t block = static_cast<std::uint32_t>(m_memo.size() / std::size_t(m_blockSize));
+    const std::uint32_t block =
+        static_cast<std::uint32_t>(m_memo.size() / std::size_t(m_blockSize));
     std::string entry;
     switch (m_layout) {
     case WriterMemo::DbaseIII:
@@ -54,7 +55,8 @@ std::string DbaseWriter::addMemo(const std::string& bytes, std::uint32_t foxType
     case WriterMemo::None:
         break;
     }
-    const std::size_t blocks = (entry.size() + std::size_t(m_blockSize) - 1) / std::size_t(m_blockSize);
+    const std::size_t blocks =
+        (entry.size() + std::size_t(m_blockSize) - 1) / std::size_t(m_blockSize);
     entry.resize(blocks * std::size_t(m_blockSize), '\0');
     m_memo += entry;
     // The next free block in the header.
@@ -83,7 +85,7 @@ std::string DbaseWriter::table() const {
         recordLength += std::size_t(f.length);
     std::string out(headerLength, '\0');
     out[0] = static_cast<char>(m_version);
-    out[1] = 126;  // 2026-12-15
+    out[1] = 126; // 2026-12-15
     out[2] = 12;
     out[3] = 15;
     PutLe(out, 4, m_records.size(), 4);

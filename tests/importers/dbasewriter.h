@@ -31,8 +31,8 @@ public:
     const std::string& memo() const { return m_memo; }
 
     // Field bytes as the programs write them.
-    static std::string text(const std::string& s, int length);      // C: padded right
-    static std::string number(const std::string& s, int length);    // N, F: padded left
+    static std::string text(const std::string& s, int length);   // C: padded right
+    static std::string number(const std::string& s, int length); // N, F: padded left
     static std::string le32(std::uint32_t v);
     static std::string le64(std::uint64_t v);
     static std::string dbl(double v);
