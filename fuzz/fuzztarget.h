@@ -16,6 +16,7 @@
 int FuzzCatalogueFile(const std::uint8_t* data, std::size_t size);
 int FuzzArchiveLister(const std::uint8_t* data, std::size_t size);
 int FuzzZipDirectory(const std::uint8_t* data, std::size_t size);
+int FuzzDbaseTable(const std::uint8_t* data, std::size_t size);
 
 // A file descriptor holding the input, as a file the readers can open by path
 // ("/proc/self/fd/N"); closed when it goes.

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Makes the seed corpora of the fuzz targets with the real tools: a catalogue
-# written by shelvio-cli, and archives of every kind the reader knows.
+# written by shelvio-cli, archives of every kind the reader knows, and dBase
+# tables with memos written by python3-dbf.
 # Usage: scripts/fuzz-seeds.sh SHELVIO-CLI OUTPUT-FOLDER
 set -euo pipefail
 cli=$(realpath "$1")
 out=$(realpath -m "$2")
 rm -rf "$out"
-mkdir -p "$out/catalogue" "$out/archive" "$out/zipdirectory"
+mkdir -p "$out/catalogue" "$out/archive" "$out/zipdirectory" "$out/dbase"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -50,5 +51,30 @@ if have gcab; then
 fi
 if have lha; then
   lha -aq a.lzh game.tap readme.txt >/dev/null 2>&1 && cp a.lzh "$out/archive/"
+fi
+# dBase tables: each seed is the table's length (4 bytes, little-endian), the
+# table, then its memo file.
+if /usr/bin/python3 -c 'import warnings; warnings.simplefilter("ignore"); import dbf' 2>/dev/null; then
+  /usr/bin/python3 - "$out/dbase" <<'PY'
+import datetime, os, struct, sys, warnings
+warnings.simplefilter('ignore')
+import dbf
+out = sys.argv[1]
+for kind, codepage, memo in (('db3', 'cp437', 'dbt'), ('db3', 'cp866', 'dbt'),
+                             ('fp', 'cp852', 'fpt'), ('vfp', 'cp1252', 'fpt')):
+    name = '%s-%s' % (kind, codepage)
+    t = dbf.Table(name + '.dbf', 'name C(12); year N(4,0); score N(5,1); ok L; born D; notes M',
+                  dbf_type=kind, codepage=codepage)
+    t.open(mode=dbf.READ_WRITE)
+    t.append(('Jet Pac', 1983, 9.5, True, datetime.date(1983, 5, 1), 'Ultimate'))
+    t.append(('Gone', 1900, 0, False, None, 'deleted'))
+    t.append(('Atic Atac', 1983, None, None, None, 'x' * 700))
+    dbf.delete(t[1])
+    t.close()
+    table = open(name + '.dbf', 'rb').read()
+    notes = open(name + '.' + memo, 'rb').read()
+    with open(os.path.join(out, name), 'wb') as f:
+        f.write(struct.pack('<I', len(table)) + table + notes)
+PY
 fi
 echo "seeds: $(find "$out" -type f | wc -l) files in $out"

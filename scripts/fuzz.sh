@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 jobs=${JOBS:-$(nproc)}
 build=build-fuzz
-targets=(catalogue archive zipdirectory)
+targets=(catalogue archive zipdirectory dbase)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DSHELVIO_FUZZ=ON -DSHELVIO_GUI=OFF \
   -DSHELVIO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -27,10 +27,12 @@ for target in "${targets[@]}"; do
   log="$build/$target.log"
   mkdir -p "$corpus" "$crashes"
   echo "== $target: $seconds s"
+  inputs=("$corpus" "$build/seeds/$target")
+  # A target that never crashed has no regressions folder yet.
+  [ -d "fuzz/regressions/$target" ] && inputs+=("fuzz/regressions/$target")
   status=0
   "$build/bin/${target}_fuzz" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=20 \
-    -print_final_stats=1 -artifact_prefix="$crashes/" \
-    "$corpus" "$build/seeds/$target" "fuzz/regressions/$target" >"$log" 2>&1 || status=$?
+    -print_final_stats=1 -artifact_prefix="$crashes/" "${inputs[@]}" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   summary+=("$target: ${runs:-?} runs, ${speed:-?} exec/s, exit $status")

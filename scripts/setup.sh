@@ -15,6 +15,7 @@ packages=(
   desktop-file-utils help2man dpkg-dev file
   clang-format
   fuse-emulator-gtk opense-basic fuse-emulator-utils
+  python3-dbf
 )
 
 missing=()

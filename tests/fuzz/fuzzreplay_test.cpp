@@ -30,6 +30,8 @@ FuzzFunction TargetNamed(const std::string& name) {
         return FuzzArchiveLister;
     if (name == "zipdirectory")
         return FuzzZipDirectory;
+    if (name == "dbase")
+        return FuzzDbaseTable;
     return nullptr;
 }
 
