@@ -6,9 +6,9 @@
 #include "engine/progress.h"
 #include "engine/velmora.h"
 #include "importers/standardcolumns.h"
-#include "launch/archivereader.h"
-#include "launch/running.h"
-#include "launch/supportedfilelist.h"
+#include "archives/archivereader.h"
+#include "catalogue/running.h"
+#include "formats/supportedfilelist.h"
 #include "spectrum/crc32.h"
 
 #include <algorithm>
@@ -155,13 +155,13 @@ private:
     }
 
     void ScanArchive(const fs::path& path, const std::string& folder, const std::string& name) {
-        TArchiveReader reader;
+        ArchiveReader reader;
         if (!reader.Open(path.string())) {
             Problem(path.string(), reader.ErrorText());
             return;
         }
         const std::string archive = name + "\\";
-        TArchiveMember member;
+        ArchiveMember member;
         int number = 0;
         int result;
         while ((result = reader.Next(member)) == 1) {
@@ -182,10 +182,10 @@ private:
                     read += static_cast<std::int64_t>(length);
                     return true;
                 });
-                if (done == TArchiveReader::TDataResult::Done) {
+                if (done == ArchiveReader::DataResult::Done) {
                     crc = Crc32Hex(sum.Value());
                     size = read;
-                } else if (done == TArchiveReader::TDataResult::Failed) {
+                } else if (done == ArchiveReader::DataResult::Failed) {
                     Problem(path.string(), member.name + ": " + reader.ErrorText());
                     return;
                 }
@@ -267,7 +267,7 @@ TMergeResult MergeScan(TCatalogueDocument& document, const TFolderScan& scan, TP
     const auto fileCheck = document.CheckLineFile;
     document.CheckLineFile = [&scan, &fileCheck](TDatabaseGrid& table, int row) {
         const int dirCol = table.ColumnIndex("Directory");
-        const std::string folder = WithoutTrailingSlash(dirCol >= 0 ? table.DisplayText(dirCol, row) : std::string());
+        const std::string folder = WithoutTrailingSlash(dirCol >= 0 ? std::string(table.DisplayText(dirCol, row)) : std::string());
         if (scan.seen.count(SeenKey(folder, table.Cell(table.ColumnIndex("File name"), row),
                                     table.Cell(table.ColumnIndex("Archive"), row))) > 0)
             return kFilePresent;
