@@ -63,10 +63,11 @@ protected:
         ASSERT_EQ(RunTool(m_dir.filePath("zip"), "zip", {"-q", Native(m_root + "/pack.zip").c_str(), "one.tzx",
                                                           "info.txt", "two.sna", "three.tap"}),
                   0);
-        if (HaveTool("7z"))
+        if (HaveTool("7z")) {
             ASSERT_EQ(RunTool(m_dir.filePath("zip"), "7z",
                               {"a", "-bd", Native(m_root + "/deep/more.7z").c_str(), "three.tap"}),
                       0);
+        }
     }
 
     std::string Root() const { return Native(m_root); }
