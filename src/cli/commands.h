@@ -33,6 +33,9 @@ int foldersCommand(CommandLine& line);
 // importcommands.cpp
 int scanCommand(CommandLine& line);
 int importTabCommand(CommandLine& line);
+// picturecommands.cpp
+int renderScreenCommand(CommandLine& line);
+int renderPictureCommand(CommandLine& line);
 
 struct Command {
     std::string_view name;
@@ -75,6 +78,11 @@ inline constexpr Command kCommands[] = {
     {"import-tab", "FILE.ldb TEXT [--ignore LIST] [--map \"Import column=Destination\"]...\n[--escaped]",
      "merge a tab-separated text file (first line: column\nnames) into the games table; --escaped for the\noutput of export",
      importTabCommand},
+    {"render-screen", "FILE.scr OUT [--zoom N] [--grid] [--no-colours] [--flash]",
+     "draw a 6912-byte screen as the screen view does\n(stretch off); OUT ending in .ppm is binary PPM,\nelse PNG",
+     renderScreenCommand},
+    {"render-picture", "FILE OUT",
+     "write an inlay picture (BMP, GIF, JPEG, PNG, QPX,\nSevenUp) at its own size as PPM or PNG", renderPictureCommand},
 };
 
 } // namespace cli
