@@ -59,8 +59,9 @@ std::vector<std::string> MakeRows(TCatalogueDocument& document, int count) {
             std::string name(games.Cell(file, row));
             for (char& c : name)
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            rows.push_back(path + "\t" + name + "\t" + std::string(games.Cell(archive, row)) + "\t" +
-                           std::string(games.Cell(member, row)) + "\tRenamed " + std::to_string(i) + "\t1999");
+            rows.push_back(path + "\t" + name + "\t" + std::string(games.Cell(archive, row)) +
+                           "\t" + std::string(games.Cell(member, row)) + "\tRenamed " +
+                           std::to_string(i) + "\t1999");
         } else {
             rows.push_back("/new/folder" + std::to_string(i % 500) + "\tnew" + std::to_string(i) +
                            ".tap\t\t\tNew game " + std::to_string(i) + "\t1985");
@@ -105,12 +106,14 @@ double SqliteUpsert() {
     TDatabaseGrid& folders = document.DirectoriesTable();
     sqlite3* db = nullptr;
     sqlite3_open(":memory:", &db);
-    Exec(db, "CREATE TABLE games(dir TEXT COLLATE NOCASE, file TEXT COLLATE NOCASE, archive TEXT COLLATE NOCASE,"
+    Exec(db, "CREATE TABLE games(dir TEXT COLLATE NOCASE, file TEXT COLLATE NOCASE, archive TEXT "
+             "COLLATE NOCASE,"
              " num TEXT COLLATE NOCASE, name TEXT, year TEXT, flags TEXT)");
     Exec(db, "CREATE UNIQUE INDEX games_key ON games(dir, file, archive, num)");
     Exec(db, "BEGIN");
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO games VALUES(?,?,?,?,?,?,'')", -1, &insert, nullptr);
+    sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO games VALUES(?,?,?,?,?,?,'')", -1, &insert,
+                       nullptr);
     const int dir = games.ColumnIndex("Directory");
     for (int row = 1; row <= games.RecordCount(); ++row) {
         std::string path;
@@ -128,10 +131,11 @@ double SqliteUpsert() {
     Exec(db, "COMMIT");
 
     sqlite3_stmt* upsert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO games VALUES(?,?,?,?,?,?,'N') ON CONFLICT(dir, file, archive, num) DO UPDATE "
-                       "SET name=excluded.name, year=excluded.year, flags='U'",
-                       -1, &upsert, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "INSERT INTO games VALUES(?,?,?,?,?,?,'N') ON CONFLICT(dir, file, archive, num) DO UPDATE "
+        "SET name=excluded.name, year=excluded.year, flags='U'",
+        -1, &upsert, nullptr);
     const auto start = Clock::now();
     Exec(db, "BEGIN");
     for (const std::string& text : rows) {
@@ -140,7 +144,8 @@ double SqliteUpsert() {
             std::size_t to = text.find('\t', from);
             if (to == std::string::npos)
                 to = text.size();
-            sqlite3_bind_text(upsert, field, text.data() + from, static_cast<int>(to - from), SQLITE_TRANSIENT);
+            sqlite3_bind_text(upsert, field, text.data() + from, static_cast<int>(to - from),
+                              SQLITE_TRANSIENT);
             from = to + 1;
         }
         sqlite3_step(upsert);
@@ -153,7 +158,7 @@ double SqliteUpsert() {
     return ms;
 }
 
-}  // namespace
+} // namespace
 
 int main() {
     // The machine may be shared: each figure is the best of three runs, taken in turn.
@@ -166,8 +171,8 @@ int main() {
     }
     std::printf("merge 100,000 rows into 100,000 lines, no progress:   %8.1f ms (%s)\n", silent,
                 MergeSummary(result).c_str());
-    std::printf("the same with a progress display per row:              %8.1f ms (%+.1f %%)\n", withProgress,
-                (withProgress - silent) * 100.0 / silent);
+    std::printf("the same with a progress display per row:              %8.1f ms (%+.1f %%)\n",
+                withProgress, (withProgress - silent) * 100.0 / silent);
     std::printf("SQLite upsert of the same rows through a key index:    %8.1f ms\n", sqlite);
     return 0;
 }

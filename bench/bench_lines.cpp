@@ -25,16 +25,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
-#include <ctime>
 
 namespace {
 
 class TYes final : public TUserInterface {
 public:
     TAnswer Ask(const std::string&, bool) override { return TAnswer::Yes; }
-    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void ShowMessage(const std::string& text) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
 };
 
 // The processor time of the last measurement: on a shared, busy machine the
@@ -70,7 +72,7 @@ void MarkSpread(TDatabaseGrid& table, int count, int step) {
     table.SetMarkedIds(marks);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -112,20 +114,24 @@ int main(int argc, char** argv) {
         // Each figure is taken before it is printed: the order of evaluation of
         // printf's arguments is not fixed.
         double ms = Milliseconds([&] { SearchLines(games, cells, false, true); });
-        std::printf("core: search Year=198?: %.1f ms (processor %.1f ms) (%d marked)\n", ms, g_cpuMs, games.MarkedCount());
+        std::printf("core: search Year=198?: %.1f ms (processor %.1f ms) (%d marked)\n", ms,
+                    g_cpuMs, games.MarkedCount());
         cells[static_cast<std::size_t>(games.ColumnIndex("Year"))].clear();
         cells[static_cast<std::size_t>(games.ColumnIndex("Game name"))] = "jet*";
         ms = Milliseconds([&] { SearchLines(games, cells, false, true); });
-        std::printf("core: search Game name=jet*: %.1f ms (processor %.1f ms) (%d marked)\n", ms, g_cpuMs, games.MarkedCount());
+        std::printf("core: search Game name=jet*: %.1f ms (processor %.1f ms) (%d marked)\n", ms,
+                    g_cpuMs, games.MarkedCount());
         ms = Milliseconds([&] { MarkRange(games, 1, games.RecordCount()); });
         std::printf("core: mark all lines (MarkRange): %.1f ms (processor %.1f ms)\n", ms, g_cpuMs);
         ms = Milliseconds([&] { MarkReferenced(folders, games, "Directory", Progress()); });
-        std::printf("core: MarkReferenced over %d folders and %d games: %.1f ms (processor %.1f ms) (%d marked)\n", folders.RecordCount(),
-                    games.RecordCount(), ms, g_cpuMs, folders.MarkedCount());
+        std::printf("core: MarkReferenced over %d folders and %d games: %.1f ms (processor %.1f "
+                    "ms) (%d marked)\n",
+                    folders.RecordCount(), games.RecordCount(), ms, g_cpuMs, folders.MarkedCount());
         MarkSpread(games, 10000, std::max(1, games.RecordCount() / 10000));
         const int marked = games.MarkedCount();
         ms = Milliseconds([&] { DeleteLines(games, yes); });
-        std::printf("core: delete %d marked lines: %.1f ms (processor %.1f ms) (%d left)\n", marked, ms, g_cpuMs, games.RecordCount());
+        std::printf("core: delete %d marked lines: %.1f ms (processor %.1f ms) (%d left)\n", marked,
+                    ms, g_cpuMs, games.RecordCount());
     }
     if (coreOnly)
         return 0;
@@ -145,7 +151,9 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         window.ActiveTable().viewport()->grab();
     };
-    auto action = [&](const char* name) { return window.findChild<QAction*>(QString::fromLatin1(name)); };
+    auto action = [&](const char* name) {
+        return window.findChild<QAction*>(QString::fromLatin1(name));
+    };
     painted();
 
     window.DetectionSearchGrid().SetValue(games.ColumnIndex("Year"), QStringLiteral("198?"));
@@ -153,8 +161,9 @@ int main(int argc, char** argv) {
         action("SearchAction")->trigger();
         painted();
     });
-    std::printf("window: search Year=198? until repainted: %.1f ms (processor %.1f ms) (%d marked, line %d selected)\n", search, g_cpuMs,
-                games.MarkedCount(), games.Row());
+    std::printf("window: search Year=198? until repainted: %.1f ms (processor %.1f ms) (%d marked, "
+                "line %d selected)\n",
+                search, g_cpuMs, games.MarkedCount(), games.Row());
 
     view.setFocus();
     games.SelectCell(0, 1);
@@ -166,7 +175,9 @@ int main(int argc, char** argv) {
         Key(&view, QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
         painted();
     });
-    std::printf("window: Shift+Ctrl+End marks every line: %.1f ms (processor %.1f ms) (%d marked)\n", shiftEnd, g_cpuMs, games.MarkedCount());
+    std::printf(
+        "window: Shift+Ctrl+End marks every line: %.1f ms (processor %.1f ms) (%d marked)\n",
+        shiftEnd, g_cpuMs, games.MarkedCount());
 
     MarkSpread(games, 10000, std::max(1, games.RecordCount() / 10000));
     painted();
@@ -175,7 +186,8 @@ int main(int argc, char** argv) {
         action("DeleteLineAction")->trigger();
         painted();
     });
-    std::printf("window: delete %d marked lines until repainted: %.1f ms (processor %.1f ms)\n", before - games.RecordCount(), remove, g_cpuMs);
+    std::printf("window: delete %d marked lines until repainted: %.1f ms (processor %.1f ms)\n",
+                before - games.RecordCount(), remove, g_cpuMs);
 
     action("NextPageAction")->trigger();
     painted();
@@ -183,8 +195,9 @@ int main(int argc, char** argv) {
         action("MarkUsageAction")->trigger();
         painted();
     });
-    std::printf("window: Mark used entries until repainted: %.1f ms (processor %.1f ms) (%d folders marked)\n", used, g_cpuMs,
-                window.Catalogue().DirectoriesTable().MarkedCount());
+    std::printf("window: Mark used entries until repainted: %.1f ms (processor %.1f ms) (%d "
+                "folders marked)\n",
+                used, g_cpuMs, window.Catalogue().DirectoriesTable().MarkedCount());
     action("ShowMarkedOnlyAction")->trigger();
     const double filter = Milliseconds([&] {
         action("NextPageAction")->trigger();
@@ -192,7 +205,9 @@ int main(int argc, char** argv) {
         action("SearchAction")->trigger();
         painted();
     });
-    std::printf("window: search with \"Show marked lines only\" on the games page: %.1f ms (processor %.1f ms)\n", filter, g_cpuMs);
+    std::printf("window: search with \"Show marked lines only\" on the games page: %.1f ms "
+                "(processor %.1f ms)\n",
+                filter, g_cpuMs);
     window.Catalogue().DetectionTable().SetHasChanged(false);
     window.Catalogue().DirectoriesTable().SetHasChanged(false);
     SetUserInterface(nullptr);

@@ -42,7 +42,8 @@ TStats Summarise(std::vector<double> ms) {
 }
 
 void Print(const char* what, const TStats& s) {
-    std::printf("%-58s median %8.3f ms  p95 %8.3f ms  max %8.3f ms\n", what, s.median, s.p95, s.max);
+    std::printf("%-58s median %8.3f ms  p95 %8.3f ms  max %8.3f ms\n", what, s.median, s.p95,
+                s.max);
 }
 
 QByteArray RandomScreen(std::mt19937& random, bool flash) {
@@ -71,15 +72,16 @@ double LongestPass(TDetailDocks& docks, int minimumMs) {
     return longest;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int lines = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000;
-    const QString scan = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                  : QStringLiteral("../shared/realdata/files/inlays/caratula_cinta_man_soft.jpg");
+    const QString scan =
+        argc > 2 ? QString::fromLocal8Bit(argv[2])
+                 : QStringLiteral("../shared/realdata/files/inlays/caratula_cinta_man_soft.jpg");
     std::mt19937 random(1982);
 
     // 1. Rebuilding and painting one screen at 100 %.
@@ -97,8 +99,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 2000; ++i) {
             const QByteArray& data = screens[std::size_t(i) % screens.size()];
             timer.start();
-            const TPixelBuffer picture =
-                RenderScreenPicture(std::string_view(data.constData(), 6912), 100, false, true, false);
+            const TPixelBuffer picture = RenderScreenPicture(
+                std::string_view(data.constData(), 6912), 100, false, true, false);
             core.push_back(timer.nsecsElapsed() / 1e6);
             timer.start();
             view.SetScreenData(std::string_view(data.constData(), 6912));
@@ -126,13 +128,15 @@ int main(int argc, char** argv) {
         int before = view.RepaintCount();
         for (int i = 0; i < 100; ++i)
             view.BlinkTick();
-        std::printf("blink ticks on a steady screen: 100 ticks, %d repaints\n", view.RepaintCount() - before);
+        std::printf("blink ticks on a steady screen: 100 ticks, %d repaints\n",
+                    view.RepaintCount() - before);
         const QByteArray flashing = RandomScreen(random, true);
         view.SetScreenData(std::string_view(flashing.constData(), 6912));
         before = view.RepaintCount();
         for (int i = 0; i < 100; ++i)
             view.BlinkTick();
-        std::printf("blink ticks on a flashing screen: 100 ticks, %d repaints\n", view.RepaintCount() - before);
+        std::printf("blink ticks on a flashing screen: 100 ticks, %d repaints\n",
+                    view.RepaintCount() - before);
     }
 
     // 3. Stepping through lines whose screen and inlay change (inlays of 400 x 560).
@@ -155,10 +159,12 @@ int main(int argc, char** argv) {
         TDatabaseGrid& games = catalogue.DetectionTable();
         const std::string columns = "ID|File name|Inlay card|Extra Screen";
         for (int i = 1; i <= lines; ++i) {
-            const std::string inlay = (folder + QStringLiteral("/i%1.jpg").arg(i % 20)).toStdString();
-            const std::string screen = (folder + QStringLiteral("/s%1.scr").arg((i * 7) % 20)).toStdString();
-            games.AddRecordByColumns(columns, std::to_string(i) + "|g" + std::to_string(i) + ".tap|" + inlay + "|" +
-                                                  screen);
+            const std::string inlay =
+                (folder + QStringLiteral("/i%1.jpg").arg(i % 20)).toStdString();
+            const std::string screen =
+                (folder + QStringLiteral("/s%1.scr").arg((i * 7) % 20)).toStdString();
+            games.AddRecordByColumns(columns, std::to_string(i) + "|g" + std::to_string(i) +
+                                                  ".tap|" + inlay + "|" + screen);
         }
         std::string error;
         if (!SaveDatabaseFile(catalogueFile, catalogue, error)) {
@@ -179,10 +185,10 @@ int main(int argc, char** argv) {
     for (int row = 0; row < lines; ++row) {
         timer.start();
         view.setCurrentIndex(view.model()->index(row, 1));
-        QApplication::processEvents();  // the refresh: screen loaded, inlay decode started
+        QApplication::processEvents(); // the refresh: screen loaded, inlay decode started
         steps.push_back(timer.nsecsElapsed() / 1e6);
         timer.start();
-        docks.ScreenDock()->grab();     // the panes painted
+        docks.ScreenDock()->grab(); // the panes painted
         docks.InlayDock()->grab();
         paints.push_back(timer.nsecsElapsed() / 1e6);
         timer.start();
@@ -216,7 +222,8 @@ int main(int argc, char** argv) {
         TPixelBuffer picture;
         const bool ok = LoadPictureFile(scan.toStdString(), picture);
         std::printf("large scan %s: %d x %d, decoded in %.0f ms (beside the window)\n",
-                    ok ? "loaded" : "FAILED", picture.Width, picture.Height, timer.nsecsElapsed() / 1e6);
+                    ok ? "loaded" : "FAILED", picture.Width, picture.Height,
+                    timer.nsecsElapsed() / 1e6);
         TDatabaseGrid& games = window.Catalogue().DetectionTable();
         const int col = games.ColumnIndex("Inlay card");
         view.setCurrentIndex(view.model()->index(1, 1));

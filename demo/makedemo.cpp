@@ -31,8 +31,10 @@ struct TMember {
 bool WriteArchive(const std::string& path, bool sevenZip, const std::vector<TMember>& members,
                   std::string& error) {
     archive* writer = archive_write_new();
-    const int format = sevenZip ? archive_write_set_format_7zip(writer) : archive_write_set_format_zip(writer);
-    bool ok = format == ARCHIVE_OK && archive_write_open_filename(writer, path.c_str()) == ARCHIVE_OK;
+    const int format =
+        sevenZip ? archive_write_set_format_7zip(writer) : archive_write_set_format_zip(writer);
+    bool ok =
+        format == ARCHIVE_OK && archive_write_open_filename(writer, path.c_str()) == ARCHIVE_OK;
     for (const TMember& member : members) {
         if (!ok)
             break;
@@ -41,7 +43,8 @@ bool WriteArchive(const std::string& path, bool sevenZip, const std::vector<TMem
         archive_entry_set_size(entry, static_cast<la_int64_t>(member.bytes.size()));
         archive_entry_set_filetype(entry, AE_IFREG);
         archive_entry_set_perm(entry, 0644);
-        archive_entry_set_mtime(entry, 1767225600, 0); // 2026-01-01, so that rebuilds give the same bytes
+        archive_entry_set_mtime(entry, 1767225600,
+                                0); // 2026-01-01, so that rebuilds give the same bytes
         ok = archive_write_header(writer, entry) == ARCHIVE_OK &&
              archive_write_data(writer, member.bytes.data(), member.bytes.size()) ==
                  static_cast<la_ssize_t>(member.bytes.size());
@@ -98,8 +101,8 @@ int main(int argc, char** argv) {
     std::error_code code;
     const fs::path root = fs::absolute(argv[1], code);
     const fs::path games = root / "games";
-    const fs::path tapes = games / "Tapes", snapshots = games / "Snapshots", archives = games / "Archives",
-                   extras = games / "Extras";
+    const fs::path tapes = games / "Tapes", snapshots = games / "Snapshots",
+                   archives = games / "Archives", extras = games / "Extras";
     for (const fs::path& folder : {tapes, snapshots, archives, extras}) {
         fs::create_directories(folder, code);
         if (code)
@@ -119,7 +122,8 @@ int main(int argc, char** argv) {
     directories.SetRecordCount(static_cast<int>(folders.size()));
     for (int row = 1; row <= static_cast<int>(folders.size()); ++row) {
         directories.SetCell(directories.ColumnIndex("ID"), row, std::to_string(row));
-        directories.SetCell(directories.ColumnIndex("Directory"), row, folders[row - 1].string() + "/");
+        directories.SetCell(directories.ColumnIndex("Directory"), row,
+                            folders[row - 1].string() + "/");
     }
 
     std::string error;
@@ -176,11 +180,11 @@ int main(int argc, char** argv) {
         }
         if (game.info) {
             info = (extras / (title + ".txt")).string();
-            const std::string text = title +
-                                     "\n\nA tiny game made for the Shelvio demo. Its tape holds a BASIC "
-                                     "loader, a loading screen and a short machine-code program that "
-                                     "prints the title with the ROM's characters.\n\nDouble click the "
-                                     "line to run it in the emulator.\n";
+            const std::string text =
+                title + "\n\nA tiny game made for the Shelvio demo. Its tape holds a BASIC "
+                        "loader, a loading screen and a short machine-code program that "
+                        "prints the title with the ROM's characters.\n\nDouble click the "
+                        "line to run it in the emulator.\n";
             if (!WriteFileBytes(info, TBytes(text.begin(), text.end()), error))
                 return Fail(error);
         }

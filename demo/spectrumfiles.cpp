@@ -17,9 +17,13 @@ void Put32(TBytes& bytes, std::uint32_t value) {
         bytes.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
 }
 
-void Append(TBytes& bytes, const TBytes& more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
+void Append(TBytes& bytes, const TBytes& more) {
+    bytes.insert(bytes.end(), more.begin(), more.end());
+}
 
-void AppendText(TBytes& bytes, const std::string& text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
+void AppendText(TBytes& bytes, const std::string& text) {
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
 
 // A number in a BASIC line: its digits, then the hidden five-byte small-integer form.
 void AppendNumber(TBytes& bytes, std::uint16_t value) {
@@ -41,8 +45,9 @@ std::uint16_t CellAddress(int row, int col) {
     return static_cast<std::uint16_t>(0x4000 + ((row & 0x18) << 8) + ((row & 0x07) << 5) + col);
 }
 
-constexpr std::uint8_t kTokenClear = 0xFD, kTokenLoad = 0xEF, kTokenScreen = 0xAA, kTokenCode = 0xAF,
-                       kTokenRandomize = 0xF9, kTokenUsr = 0xC0, kTokenPause = 0xF2;
+constexpr std::uint8_t kTokenClear = 0xFD, kTokenLoad = 0xEF, kTokenScreen = 0xAA,
+                       kTokenCode = 0xAF, kTokenRandomize = 0xF9, kTokenUsr = 0xC0,
+                       kTokenPause = 0xF2;
 
 constexpr std::size_t kTitleOffset = 38; // where the text follows the routine
 
@@ -61,8 +66,8 @@ TBytes TapeBlock(std::uint8_t flag, const TBytes& data) {
     return block;
 }
 
-TBytes TapeHeader(std::uint8_t type, const std::string& name, std::uint16_t length, std::uint16_t parameter1,
-                  std::uint16_t parameter2) {
+TBytes TapeHeader(std::uint8_t type, const std::string& name, std::uint16_t length,
+                  std::uint16_t parameter1, std::uint16_t parameter2) {
     TBytes header;
     header.push_back(type);
     std::string padded = name.substr(0, 10);
@@ -204,7 +209,7 @@ TBytes TzxImage(const std::vector<TBytes>& blocks, const std::string& descriptio
     TBytes image;
     AppendText(image, "ZXTape!");
     image.push_back(0x1A);
-    image.push_back(1);  // version 1.20
+    image.push_back(1); // version 1.20
     image.push_back(20);
     const std::string text = description.substr(0, 255);
     image.push_back(0x30); // text description
@@ -225,13 +230,13 @@ TBytes Z80Snapshot(const std::string& title, int hue) {
     header[7] = kCodeStart >> 8;
     header[8] = 0x00; // SP FF00h
     header[9] = 0xFF;
-    header[10] = 0x3F;     // I
-    header[12] = 1 << 1;   // border blue, memory not compressed
-    header[23] = 0x3A;     // IY 5C3Ah, as BASIC keeps it
+    header[10] = 0x3F;   // I
+    header[12] = 1 << 1; // border blue, memory not compressed
+    header[23] = 0x3A;   // IY 5C3Ah, as BASIC keeps it
     header[24] = 0x5C;
-    header[27] = 0;        // interrupts off
+    header[27] = 0; // interrupts off
     header[28] = 0;
-    header[29] = 1;        // interrupt mode 1
+    header[29] = 1; // interrupt mode 1
 
     TBytes memory(49152, 0);
     const TBytes screen = LoadingScreen(hue);
@@ -265,8 +270,9 @@ TBytes InlayBitmap(int width, int height, int hue) {
     Put32(bmp, 0);
     Put32(bmp, 0);
     // Spectrum colours (bright): blue, red, magenta, green, cyan, yellow, white.
-    static const std::uint8_t colours[][3] = {{0, 0, 255},   {255, 0, 0},   {255, 0, 255}, {0, 255, 0},
-                                              {0, 255, 255}, {255, 255, 0}, {255, 255, 255}};
+    static const std::uint8_t colours[][3] = {{0, 0, 255},    {255, 0, 0},   {255, 0, 255},
+                                              {0, 255, 0},    {0, 255, 255}, {255, 255, 0},
+                                              {255, 255, 255}};
     for (int y = height - 1; y >= 0; --y) { // bottom-up rows
         for (int x = 0; x < width; ++x) {
             std::uint8_t rgb[3] = {0, 0, 0};

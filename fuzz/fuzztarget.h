@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #ifdef SHELVIO_LIBFUZZER
-#define SHELVIO_FUZZ_TARGET(name)                                                 \
+#define SHELVIO_FUZZ_TARGET(name)                                                                  \
     extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 #else
 #define SHELVIO_FUZZ_TARGET(name) int name(const std::uint8_t* data, std::size_t size)

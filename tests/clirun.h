@@ -6,7 +6,7 @@
 #include <string>
 
 struct CliRun {
-    int status = -1;  // -1 when it crashed or did not finish
+    int status = -1; // -1 when it crashed or did not finish
     std::string out;
     std::string err;
 };

@@ -1,10 +1,10 @@
 // Shelvio: a catalogue manager for ZX Spectrum software.
 
+#include "archives/tempfolder.h"
 #include "catalogue/forms/mainform.h"
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
-#include "archives/tempfolder.h"
 #include "ui/messageboxes.h"
 
 #include <QApplication>
@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Shelvio"));
     QApplication::setOrganizationName(QStringLiteral("Quendra"));
     QApplication::setApplicationVersion(QStringLiteral(SHELVIO_VERSION));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("shelvio"), QIcon(QStringLiteral(":/icons/shelvio.png"))));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("shelvio"), QIcon(QStringLiteral(":/icons/shelvio.png"))));
 
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
     if (!tempFolder.Create())
         messageBoxes.ShowMessage(kTempFolderMissing);
     const int status = QApplication::exec();
-    mainform.setWindowTitle(mainform.windowTitle() + QStringLiteral(" (deleting temporary files...)"));
+    mainform.setWindowTitle(mainform.windowTitle() +
+                            QStringLiteral(" (deleting temporary files...)"));
     QApplication::processEvents();
     tempFolder.Empty();
     SetUserInterface(nullptr);

@@ -1,10 +1,10 @@
 #include "archives/archivereader.h"
 
-#include "engine/textcodec.h"
-#include "engine/velmora.h"
-#include "engine/saferegistry.h"
 #include "archives/sevenzipheader.h"
 #include "archives/zipdirectory.h"
+#include "engine/saferegistry.h"
+#include "engine/textcodec.h"
+#include "engine/velmora.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -283,7 +283,9 @@ std::uint64_t ArchiveReader::DictionaryLimit() {
     return kDefaultDictionaryLimit;
 }
 
-void ArchiveReader::SetDictionaryLimit(std::uint64_t bytes) { dictionaryLimitOverride = bytes; }
+void ArchiveReader::SetDictionaryLimit(std::uint64_t bytes) {
+    dictionaryLimitOverride = bytes;
+}
 
 bool ArchiveReader::CheckSevenZipDictionary() {
     if (!IsSevenZipFile(m_state->fd)) {
@@ -296,9 +298,9 @@ bool ArchiveReader::CheckSevenZipDictionary() {
         return Fail(ArchiveStatus::Damaged, "damaged archive: " + error);
     }
     if (largest > limit) {
-        return Fail(ArchiveStatus::TooDemanding,
-                    "the 7z file asks for a dictionary of " + MiB(largest) +
-                        ", more than the limit of " + MiB(limit));
+        return Fail(ArchiveStatus::TooDemanding, "the 7z file asks for a dictionary of " +
+                                                     MiB(largest) + ", more than the limit of " +
+                                                     MiB(limit));
     }
     return true;
 }

@@ -2,8 +2,8 @@
 
 #include <lzma.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -303,8 +303,8 @@ bool IsEncrypted(const StreamsInfo& info) {
 // 7-Zip writes it. False when it is anything else or does not unpack.
 bool UnpackHeader(int fd, std::uint64_t fileSize, const StreamsInfo& info,
                   std::vector<unsigned char>& header, std::string& error) {
-    if (info.folders.size() != 1 || info.packSizes.empty() ||
-        info.folders[0].coders.size() != 1 || info.folders[0].unpackSizes.size() != 1) {
+    if (info.folders.size() != 1 || info.packSizes.empty() || info.folders[0].coders.size() != 1 ||
+        info.folders[0].unpackSizes.size() != 1) {
         error = "the header is packed in a way this program does not read";
         return false;
     }
@@ -361,7 +361,7 @@ bool UnpackHeader(int fd, std::uint64_t fileSize, const StreamsInfo& info,
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool IsSevenZipFile(int fd) {
     std::array<unsigned char, 6> start{};
@@ -382,7 +382,7 @@ bool SevenZipLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& large
     const std::uint64_t offset = Little(start + 12, 8);
     std::uint64_t size = Little(start + 20, 8);
     if (size == 0)
-        return true;  // an empty archive
+        return true; // an empty archive
     if (offset > fileSize || 32 + offset >= fileSize) {
         error = "the header lies outside the file";
         return false;

@@ -1,11 +1,11 @@
 #include "archives/zipfiles.h"
 
+#include "archives/archivereader.h"
+#include "archives/tempfolder.h"
 #include "engine/stream.h"
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
-#include "archives/archivereader.h"
 #include "formats/supportedfilelist.h"
-#include "archives/tempfolder.h"
 #include "spectrum/crc32.h"
 
 #include <QDateTime>
@@ -44,8 +44,9 @@ bool IsReadableArchive(std::string_view fileName) {
         return false;
     }
     const std::string_view extension = fileName.substr(dot + 1);
-    static const char* const kinds[] = {"zip", "jar", "pk3", "7z",  "rar", "lha", "lzh", "cab", "tar",
-                                        "tgz", "tbz", "gz",  "bz",  "bz2", "z",   "uu",  "uue"};
+    static const char* const kinds[] = {"zip", "jar", "pk3", "7z",  "rar", "lha",
+                                        "lzh", "cab", "tar", "tgz", "tbz", "gz",
+                                        "bz",  "bz2", "z",   "uu",  "uue"};
     for (const char* kind : kinds) {
         if (SameTextAscii(extension, kind)) {
             return true;
@@ -126,9 +127,8 @@ public:
         if (cached != m_cache.end()) {
             return cached->second;
         }
-        const QMimeType type = m_database.mimeTypeForFile(
-            utf8String(name),
-            QMimeDatabase::MatchExtension);
+        const QMimeType type =
+            m_database.mimeTypeForFile(utf8String(name), QMimeDatabase::MatchExtension);
         std::string text = utf8Bytes(type.comment());
         const int format = FormatIndexOf(name);
         if (type.isDefault() && format != 0) {
@@ -438,7 +438,7 @@ int Tcompressedfile::Extract(const std::string& archive, const std::string& memb
     if (!reader.Open(archive)) {
         return Failure(ProblemOf(reader.Status()), reader.ErrorText(),
                        reader.Status() == ArchiveStatus::Encrypted ? kExtractPassword
-                                                                    : kExtractFailed);
+                                                                   : kExtractFailed);
     }
     const std::string wanted = MatchForm(member);
     ArchiveMember found;
@@ -451,7 +451,7 @@ int Tcompressedfile::Extract(const std::string& archive, const std::string& memb
         if (next < 0) {
             return Failure(ProblemOf(reader.Status()), reader.ErrorText(),
                            reader.Status() == ArchiveStatus::Encrypted ? kExtractPassword
-                                                                        : kExtractFailed);
+                                                                       : kExtractFailed);
         }
         if (found.isFile && sameTextAscii(MatchForm(found.name), wanted)) {
             break;

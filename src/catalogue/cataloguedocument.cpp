@@ -5,11 +5,12 @@
 #include "catalogue/running.h"
 
 TCatalogueDocument::TCatalogueDocument() {
-    CheckLineFile = [](TDatabaseGrid& games, int row) { return LoadLine(false, games, row, kLoadCheckOnly); };
-    DetectionTable().OnCellValueChanged = [this](TDatabaseGrid&, int col, int row, const std::string& column,
-                                                 const std::string& value) {
-        GamesCellChanged(col, row, column, value);
+    CheckLineFile = [](TDatabaseGrid& games, int row) {
+        return LoadLine(false, games, row, kLoadCheckOnly);
     };
+    DetectionTable().OnCellValueChanged =
+        [this](TDatabaseGrid&, int col, int row, const std::string& column,
+               const std::string& value) { GamesCellChanged(col, row, column, value); };
 }
 
 void TCatalogueDocument::New() {
@@ -44,7 +45,8 @@ void TCatalogueDocument::CheckLine(int row) {
     SetLocationFlags(games, row, CheckLineFile ? CheckLineFile(games, row) : kNoLocation);
 }
 
-void TCatalogueDocument::GamesCellChanged(int col, int row, const std::string& column, const std::string& value) {
+void TCatalogueDocument::GamesCellChanged(int col, int row, const std::string& column,
+                                          const std::string& value) {
     if (m_busy > 0)
         return;
     TBusyScope busy(*this);

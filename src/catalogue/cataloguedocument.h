@@ -65,7 +65,9 @@ private:
 // Raises a document's busy counter for a scope.
 class TBusyScope final {
 public:
-    explicit TBusyScope(TCatalogueDocument& document) : m_document(document) { m_document.BeginBusy(); }
+    explicit TBusyScope(TCatalogueDocument& document) : m_document(document) {
+        m_document.BeginBusy();
+    }
     ~TBusyScope() { m_document.EndBusy(); }
     TBusyScope(const TBusyScope&) = delete;
     TBusyScope& operator=(const TBusyScope&) = delete;

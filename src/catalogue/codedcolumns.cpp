@@ -80,13 +80,13 @@ std::string LettersFromTicks(const std::vector<TCodedItem>& items, const std::ve
 
 int FlagExclusivePartner(int item) {
     switch (item) {
-    case 0:  // New record
+    case 0: // New record
         return 4;
-    case 4:  // Updated record
+    case 4: // Updated record
         return 0;
-    case 2:  // Validated file
+    case 2: // Validated file
         return 3;
-    case 3:  // Illegal file
+    case 3: // Illegal file
         return 2;
     default:
         return -1;

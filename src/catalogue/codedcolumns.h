@@ -8,7 +8,7 @@
 #include <vector>
 
 struct TCodedItem {
-    char letter;  // 0 for the problems, which are bits
+    char letter; // 0 for the problems, which are bits
     const char* text;
 };
 
@@ -37,7 +37,7 @@ std::string ProblemsFromTicks(const std::vector<bool>& ticks);
 
 // The flag letters a "Flags" cell shows as icons, with the pixels each icon
 // advances; other characters are skipped.
-int FlagIconIndex(char letter);  // -1 for no icon
+int FlagIconIndex(char letter); // -1 for no icon
 int FlagIconAdvance(char letter);
 // The joystick letters a "Joysticks" cell shows as icons; -1 for no icon.
 int JoystickIconIndex(char letter);

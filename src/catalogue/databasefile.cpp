@@ -24,9 +24,10 @@ bool ReadWidths(TStream& stream, std::string& widths) {
     unsigned char count[4];
     if (stream.Remaining() < 4 || stream.Read(count, 4) != 4)
         return false;
-    const std::int32_t n = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(count[0]) | (static_cast<std::uint32_t>(count[1]) << 8) |
-        (static_cast<std::uint32_t>(count[2]) << 16) | (static_cast<std::uint32_t>(count[3]) << 24));
+    const std::int32_t n = static_cast<std::int32_t>(static_cast<std::uint32_t>(count[0]) |
+                                                     (static_cast<std::uint32_t>(count[1]) << 8) |
+                                                     (static_cast<std::uint32_t>(count[2]) << 16) |
+                                                     (static_cast<std::uint32_t>(count[3]) << 24));
     if (n <= 0 || stream.Remaining() < n)
         return false;
     widths.resize(static_cast<std::size_t>(n));
@@ -35,15 +36,17 @@ bool ReadWidths(TStream& stream, std::string& widths) {
 
 bool WriteWidths(TStream& stream, const std::string& widths) {
     const auto n = static_cast<std::uint32_t>(widths.size());
-    const unsigned char count[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
-                                    static_cast<unsigned char>(n >> 16),
-                                    static_cast<unsigned char>(n >> 24)};
+    const unsigned char count[4] = {
+        static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+        static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
     if (stream.Write(count, 4) != 4)
         return false;
     return n == 0 || stream.Write(widths.data(), n) == static_cast<std::int64_t>(n);
 }
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrnoText() {
+    return std::strerror(errno);
+}
 
 // The folder part of a path, "." when it has none.
 std::string DirectoryOf(const std::string& path) {
@@ -61,7 +64,7 @@ void SyncDirectory(const std::string& directory) {
     }
 }
 
-}  // namespace
+} // namespace
 
 bool ReadDatabase(TStream& stream, TDatabaseGrid& games, TDatabaseGrid& directories,
                   std::string& error) {
@@ -162,7 +165,7 @@ void RemoveStaleSavingFiles(const std::string& prefix, SaveFileSystem& fileSyste
     }
 }
 
-}  // namespace
+} // namespace
 
 int SaveFileSystem::link(const std::string& from, const std::string& to) {
     return ::link(from.c_str(), to.c_str());
@@ -172,7 +175,9 @@ int SaveFileSystem::rename(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str());
 }
 
-int SaveFileSystem::unlink(const std::string& path) { return ::unlink(path.c_str()); }
+int SaveFileSystem::unlink(const std::string& path) {
+    return ::unlink(path.c_str());
+}
 
 int SaveFileSystem::copyFile(const std::string& from, const std::string& to) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -185,7 +190,8 @@ int SaveFileSystem::copyFile(const std::string& from, const std::string& to) {
         errno = saved;
         return -1;
     }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 07777);
+    const int out =
+        ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 07777);
     if (out < 0) {
         const int saved = errno;
         ::close(in);
@@ -193,7 +199,7 @@ int SaveFileSystem::copyFile(const std::string& from, const std::string& to) {
         return -1;
     }
     std::vector<char> buffer(1 << 16);
-    int failure = 0;  // the errno of the first failing call
+    int failure = 0; // the errno of the first failing call
     while (failure == 0) {
         const ssize_t got = ::read(in, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
@@ -203,7 +209,8 @@ int SaveFileSystem::copyFile(const std::string& from, const std::string& to) {
         if (got <= 0)
             break;
         for (ssize_t done = 0; failure == 0 && done < got;) {
-            const ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+            const ssize_t put =
+                ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
             if (put < 0 && errno == EINTR)
                 continue;
             if (put <= 0)

@@ -12,14 +12,15 @@ bool IsExistingFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-}  // namespace
+} // namespace
 
 TLineFile LocateLineFile(TDatabaseGrid& games, int row) {
     TLineFile file;
     // The folder: the "Directory" cell as the games table shows it (the path of
     // the directories line it names).
     const int directoryCol = games.ColumnIndex("Directory");
-    std::string folder(directoryCol >= 0 ? games.DisplayText(directoryCol, row) : std::string_view());
+    std::string folder(directoryCol >= 0 ? games.DisplayText(directoryCol, row)
+                                         : std::string_view());
     if (folder.empty())
         return file;
     if (folder.back() != '/')
@@ -34,7 +35,8 @@ TLineFile LocateLineFile(TDatabaseGrid& games, int row) {
     } else {
         const auto slash = file.archiveCell.find('\\');
         const std::string archiveName = file.archiveCell.substr(0, slash);
-        const std::string inner = slash == std::string::npos ? std::string() : file.archiveCell.substr(slash + 1);
+        const std::string inner =
+            slash == std::string::npos ? std::string() : file.archiveCell.substr(slash + 1);
         if (archiveName.empty()) {
             file.code = kUnusable;
             return file;

@@ -9,10 +9,10 @@
 class TDatabaseGrid;
 
 struct TLineFile {
-    int code = 0;             // kNoLocation, kUnusable or kFilePresent
-    std::string archiveCell;  // the "Archive" cell
-    std::string member;       // the member inside the archive; empty without one
-    std::string fullPath;     // the file itself, or the archive
+    int code = 0;            // kNoLocation, kUnusable or kFilePresent
+    std::string archiveCell; // the "Archive" cell
+    std::string member;      // the member inside the archive; empty without one
+    std::string fullPath;    // the file itself, or the archive
 };
 
 TLineFile LocateLineFile(TDatabaseGrid& games, int row);

@@ -5,9 +5,11 @@
 
 namespace {
 
-bool IsRecord(const TDatabaseGrid& table, int row) { return row >= 1 && row <= table.RecordCount(); }
+bool IsRecord(const TDatabaseGrid& table, int row) {
+    return row >= 1 && row <= table.RecordCount();
+}
 
-}  // namespace
+} // namespace
 
 void TLineMarking::MousePress(TDatabaseGrid& table, int row, bool shift, bool control) {
     if (control) {

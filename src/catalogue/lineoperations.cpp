@@ -16,7 +16,7 @@ std::string_view WithoutTrailingSlash(std::string_view path) {
     return path;
 }
 
-}  // namespace
+} // namespace
 
 int AddLine(TDatabaseGrid& table) {
     int row = table.RecordCount();
@@ -151,8 +151,8 @@ std::vector<int> ReferencedRows(const TDatabaseGrid& table, const TDatabaseGrid&
     return rows;
 }
 
-int MarkReferenced(TDatabaseGrid& table, const TDatabaseGrid& referencing, const std::string& column,
-                   TProgress& progress) {
+int MarkReferenced(TDatabaseGrid& table, const TDatabaseGrid& referencing,
+                   const std::string& column, TProgress& progress) {
     table.SetMarkedIds(std::string());
     if (table.ColumnIndex("ID") < 0 || referencing.ColumnIndex(column) < 0)
         return 0;
@@ -174,8 +174,8 @@ void SortByCurrentColumn(TDatabaseGrid& table, bool descending) {
 }
 
 std::string StatusText(const TDatabaseGrid& table, const std::string& noun) {
-    return std::to_string(table.RecordCount()) + " total lines; " + std::to_string(table.MarkedCount()) + " " +
-           noun + " marked";
+    return std::to_string(table.RecordCount()) + " total lines; " +
+           std::to_string(table.MarkedCount()) + " " + noun + " marked";
 }
 
 std::string SearchValues(const std::vector<std::string>& cells) {
@@ -192,5 +192,6 @@ std::string SearchValues(const std::vector<std::string>& cells) {
 
 void SearchLines(TDatabaseGrid& table, const std::vector<std::string>& cells, bool allMustMatch,
                  bool wildcard) {
-    table.MarkMatching(SearchValues(cells), table.DatabaseColumns(), allMustMatch, true, true, wildcard);
+    table.MarkMatching(SearchValues(cells), table.DatabaseColumns(), allMustMatch, true, true,
+                       wildcard);
 }

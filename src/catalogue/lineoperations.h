@@ -55,8 +55,8 @@ std::vector<int> ReferencedRows(const TDatabaseGrid& table, const TDatabaseGrid&
 inline constexpr const char* kCheckingReferencesCaption = "Checking referencies ...";
 // Removes all marks of table, then marks ReferencedRows (with the progress
 // display, not stoppable). Returns the number of lines marked.
-int MarkReferenced(TDatabaseGrid& table, const TDatabaseGrid& referencing, const std::string& column,
-                   TProgress& progress);
+int MarkReferenced(TDatabaseGrid& table, const TDatabaseGrid& referencing,
+                   const std::string& column, TProgress& progress);
 
 // Sorts the table by its current column's header text; a stable sort, so lines
 // that compare equal keep their order.

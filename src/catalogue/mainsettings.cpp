@@ -21,7 +21,8 @@ void TRecentFiles::Load(TSafeRegistry& registry) {
     m_items.clear();
     const int count = ReadIntegerDefault(registry, "LastUsedFiles", 0);
     for (int k = 1; k <= count && k <= MaxCount; ++k) {
-        const std::string file = ReadStringDefault(registry, "LastUsedFile" + std::to_string(k), "");
+        const std::string file =
+            ReadStringDefault(registry, "LastUsedFile" + std::to_string(k), "");
         if (!file.empty() && std::find(m_items.begin(), m_items.end(), file) == m_items.end())
             m_items.push_back(file);
     }
@@ -33,8 +34,10 @@ void TRecentFiles::Save(TSafeRegistry& registry) const {
         registry.WriteString("LastUsedFile" + std::to_string(k + 1), m_items[k]);
 }
 
-int LoadWindowPosition(TSafeRegistry& registry, const std::string& prefix, TWindowPosition& position) {
-    int* fields[] = {&position.State, &position.Left, &position.Top, &position.Width, &position.Height};
+int LoadWindowPosition(TSafeRegistry& registry, const std::string& prefix,
+                       TWindowPosition& position) {
+    int* fields[] = {&position.State, &position.Left, &position.Top, &position.Width,
+                     &position.Height};
     const char* names[] = {"State", "LeftPos", "TopPos", "Width", "Height"};
     for (int i = 0; i < 5; ++i) {
         const auto value = registry.ReadInteger(prefix + names[i]);
@@ -48,7 +51,8 @@ int LoadWindowPosition(TSafeRegistry& registry, const std::string& prefix, TWind
 
 void SaveWindowPosition(TSafeRegistry& registry, const std::string& prefix,
                         const TWindowPosition& position) {
-    const int values[] = {position.State, position.Left, position.Top, position.Width, position.Height};
+    const int values[] = {position.State, position.Left, position.Top, position.Width,
+                          position.Height};
     const char* names[] = {"State", "LeftPos", "TopPos", "Width", "Height"};
     for (int i = 0; i < 5; ++i)
         if (!registry.WriteInteger(prefix + names[i], values[i]))
@@ -59,13 +63,19 @@ bool TMainSettings::Load() {
     TSafeRegistry registry;
     if (!registry.OpenKeyReadOnly(SettingsKey))
         return false;
-    for (auto [name, value] : {std::pair{"MovingCursor", &MovingCursor}, {"PressingENTER", &PressingENTER},
-                               {"MouseClick", &MouseClick}, {"MouseDoubleClick", &MouseDoubleClick},
-                               {"PressingF3", &PressingF3}, {"PressingF4", &PressingF4},
-                               {"PressingF5", &PressingF5}, {"ScreensZoom", &ScreensZoom}})
+    for (auto [name, value] : {std::pair{"MovingCursor", &MovingCursor},
+                               {"PressingENTER", &PressingENTER},
+                               {"MouseClick", &MouseClick},
+                               {"MouseDoubleClick", &MouseDoubleClick},
+                               {"PressingF3", &PressingF3},
+                               {"PressingF4", &PressingF4},
+                               {"PressingF5", &PressingF5},
+                               {"ScreensZoom", &ScreensZoom}})
         *value = ReadIntegerDefault(registry, name, *value);
-    for (auto [name, value] : {std::pair{"ScreensStretch", &ScreensStretch}, {"ScreensGrid", &ScreensGrid},
-                               {"ScreensColours", &ScreensColours}, {"ScreensBlinking", &ScreensBlinking}})
+    for (auto [name, value] : {std::pair{"ScreensStretch", &ScreensStretch},
+                               {"ScreensGrid", &ScreensGrid},
+                               {"ScreensColours", &ScreensColours},
+                               {"ScreensBlinking", &ScreensBlinking}})
         *value = ReadBoolDefault(registry, name, *value);
     TextInfoFontName = ReadStringDefault(registry, "TextInfoFontName", TextInfoFontName);
     TextInfoFontSize = ReadIntegerDefault(registry, "TextInfoFontSize", TextInfoFontSize);
@@ -94,15 +104,19 @@ void TMainSettings::Save(const std::string& programPath) const {
     {
         TSafeRegistry registry;
         if (registry.OpenKey(SettingsKey, true)) {
-            for (auto [name, value] :
-                 {std::pair{"MovingCursor", MovingCursor}, {"PressingENTER", PressingENTER},
-                  {"MouseClick", MouseClick}, {"MouseDoubleClick", MouseDoubleClick},
-                  {"PressingF3", PressingF3}, {"PressingF4", PressingF4}, {"PressingF5", PressingF5},
-                  {"ScreensZoom", ScreensZoom}})
+            for (auto [name, value] : {std::pair{"MovingCursor", MovingCursor},
+                                       {"PressingENTER", PressingENTER},
+                                       {"MouseClick", MouseClick},
+                                       {"MouseDoubleClick", MouseDoubleClick},
+                                       {"PressingF3", PressingF3},
+                                       {"PressingF4", PressingF4},
+                                       {"PressingF5", PressingF5},
+                                       {"ScreensZoom", ScreensZoom}})
                 registry.WriteInteger(name, value);
-            for (auto [name, value] :
-                 {std::pair{"ScreensStretch", ScreensStretch}, {"ScreensGrid", ScreensGrid},
-                  {"ScreensColours", ScreensColours}, {"ScreensBlinking", ScreensBlinking}})
+            for (auto [name, value] : {std::pair{"ScreensStretch", ScreensStretch},
+                                       {"ScreensGrid", ScreensGrid},
+                                       {"ScreensColours", ScreensColours},
+                                       {"ScreensBlinking", ScreensBlinking}})
                 registry.WriteBool(name, value);
             registry.WriteString("TextInfoFontName", TextInfoFontName);
             registry.WriteInteger("TextInfoFontSize", TextInfoFontSize);

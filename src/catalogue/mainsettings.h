@@ -9,9 +9,9 @@
 
 class TSafeRegistry;
 
-extern const std::string ProgramKey;   // "Software\Quendra\Shelvio"
-extern const std::string SettingsKey;  // ProgramKey + "\Settings"
-extern const std::string BarsKey;      // SettingsKey + "\Bars"
+extern const std::string ProgramKey;  // "Software\Quendra\Shelvio"
+extern const std::string SettingsKey; // ProgramKey + "\Settings"
+extern const std::string BarsKey;     // SettingsKey + "\Bars"
 
 // The last-used files: most recent first, at most 10, no duplicates.
 class TRecentFiles final {
@@ -44,7 +44,8 @@ struct TWindowPosition {
 // into position; the first missing or unreadable value ends the reading, so the
 // values before it are taken and the rest keep theirs. A State other than
 // 0, 1 or 2 is ignored. Returns how many values were read.
-int LoadWindowPosition(TSafeRegistry& registry, const std::string& prefix, TWindowPosition& position);
+int LoadWindowPosition(TSafeRegistry& registry, const std::string& prefix,
+                       TWindowPosition& position);
 // Writes the five values; stops silently at the first failed write.
 void SaveWindowPosition(TSafeRegistry& registry, const std::string& prefix,
                         const TWindowPosition& position);
@@ -75,12 +76,12 @@ struct TMainSettings {
     int MarkedLineColor = 65535;
 
     TWindowPosition MainWindow;
-    bool MainWindowPositionRead = false;  // at least one position value was read
+    bool MainWindowPositionRead = false; // at least one position value was read
     // How many of State, LeftPos, TopPos, Width, Height were read, in this
     // order: reading stops at the first missing one, and only those before it apply.
     int MainWindowValuesRead = 0;
     TRecentFiles RecentFiles;
-    std::string BarsState;  // toolbar and tool window layout, as the window saved it
+    std::string BarsState; // toolbar and tool window layout, as the window saved it
 
     // Reads every value that exists; missing or unreadable ones keep their value.
     // False when the settings key does not exist (nothing is read).

@@ -1,15 +1,15 @@
 #include "catalogue/running.h"
 
+#include "archives/zipfiles.h"
 #include "catalogue/flags.h"
+#include "catalogue/linefile.h"
 #include "engine/databasegrid.h"
 #include "engine/stream.h"
 #include "engine/userinterface.h"
 #include "launch/applicationassociations.h"
 #include "launch/desktopapplications.h"
 #include "launch/executing.h"
-#include "catalogue/linefile.h"
 #include "launch/siblings.h"
-#include "archives/zipfiles.h"
 
 namespace {
 
@@ -20,10 +20,10 @@ void SendToTargets(const std::string& text, int targets, bool start) {
         SendToSibling(kSiblingPreviewer, text, kSiblingLoad, start);
 }
 
-}  // namespace
+} // namespace
 
-int RunLine(TDatabaseGrid& games, int row, TApplicationAssociations& associations, TCommand* started,
-            std::string* report) {
+int RunLine(TDatabaseGrid& games, int row, TApplicationAssociations& associations,
+            TCommand* started, std::string* report) {
     if (started)
         *started = TCommand{};
     if (report)
@@ -37,7 +37,8 @@ int RunLine(TDatabaseGrid& games, int row, TApplicationAssociations& association
         Tcompressedfile archive;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
-        const int result = archive.ExtractToTemporaryFile(file.fullPath, file.member, false, destination, crc, size);
+        const int result = archive.ExtractToTemporaryFile(file.fullPath, file.member, false,
+                                                          destination, crc, size);
         if (result == kExtractPassword) {
             UserInterface().ShowMessage("Compressed file is password-protected!");
             return file.code;
@@ -45,7 +46,8 @@ int RunLine(TDatabaseGrid& games, int row, TApplicationAssociations& association
         if (result != kExtractOk) {
             UserInterface().ShowMessage(archive.Problem() == TCompressedProblem::TempFolder
                                             ? std::string("Temporary files folder not present!")
-                                            : "Compressed file \r\n" + file.fullPath + "\r\ncould not be red properly!");
+                                            : "Compressed file \r\n" + file.fullPath +
+                                                  "\r\ncould not be red properly!");
             return file.code;
         }
     }
@@ -56,23 +58,26 @@ int RunLine(TDatabaseGrid& games, int row, TApplicationAssociations& association
         const std::string type = DocumentMimeType(destination);
         UserInterface().ShowDetailedMessage(
             "No valid application found!",
-            "File: " + destination + "\nFile type: " + (type.empty() ? std::string("unknown") : type) +
-                "\nReason: neither a line of the applications list nor the desktop names an application "
+            "File: " + destination +
+                "\nFile type: " + (type.empty() ? std::string("unknown") : type) +
+                "\nReason: neither a line of the applications list nor the desktop names an "
+                "application "
                 "for this file type, and no emulator of the fallback list (" +
                 associations.FallbackEmulators() + ") is installed.");
         return file.code;
     }
     std::string error;
     if (!StartCommand(command, error)) {
-        UserInterface().ShowDetailedMessage("Error running destination file!",
-                                            "File: " + destination + "\nCommand: " + CommandText(command) +
-                                                "\nReason: " + error);
+        UserInterface().ShowDetailedMessage(
+            "Error running destination file!",
+            "File: " + destination + "\nCommand: " + CommandText(command) + "\nReason: " + error);
         return file.code;
     }
     if (started)
         *started = command;
     if (report) {
-        const std::string name = origin.empty() ? command.program.substr(command.program.rfind('/') + 1) : origin;
+        const std::string name =
+            origin.empty() ? command.program.substr(command.program.rfind('/') + 1) : origin;
         *report = "Started " + name + ": " + CommandText(command);
     }
     return file.code;
@@ -90,7 +95,8 @@ int LoadLine(bool start, TDatabaseGrid& games, int row, int targets) {
     TMemoryStream memory;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
-    const int result = archive.ExtractToStream(file.fullPath, file.member, false, memory, crc, size);
+    const int result =
+        archive.ExtractToStream(file.fullPath, file.member, false, memory, crc, size);
     if (result == kExtractPassword) {
         UserInterface().ShowMessage("Compressed file is password-protected!");
         return kNoLocation;
@@ -107,7 +113,8 @@ void DispatchLineAction(TActionStyle style, int choice, TDatabaseGrid& games, in
         report->clear();
     if (choice <= 0 || row < 1 || row > games.RecordCount())
         return;
-    static constexpr int targets[] = {kLoadBlockEditor, kLoadPreviewer, kLoadBlockEditor | kLoadPreviewer};
+    static constexpr int targets[] = {kLoadBlockEditor, kLoadPreviewer,
+                                      kLoadBlockEditor | kLoadPreviewer};
     int code = -1;
     switch (style) {
     case TActionStyle::Click:

@@ -6,11 +6,11 @@
 #include "catalogue/cataloguedocument.h"
 #include "cli/commands.h"
 #include "cli/textprogress.h"
+#include "engine/databasegrid.h"
+#include "engine/velmora.h"
 #include "importers/folderscan.h"
 #include "importers/importmerge.h"
 #include "importers/textimport.h"
-#include "engine/databasegrid.h"
-#include "engine/velmora.h"
 
 #include <cstdio>
 
@@ -63,7 +63,7 @@ int SaveAndSummarise(TCatalogueDocument& document, const TMergeResult& result) {
     return kOk;
 }
 
-}  // namespace
+} // namespace
 
 int scanCommand(CommandLine& line) {
     line.addOption(kNoArchivesOption);
@@ -78,8 +78,9 @@ int scanCommand(CommandLine& line) {
     if (const int code = OpenCatalogue(document, operands.front()); code != kOk)
         return code;
     TTextProgress progress;
-    const TFolderScan scan = ScanFiles(std::vector<std::string>(operands.begin() + 1, operands.end()),
-                                       !line.isSet(kNoArchivesOption), progress);
+    const TFolderScan scan =
+        ScanFiles(std::vector<std::string>(operands.begin() + 1, operands.end()),
+                  !line.isSet(kNoArchivesOption), progress);
     const TMergeResult result = MergeScan(document, scan, progress);
     for (const std::string& problem : scan.problems)
         std::fprintf(stderr, "shelvio-cli: not read: %s\n", problem.c_str());
@@ -114,7 +115,8 @@ int importTabCommand(CommandLine& line) {
 
     TDatabaseGrid& games = document.DetectionTable();
     const std::vector<std::string> pickList = ImportPickList(games);
-    std::vector<TColumnMapping> mapping = ProposeMapping(pickList, lines.front(), line.value(kIgnoreOption));
+    std::vector<TColumnMapping> mapping =
+        ProposeMapping(pickList, lines.front(), line.value(kIgnoreOption));
     for (const std::string& map : line.values(kMapOption)) {
         const std::size_t equals = map.find('=');
         if (equals == std::string::npos)
@@ -125,7 +127,8 @@ int importTabCommand(CommandLine& line) {
         if (!destination.empty()) {
             entry.clear();
             for (const std::string& candidate : pickList)
-                if (SameTextAscii(candidate.front() == '*' ? candidate.substr(1) : candidate, destination))
+                if (SameTextAscii(candidate.front() == '*' ? candidate.substr(1) : candidate,
+                                  destination))
                     entry = candidate;
             if (entry.empty() || entry == kIgnoreData)
                 return usageError("no games column or standard column is called " + destination);
@@ -141,11 +144,12 @@ int importTabCommand(CommandLine& line) {
     }
     for (const TColumnMapping& row : mapping)
         if (row.destination == kNoDestination)
-            std::fprintf(stderr, "shelvio-cli: import column \"%s\" has no destination; ignored\n", row.column.c_str());
+            std::fprintf(stderr, "shelvio-cli: import column \"%s\" has no destination; ignored\n",
+                         row.column.c_str());
     const std::string destinations = ApplyMapping(games, mapping);
     TTextProgress progress;
     const TMergeResult result = MergeImportRows(document, lines, 1, destinations, progress);
     return SaveAndSummarise(document, result);
 }
 
-}  // namespace cli
+} // namespace cli

@@ -62,7 +62,8 @@ std::vector<int> RowsOf(const TDatabaseGrid& table, const std::vector<std::strin
     return rows;
 }
 
-int MissingIds(const std::string& file, const std::string& table, const std::vector<std::string>& missing) {
+int MissingIds(const std::string& file, const std::string& table,
+               const std::vector<std::string>& missing) {
     std::string list;
     for (const std::string& id : missing)
         list += (list.empty() ? "" : ", ") + id;
@@ -106,7 +107,7 @@ int SetLocks(CommandLine& line, bool on) {
     return Save(document);
 }
 
-}  // namespace
+} // namespace
 
 int addCommand(CommandLine& line) {
     LineArguments parsed;
@@ -138,7 +139,8 @@ int addCommand(CommandLine& line) {
         if (games && table.ColumnName(col) == "Directory" && value.find('/') != std::string::npos) {
             // A folder path: find or add its directories line and refer to it.
             const std::string folder = value.back() == '/' ? value : value + "/";
-            LinkDirectory(table, "Directory", row, folder, "Directory", document.DirectoriesTable());
+            LinkDirectory(table, "Directory", row, folder, "Directory",
+                          document.DirectoriesTable());
             continue;
         }
         table.SetCell(col, row, value);
@@ -169,9 +171,13 @@ int deleteCommand(CommandLine& line) {
     return Save(document);
 }
 
-int lockCommand(CommandLine& line) { return SetLocks(line, true); }
+int lockCommand(CommandLine& line) {
+    return SetLocks(line, true);
+}
 
-int unlockCommand(CommandLine& line) { return SetLocks(line, false); }
+int unlockCommand(CommandLine& line) {
+    return SetLocks(line, false);
+}
 
 int foldersCommand(CommandLine& line) {
     LineArguments parsed;
@@ -186,7 +192,8 @@ int foldersCommand(CommandLine& line) {
     const int idCol = folders.ColumnIndex("ID");
     const int pathCol = folders.ColumnIndex("Directory");
     if (idCol < 0 || pathCol < 0)
-        return fileError(parsed.file, "the directories table has no \"ID\" or \"Directory\" column");
+        return fileError(parsed.file,
+                         "the directories table has no \"ID\" or \"Directory\" column");
     if (parsed.unused) {
         // The window's "Mark used entries", inverted.
         TTextProgress progress;
@@ -196,7 +203,8 @@ int foldersCommand(CommandLine& line) {
     for (int row = 1; row <= folders.RecordCount(); ++row) {
         if (folders.IsRecordEmpty(row, true) || (parsed.unused && folders.IsMarked(row)))
             continue;
-        out.append(std::string(folders.Cell(idCol, row)) + "\t" + std::string(folders.Cell(pathCol, row)) + "\n");
+        out.append(std::string(folders.Cell(idCol, row)) + "\t" +
+                   std::string(folders.Cell(pathCol, row)) + "\n");
     }
     return kOk;
 }

@@ -30,7 +30,8 @@ std::unique_ptr<QCoreApplication> EnsureApplication() {
 }
 
 bool EndsWithPpm(const std::string& file) {
-    return file.size() >= 4 && SameTextAscii(std::string_view(file).substr(file.size() - 4), ".ppm");
+    return file.size() >= 4 &&
+           SameTextAscii(std::string_view(file).substr(file.size() - 4), ".ppm");
 }
 
 // Binary PPM (P6, 8 bits per channel) for names ending in ".ppm", else PNG.
@@ -40,7 +41,8 @@ int WritePicture(const TPixelBuffer& picture, const std::string& out) {
     if (!file.open(QIODevice::WriteOnly))
         return fileError(out, "cannot write the file: " + file.errorString().toStdString());
     if (EndsWithPpm(out)) {
-        std::string bytes = "P6\n" + std::to_string(picture.Width) + " " + std::to_string(picture.Height) + "\n255\n";
+        std::string bytes = "P6\n" + std::to_string(picture.Width) + " " +
+                            std::to_string(picture.Height) + "\n255\n";
         bytes.reserve(bytes.size() + picture.Pixels.size() * 3);
         for (const std::uint32_t pixel : picture.Pixels) {
             bytes.push_back(char((pixel >> 16) & 0xFF));
@@ -57,14 +59,15 @@ int WritePicture(const TPixelBuffer& picture, const std::string& out) {
     return kOk;
 }
 
-}  // namespace
+} // namespace
 
 int renderScreenCommand(CommandLine& line) {
     const QCommandLineOption zoomOption("zoom", "percentage", "N", "100");
     const QCommandLineOption gridOption("grid");
     const QCommandLineOption noColoursOption("no-colours");
     const QCommandLineOption flashOption("flash");
-    for (const QCommandLineOption* option : {&zoomOption, &gridOption, &noColoursOption, &flashOption})
+    for (const QCommandLineOption* option :
+         {&zoomOption, &gridOption, &noColoursOption, &flashOption})
         line.addOption(*option);
     if (!line.parse())
         return line.parseError();
@@ -83,10 +86,11 @@ int renderScreenCommand(CommandLine& line) {
         return fileError(files[0], "cannot read the file: " + file.errorString().toStdString());
     const QByteArray data = file.read(kScreenDataSize + 1);
     if (data.size() != kScreenDataSize)
-        return fileError(files[0], "gives no picture: a screen file holds exactly 6912 bytes, this one " +
-                                       std::to_string(file.size()));
-    const TPixelBuffer picture =
-        RenderScreenPicture(std::string_view(data.constData(), std::size_t(data.size())), zoom, grid, colours, flash);
+        return fileError(files[0],
+                         "gives no picture: a screen file holds exactly 6912 bytes, this one " +
+                             std::to_string(file.size()));
+    const TPixelBuffer picture = RenderScreenPicture(
+        std::string_view(data.constData(), std::size_t(data.size())), zoom, grid, colours, flash);
     const auto application = EnsureApplication();
     return WritePicture(picture, files[1]);
 }
@@ -102,7 +106,8 @@ int renderPictureCommand(CommandLine& line) {
         return fileError(files[0], "no such file");
     TPixelBuffer picture;
     if (!LoadPictureFile(files[0], picture))
-        return fileError(files[0], "gives no picture (BMP, GIF, JPEG, PNG, QPX and SevenUp pictures are read)");
+        return fileError(
+            files[0], "gives no picture (BMP, GIF, JPEG, PNG, QPX and SevenUp pictures are read)");
     return WritePicture(picture, files[1]);
 }
 

@@ -7,7 +7,7 @@ namespace {
 
 constexpr int kBarWidth = 30;
 
-}  // namespace
+} // namespace
 
 TTextProgress::TTextProgress(std::FILE* stream, bool force)
     : m_stream(stream), m_enabled(force || isatty(fileno(stream)) == 1) {}

@@ -27,7 +27,7 @@ std::string MapColumnType(std::string_view type) {
     return "Text";
 }
 
-}  // namespace
+} // namespace
 
 TDatabaseGrid::ResetScope::ResetScope(TDatabaseGrid& table) : m_table(table) {
     if (m_table.m_resetDepth++ == 0)
@@ -45,7 +45,8 @@ void TDatabaseGrid::NotifyCellsChanged(int firstRow, int lastRow) {
 }
 
 void TDatabaseGrid::AddObserver(TGridObserver* observer) {
-    if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
+    if (observer &&
+        std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
         m_observers.push_back(observer);
 }
 
@@ -132,7 +133,8 @@ void TDatabaseGrid::ApplyColumnTypes() {
     m_types.clear();
     m_types.reserve(static_cast<std::size_t>(m_colCount));
     for (int col = 0; col < m_colCount; ++col) {
-        const bool isKey = !m_primaryKeyColumn.empty() && SameTextAscii(ColumnName(col), m_primaryKeyColumn);
+        const bool isKey =
+            !m_primaryKeyColumn.empty() && SameTextAscii(ColumnName(col), m_primaryKeyColumn);
         m_types.push_back(isKey ? "Number"
                                 : MapColumnType(static_cast<std::size_t>(col) < given.size()
                                                     ? given[static_cast<std::size_t>(col)]
@@ -226,13 +228,15 @@ void TDatabaseGrid::SetKeyCell(int row, std::string_view value) {
 }
 
 const std::string& TDatabaseGrid::ColumnName(int col) const {
-    return col >= 0 && col < static_cast<int>(m_names.size()) ? m_names[static_cast<std::size_t>(col)]
-                                                               : kEmpty;
+    return col >= 0 && col < static_cast<int>(m_names.size())
+               ? m_names[static_cast<std::size_t>(col)]
+               : kEmpty;
 }
 
 const std::string& TDatabaseGrid::ColumnType(int col) const {
-    return col >= 0 && col < static_cast<int>(m_types.size()) ? m_types[static_cast<std::size_t>(col)]
-                                                               : kEmpty;
+    return col >= 0 && col < static_cast<int>(m_types.size())
+               ? m_types[static_cast<std::size_t>(col)]
+               : kEmpty;
 }
 
 std::string TDatabaseGrid::HeaderText(int col) const {
@@ -258,7 +262,9 @@ int TDatabaseGrid::ColumnIndex(std::string_view name) const {
     return it == m_nameIndex.end() ? -1 : it->second;
 }
 
-std::string TDatabaseGrid::CurrentColumnName() const { return ColumnName(m_col); }
+std::string TDatabaseGrid::CurrentColumnName() const {
+    return ColumnName(m_col);
+}
 
 bool TDatabaseGrid::ColumnInList(std::string_view name, std::string_view list) const {
     int index = 0;
@@ -287,7 +293,8 @@ void TDatabaseGrid::AddToColumnList(std::string_view name, const std::string& li
     }
 }
 
-std::string TDatabaseGrid::RemoveFromColumnList(std::string_view name, std::string_view list) const {
+std::string TDatabaseGrid::RemoveFromColumnList(std::string_view name,
+                                                std::string_view list) const {
     std::vector<std::string> kept;
     for (auto& field : SplitFields(list, '|'))
         if (!SameTextAscii(field, name))
@@ -380,7 +387,7 @@ int TDatabaseGrid::NewRecord(int position) {
         InvalidateKeyIndex();
     } else {
         m_cells.InsertRecords(RecordCount(), 1);
-        KeyCellChanged(row, "\x01", "");  // a new key cell, empty
+        KeyCellChanged(row, "\x01", ""); // a new key cell, empty
     }
     if (observing)
         ForEachObserver([](TGridObserver& o) { o.EndInsertRecords(); });
@@ -466,7 +473,9 @@ bool TDatabaseGrid::IsRecordEmpty(int row, bool exceptKey) const {
     return true;
 }
 
-bool TDatabaseGrid::IsTableEmpty() const { return RecordCount() == 1 && IsRecordEmpty(1, true); }
+bool TDatabaseGrid::IsTableEmpty() const {
+    return RecordCount() == 1 && IsRecordEmpty(1, true);
+}
 
 bool TDatabaseGrid::IsColumnEmpty(std::string_view name) const {
     const int col = ColumnIndex(name);
@@ -565,7 +574,9 @@ void TDatabaseGrid::UnmarkRecord(int row) {
     SetMarkedIds(marks);
 }
 
-int TDatabaseGrid::MarkedCount() const { return FieldCount(m_markedIds, '|'); }
+int TDatabaseGrid::MarkedCount() const {
+    return FieldCount(m_markedIds, '|');
+}
 
 void TDatabaseGrid::GotoFirstMarked() {
     int target = 1;
@@ -631,7 +642,8 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
         if (wildcard)
             c.pattern = CompilePattern(c.value);
         // Whether a column resolves through another table is decided once, at the current row.
-        if (LookupPossible(c.col, m_row) && !GetLookupTarget(c.col, m_row, c.resultColumn, c.target))
+        if (LookupPossible(c.col, m_row) &&
+            !GetLookupTarget(c.col, m_row, c.resultColumn, c.target))
             c.target = nullptr;
         criteria.push_back(std::move(c));
     }
@@ -654,8 +666,8 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
                 std::string_view cell = m_cells.Get(c.col, row - 1);
                 if (c.target)
                     cell = c.target->LookupView(cell, c.resultCol);
-                const bool match = wildcard ? MatchPattern(c.pattern, cell, false)
-                                            : SameTextAscii(cell, c.value);
+                const bool match =
+                    wildcard ? MatchPattern(c.pattern, cell, false) : SameTextAscii(cell, c.value);
                 state = allMustMatch ? (state && match) : (state || match);
             }
             if (state && m_keyCol >= 0) {
@@ -692,7 +704,8 @@ bool TDatabaseGrid::LookupPossible(int col, int row) {
         return false;
     bool possible = m_alwaysPerformLookUp || ColumnInList(ColumnName(col), m_lookupColumns);
     if (OnOwnerLookUpPossible)
-        OnOwnerLookUpPossible(*this, col, row, ColumnName(col), std::string(Cell(col, row)), possible);
+        OnOwnerLookUpPossible(*this, col, row, ColumnName(col), std::string(Cell(col, row)),
+                              possible);
     return possible;
 }
 

@@ -302,7 +302,9 @@ private:
         m_keyIndexValid = false;
         m_firstPossiblyEmpty = 1;
     }
-    void RecordMayBeEmpty(int row) const { m_firstPossiblyEmpty = std::min(m_firstPossiblyEmpty, row); }
+    void RecordMayBeEmpty(int row) const {
+        m_firstPossiblyEmpty = std::min(m_firstPossiblyEmpty, row);
+    }
     void BuildKeyIndex() const;
     void KeyCellChanged(int row, std::string_view oldKey, std::string_view newKey);
     void RebuildMarkSet();
@@ -321,8 +323,7 @@ private:
     void NotifyCellsChanged(int firstRow, int lastRow);
     bool Observing() const { return !m_observers.empty() && m_resetDepth == 0; }
     // Calls f for each observer; observers may remove themselves meanwhile.
-    template <class F>
-    void ForEachObserver(F f) {
+    template <class F> void ForEachObserver(F f) {
         if (m_observers.empty())
             return;
         const std::vector<TGridObserver*> observers = m_observers;
@@ -335,9 +336,9 @@ private:
 
     TCellStore m_cells;
     int m_colCount = 1;
-    std::vector<std::string> m_names;                   // the fields of m_databaseColumns
-    std::unordered_map<std::string, int> m_nameIndex;  // folded name -> first column
-    std::vector<std::string> m_types;                   // the fields of m_columnTypes
+    std::vector<std::string> m_names;                 // the fields of m_databaseColumns
+    std::unordered_map<std::string, int> m_nameIndex; // folded name -> first column
+    std::vector<std::string> m_types;                 // the fields of m_columnTypes
     int m_keyCol = -1;
     std::vector<int> m_columnWidths;
     int m_defaultRowHeight = 24;
@@ -358,7 +359,7 @@ private:
     bool m_autoInitPrimaryKey = false;
 
     std::string m_markedIds;
-    TStringSet m_markSet;  // the fields of m_markedIds
+    TStringSet m_markSet; // the fields of m_markedIds
     TColor m_markedColor = clWindow;
 
     std::string m_databaseName, m_databaseDescription;

@@ -46,7 +46,7 @@ void SetProgress(TProgressBar* bar, int position) {
         bar->SetPosition(position);
 }
 
-}  // namespace
+} // namespace
 
 bool TDatabaseGrid::SaveToStream(TStream& stream, bool force) {
     if (m_readOnly && !force)
@@ -135,7 +135,8 @@ bool TDatabaseGrid::LoadFromStream(TStream& stream, bool adoptStructure, bool re
                 return false;
             }
             if (!seen.insert(UpperCaseAscii(blockName)).second) {
-                m_loadError = "the column name \"" + blockName + "\" appears twice (letter case is not told apart)";
+                m_loadError = "the column name \"" + blockName +
+                              "\" appears twice (letter case is not told apart)";
                 return false;
             }
         }

@@ -11,9 +11,9 @@ namespace {
 
 struct SortKey {
     char kind;
-    std::vector<std::string_view> text;  // by original record index
-    std::vector<std::string> letters;      // "P"/"L": the text without digits
-    std::vector<int> number;               // "P"/"L"/"N": the text as a number
+    std::vector<std::string_view> text; // by original record index
+    std::vector<std::string> letters;   // "P"/"L": the text without digits
+    std::vector<int> number;            // "P"/"L"/"N": the text as a number
 };
 
 std::string WithoutDigits(std::string_view text) {
@@ -47,7 +47,7 @@ int Compare(const SortKey& key, int a, int b) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void TDatabaseGrid::Sort(bool descending) {
     if (m_readOnly && m_sortingModifies)
@@ -105,7 +105,7 @@ void TDatabaseGrid::Sort(bool descending) {
     for (int i = 0; i < records && !swapped; ++i)
         swapped = order[static_cast<std::size_t>(i)] != i;
 
-    keys.clear();  // the views go before the cells move
+    keys.clear(); // the views go before the cells move
     m_cells.Permute(order);
     // Sorted records lie in order in a fresh arena, which also folds in the edits.
     m_cells.Compact();

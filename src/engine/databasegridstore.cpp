@@ -21,7 +21,7 @@ std::size_t CountedLength(const char* p) {
 // Below this an arena is plain heap memory.
 constexpr std::size_t kMappedArena = std::size_t(4) << 20;
 
-}  // namespace
+} // namespace
 
 TArenaBytes::TArenaBytes(std::size_t size) {
     if (size == 0)
@@ -29,7 +29,8 @@ TArenaBytes::TArenaBytes(std::size_t size) {
     if (size >= kMappedArena) {
         constexpr std::size_t kHugePage = std::size_t(2) << 20;
         const std::size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
-        void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* p =
+            ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p != MAP_FAILED) {
 #ifdef MADV_HUGEPAGE
             ::madvise(p, mapped, MADV_HUGEPAGE);
@@ -162,7 +163,8 @@ void TCellStore::Permute(const std::vector<int>& order) {
 }
 
 void TCellStore::InsertColumn(int index) {
-    m_columns.insert(m_columns.begin() + index, std::vector<Ref>(static_cast<std::size_t>(m_records), kEmpty));
+    m_columns.insert(m_columns.begin() + index,
+                     std::vector<Ref>(static_cast<std::size_t>(m_records), kEmpty));
 }
 
 void TCellStore::EraseColumn(int index) {
@@ -204,7 +206,7 @@ void TCellStore::Compact() {
                 total += 2 + length;
         }
     if (total > kMaxArena)
-        return;  // cannot be one arena; the cells stay where they are
+        return; // cannot be one arena; the cells stay where they are
 
     TArenaBytes fresh(total);
     std::deque<std::string> kept;
@@ -256,8 +258,10 @@ bool TCellStore::LoadCells(TStream& stream, int records, const std::vector<int>&
         const std::size_t missing = n - (filled - position);
         if (capacity - filled < missing)
             return false;
-        const std::size_t wanted = canSeek ? std::max(missing, std::min(kLoadChunk, capacity - filled)) : missing;
-        const std::int64_t got = stream.Read(buffer.get() + filled, static_cast<std::int64_t>(wanted));
+        const std::size_t wanted =
+            canSeek ? std::max(missing, std::min(kLoadChunk, capacity - filled)) : missing;
+        const std::int64_t got =
+            stream.Read(buffer.get() + filled, static_cast<std::int64_t>(wanted));
         if (got > 0)
             filled += static_cast<std::size_t>(got);
         return filled - position >= n;
@@ -269,7 +273,8 @@ bool TCellStore::LoadCells(TStream& stream, int records, const std::vector<int>&
         if (progress)
             progress(k + 1);
         const int col = target[static_cast<std::size_t>(k)];
-        Ref* out = col >= 0 ? m_columns[static_cast<std::size_t>(col)].data() + firstRecord : nullptr;
+        Ref* out =
+            col >= 0 ? m_columns[static_cast<std::size_t>(col)].data() + firstRecord : nullptr;
         for (int i = 0; i < records; ++i) {
             if (!ensure(2)) {
                 ok = false;

@@ -44,7 +44,7 @@ public:
 
 private:
     char* m_data = nullptr;
-    std::size_t m_mapped = 0;  // 0: allocated with new[]
+    std::size_t m_mapped = 0; // 0: allocated with new[]
 };
 
 class TCellStore final {
@@ -100,13 +100,14 @@ private:
     using Ref = std::uint32_t;
     static constexpr Ref kEmpty = 0xFFFFFFFFu;
     static constexpr Ref kOverflow = 0x80000000u;
-    static constexpr std::size_t kMaxArena = 0x7FFFFFF0u;  // offsets below kOverflow
+    static constexpr std::size_t kMaxArena = 0x7FFFFFF0u; // offsets below kOverflow
     static constexpr std::size_t kMaxCounted = 65535;
 
     std::string_view View(Ref ref) const {
         if (ref < kOverflow) {
             const auto* p = reinterpret_cast<const unsigned char*>(m_arena.get()) + ref;
-            return {reinterpret_cast<const char*>(p) + 2, static_cast<std::size_t>(p[0] | (p[1] << 8))};
+            return {reinterpret_cast<const char*>(p) + 2,
+                    static_cast<std::size_t>(p[0] | (p[1] << 8))};
         }
         if (ref == kEmpty)
             return {};
@@ -122,8 +123,8 @@ private:
     std::vector<std::vector<Ref>> m_columns;
     int m_records = 0;
     TArenaBytes m_arena;
-    std::size_t m_arenaSize = 0;  // bytes in use
-    std::size_t m_dead = 0;       // arena bytes no cell refers to
+    std::size_t m_arenaSize = 0; // bytes in use
+    std::size_t m_dead = 0;      // arena bytes no cell refers to
     // Slots never move (a deque), so views of other cells survive edits.
     std::deque<std::string> m_overflow;
     std::vector<Ref> m_freeOverflow;

@@ -13,11 +13,15 @@ public:
 TSilentProgress silentProgress;
 TProgress* current = &silentProgress;
 
-}  // namespace
+} // namespace
 
-TProgress& Progress() { return *current; }
+TProgress& Progress() {
+    return *current;
+}
 
-void SetProgress(TProgress* progress) { current = progress ? progress : &silentProgress; }
+void SetProgress(TProgress* progress) {
+    current = progress ? progress : &silentProgress;
+}
 
 int ProgressPercent(int position, int maximum) {
     const long long divisor = maximum == 0 ? 1 : maximum;

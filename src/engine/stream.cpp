@@ -62,9 +62,13 @@ TFileStream::TFileStream(const std::string& path, Mode mode) : m_mode(mode) {
     m_buffer.resize(kBufferSize);
 }
 
-TFileStream::~TFileStream() { Close(); }
+TFileStream::~TFileStream() {
+    Close();
+}
 
-std::int64_t TFileStream::Size() const { return m_size; }
+std::int64_t TFileStream::Size() const {
+    return m_size;
+}
 
 std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
     if (m_fd < 0 || m_mode != Mode::Read || count <= 0)
@@ -94,8 +98,8 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
             m_bufferStart = 0;
             m_bufferEnd = static_cast<std::size_t>(n);
         }
-        const std::size_t n =
-            std::min<std::size_t>(m_bufferEnd - m_bufferStart, static_cast<std::size_t>(count - done));
+        const std::size_t n = std::min<std::size_t>(m_bufferEnd - m_bufferStart,
+                                                    static_cast<std::size_t>(count - done));
         std::memcpy(out + done, m_buffer.data() + m_bufferStart, n);
         m_bufferStart += n;
         done += static_cast<std::int64_t>(n);
@@ -109,7 +113,8 @@ bool TFileStream::Seek(std::int64_t position) {
         return false;
     // Within the buffered bytes the buffer stays; elsewhere the file moves.
     const std::int64_t bufferedFrom = m_position - static_cast<std::int64_t>(m_bufferStart);
-    const std::int64_t bufferedTo = m_position + static_cast<std::int64_t>(m_bufferEnd - m_bufferStart);
+    const std::int64_t bufferedTo =
+        m_position + static_cast<std::int64_t>(m_bufferEnd - m_bufferStart);
     if (position >= bufferedFrom && position <= bufferedTo) {
         m_bufferStart = static_cast<std::size_t>(position - bufferedFrom);
     } else {
@@ -129,8 +134,8 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
     while (done < count) {
         if (m_bufferEnd == m_buffer.size() && !FlushBuffer())
             break;
-        const std::size_t n =
-            std::min<std::size_t>(m_buffer.size() - m_bufferEnd, static_cast<std::size_t>(count - done));
+        const std::size_t n = std::min<std::size_t>(m_buffer.size() - m_bufferEnd,
+                                                    static_cast<std::size_t>(count - done));
         std::memcpy(m_buffer.data() + m_bufferEnd, in + done, n);
         m_bufferEnd += n;
         done += static_cast<std::int64_t>(n);

@@ -73,11 +73,11 @@ private:
 
     int m_fd = -1;
     Mode m_mode;
-    std::int64_t m_size = 0;      // file size when reading; bytes written when writing
-    std::int64_t m_position = 0;  // logical position
+    std::int64_t m_size = 0;     // file size when reading; bytes written when writing
+    std::int64_t m_position = 0; // logical position
     std::vector<char> m_buffer;
-    std::size_t m_bufferStart = 0;  // read: next unread byte in the buffer
-    std::size_t m_bufferEnd = 0;    // read: end of valid bytes; write: bytes pending
+    std::size_t m_bufferStart = 0; // read: next unread byte in the buffer
+    std::size_t m_bufferEnd = 0;   // read: end of valid bytes; write: bytes pending
     bool m_failed = false;
     std::string m_error;
 };

@@ -10,7 +10,9 @@ public:
         std::fprintf(stderr, "%s\n", question.c_str());
         return withCancel ? TAnswer::Cancel : TAnswer::No;
     }
-    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void ShowMessage(const std::string& text) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
     void ShowDetailedMessage(const std::string& text, const std::string& detail) override {
         std::fprintf(stderr, "%s\n%s\n", text.c_str(), detail.c_str());
     }
@@ -19,9 +21,11 @@ public:
 TTerminalInterface terminalInterface;
 TUserInterface* current = &terminalInterface;
 
-}  // namespace
+} // namespace
 
-TUserInterface& UserInterface() { return *current; }
+TUserInterface& UserInterface() {
+    return *current;
+}
 
 void SetUserInterface(TUserInterface* userInterface) {
     current = userInterface ? userInterface : &terminalInterface;

@@ -328,7 +328,7 @@ std::string nameFilterOf(std::string_view caption, std::string_view masks) {
 }
 
 OpenDialogSetup PrepareOpenDialog(const std::string& fileName, int format, std::uint16_t flags,
-                                   const FormatSet& set) {
+                                  const FormatSet& set) {
     OpenDialogSetup setup;
     setup.fileName = fileName;
     setup.filter = BuildFilter(set, flags);

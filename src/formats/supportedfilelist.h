@@ -77,7 +77,7 @@ struct OpenDialogSetup {
 // With flag bit 0 the first pair is chosen; otherwise the last pair with a mask of
 // one of the format's extensions. The default suffix is the format's first extension.
 OpenDialogSetup PrepareOpenDialog(const std::string& fileName, int format, std::uint16_t flags,
-                                   const FormatSet& set);
+                                  const FormatSet& set);
 // "Caption (*.a;*.b)" and "*.a;*.b" as a QFileDialog name filter "Caption (*.a *.b)".
 std::string nameFilterOf(std::string_view caption, std::string_view masks);
 

@@ -1,14 +1,14 @@
 #include "importers/folderscan.h"
 
+#include "archives/archivereader.h"
 #include "catalogue/cataloguedocument.h"
 #include "catalogue/flags.h"
+#include "catalogue/running.h"
 #include "engine/databasegrid.h"
 #include "engine/progress.h"
 #include "engine/velmora.h"
-#include "importers/standardcolumns.h"
-#include "archives/archivereader.h"
-#include "catalogue/running.h"
 #include "formats/supportedfilelist.h"
+#include "importers/standardcolumns.h"
 #include "spectrum/crc32.h"
 
 #include <algorithm>
@@ -54,7 +54,8 @@ std::string Row(const std::string& folder, const std::string& fileName, const st
                 const std::string& number, std::int64_t size, const std::string& crc) {
     std::string name, year, publisher;
     const std::size_t slash = fileName.find_last_of("/\\");
-    NameParts(slash == std::string::npos ? std::string_view(fileName) : std::string_view(fileName).substr(slash + 1),
+    NameParts(slash == std::string::npos ? std::string_view(fileName)
+                                         : std::string_view(fileName).substr(slash + 1),
               name, year, publisher);
     std::string row;
     for (const std::string* field : {&folder, &fileName, &archive, &number}) {
@@ -67,7 +68,9 @@ std::string Row(const std::string& folder, const std::string& fileName, const st
 }
 
 // A TAB, CR or LF would break the row: such names are not taken.
-bool FitsInARow(std::string_view text) { return text.find_first_of("\t\r\n") == std::string_view::npos; }
+bool FitsInARow(std::string_view text) {
+    return text.find_first_of("\t\r\n") == std::string_view::npos;
+}
 
 class TScanner {
 public:
@@ -92,7 +95,8 @@ public:
             std::sort(entries.begin(), entries.end());
             for (const fs::path& entry : entries) {
                 // Links to folders are not followed: they may lead in a circle.
-                if (fs::is_symlink(fs::symlink_status(entry, error)) && fs::is_directory(fs::status(entry, error)))
+                if (fs::is_symlink(fs::symlink_status(entry, error)) &&
+                    fs::is_directory(fs::status(entry, error)))
                     continue;
                 Collect(entry);
             }
@@ -119,7 +123,9 @@ public:
     }
 
 private:
-    void Problem(const std::string& path, const std::string& reason) { m_scan.problems.push_back(path + ": " + reason); }
+    void Problem(const std::string& path, const std::string& reason) {
+        m_scan.problems.push_back(path + ": " + reason);
+    }
 
     void Add(const std::string& folder, const std::string& fileName, const std::string& archive,
              const std::string& number, std::int64_t size, const std::string& crc) {
@@ -201,15 +207,17 @@ private:
     std::vector<fs::path> m_files;
 };
 
-}  // namespace
+} // namespace
 
 bool IsSpectrumProgram(std::string_view fileName) {
     return (FormatCategories(fileName) & kProgramCategories) != 0;
 }
 
-void NameParts(std::string_view fileName, std::string& name, std::string& year, std::string& publisher) {
+void NameParts(std::string_view fileName, std::string& name, std::string& year,
+               std::string& publisher) {
     const std::size_t dot = fileName.rfind('.');
-    std::string_view base = dot == std::string_view::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+    std::string_view base =
+        dot == std::string_view::npos || dot == 0 ? fileName : fileName.substr(0, dot);
     year.clear();
     publisher.clear();
     // "Title (1984)(Publisher)[tags]": the year is four digits, or digits ending in "x".
@@ -219,9 +227,11 @@ void NameParts(std::string_view fileName, std::string& name, std::string& year, 
         const std::size_t close = rest.find(')');
         if (close == 4 && rest.size() > 5 && rest[5] == '(') {
             const std::string_view candidate = rest.substr(0, 4);
-            const bool isYear = std::all_of(candidate.begin(), candidate.end(), [](char c) {
-                return (c >= '0' && c <= '9') || c == 'x' || c == 'X';
-            }) && candidate[0] >= '0' && candidate[0] <= '9';
+            const bool isYear =
+                std::all_of(
+                    candidate.begin(), candidate.end(),
+                    [](char c) { return (c >= '0' && c <= '9') || c == 'x' || c == 'X'; }) &&
+                candidate[0] >= '0' && candidate[0] <= '9';
             const std::size_t end = rest.find(')', 6);
             if (isYear && end != std::string_view::npos) {
                 year = std::string(candidate);
@@ -233,7 +243,8 @@ void NameParts(std::string_view fileName, std::string& name, std::string& year, 
     name = std::string(base);
 }
 
-TFolderScan ScanFiles(const std::vector<std::string>& paths, bool withArchives, TProgress& progress) {
+TFolderScan ScanFiles(const std::vector<std::string>& paths, bool withArchives,
+                      TProgress& progress) {
     TFolderScan scan;
     TScanner scanner(scan, withArchives);
     for (const std::string& path : paths) {
@@ -267,7 +278,8 @@ TMergeResult MergeScan(TCatalogueDocument& document, const TFolderScan& scan, TP
     const auto fileCheck = document.CheckLineFile;
     document.CheckLineFile = [&scan, &fileCheck](TDatabaseGrid& table, int row) {
         const int dirCol = table.ColumnIndex("Directory");
-        const std::string folder = WithoutTrailingSlash(dirCol >= 0 ? std::string(table.DisplayText(dirCol, row)) : std::string());
+        const std::string folder = WithoutTrailingSlash(
+            dirCol >= 0 ? std::string(table.DisplayText(dirCol, row)) : std::string());
         if (scan.seen.count(SeenKey(folder, table.Cell(table.ColumnIndex("File name"), row),
                                     table.Cell(table.ColumnIndex("Archive"), row))) > 0)
             return kFilePresent;

@@ -35,11 +35,13 @@ bool IsSpectrumProgram(std::string_view fileName);
 
 // The game name of a file name without its extension; a name in the form
 // "Title (Year)(Publisher)..." gives its year and publisher too.
-void NameParts(std::string_view fileName, std::string& name, std::string& year, std::string& publisher);
+void NameParts(std::string_view fileName, std::string& name, std::string& year,
+               std::string& publisher);
 
 // Scans files and folders (folders with everything under them); archives are
 // opened unless withArchives is false. Stoppable through progress.
-TFolderScan ScanFiles(const std::vector<std::string>& paths, bool withArchives, TProgress& progress);
+TFolderScan ScanFiles(const std::vector<std::string>& paths, bool withArchives,
+                      TProgress& progress);
 
 // Switches on the columns the rows need and merges them into the document.
 TMergeResult MergeScan(TCatalogueDocument& document, const TFolderScan& scan, TProgress& progress);

@@ -34,23 +34,20 @@ std::string JoinKey(std::string_view directory, std::string_view fileName, std::
     return key;
 }
 
-}  // namespace
+} // namespace
 
 std::string MergeSummary(const TMergeResult& result) {
     return std::to_string(result.added) + " new, " + std::to_string(result.updated) + " updated, " +
-           std::to_string(result.unchanged) + " unchanged, " + std::to_string(result.locked) + " locked";
+           std::to_string(result.unchanged) + " unchanged, " + std::to_string(result.locked) +
+           " locked";
 }
 
 // ---- The line index ------------------------------------------------------------
 
 TImportLineIndex::TImportLineIndex(TDatabaseGrid& games, TDatabaseGrid& directories)
-    : m_games(games),
-      m_directories(directories),
-      m_dirCol(games.ColumnIndex(kDirectory)),
-      m_fileCol(games.ColumnIndex("File name")),
-      m_archiveCol(games.ColumnIndex("Archive")),
-      m_numberCol(games.ColumnIndex("#")),
-      m_idCol(games.ColumnIndex("ID")) {
+    : m_games(games), m_directories(directories), m_dirCol(games.ColumnIndex(kDirectory)),
+      m_fileCol(games.ColumnIndex("File name")), m_archiveCol(games.ColumnIndex("Archive")),
+      m_numberCol(games.ColumnIndex("#")), m_idCol(games.ColumnIndex("ID")) {
     const int count = games.RecordCount();
     m_rowKeys.resize(static_cast<std::size_t>(count) + 1);
     m_first.reserve(static_cast<std::size_t>(count));
@@ -82,8 +79,8 @@ void TImportLineIndex::NoteDangling(int row) {
         m_dangling[UpperCaseAscii(cell)].push_back(row);
 }
 
-int TImportLineIndex::Find(std::string_view directory, std::string_view fileName, std::string_view archive,
-                           std::string_view number) const {
+int TImportLineIndex::Find(std::string_view directory, std::string_view fileName,
+                           std::string_view archive, std::string_view number) const {
     const std::string key = JoinKey(directory, fileName, archive, number);
     if (key.empty())
         return 0;
@@ -189,14 +186,16 @@ void TImportLineIndex::Link(int row, std::string_view path) {
     }
     const std::string trimmed(TrimmedPath(path));
     const auto found = m_folderRows.find(trimmed);
-    if (found != m_folderRows.end() && TrimmedPath(m_directories.Cell(pathCol, found->second)) == trimmed) {
+    if (found != m_folderRows.end() &&
+        TrimmedPath(m_directories.Cell(pathCol, found->second)) == trimmed) {
         m_games.SetCell(gamesCol, row, std::string(m_directories.Cell(idCol, found->second)));
         m_games.SetHasChanged(true);
         return;
     }
     const int folders = m_directories.RecordCount();
     const bool wasEmpty = m_directories.IsTableEmpty();
-    const std::string id = LinkDirectory(m_games, kDirectory, row, std::string(path), kDirectory, m_directories);
+    const std::string id =
+        LinkDirectory(m_games, kDirectory, row, std::string(path), kDirectory, m_directories);
     const int folderRow = m_directories.FindRecordByKey(id);
     if (folderRow > 0)
         m_folderRows[trimmed] = folderRow;
@@ -258,8 +257,9 @@ void ClearImportFlags(TDatabaseGrid& games) {
         games.SetHasChanged(true);
 }
 
-bool FindImportLine(TCatalogueDocument& document, const std::string& directory, const std::string& fileName,
-                    const std::string& archive, const std::string& number, int& line) {
+bool FindImportLine(TCatalogueDocument& document, const std::string& directory,
+                    const std::string& fileName, const std::string& archive,
+                    const std::string& number, int& line) {
     TImportLineIndex index(document.DetectionTable(), document.DirectoriesTable());
     line = index.Find(directory, fileName, archive, number);
     if (line > 0)
@@ -268,8 +268,8 @@ bool FindImportLine(TCatalogueDocument& document, const std::string& directory, 
     return false;
 }
 
-TMergeResult MergeImportRows(TCatalogueDocument& document, const std::vector<std::string>& rows, int firstRow,
-                             const std::string& destinations, TProgress& progress) {
+TMergeResult MergeImportRows(TCatalogueDocument& document, const std::vector<std::string>& rows,
+                             int firstRow, const std::string& destinations, TProgress& progress) {
     TMergeResult result;
     TBusyScope busy(document);
     TDatabaseGrid& games = document.DetectionTable();
@@ -305,8 +305,9 @@ TMergeResult MergeImportRows(TCatalogueDocument& document, const std::vector<std
         if (!text.empty()) {
             fields = SplitFields(text, '\t');
             auto field = [&](int j) -> const std::string& {
-                return j >= 1 && j <= static_cast<int>(fields.size()) ? fields[static_cast<std::size_t>(j - 1)]
-                                                                      : none;
+                return j >= 1 && j <= static_cast<int>(fields.size())
+                           ? fields[static_cast<std::size_t>(j - 1)]
+                           : none;
             };
             const std::string& directory = field(dirPos);
             int line = index.Find(directory, field(filePos), field(archivePos), field(numberPos));
@@ -337,7 +338,8 @@ TMergeResult MergeImportRows(TCatalogueDocument& document, const std::vector<std
                     else if (changed)
                         games.SetCell(flagsCol, line, AddFlag(flags, 'U'));
                     SetLocationFlags(games, line,
-                                     document.CheckLineFile ? document.CheckLineFile(games, line) : kNoLocation);
+                                     document.CheckLineFile ? document.CheckLineFile(games, line)
+                                                            : kNoLocation);
                 }
                 if (!found)
                     ++result.added;

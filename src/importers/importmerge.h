@@ -25,10 +25,10 @@ inline constexpr const char* kCalculatingImportCaption = "Calculating import dat
 
 // What one merge did, row by row.
 struct TMergeResult {
-    int added = 0;      // rows that made a new line
-    int updated = 0;    // rows that changed a line
-    int unchanged = 0;  // rows whose values the line held already
-    int locked = 0;     // rows whose line is locked
+    int added = 0;     // rows that made a new line
+    int updated = 0;   // rows that changed a line
+    int unchanged = 0; // rows whose values the line held already
+    int locked = 0;    // rows whose line is locked
     bool stopped = false;
 };
 

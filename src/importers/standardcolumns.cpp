@@ -6,9 +6,11 @@
 
 bool AddStandardColumn(TDatabaseGrid& games, const std::string& name) {
     int index = 0;
-    if (name.empty() || games.ColumnIndex(name) >= 0 || !FindField(StandardColumnNames, name, index, false, '|'))
+    if (name.empty() || games.ColumnIndex(name) >= 0 ||
+        !FindField(StandardColumnNames, name, index, false, '|'))
         return false;
-    games.AddColumn(GetField(StandardColumnNames, index, '|'), GetField(StandardColumnTypes, index, '|'));
+    games.AddColumn(GetField(StandardColumnNames, index, '|'),
+                    GetField(StandardColumnTypes, index, '|'));
     ApplyColumnRoles(games);
     games.SetHasChanged(true);
     return true;

@@ -35,7 +35,7 @@ std::string_view WithoutStar(std::string_view entry) {
     return !entry.empty() && entry.front() == '*' ? entry.substr(1) : entry;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> ImportPickList(const TDatabaseGrid& games) {
     std::vector<std::string> list = {kIgnoreData};
@@ -72,14 +72,15 @@ std::string ProposeDestination(const std::vector<std::string>& pickList, const s
     return std::string();
 }
 
-std::vector<TColumnMapping> ProposeMapping(const std::vector<std::string>& pickList, const std::string& heading,
-                                           const std::string& ignore) {
+std::vector<TColumnMapping> ProposeMapping(const std::vector<std::string>& pickList,
+                                           const std::string& heading, const std::string& ignore) {
     std::vector<TColumnMapping> mapping;
     for (const std::string& column : SplitFields(heading, '\t')) {
         std::string destination = ProposeDestination(pickList, column);
         if (destination.empty()) {
             int index = 0;
-            destination = FindField(ignore, column, index, false, '|') ? kIgnoreData : kNoDestination;
+            destination =
+                FindField(ignore, column, index, false, '|') ? kIgnoreData : kNoDestination;
         }
         mapping.push_back({column, destination});
     }
@@ -152,8 +153,9 @@ std::string ReadImportText(const std::string& file, std::vector<std::string>& li
     return std::string();
 }
 
-bool ImportTextFile(TCatalogueDocument& document, const std::string& file, const std::string& ignore,
-                    const TMappingDialog& dialog, TUserInterface& ui, TProgress& progress, TMergeResult* result) {
+bool ImportTextFile(TCatalogueDocument& document, const std::string& file,
+                    const std::string& ignore, const TMappingDialog& dialog, TUserInterface& ui,
+                    TProgress& progress, TMergeResult* result) {
     std::vector<std::string> lines;
     if (const std::string message = ReadImportText(file, lines); !message.empty()) {
         ui.ShowMessage(message);

@@ -44,11 +44,12 @@ std::string ProposeDestination(const std::vector<std::string>& pickList, const s
 
 // One row per heading field with its proposal; without one, "<ignore data>" for
 // a name in the ignore list ("|" list, any letter case), else "<no destination>".
-std::vector<TColumnMapping> ProposeMapping(const std::vector<std::string>& pickList, const std::string& heading,
-                                           const std::string& ignore);
+std::vector<TColumnMapping> ProposeMapping(const std::vector<std::string>& pickList,
+                                           const std::string& heading, const std::string& ignore);
 
 // Shows the mapping to the user to change; true when accepted.
-using TMappingDialog = std::function<bool(std::vector<TColumnMapping>& mapping, const std::vector<std::string>& pickList)>;
+using TMappingDialog = std::function<bool(std::vector<TColumnMapping>& mapping,
+                                          const std::vector<std::string>& pickList)>;
 
 // The destination list of an accepted mapping ("|" list, one field per import
 // column, empty for an ignored one); switches on the starred standard columns
@@ -66,6 +67,6 @@ std::string ReadImportText(const std::string& file, std::vector<std::string>& li
 
 // The whole import of a file: reading (problems shown through ui), mapping and
 // merging. False when nothing was merged (a message, or the mapping cancelled).
-bool ImportTextFile(TCatalogueDocument& document, const std::string& file, const std::string& ignore,
-                    const TMappingDialog& dialog, TUserInterface& ui, TProgress& progress,
-                    TMergeResult* result = nullptr);
+bool ImportTextFile(TCatalogueDocument& document, const std::string& file,
+                    const std::string& ignore, const TMappingDialog& dialog, TUserInterface& ui,
+                    TProgress& progress, TMergeResult* result = nullptr);

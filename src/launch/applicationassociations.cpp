@@ -2,9 +2,9 @@
 
 #include "engine/saferegistry.h"
 #include "engine/velmora.h"
-#include "launch/executing.h"
 #include "formats/supportedfilelist.h"
 #include "launch/desktopapplications.h"
+#include "launch/executing.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ std::string ExtensionOf(const std::string& path) {
 
 } // namespace
 
-TApplicationAssociations::TApplicationAssociations() : m_fallbackEmulators(kDefaultFallbackEmulators) {
+TApplicationAssociations::TApplicationAssociations()
+    : m_fallbackEmulators(kDefaultFallbackEmulators) {
     m_formats.SetDatabaseColumns(kFormatsColumns);
     m_formats.SetColumnTypes(kFormatsTypes);
     m_formats.SetPrimaryKeyColumn("ID");
@@ -127,7 +128,8 @@ namespace {
 bool IsAssociatedApplicationPath(const std::string& cell) {
     const std::string text = TrimBlanks(cell);
     static const char* const forms[] = {"[AppLongFilePath]", "[AppShortFilePath]",
-                                        "[AppLongPath][AppLongFile]", "[AppShortPath][AppShortFile]"};
+                                        "[AppLongPath][AppLongFile]",
+                                        "[AppShortPath][AppShortFile]"};
     for (const char* form : forms) {
         if (SameTextAscii(text, form)) {
             return true;
@@ -235,7 +237,8 @@ bool TApplicationAssociations::Build(std::string& destination, bool preview,
 bool TApplicationAssociations::BuildCommand(std::string& destination, std::string& application,
                                             bool preview, std::string& startDirectory,
                                             std::string& parameters) {
-    return Build(destination, preview, &application, &parameters, &startDirectory, nullptr, nullptr);
+    return Build(destination, preview, &application, &parameters, &startDirectory, nullptr,
+                 nullptr);
 }
 
 bool TApplicationAssociations::BuildCommandLine(std::string& destination, bool preview,
@@ -290,10 +293,10 @@ bool TApplicationAssociations::SaveAssociations() {
 }
 
 bool TApplicationAssociations::SaveAssociations(TSafeRegistry& registry) {
-    bool written =
-        registry.WriteString(kStandardApplicationValue, std::string(m_applications.Cell(m_applicationCol, 1)));
-    written &=
-        registry.WriteString(kStandardParametersValue, std::string(m_applications.Cell(m_parametersCol, 1)));
+    bool written = registry.WriteString(kStandardApplicationValue,
+                                        std::string(m_applications.Cell(m_applicationCol, 1)));
+    written &= registry.WriteString(kStandardParametersValue,
+                                    std::string(m_applications.Cell(m_parametersCol, 1)));
     written &= registry.WriteString(kStandardStartDirectoryValue,
                                     std::string(m_applications.Cell(m_startDirectoryCol, 1)));
     TStringList extensions;
@@ -353,7 +356,8 @@ std::string TApplicationAssociations::FormatIdOfExtension(std::string_view exten
     const int extensionCol = m_formats.ColumnIndex(kExtensionColumn);
     for (int row = 1; row <= m_formats.RecordCount(); ++row) {
         if (SameTextAscii(m_formats.Cell(extensionCol, row), extension)) {
-            return row >= 2 ? std::string(m_formats.Cell(idCol, row)) : std::string(kUserDefinedFormat);
+            return row >= 2 ? std::string(m_formats.Cell(idCol, row))
+                            : std::string(kUserDefinedFormat);
         }
     }
     return kUserDefinedFormat;
@@ -361,7 +365,8 @@ std::string TApplicationAssociations::FormatIdOfExtension(std::string_view exten
 
 std::string TApplicationAssociations::ExtensionOfFormat(std::string_view id) const {
     const int row = m_formats.FindRecordByKey(id);
-    return row > 0 ? std::string(m_formats.Cell(m_formats.ColumnIndex(kExtensionColumn), row)) : std::string();
+    return row > 0 ? std::string(m_formats.Cell(m_formats.ColumnIndex(kExtensionColumn), row))
+                   : std::string();
 }
 
 bool TApplicationAssociations::CanEditExtension(int row) const {
@@ -463,8 +468,9 @@ std::string TApplicationAssociations::StandardValue(std::string_view column) con
 }
 
 std::string TApplicationAssociations::PreviewFile(int row) const {
-    const std::string name = row <= 1 ? std::string("testfile.tzx")
-                                      : "testfile." + std::string(m_applications.Cell(m_extensionCol, row));
+    const std::string name =
+        row <= 1 ? std::string("testfile.tzx")
+                 : "testfile." + std::string(m_applications.Cell(m_extensionCol, row));
     return ProgramDirectory + name;
 }
 

@@ -108,9 +108,9 @@ std::string DocumentMimeType(const std::string& document) {
         head = file.read(4096);
     }
     gboolean uncertain = FALSE;
-    const std::string contentType =
-        Take(g_content_type_guess(document.c_str(), reinterpret_cast<const guchar*>(head.constData()),
-                                  static_cast<gsize>(head.size()), &uncertain));
+    const std::string contentType = Take(
+        g_content_type_guess(document.c_str(), reinterpret_cast<const guchar*>(head.constData()),
+                             static_cast<gsize>(head.size()), &uncertain));
     if (contentType.empty() || g_content_type_is_unknown(contentType.c_str())) {
         return {};
     }
@@ -296,6 +296,6 @@ std::vector<std::string> ExpandExecArguments(const TDesktopApplication& applicat
 
 std::vector<std::string> ExpandExecArguments(const TDesktopApplication& application,
                                              const std::string& file) {
-    return ExpandExecArguments(application,
-                               file.empty() ? std::vector<std::string>{} : std::vector<std::string>{file});
+    return ExpandExecArguments(application, file.empty() ? std::vector<std::string>{}
+                                                         : std::vector<std::string>{file});
 }

@@ -23,7 +23,8 @@
 
 // The fallback emulators as they are shipped: Fuse in its GTK and SDL builds
 // (and Debian's alternatives name), then other emulators packaged for Linux.
-inline constexpr const char* kDefaultFallbackEmulators = "fuse-gtk;fuse-sdl;fuse;fbzx;zesarux;xspect";
+inline constexpr const char* kDefaultFallbackEmulators =
+    "fuse-gtk;fuse-sdl;fuse;fbzx;zesarux;xspect";
 
 // A desktop entry (or fallback emulator) that can be started.
 struct TDesktopApplication {
@@ -37,7 +38,7 @@ struct TDesktopApplication {
     std::vector<std::string> exec;
     // The first Exec word as a full path, found through PATH when it has no "/".
     std::string executable;
-    bool fallback = false;        // taken from the fallback list, not from the desktop
+    bool fallback = false; // taken from the fallback list, not from the desktop
 };
 
 // The document's MIME type as the desktop names it; empty when unknown. A

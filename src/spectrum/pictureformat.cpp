@@ -22,8 +22,10 @@ struct TPictureName {
     const char* Name;
     const char* Type;
 };
-constexpr TPictureName kPictureNames[] = {{33, "BMP-picture", "BMP"}, {34, "GIF-picture", "GIF"},
-                                          {35, "JPG-picture", "JPG"}, {36, "PNG-picture", "PNG"},
+constexpr TPictureName kPictureNames[] = {{33, "BMP-picture", "BMP"},
+                                          {34, "GIF-picture", "GIF"},
+                                          {35, "JPG-picture", "JPG"},
+                                          {36, "PNG-picture", "PNG"},
                                           {kQpxFormat, "QPX-picture", "QPX"}};
 
 // Qt's reader format for a picture kind (1 GIF, 2 JPEG, 3 BMP, 5 PNG).
@@ -42,7 +44,7 @@ const char* ReaderFormat(int kind) {
     }
 }
 
-}  // namespace
+} // namespace
 
 bool IsInlayPictureFormat(int format) {
     return format == kSevenUpFormat || (format >= 33 && format <= 36) || format == kQpxFormat;
@@ -60,8 +62,8 @@ int ReadPictureFile(TSpectrumFile& list, QIODevice& stream, int format) {
         TBlockData data(std::size_t(size), 0);
         if (stream.read(reinterpret_cast<char*>(data.data()), size) != size)
             return kPictureShortRead;
-        list.AddBlock(kBlockPictureData, {std::string(picture.Name), std::string(picture.Type)}, false,
-                      std::move(data), size);
+        list.AddBlock(kBlockPictureData, {std::string(picture.Name), std::string(picture.Type)},
+                      false, std::move(data), size);
         return kPictureOk;
     }
     return kPictureUnsupported;
@@ -87,7 +89,8 @@ bool BlockToBitmap(TPixelBuffer& target, const TSpectrumFile& list, int index, b
     if (data == nullptr)
         return false;
     std::string bytes;
-    CopyBlockData(data->data(), std::min<std::int64_t>(list.BlockLength(index), std::int64_t(data->size())), 0,
+    CopyBlockData(data->data(),
+                  std::min<std::int64_t>(list.BlockLength(index), std::int64_t(data->size())), 0,
                   bytes);
 
     TPixelBuffer picture;

@@ -13,8 +13,8 @@ class TSpectrumFile;
 
 enum TPictureResult : int {
     kPictureOk = 0,
-    kPictureUnsupported = 10,  // a format without a picture reader here
-    kPictureShortRead = 11,    // not all bytes of the file arrived
+    kPictureUnsupported = 10, // a format without a picture reader here
+    kPictureShortRead = 11,   // not all bytes of the file arrived
 };
 
 // The formats the inlay card pane loads: 13 SEV, 33 BMP, 34 GIF, 35 JPG, 36 PNG, 57 QPX.

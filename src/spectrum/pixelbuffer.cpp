@@ -22,7 +22,9 @@ TPixelBuffer BufferFromImage(const QImage& image) {
     TPixelBuffer buffer;
     if (image.isNull())
         return buffer;
-    const QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    const QImage rgb = image.format() == QImage::Format_RGB32
+                           ? image
+                           : image.convertToFormat(QImage::Format_RGB32);
     buffer.Resize(rgb.width(), rgb.height());
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* source = reinterpret_cast<const std::uint32_t*>(rgb.constScanLine(y));

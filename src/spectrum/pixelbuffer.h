@@ -13,19 +13,25 @@ struct TPixelBuffer {
     std::vector<std::uint32_t> Pixels;
 
     TPixelBuffer() = default;
-    TPixelBuffer(int width, int height, std::uint32_t fill = 0xFF000000u) { Resize(width, height, fill); }
+    TPixelBuffer(int width, int height, std::uint32_t fill = 0xFF000000u) {
+        Resize(width, height, fill);
+    }
 
     // Negative sizes count as 0; every pixel becomes fill.
     void Resize(int width, int height, std::uint32_t fill = 0xFF000000u);
     bool IsEmpty() const { return Width <= 0 || Height <= 0; }
     std::uint32_t* Row(int y) { return Pixels.data() + std::size_t(y) * std::size_t(Width); }
-    const std::uint32_t* Row(int y) const { return Pixels.data() + std::size_t(y) * std::size_t(Width); }
+    const std::uint32_t* Row(int y) const {
+        return Pixels.data() + std::size_t(y) * std::size_t(Width);
+    }
     std::uint32_t At(int x, int y) const { return Row(y)[x]; }
     bool operator==(const TPixelBuffer& other) const = default;
 };
 
 // An opaque pixel from a pixel value 0x00RRGGBB.
-constexpr std::uint32_t OpaquePixel(std::uint32_t pixel) { return pixel | 0xFF000000u; }
+constexpr std::uint32_t OpaquePixel(std::uint32_t pixel) {
+    return pixel | 0xFF000000u;
+}
 
 // A QImage that shares the buffer's pixels (valid while the buffer lives unchanged).
 QImage WrapImage(const TPixelBuffer& buffer);

@@ -45,7 +45,7 @@ bool HexBytes(std::string_view line, std::string& bytes) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> SplitQpxLines(std::string_view text) {
     std::vector<std::string> lines;
@@ -100,12 +100,13 @@ int ParseQpxText(const std::vector<std::string>& lines, TPixelBuffer& target) {
             lineLength = line.size();
             pixelLines.push_back(line);
             if (line.find_first_not_of('*') == std::string_view::npos) {
-                transparent = true;  // a transparent row
+                transparent = true; // a transparent row
                 break;
             }
             const int first = int(line.find_first_not_of('*'));
             const int last = int(line.find_last_not_of('*'));
-            const std::string_view middle = line.substr(std::size_t(first), std::size_t(last - first + 1));
+            const std::string_view middle =
+                line.substr(std::size_t(first), std::size_t(last - first + 1));
             if (middle.find_first_not_of("01") != std::string_view::npos)
                 return kQpxPixels;
             const int after = int(line.size()) - 1 - last;
@@ -157,12 +158,14 @@ int ParseQpxText(const std::vector<std::string>& lines, TPixelBuffer& target) {
         for (std::size_t x = 0; x < bytesPerRow; ++x) {
             int ink = 0;
             int paper = 0;
-            AttributeIndices(static_cast<std::uint8_t>(attributes[std::size_t(y / cellHeight) * bytesPerRow + x]),
+            AttributeIndices(static_cast<std::uint8_t>(
+                                 attributes[std::size_t(y / cellHeight) * bytesPerRow + x]),
                              ink, paper);
             const std::uint32_t inkPixel = OpaquePixel(ColorRefToPixel(ColourAt(colours, ink)));
             const std::uint32_t paperPixel = OpaquePixel(ColorRefToPixel(ColourAt(colours, paper)));
             for (std::size_t bit = 0; bit < 8; ++bit)
-                row[8 * x + bit] = pixelLines[std::size_t(y)][8 * x + bit] == '1' ? inkPixel : paperPixel;
+                row[8 * x + bit] =
+                    pixelLines[std::size_t(y)][8 * x + bit] == '1' ? inkPixel : paperPixel;
         }
     }
     target = std::move(picture);

@@ -11,12 +11,12 @@
 
 enum TQpxResult : int {
     kQpxOk = 0,
-    kQpxHeader = 1,        // a header line of another text
-    kQpxPixels = 2,        // pixel lines of different lengths, margins or other characters
-    kQpxAttributes = 3,    // a bad hexadecimal byte or lines of different byte counts
-    kQpxPalette = 4,       // a palette that is not 64 bytes
-    kQpxGeometry = 5,      // attribute rows that do not fit the pixel lines
-    kQpxNotShown = 6,      // monochrome or with transparent areas
+    kQpxHeader = 1,     // a header line of another text
+    kQpxPixels = 2,     // pixel lines of different lengths, margins or other characters
+    kQpxAttributes = 3, // a bad hexadecimal byte or lines of different byte counts
+    kQpxPalette = 4,    // a palette that is not 64 bytes
+    kQpxGeometry = 5,   // attribute rows that do not fit the pixel lines
+    kQpxNotShown = 6,   // monochrome or with transparent areas
 };
 
 // Splits a text picture into lines at CR, LF or CR LF (files come from both worlds).

@@ -7,7 +7,8 @@ namespace {
 constexpr int kHeaderSize = 14;
 
 int Word(const QByteArray& bytes, int offset) {
-    return int(static_cast<unsigned char>(bytes[offset])) | (int(static_cast<unsigned char>(bytes[offset + 1])) << 8);
+    return int(static_cast<unsigned char>(bytes[offset])) |
+           (int(static_cast<unsigned char>(bytes[offset + 1])) << 8);
 }
 
 bool ReadExactly(QIODevice& stream, qint64 count, TBlockData& data) {
@@ -17,7 +18,7 @@ bool ReadExactly(QIODevice& stream, qint64 count, TBlockData& data) {
     return stream.read(reinterpret_cast<char*>(data.data()), count) == count;
 }
 
-}  // namespace
+} // namespace
 
 int ReadSevenUpFile(TSpectrumFile& list, QIODevice& stream) {
     if (stream.bytesAvailable() < kHeaderSize)
@@ -43,7 +44,8 @@ int ReadSevenUpFile(TSpectrumFile& list, QIODevice& stream) {
 
     const int columns = (width - 1) / 8 + 1;
     const int rows = (height - 1) / 8 + 1;
-    list.AddBlock(kBlockImageFormat, {std::int64_t(width), std::int64_t(height)}, false, std::nullopt, -1);
+    list.AddBlock(kBlockImageFormat, {std::int64_t(width), std::int64_t(height)}, false,
+                  std::nullopt, -1);
     for (int frame = 1; frame <= lastFrame + 1; ++frame) {
         const std::vector<TBlockArgument> arguments = {std::to_string(frame), std::int64_t(columns),
                                                        std::int64_t(rows)};
@@ -51,7 +53,7 @@ int ReadSevenUpFile(TSpectrumFile& list, QIODevice& stream) {
         if (!ReadExactly(stream, qint64(columns) * rows * 9, colours))
             return kSevenUpShort;
         if (early)
-            break;  // the early form's map is not shown
+            break; // the early form's map is not shown
         const auto colourLength = std::int64_t(colours.size());
         list.AddBlock(kBlockColourCharMap, arguments, false, std::move(colours), colourLength);
         if (mapKinds == 2) {

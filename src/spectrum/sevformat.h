@@ -10,10 +10,10 @@ class TSpectrumFile;
 
 enum TSevenUpResult : int {
     kSevenUpOk = 0,
-    kSevenUpShort = 1,        // fewer bytes than the header or a map needs
-    kSevenUpIdentifier = 2,   // not "Sev" and a zero byte
-    kSevenUpVersion = 3,      // a version other than 0.0, 0.6 and 0.8
-    kSevenUpHeader = 4,       // map kinds, frame count or size out of range
+    kSevenUpShort = 1,      // fewer bytes than the header or a map needs
+    kSevenUpIdentifier = 2, // not "Sev" and a zero byte
+    kSevenUpVersion = 3,    // a version other than 0.0, 0.6 and 0.8
+    kSevenUpHeader = 4,     // map kinds, frame count or size out of range
 };
 
 // Adds an "IMAGE FORMAT" block (width, height), then per frame n a colour map

@@ -11,7 +11,7 @@ constexpr std::uint8_t kBright[8][3] = {{0x00, 0x00, 0x00}, {0x00, 0x00, 0xAC}, 
                                         {0xFC, 0x00, 0xDC}, {0x00, 0xF0, 0x00}, {0x00, 0xFC, 0xFC},
                                         {0xFC, 0xFC, 0x00}, {0xFC, 0xFC, 0xFC}};
 
-}  // namespace
+} // namespace
 
 TColorRef ULAplusToColor(std::uint8_t paletteByte) {
     const std::uint8_t green = static_cast<std::uint8_t>(((paletteByte >> 5) & 7) << 5);
@@ -56,7 +56,9 @@ TColorRef ColourAt(const TPaletteEntries& entries, int index) {
     return index >= 0 && index < int(entries.size()) ? entries[std::size_t(index)] : 0;
 }
 
-TULAColorPalette::TULAColorPalette() { FillDefault(m_entries); }
+TULAColorPalette::TULAColorPalette() {
+    FillDefault(m_entries);
+}
 
 void TULAColorPalette::SetEntries(const TPaletteEntries& entries) {
     m_entries = entries;

@@ -13,11 +13,13 @@ constexpr char kValueSeparator = '\1';
 
 using namespace std::string_view_literals;
 
-std::string FormatDescription(std::string_view format, const std::vector<TBlockArgument>& arguments) {
+std::string FormatDescription(std::string_view format,
+                              const std::vector<TBlockArgument>& arguments) {
     std::string result;
     std::size_t next = 0;
     for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 's' || format[i + 1] == 'd')) {
+        if (format[i] == '%' && i + 1 < format.size() &&
+            (format[i + 1] == 's' || format[i + 1] == 'd')) {
             if (next < arguments.size()) {
                 const TBlockArgument& argument = arguments[next++];
                 if (const auto* text = std::get_if<std::string>(&argument))
@@ -46,7 +48,7 @@ void SkipBlanks(std::string_view& text) {
         text.remove_prefix(1);
 }
 
-}  // namespace
+} // namespace
 
 std::string_view BlockFormat(int type) {
     switch (type) {
@@ -112,7 +114,8 @@ bool ParseFormatted(std::string_view format, std::string_view text, std::string&
             text.remove_prefix(n);
         } else if (token.back() == 's' && token.size() > 1) {
             const std::string_view following =
-                used + 1 < tokens.size() && tokens[used + 1].front() != '%' ? tokens[used + 1] : std::string_view();
+                used + 1 < tokens.size() && tokens[used + 1].front() != '%' ? tokens[used + 1]
+                                                                            : std::string_view();
             if (!following.empty()) {
                 const int position = LastPos(following, text);
                 if (position == 0) {
@@ -136,7 +139,8 @@ bool ParseFormatted(std::string_view format, std::string_view text, std::string&
 }
 
 int TSpectrumFile::AddBlock(int type, const std::vector<TBlockArgument>& arguments, bool sameGroup,
-                            std::optional<TBlockData> data, std::int64_t length, std::int64_t extra) {
+                            std::optional<TBlockData> data, std::int64_t length,
+                            std::int64_t extra) {
     std::vector<TBlockArgument> cleaned = arguments;
     for (TBlockArgument& argument : cleaned) {
         if (auto* text = std::get_if<std::string>(&argument)) {
@@ -154,11 +158,13 @@ int TSpectrumFile::AddBlock(int type, const std::vector<TBlockArgument>& argumen
     const std::string description = FormatDescription(BlockFormat(type), cleaned);
     const std::size_t nul = description.find(kSeparator);
     const std::string title = description.substr(0, nul);
-    const std::string details = nul == std::string::npos ? std::string() : description.substr(nul + 1);
+    const std::string details =
+        nul == std::string::npos ? std::string() : description.substr(nul + 1);
 
     std::string crc;
     if (data && length > 0)
-        crc = Crc32Hex(Crc32(data->data(), std::min<std::int64_t>(length, std::int64_t(data->size()))));
+        crc = Crc32Hex(
+            Crc32(data->data(), std::min<std::int64_t>(length, std::int64_t(data->size()))));
     const TStringList fields = {std::to_string(type),
                                 std::to_string(group),
                                 title,
@@ -233,8 +239,8 @@ bool TSpectrumFile::BlockValues(int index, std::string& values) const {
     return ok;
 }
 
-void CopyBlockData(const std::uint8_t* data, std::int64_t length, std::int64_t offset, std::string& stream,
-                   std::int64_t paddedSize) {
+void CopyBlockData(const std::uint8_t* data, std::int64_t length, std::int64_t offset,
+                   std::string& stream, std::int64_t paddedSize) {
     stream.clear();
     if (data == nullptr)
         return;

@@ -48,10 +48,10 @@ public:
 
     int BlockCount() const { return int(m_blocks.size()); }
     const std::string& BlockRecord(int index) const;
-    int BlockType(int index) const;       // 0 outside the list
-    int BlockGroup(int index) const;      // -1 outside the list
-    std::int64_t BlockLength(int index) const;  // 0 when empty or outside the list
-    const TBlockData* BlockData(int index) const;  // null when absent or outside the list
+    int BlockType(int index) const;               // 0 outside the list
+    int BlockGroup(int index) const;              // -1 outside the list
+    std::int64_t BlockLength(int index) const;    // 0 when empty or outside the list
+    const TBlockData* BlockData(int index) const; // null when absent or outside the list
     // The type and the description values, joined with character 1; false outside
     // the list or when the description does not match its type's format.
     bool BlockValues(int index, std::string& values) const;
@@ -71,5 +71,5 @@ private:
 // Writes length bytes of data into stream (cleared first): a positive offset
 // skips bytes, a negative one writes that many zero bytes first; a padded size
 // (not -1) cuts or pads with zero bytes to that size. Nothing without data.
-void CopyBlockData(const std::uint8_t* data, std::int64_t length, std::int64_t offset, std::string& stream,
-                   std::int64_t paddedSize = -1);
+void CopyBlockData(const std::uint8_t* data, std::int64_t length, std::int64_t offset,
+                   std::string& stream, std::int64_t paddedSize = -1);

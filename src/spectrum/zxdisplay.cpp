@@ -21,9 +21,10 @@ void FillSquare(TPixelBuffer& target, int left, int top, int side, std::uint32_t
 }
 
 // Draws an 8 x 8 cell at (left, top), each pixel a scale x scale square.
-void DrawCell(const std::uint8_t pixels[8], std::uint32_t ink, std::uint32_t paper, int left, int top,
-              int scale, TPixelBuffer& target) {
-    if (scale == 1 && left >= 0 && top >= 0 && left + 8 <= target.Width && top + 8 <= target.Height) {
+void DrawCell(const std::uint8_t pixels[8], std::uint32_t ink, std::uint32_t paper, int left,
+              int top, int scale, TPixelBuffer& target) {
+    if (scale == 1 && left >= 0 && top >= 0 && left + 8 <= target.Width &&
+        top + 8 <= target.Height) {
         for (int j = 0; j < 8; ++j) {
             std::uint32_t* row = target.Row(top + j) + left;
             const unsigned bits = pixels[j];
@@ -54,7 +55,9 @@ bool BoxEdges(int sourceSize, int targetSize, std::vector<int>& edges) {
     return edges.back() <= sourceSize;
 }
 
-int Channel(std::uint32_t pixel, int shift) { return int((pixel >> shift) & 0xFF); }
+int Channel(std::uint32_t pixel, int shift) {
+    return int((pixel >> shift) & 0xFF);
+}
 
 void Sharpen(TPixelBuffer& target) {
     const int width = target.Width;
@@ -75,17 +78,18 @@ void Sharpen(TPixelBuffer& target) {
     }
 }
 
-}  // namespace
+} // namespace
 
-void RenderCell(const std::uint8_t pixels[8], std::uint8_t attribute, int column, int row, int scale,
-                const TPaletteEntries& palette, bool flashPhase, TPixelBuffer& target) {
+void RenderCell(const std::uint8_t pixels[8], std::uint8_t attribute, int column, int row,
+                int scale, const TPaletteEntries& palette, bool flashPhase, TPixelBuffer& target) {
     int ink = attribute & 7;
     int paper = (attribute >> 3) & 7;
     const int base = ((attribute & 0x40) != 0 ? 16 : 0) + ((attribute & 0x80) != 0 ? 32 : 0);
     if (flashPhase && (attribute & 0x80) != 0)
         std::swap(ink, paper);
     const std::uint32_t inkPixel = OpaquePixel(ColorRefToPixel(palette[std::size_t(base + ink)]));
-    const std::uint32_t paperPixel = OpaquePixel(ColorRefToPixel(palette[std::size_t(base + 8 + paper)]));
+    const std::uint32_t paperPixel =
+        OpaquePixel(ColorRefToPixel(palette[std::size_t(base + 8 + paper)]));
     const int side = 8 * std::max(scale, 1);
     DrawCell(pixels, inkPixel, paperPixel, side * column, side * row, std::max(scale, 1), target);
 }
@@ -129,7 +133,8 @@ void StretchCopy(const TPixelBuffer& source, TPixelBuffer& target) {
     for (int x = 0; x < target.Width; ++x)
         columns[std::size_t(x)] = int(std::int64_t(x) * source.Width / target.Width);
     for (int y = 0; y < target.Height; ++y) {
-        const std::uint32_t* from = source.Row(int(std::int64_t(y) * source.Height / target.Height));
+        const std::uint32_t* from =
+            source.Row(int(std::int64_t(y) * source.Height / target.Height));
         std::uint32_t* to = target.Row(y);
         for (int x = 0; x < target.Width; ++x)
             to[x] = from[columns[std::size_t(x)]];
@@ -168,7 +173,8 @@ void Downscale(const TPixelBuffer& source, TPixelBuffer& target) {
         }
         std::uint32_t* out = target.Row(j);
         for (int i = 0; i < target.Width; ++i) {
-            const std::uint64_t area = std::uint64_t(xs[std::size_t(i) + 1] - xs[std::size_t(i)]) * boxHeight;
+            const std::uint64_t area =
+                std::uint64_t(xs[std::size_t(i) + 1] - xs[std::size_t(i)]) * boxHeight;
             const std::uint64_t factor = 65525u / area;
             const auto scaled = [&](std::size_t k) {
                 return std::uint32_t((sums[3 * std::size_t(i) + k] * factor) >> 16) & 0xFF;
@@ -230,7 +236,8 @@ bool TScreenRenderer::Rebuild() {
     return anyFlash;
 }
 
-const TPixelBuffer& TScreenRenderer::Compose(int boxWidth, int boxHeight, TPixelBuffer& scratch) const {
+const TPixelBuffer& TScreenRenderer::Compose(int boxWidth, int boxHeight,
+                                             TPixelBuffer& scratch) const {
     const bool multiple = m_zoom > 0 && m_zoom % 100 == 0;
     if (!m_stretch && multiple)
         return m_bitmap;
@@ -246,7 +253,8 @@ const TPixelBuffer& TScreenRenderer::Compose(int boxWidth, int boxHeight, TPixel
     return scratch;
 }
 
-TPixelBuffer RenderScreenPicture(std::string_view data, int zoom, bool grid, bool colours, bool flashPhase) {
+TPixelBuffer RenderScreenPicture(std::string_view data, int zoom, bool grid, bool colours,
+                                 bool flashPhase) {
     TScreenRenderer renderer;
     renderer.SetStretch(false);
     renderer.SetZoom(zoom);
@@ -255,6 +263,7 @@ TPixelBuffer RenderScreenPicture(std::string_view data, int zoom, bool grid, boo
     renderer.SetFlashPhase(flashPhase);
     renderer.SetScreenData(data);
     TPixelBuffer scratch;
-    const TPixelBuffer& shown = renderer.Compose(renderer.FixedBoxWidth(), renderer.FixedBoxHeight(), scratch);
+    const TPixelBuffer& shown =
+        renderer.Compose(renderer.FixedBoxWidth(), renderer.FixedBoxHeight(), scratch);
     return &shown == &scratch ? std::move(scratch) : shown;
 }

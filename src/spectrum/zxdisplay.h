@@ -19,13 +19,15 @@ constexpr int kScreenHeight = 192;
 constexpr int ScreenPixelOffset(int row, int line, int column) {
     return 2048 * (row / 8) + 256 * line + 32 * (row % 8) + column;
 }
-constexpr int ScreenAttributeOffset(int row, int column) { return kScreenPixelBytes + 32 * row + column; }
+constexpr int ScreenAttributeOffset(int row, int column) {
+    return kScreenPixelBytes + 32 * row + column;
+}
 
 // Draws one 8 x 8 character cell at (8k x, 8k y), each pixel as a k x k square;
 // with the flash phase set, a flashing cell shows ink and paper exchanged.
 // Parts outside the target are clipped.
-void RenderCell(const std::uint8_t pixels[8], std::uint8_t attribute, int column, int row, int scale,
-                const TPaletteEntries& palette, bool flashPhase, TPixelBuffer& target);
+void RenderCell(const std::uint8_t pixels[8], std::uint8_t attribute, int column, int row,
+                int scale, const TPaletteEntries& palette, bool flashPhase, TPixelBuffer& target);
 
 // Draws rows x columns cells of 8 pixel bytes (monochrome: black on white) or of
 // 8 pixel bytes and an attribute byte (global palette, flash not applied).
@@ -94,4 +96,5 @@ private:
 };
 
 // A screen as the view shows it with stretch off, at its paint box size.
-TPixelBuffer RenderScreenPicture(std::string_view data, int zoom, bool grid, bool colours, bool flashPhase);
+TPixelBuffer RenderScreenPicture(std::string_view data, int zoom, bool grid, bool colours,
+                                 bool flashPhase);

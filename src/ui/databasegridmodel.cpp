@@ -14,11 +14,15 @@ std::string_view CutForPainting(std::string_view text) {
     return text.substr(0, end);
 }
 
-std::string ToBytes(const QVariant& value) { return value.toString().toStdString(); }
+std::string ToBytes(const QVariant& value) {
+    return value.toString().toStdString();
+}
 
-}  // namespace
+} // namespace
 
-QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
+QColor ToQColor(TColor color) {
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
 
 TColor FromQColor(const QColor& color) {
     return static_cast<TColor>(color.red()) | (static_cast<TColor>(color.green()) << 8) |
@@ -129,7 +133,8 @@ QList<QPair<QString, QString>> TDatabaseGridModel::LookupItems(int col, int row)
         return items;
     std::string resultColumn;
     TDatabaseGrid* target = nullptr;
-    if (!m_table.LookupPossible(col, row) || !m_table.GetLookupTarget(col, row, resultColumn, target))
+    if (!m_table.LookupPossible(col, row) ||
+        !m_table.GetLookupTarget(col, row, resultColumn, target))
         return items;
     const int keyCol = target->ColumnIndex(target->PrimaryKeyColumn());
     const int shownCol = target->ColumnIndex(resultColumn);
@@ -137,19 +142,26 @@ QList<QPair<QString, QString>> TDatabaseGridModel::LookupItems(int col, int row)
         return items;
     items.reserve(target->RecordCount());
     for (int r = 1; r <= target->RecordCount(); ++r)
-        items.append({ToDisplayString(target->Cell(keyCol, r)), ToDisplayString(target->Cell(shownCol, r))});
+        items.append(
+            {ToDisplayString(target->Cell(keyCol, r)), ToDisplayString(target->Cell(shownCol, r))});
     return items;
 }
 
 void TDatabaseGridModel::BeginInsertRecords(int firstRow, int count) {
     beginInsertRows({}, firstRow - 1, firstRow + count - 2);
 }
-void TDatabaseGridModel::EndInsertRecords() { endInsertRows(); }
+void TDatabaseGridModel::EndInsertRecords() {
+    endInsertRows();
+}
 void TDatabaseGridModel::BeginRemoveRecords(int firstRow, int count) {
     beginRemoveRows({}, firstRow - 1, firstRow + count - 2);
 }
-void TDatabaseGridModel::EndRemoveRecords() { endRemoveRows(); }
-void TDatabaseGridModel::BeginReset() { beginResetModel(); }
+void TDatabaseGridModel::EndRemoveRecords() {
+    endRemoveRows();
+}
+void TDatabaseGridModel::BeginReset() {
+    beginResetModel();
+}
 void TDatabaseGridModel::EndReset() {
     endResetModel();
     Q_EMIT structureChanged();
@@ -166,4 +178,6 @@ void TDatabaseGridModel::MarksChanged() {
                            {Qt::BackgroundRole, MarkedRole});
 }
 
-void TDatabaseGridModel::CurrentCellChanged(int col, int row) { Q_EMIT currentCellChanged(col, row); }
+void TDatabaseGridModel::CurrentCellChanged(int col, int row) {
+    Q_EMIT currentCellChanged(col, row);
+}

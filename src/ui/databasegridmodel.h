@@ -15,13 +15,13 @@ class TDatabaseGridModel final : public QAbstractTableModel, private TGridObserv
 public:
     // Roles beyond Qt's own.
     enum Role {
-        MarkedRole = Qt::UserRole + 1,  // bool: the record is marked
-        RawTextRole,                    // QString: the cell itself (a lookup cell's key)
-        ColumnTypeRole,                 // QString: "Text", "Number" or "File"
-        ColumnNameRole,                 // QString: the column's name
-        OwnerDrawRole,                  // bool: the column is painted by its owner
-        ShortenedFileRole,              // bool: a file column shown with shortened paths
-        WrappedTextRole,                // bool: the text is shown in lines (it holds CRs)
+        MarkedRole = Qt::UserRole + 1, // bool: the record is marked
+        RawTextRole,                   // QString: the cell itself (a lookup cell's key)
+        ColumnTypeRole,                // QString: "Text", "Number" or "File"
+        ColumnNameRole,                // QString: the column's name
+        OwnerDrawRole,                 // bool: the column is painted by its owner
+        ShortenedFileRole,             // bool: a file column shown with shortened paths
+        WrappedTextRole,               // bool: the text is shown in lines (it holds CRs)
     };
     static constexpr int MaxPaintedBytes = 32767;
 

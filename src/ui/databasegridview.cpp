@@ -9,27 +9,30 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QToolTip>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
 constexpr int kTextMargin = 2;
 
-std::string Bytes(const QString& text) { return text.toStdString(); }
+std::string Bytes(const QString& text) {
+    return text.toStdString();
+}
 
 // A path shortened to a pixel width with leading folders replaced by "...".
 QString ShortenedPath(const QString& path, const QFontMetrics& metrics, int width) {
     const auto measure = [&metrics](std::string_view text) {
-        return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        return metrics.horizontalAdvance(
+            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     };
     return QString::fromStdString(ShortenPathForDisplay(Bytes(path), measure, width));
 }
 
-}  // namespace
+} // namespace
 
 // ---- TDatabaseGridDelegate -------------------------------------------------
 
@@ -39,7 +42,8 @@ TDatabaseGridDelegate::TDatabaseGridDelegate(TDatabaseGridModel& model, QObject*
 void TDatabaseGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
     // Everything comes from the model's roles; plain cells are the style's.
-    const bool ownerDraw = OnOwnerDrawCell && index.data(TDatabaseGridModel::OwnerDrawRole).toBool();
+    const bool ownerDraw =
+        OnOwnerDrawCell && index.data(TDatabaseGridModel::OwnerDrawRole).toBool();
     const bool shortened = index.data(TDatabaseGridModel::ShortenedFileRole).toBool();
     const bool wrapped = index.data(TDatabaseGridModel::WrappedTextRole).toBool();
     if (!ownerDraw && !shortened && !wrapped) {
@@ -59,13 +63,14 @@ void TDatabaseGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 
     bool defaultDraw = true;
     if (ownerDraw)
-        defaultDraw = OnOwnerDrawCell(painter, background, index.column(), index.row() + 1,
-                                      index.data(TDatabaseGridModel::ColumnNameRole).toString(), text);
+        defaultDraw =
+            OnOwnerDrawCell(painter, background, index.column(), index.row() + 1,
+                            index.data(TDatabaseGridModel::ColumnNameRole).toString(), text);
 
     if (defaultDraw) {
         const QRect rect = option.rect.adjusted(kTextMargin, kTextMargin, -kTextMargin, 0);
-        painter->setPen(background.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                                      : QPalette::Text));
+        painter->setPen(background.palette.color(
+            option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         if (shortened) {
             painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                               ShortenedPath(text, painter->fontMetrics(), option.rect.width() - 4));
@@ -77,12 +82,14 @@ void TDatabaseGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
                     break;
                 const int height = painter->fontMetrics().height();
                 painter->drawText(QRect(rect.left(), top, rect.width(), height),
-                                  Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line.trimmed());
+                                  Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                                  line.trimmed());
                 top += height;
             }
         } else {
-            painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                              painter->fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
+            painter->drawText(
+                rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                painter->fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
         }
     }
     painter->restore();
@@ -119,10 +126,8 @@ void TDatabaseGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* mo
 // ---- TDatabaseGridView -----------------------------------------------------
 
 TDatabaseGridView::TDatabaseGridView(TDatabaseGrid& table, QWidget* parent)
-    : QTableView(parent),
-      m_model(new TDatabaseGridModel(table, this)),
-      m_delegate(new TDatabaseGridDelegate(*m_model, this)),
-      m_button(new QToolButton(viewport())) {
+    : QTableView(parent), m_model(new TDatabaseGridModel(table, this)),
+      m_delegate(new TDatabaseGridDelegate(*m_model, this)), m_button(new QToolButton(viewport())) {
     setModel(m_model);
     setItemDelegate(m_delegate);
     setWordWrap(false);
@@ -146,20 +151,26 @@ TDatabaseGridView::TDatabaseGridView(TDatabaseGrid& table, QWidget* parent)
     connect(m_button, &QToolButton::clicked, this,
             [this] { Q_EMIT cellButtonClicked(Table().Col(), Table().Row()); });
 
-    connect(m_model, &TDatabaseGridModel::currentCellChanged, this, &TDatabaseGridView::FollowCurrentCell);
+    connect(m_model, &TDatabaseGridModel::currentCellChanged, this,
+            &TDatabaseGridView::FollowCurrentCell);
     connect(m_model, &TDatabaseGridModel::structureChanged, this, &TDatabaseGridView::ApplyLayout);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &TDatabaseGridView::SectionMoved);
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (!m_applyingLayout)
-            Table().SetColumnWidth(logical, size);
-        PlaceButton();
-    });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int, int size) {
+                if (!m_applyingLayout)
+                    Table().SetColumnWidth(logical, size);
+                PlaceButton();
+            });
     ApplyLayout();
 }
 
-TDatabaseGrid& TDatabaseGridView::Table() const { return m_model->Table(); }
+TDatabaseGrid& TDatabaseGridView::Table() const {
+    return m_model->Table();
+}
 
-void TDatabaseGridView::SetColumnMoving(bool allowed) { horizontalHeader()->setSectionsMovable(allowed); }
+void TDatabaseGridView::SetColumnMoving(bool allowed) {
+    horizontalHeader()->setSectionsMovable(allowed);
+}
 
 void TDatabaseGridView::ApplyLayout() {
     m_applyingLayout = true;
@@ -180,7 +191,8 @@ void TDatabaseGridView::FollowCurrentCell(int col, int row) {
 
 void TDatabaseGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
-    if (current.isValid() && (current.column() != Table().Col() || current.row() + 1 != Table().Row()))
+    if (current.isValid() &&
+        (current.column() != Table().Col() || current.row() + 1 != Table().Row()))
         Table().SelectCell(current.column(), current.row() + 1);
     PlaceButton();
 }
@@ -241,8 +253,9 @@ void TDatabaseGridView::resizeEvent(QResizeEvent* event) {
 void TDatabaseGridView::PlaceButton() {
     TDatabaseGrid& table = Table();
     const QModelIndex current = currentIndex();
-    const bool wanted = current.isValid() && state() != EditingState && !table.ReadOnlyDatabase() &&
-                        table.ColumnInList(table.ColumnName(current.column()), table.ButtonColumns());
+    const bool wanted =
+        current.isValid() && state() != EditingState && !table.ReadOnlyDatabase() &&
+        table.ColumnInList(table.ColumnName(current.column()), table.ButtonColumns());
     if (!wanted) {
         m_button->hide();
         return;
@@ -294,7 +307,7 @@ void TDatabaseGridView::SetHeaderSorting(bool on) {
     }
     connect(header, &QHeaderView::sectionClicked, this, [this](int col) {
         m_sortOrder = col == m_sortColumn && m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
-                                                                              : Qt::AscendingOrder;
+                                                                               : Qt::AscendingOrder;
         m_sortColumn = col;
         Q_EMIT headerSortRequested(col, m_sortOrder);
         // Sorting resets the model; the indicator is set afterwards.

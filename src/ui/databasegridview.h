@@ -16,9 +16,9 @@ class TDatabaseGridModel;
 
 // Paints an owner-drawn cell; returns true to let the grid paint its own text
 // afterwards.
-using TOwnerDrawCell = std::function<bool(QPainter* painter, const QStyleOptionViewItem& option,
-                                          int col, int row, const QString& column,
-                                          const QString& text)>;
+using TOwnerDrawCell =
+    std::function<bool(QPainter* painter, const QStyleOptionViewItem& option, int col, int row,
+                       const QString& column, const QString& text)>;
 
 class TDatabaseGridDelegate final : public QStyledItemDelegate {
     Q_OBJECT
@@ -27,11 +27,13 @@ public:
 
     TOwnerDrawCell OnOwnerDrawCell;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
 
 private:
     TDatabaseGridModel& m_model;

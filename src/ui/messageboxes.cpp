@@ -7,8 +7,9 @@ TAnswer TMessageBoxes::Ask(const std::string& question, bool withCancel) {
     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
     if (withCancel)
         buttons |= QMessageBox::Cancel;
-    const auto answer = QMessageBox::question(m_parent, QApplication::applicationDisplayName(),
-                                              QString::fromStdString(question), buttons, QMessageBox::Yes);
+    const auto answer =
+        QMessageBox::question(m_parent, QApplication::applicationDisplayName(),
+                              QString::fromStdString(question), buttons, QMessageBox::Yes);
     if (answer == QMessageBox::Yes)
         return TAnswer::Yes;
     if (answer == QMessageBox::No)
@@ -17,12 +18,13 @@ TAnswer TMessageBoxes::Ask(const std::string& question, bool withCancel) {
 }
 
 void TMessageBoxes::ShowMessage(const std::string& text) {
-    QMessageBox::warning(m_parent, QApplication::applicationDisplayName(), QString::fromStdString(text));
+    QMessageBox::warning(m_parent, QApplication::applicationDisplayName(),
+                         QString::fromStdString(text));
 }
 
 void TMessageBoxes::ShowDetailedMessage(const std::string& text, const std::string& detail) {
-    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), QString::fromStdString(text),
-                    QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
+                    QString::fromStdString(text), QMessageBox::Ok, m_parent);
     box.setDetailedText(QString::fromStdString(detail));
     box.exec();
 }

@@ -8,7 +8,8 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 
-TSearchRow::TSearchRow(TDatabaseGridView& table, QWidget* parent) : QTableWidget(1, 0, parent), m_table(table) {
+TSearchRow::TSearchRow(TDatabaseGridView& table, QWidget* parent)
+    : QTableWidget(1, 0, parent), m_table(table) {
     horizontalHeader()->hide();
     verticalHeader()->hide();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -16,7 +17,8 @@ TSearchRow::TSearchRow(TDatabaseGridView& table, QWidget* parent) : QTableWidget
     setHorizontalScrollMode(m_table.horizontalScrollMode());
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::AllEditTriggers);
-    setToolTip(QStringLiteral("edit search values (with or without wildcards) for the above column"));
+    setToolTip(
+        QStringLiteral("edit search values (with or without wildcards) for the above column"));
     QPalette colours = palette();
     colours.setColor(QPalette::Base, ToQColor(kBackground));
     setPalette(colours);
@@ -26,7 +28,8 @@ TSearchRow::TSearchRow(TDatabaseGridView& table, QWidget* parent) : QTableWidget
         if (!m_copying)
             horizontalScrollBar()->setValue(value);
     });
-    connect(m_table.horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { CopyLayout(); });
+    connect(m_table.horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { CopyLayout(); });
     connect(m_table.verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { CopyLayout(); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!m_copying)
@@ -34,13 +37,17 @@ TSearchRow::TSearchRow(TDatabaseGridView& table, QWidget* parent) : QTableWidget
     });
     connect(m_table.horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int col, int, int size) { setColumnWidth(col, size); });
-    connect(&m_table.GridModel(), &TDatabaseGridModel::structureChanged, this, &TSearchRow::CopyLayout);
-    connect(&m_table.GridModel(), &QAbstractItemModel::columnsInserted, this, &TSearchRow::CopyLayout);
-    connect(&m_table.GridModel(), &QAbstractItemModel::columnsRemoved, this, &TSearchRow::CopyLayout);
-    connect(&m_table.GridModel(), &TDatabaseGridModel::currentCellChanged, this, [this](int col, int) {
-        if (col >= 0 && col < columnCount() && state() != EditingState)
-            setCurrentCell(0, col);
-    });
+    connect(&m_table.GridModel(), &TDatabaseGridModel::structureChanged, this,
+            &TSearchRow::CopyLayout);
+    connect(&m_table.GridModel(), &QAbstractItemModel::columnsInserted, this,
+            &TSearchRow::CopyLayout);
+    connect(&m_table.GridModel(), &QAbstractItemModel::columnsRemoved, this,
+            &TSearchRow::CopyLayout);
+    connect(&m_table.GridModel(), &TDatabaseGridModel::currentCellChanged, this,
+            [this](int col, int) {
+                if (col >= 0 && col < columnCount() && state() != EditingState)
+                    setCurrentCell(0, col);
+            });
     CopyLayout();
 }
 
@@ -114,7 +121,8 @@ void TSearchRow::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint
 }
 
 void TSearchRow::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        state() != EditingState) {
         Q_EMIT searchRequested();
         event->accept();
         return;

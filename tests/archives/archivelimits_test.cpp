@@ -3,11 +3,11 @@
 // declare a dictionary far larger than the file.
 #include "archivetools.h"
 
+#include "archives/archivereader.h"
+#include "archives/zipfiles.h"
 #include "engine/saferegistry.h"
 #include "engine/stream.h"
 #include "engine/velmora.h"
-#include "archives/archivereader.h"
-#include "archives/zipfiles.h"
 #include "spectrum/crc32.h"
 
 #include <QTemporaryDir>
@@ -161,7 +161,7 @@ TEST_F(SevenZipDictionary, HugeDeclaredDictionariesAreRefused) {
     const Case cases[] = {
         {"plain.7z", {"-mhc=off"}},
         {"packed.7z", {}},
-        {"overlong.7z", {}},  // a header size running past the end (found by fuzzing)
+        {"overlong.7z", {}}, // a header size running past the end (found by fuzzing)
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Make("7z", QStringList{"a", "-t7z", "-bd", "-m0=lzma"} + c.options +
@@ -177,7 +177,8 @@ TEST_F(SevenZipDictionary, HugeDeclaredDictionariesAreRefused) {
         }
         const QString hostile = QString("huge-") + c.name;
         WriteFile(dir.filePath(hostile), bytes);
-        EXPECT_EQ(List(hostile), TCompressedProblem::TooLarge) << c.name << ": " << file.ErrorText();
+        EXPECT_EQ(List(hostile), TCompressedProblem::TooLarge)
+            << c.name << ": " << file.ErrorText();
         EXPECT_EQ(file.MemberCount(), 0);
         EXPECT_NE(file.ErrorText().find("dictionary of 1024 MiB, more than the limit of 256 MiB"),
                   std::string::npos)
@@ -199,14 +200,14 @@ TEST_F(SevenZipDictionary, TheLimitFollowsTheSetting) {
     for (int i = 0; i < 3 * 1024 * 1024; ++i)
         data.append(static_cast<char>((i * 7919) ^ (i >> 9)));
     WriteFile(dir.filePath("big.tap"), data);
-    ASSERT_TRUE(Make("7z", {"a", "-t7z", "-bd", "-mx=1", "-m0=lzma", "-md=4m", "big.7z", "big.tap"}));
+    ASSERT_TRUE(
+        Make("7z", {"a", "-t7z", "-bd", "-mx=1", "-m0=lzma", "-md=4m", "big.7z", "big.tap"}));
 
     EXPECT_EQ(List("big.7z"), TCompressedProblem::None) << file.ErrorText();
     EXPECT_EQ(file.MemberCount(), 1);
     TArchiveReader::SetDictionaryLimit(1024 * 1024);
     EXPECT_EQ(List("big.7z"), TCompressedProblem::TooLarge) << file.ErrorText();
-    EXPECT_NE(file.ErrorText().find("MiB, more than the limit of 1 MiB"),
-              std::string::npos)
+    EXPECT_NE(file.ErrorText().find("MiB, more than the limit of 1 MiB"), std::string::npos)
         << file.ErrorText();
     TArchiveReader::SetDictionaryLimit(0);
 
@@ -226,4 +227,4 @@ TEST_F(SevenZipDictionary, TheLimitFollowsTheSetting) {
     EXPECT_EQ(List("big.7z"), TCompressedProblem::None) << file.ErrorText();
 }
 
-}  // namespace
+} // namespace

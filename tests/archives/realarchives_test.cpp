@@ -3,9 +3,9 @@
 // extracts with the CRC-32 the listing shows.
 #include "archivetools.h"
 
+#include "archives/zipfiles.h"
 #include "engine/stream.h"
 #include "engine/velmora.h"
-#include "archives/zipfiles.h"
 #include "spectrum/crc32.h"
 
 #include <QDir>

@@ -1,15 +1,15 @@
 // Members of compressed files, against archives made by the real archivers:
 // listing with its six fields, sorting, numbering, masks, password protection,
 // extraction into memory, files and the temporary folder, and hostile archives.
-#include "casename.h"
 #include "archivetools.h"
+#include "casename.h"
 
+#include "archives/tempfolder.h"
+#include "archives/zipfiles.h"
 #include "engine/stream.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
 #include "formats/supportedfilelist.h"
-#include "archives/tempfolder.h"
-#include "archives/zipfiles.h"
 #include "spectrum/crc32.h"
 
 #include <QDir>
@@ -146,7 +146,8 @@ TEST_P(ArchiveKindTest, ListsSortedMembersWithTheirFields) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(RealArchivers, ArchiveKindTest, ::testing::ValuesIn(ArchiveKinds()), CaseName());
+INSTANTIATE_TEST_SUITE_P(RealArchivers, ArchiveKindTest, ::testing::ValuesIn(ArchiveKinds()),
+                         CaseName());
 
 // ---- Fields, numbering, marks and masks ---------------------------------------
 
@@ -301,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "p.zip"},
         PasswordCase{"SevenZipData", "7z", {"a", "-psecret", "-bd", "p.7z", "b.tap"}, "p.7z"},
         PasswordCase{
-            "SevenZipHeaders", "7z", {"a", "-psecret", "-mhe=on", "-bd", "p.7z", "b.tap"}, "p.7z"}), CaseName());
+            "SevenZipHeaders", "7z", {"a", "-psecret", "-mhe=on", "-bd", "p.7z", "b.tap"}, "p.7z"}),
+    CaseName());
 
 // ---- Extraction ---------------------------------------------------------------
 

@@ -26,7 +26,7 @@ TEST(CatalogueDocument, DirectoryEditGoesToEveryMarkedLineAndRechecksTheirFiles)
     for (const int row : {1, 3, 4, 6})
         games.MarkRecord(row);
 
-    ASSERT_TRUE(games.ChooseLookupValue(dir, 3, "2"));  // the user picks the new folder on line 3
+    ASSERT_TRUE(games.ChooseLookupValue(dir, 3, "2")); // the user picks the new folder on line 3
     for (int row = 1; row <= 6; ++row) {
         const bool marked = row == 1 || row == 3 || row == 4 || row == 6;
         EXPECT_EQ(games.Cell(dir, row), marked ? "2" : "1") << "line " << row;

@@ -40,13 +40,12 @@ TEST_P(ProblemTicksTest, ReadsTheBits) {
     EXPECT_EQ(ticked, GetParam().ticked);
 }
 
-INSTANTIATE_TEST_SUITE_P(CodedColumns, ProblemTicksTest,
-                         ::testing::Values(ProblemCase{"Five", "5", {0, 2}}, ProblemCase{"Blanks", " 6 ", {1, 2}},
-                                           ProblemCase{"NotANumber", "many", {}}, ProblemCase{"Empty", "", {}},
-                                           ProblemCase{"Highest", "1073741824", {30}}),
-                         [](const ::testing::TestParamInfo<ProblemCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    CodedColumns, ProblemTicksTest,
+    ::testing::Values(ProblemCase{"Five", "5", {0, 2}}, ProblemCase{"Blanks", " 6 ", {1, 2}},
+                      ProblemCase{"NotANumber", "many", {}}, ProblemCase{"Empty", "", {}},
+                      ProblemCase{"Highest", "1073741824", {30}}),
+    [](const ::testing::TestParamInfo<ProblemCase>& info) { return std::string(info.param.name); });
 
 TEST(CodedColumns, ProblemsWriteTheSumOfTheirBits) {
     EXPECT_EQ(ProblemsFromTicks(std::vector<bool>(31, true)), "2147483647");

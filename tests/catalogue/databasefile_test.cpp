@@ -43,10 +43,12 @@ void FillCatalogue(TCatalogue& catalogue) {
 class DatabaseFileTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    std::string Path(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }
+    std::string Path(const char* name) const {
+        return QDir(dir.path()).filePath(name).toStdString();
+    }
 };
 
-}  // namespace
+} // namespace
 
 TEST(CatalogueColumns, NewCatalogueHasTheDefaultTables) {
     TCatalogue catalogue;
@@ -58,10 +60,11 @@ TEST(CatalogueColumns, NewCatalogueHasTheDefaultTables) {
     EXPECT_EQ(games.PrimaryKeyColumn(), "ID");
     EXPECT_EQ(games.LookupColumns(), "Directory");
     EXPECT_EQ(games.DatabaseName(), "DetectedGames");
-    EXPECT_EQ(games.Cell(0, 1), "1");  // the start line has key 1
+    EXPECT_EQ(games.Cell(0, 1), "1"); // the start line has key 1
     // Roles only go to the columns present: no Pokes, Extra info or Coded problems.
     EXPECT_EQ(games.ButtonColumns(), "Flags|File name|Archive|Inlay card|Extra Screen|Joysticks");
-    EXPECT_EQ(games.OwnerDrawColumns(), "Flags|Joysticks|File name|Archive|Inlay card|Extra Screen");
+    EXPECT_EQ(games.OwnerDrawColumns(),
+              "Flags|Joysticks|File name|Archive|Inlay card|Extra Screen");
     EXPECT_EQ(games.DeniedColumns(), "Flags");
     EXPECT_FALSE(catalogue.HasChanged());
 
@@ -70,7 +73,8 @@ TEST(CatalogueColumns, NewCatalogueHasTheDefaultTables) {
     EXPECT_EQ(folders.ColumnTypes(), "Number|File");
     EXPECT_EQ(folders.getcolumnwidths(), "48|513");
     EXPECT_EQ(folders.ButtonColumns(), "Directory");
-    EXPECT_EQ(folders.DatabaseDescription(), "stores directories of detected ZX-Spectrum game files");
+    EXPECT_EQ(folders.DatabaseDescription(),
+              "stores directories of detected ZX-Spectrum game files");
 
     EXPECT_EQ(FieldCount(StandardColumnNames, '|'), 24);
     EXPECT_EQ(FieldCount(StandardColumnTypes, '|'), 24);
@@ -206,7 +210,8 @@ TEST_F(DatabaseFileTest, WidthStringsAreOptional) {
         TCatalogue catalogue;
         std::string error;
         ASSERT_TRUE(LoadDatabaseFile(path, catalogue, error)) << c.what << ": " << error;
-        EXPECT_EQ(catalogue.DetectionTable().getcolumnwidths().substr(0, std::string(c.gamesWidthsStart).size()),
+        EXPECT_EQ(catalogue.DetectionTable().getcolumnwidths().substr(
+                      0, std::string(c.gamesWidthsStart).size()),
                   c.gamesWidthsStart)
             << c.what;
         EXPECT_EQ(catalogue.DirectoriesTable().getcolumnwidths(), "48|513") << c.what;
@@ -220,7 +225,8 @@ TEST_F(DatabaseFileTest, DamagedFilesLeaveTheOpenCatalogueAlone) {
     TMemoryStream whole;
     ASSERT_TRUE(WriteDatabase(whole, good.DetectionTable(), good.DirectoriesTable()));
     const std::string bytes = whole.Bytes();
-    const std::size_t blocksEnd = bytes.size() - (4 + good.DetectionTable().getcolumnwidths().size()) -
+    const std::size_t blocksEnd = bytes.size() -
+                                  (4 + good.DetectionTable().getcolumnwidths().size()) -
                                   (4 + good.DirectoriesTable().getcolumnwidths().size());
 
     TCatalogue open;
@@ -228,12 +234,14 @@ TEST_F(DatabaseFileTest, DamagedFilesLeaveTheOpenCatalogueAlone) {
     open.DetectionTable().SetCell(open.DetectionTable().ColumnIndex("Game name"), 1, "Mine");
     // Cut inside the second block: the first block is whole, the second is not.
     const std::string path = Path("damaged.ldb");
-    for (std::size_t cut : {blocksEnd - 1, blocksEnd - 20, bytes.size() / 2, std::size_t{10}, std::size_t{0}}) {
+    for (std::size_t cut :
+         {blocksEnd - 1, blocksEnd - 20, bytes.size() / 2, std::size_t{10}, std::size_t{0}}) {
         WriteAll(path, bytes.substr(0, cut));
         std::string error;
         EXPECT_FALSE(LoadDatabaseFile(path, open, error)) << cut;
         EXPECT_FALSE(error.empty()) << cut;
-        EXPECT_EQ(open.DetectionTable().Cell(open.DetectionTable().ColumnIndex("Game name"), 1), "Mine");
+        EXPECT_EQ(open.DetectionTable().Cell(open.DetectionTable().ColumnIndex("Game name"), 1),
+                  "Mine");
         EXPECT_EQ(open.DirectoriesTable().RecordCount(), 2);
     }
     std::string error;
@@ -247,21 +255,25 @@ TEST(DatabaseFile, BackupFileName) {
         const char* path;
         const char* backup;
     };
-    for (const Case& c : {Case{"games.ldb", "games.bak"}, Case{"/a/b/games.ldb", "/a/b/games.bak"},
-                          Case{"/a/b.d/games", "/a/b.d/games.bak"}, Case{"/a/.hidden", "/a/.hidden.bak"},
-                          Case{"my.games.LDB", "my.games.bak"}})
+    for (const Case& c :
+         {Case{"games.ldb", "games.bak"}, Case{"/a/b/games.ldb", "/a/b/games.bak"},
+          Case{"/a/b.d/games", "/a/b.d/games.bak"}, Case{"/a/.hidden", "/a/.hidden.bak"},
+          Case{"my.games.LDB", "my.games.bak"}})
         EXPECT_EQ(BackupFileName(c.path), c.backup) << c.path;
 }
 
 TEST_F(DatabaseFileTest, RefusedColumnListsLeaveTheOpenCatalogueAndSayWhy) {
     auto counted = [](const std::string& text) {
-        return std::string{static_cast<char>(text.size() & 0xFF), static_cast<char>(text.size() >> 8)} + text;
+        return std::string{static_cast<char>(text.size() & 0xFF),
+                           static_cast<char>(text.size() >> 8)} +
+               text;
     };
     std::string signature(128, '\0');
     signature.replace(0, 36, "Database file (C) 2003 by Quillmatic");
-    auto block = [&](const std::string& count, const std::string& columns, const std::string& cells) {
-        return signature + counted("v1.00") + counted("DetectedGames") + counted("") + counted(count) +
-               counted(columns) + counted("") + counted("") + counted("") + cells;
+    auto block = [&](const std::string& count, const std::string& columns,
+                     const std::string& cells) {
+        return signature + counted("v1.00") + counted("DetectedGames") + counted("") +
+               counted(count) + counted(columns) + counted("") + counted("") + counted("") + cells;
     };
     struct Case {
         const char* what;
@@ -269,9 +281,11 @@ TEST_F(DatabaseFileTest, RefusedColumnListsLeaveTheOpenCatalogueAndSayWhy) {
         const char* reason;
     };
     const Case cases[] = {
-        {"names equal but for case", block("1", "ID|Game name|Game Name", counted("1") + counted("a") + counted("b")),
+        {"names equal but for case",
+         block("1", "ID|Game name|Game Name", counted("1") + counted("a") + counted("b")),
          "\"Game Name\" appears twice"},
-        {"an empty name", block("1", "ID||Year", counted("1") + counted("") + counted("1984")), "empty column name"},
+        {"an empty name", block("1", "ID||Year", counted("1") + counted("") + counted("1984")),
+         "empty column name"},
         {"records without columns", block("2147483647", "", ""), "no columns"},
     };
     for (const Case& c : cases) {

@@ -16,7 +16,8 @@ TEST(LineFile, LocatesFilesAndMembers) {
         file.write("x");
     }
     TCatalogue catalogue;
-    catalogue.DirectoriesTable().AddRecordByColumns("ID|Directory", "1|" + dir.path().toStdString());
+    catalogue.DirectoriesTable().AddRecordByColumns("ID|Directory",
+                                                    "1|" + dir.path().toStdString());
     TDatabaseGrid& games = catalogue.DetectionTable();
 
     struct Case {
@@ -31,11 +32,12 @@ TEST(LineFile, LocatesFilesAndMembers) {
         {"1", "", "jetpac.tap", kFilePresent, "", folder + "jetpac.tap"},
         {"1", "", "missing.tap", kUnusable, "", folder + "missing.tap"},
         {"1", "", "", kNoLocation, "", ""},
-        {"7", "", "jetpac.tap", kNoLocation, "", ""},  // no directories line 7
+        {"7", "", "jetpac.tap", kNoLocation, "", ""}, // no directories line 7
         {"", "", "jetpac.tap", kNoLocation, "", ""},
         {"1", "games.zip", "jetpac.tap", kFilePresent, "jetpac.tap", folder + "games.zip"},
         {"1", "games.zip\\", "jetpac.tap", kFilePresent, "jetpac.tap", folder + "games.zip"},
-        {"1", "games.zip\\tapes", "jetpac.tap", kFilePresent, "tapes\\jetpac.tap", folder + "games.zip"},
+        {"1", "games.zip\\tapes", "jetpac.tap", kFilePresent, "tapes\\jetpac.tap",
+         folder + "games.zip"},
         {"1", "other.zip", "jetpac.tap", kUnusable, "jetpac.tap", folder + "other.zip"},
         {"1", "\\x", "jetpac.tap", kUnusable, "", ""},
         {"1", "games.zip", "", kNoLocation, "", ""},

@@ -15,7 +15,7 @@ protected:
     TLineMarking marking;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LineMarkingTest, CtrlClickTogglesAndKeepsTheAnchorMarked) {
     games.SelectCell(0, 2);
@@ -23,11 +23,11 @@ TEST_F(LineMarkingTest, CtrlClickTogglesAndKeepsTheAnchorMarked) {
     EXPECT_EQ(marking.Anchor(), 2);
     marking.MousePress(games, 4, false, true);
     EXPECT_EQ(Marked(games), (std::vector<int>{2, 4}));
-    marking.MousePress(games, 4, false, true);  // a marked line: unmarked; the anchor stays
+    marking.MousePress(games, 4, false, true); // a marked line: unmarked; the anchor stays
     EXPECT_EQ(Marked(games), (std::vector<int>{2}));
-    marking.MousePress(games, 2, false, true);  // the anchor's own line is marked again
+    marking.MousePress(games, 2, false, true); // the anchor's own line is marked again
     EXPECT_EQ(Marked(games), (std::vector<int>{2}));
-    marking.MouseRelease(games);  // no plain click: the marks stay
+    marking.MouseRelease(games); // no plain click: the marks stay
     EXPECT_EQ(Marked(games), (std::vector<int>{2}));
     marking.KeyUp(games, TMarkKey::Control, false, false);
     EXPECT_EQ(marking.Anchor(), -1);
@@ -39,11 +39,11 @@ TEST_F(LineMarkingTest, ShiftClickMarksFromTheAnchorAndAPlainClickUnmarks) {
     marking.KeyDown(games, TMarkKey::Shift, true, false);
     marking.MousePress(games, 2, true, false);
     EXPECT_EQ(Marked(games), (std::vector<int>{2, 3, 4, 5}));
-    marking.MousePress(games, 0, true, false);  // not a record: nothing happens
+    marking.MousePress(games, 0, true, false); // not a record: nothing happens
     EXPECT_EQ(Marked(games), (std::vector<int>{2, 3, 4, 5}));
     marking.KeyUp(games, TMarkKey::Shift, false, false);
 
-    marking.MousePress(games, 3, true, false);  // Shift without an anchor: nothing
+    marking.MousePress(games, 3, true, false); // Shift without an anchor: nothing
     EXPECT_EQ(Marked(games), (std::vector<int>{2, 3, 4, 5}));
     marking.MousePress(games, 3, false, false);
     EXPECT_EQ(Marked(games).size(), 4u) << "a plain click unmarks on release";
@@ -55,9 +55,9 @@ struct KeyCase {
     const char* name;
     TMarkKey key;
     bool shift, control;
-    int anchorRow;  // 0: no anchor set
+    int anchorRow; // 0: no anchor set
     int currentRow;
-    std::vector<int> marked;  // after the key went up (line 6 marked before)
+    std::vector<int> marked; // after the key went up (line 6 marked before)
     bool movingCursorAction;
 };
 
@@ -74,23 +74,26 @@ TEST_P(LineMarkingKeyTest, KeyUpMarksOrUnmarks) {
         games.SelectCell(0, c.anchorRow);
         marking.KeyDown(games, c.shift ? TMarkKey::Shift : TMarkKey::Control, c.shift, c.control);
     }
-    games.SelectCell(0, c.currentRow);  // the table moved its cursor
+    games.SelectCell(0, c.currentRow); // the table moved its cursor
     EXPECT_EQ(marking.KeyUp(games, c.key, c.shift, c.control), c.movingCursorAction);
     EXPECT_EQ(Marked(games), c.marked);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     LineMarking, LineMarkingKeyTest,
-    ::testing::Values(KeyCase{"ShiftDownFromLineTwoToFive", TMarkKey::Down, true, false, 2, 5, {2, 3, 4, 5}, false},
-                      KeyCase{"ShiftUpWithoutAnchorFromLineOne", TMarkKey::Up, true, false, 0, 3, {1, 2, 3}, false},
-                      KeyCase{"ShiftEndMarksToTheLast", TMarkKey::End, true, false, 3, 6, {3, 4, 5, 6}, false},
-                      KeyCase{"ShiftHomeMarksToTheFirst", TMarkKey::Home, true, false, 3, 1, {1, 2, 3}, false},
-                      KeyCase{"ShiftPageDown", TMarkKey::PageDown, true, false, 1, 4, {1, 2, 3, 4}, false},
-                      KeyCase{"PlainDownUnmarksAndMovesTheCursor", TMarkKey::Down, false, false, 0, 3, {}, true},
-                      KeyCase{"CtrlDownUnmarksWithoutTheAction", TMarkKey::Down, false, true, 2, 3, {}, false},
-                      KeyCase{"CtrlEndUnmarks", TMarkKey::End, false, true, 2, 6, {}, false},
-                      KeyCase{"PlainHomeKeepsTheMarks", TMarkKey::Home, false, false, 0, 1, {6}, true},
-                      KeyCase{"OtherKeysDoNothing", TMarkKey::Other, false, false, 0, 2, {6}, false}),
+    ::testing::Values(
+        KeyCase{
+            "ShiftDownFromLineTwoToFive", TMarkKey::Down, true, false, 2, 5, {2, 3, 4, 5}, false},
+        KeyCase{
+            "ShiftUpWithoutAnchorFromLineOne", TMarkKey::Up, true, false, 0, 3, {1, 2, 3}, false},
+        KeyCase{"ShiftEndMarksToTheLast", TMarkKey::End, true, false, 3, 6, {3, 4, 5, 6}, false},
+        KeyCase{"ShiftHomeMarksToTheFirst", TMarkKey::Home, true, false, 3, 1, {1, 2, 3}, false},
+        KeyCase{"ShiftPageDown", TMarkKey::PageDown, true, false, 1, 4, {1, 2, 3, 4}, false},
+        KeyCase{"PlainDownUnmarksAndMovesTheCursor", TMarkKey::Down, false, false, 0, 3, {}, true},
+        KeyCase{"CtrlDownUnmarksWithoutTheAction", TMarkKey::Down, false, true, 2, 3, {}, false},
+        KeyCase{"CtrlEndUnmarks", TMarkKey::End, false, true, 2, 6, {}, false},
+        KeyCase{"PlainHomeKeepsTheMarks", TMarkKey::Home, false, false, 0, 1, {6}, true},
+        KeyCase{"OtherKeysDoNothing", TMarkKey::Other, false, false, 0, 2, {6}, false}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LineMarkingTest, LineKeysRunOnlyWithoutShiftOrCtrl) {

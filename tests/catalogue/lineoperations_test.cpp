@@ -8,7 +8,7 @@ TEST(LineOperations, LinkDirectoryFindsOrAddsTheFolder) {
     TCatalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     TDatabaseGrid& folders = catalogue.DirectoriesTable();
-    folders.SetCell(1, 1, "/zx/ultimate/");  // the start line, ID 1
+    folders.SetCell(1, 1, "/zx/ultimate/"); // the start line, ID 1
 
     // The same folder with or without its trailing "/" is the same line.
     EXPECT_EQ(LinkDirectory(games, "Directory", 1, "/zx/ultimate", "Directory", folders), "1");
@@ -39,7 +39,7 @@ TEST(LineOperations, LinkDirectoryWritesIntoAReusedLineInTheMiddle) {
     folders.SetCell(1, 1, "/a/");
     folders.AddRecordByColumns("ID|Directory", "2|/b/");
     folders.AddRecordByColumns("ID|Directory", "3|/c/");
-    folders.SetCell(1, 2, "");  // line 2 is empty apart from its ID now
+    folders.SetCell(1, 2, ""); // line 2 is empty apart from its ID now
 
     const std::string id = LinkDirectory(games, "Directory", 1, "/new/", "Directory", folders);
     EXPECT_EQ(folders.RecordCount(), 3);
@@ -61,9 +61,9 @@ TEST(LineOperations, LockAndAddLine) {
     EXPECT_EQ(games.Cell(flags, 1), "VN");
     EXPECT_FALSE(IsLocked(games, 1));
 
-    EXPECT_EQ(AddLine(games), 2);  // the last line is not empty
+    EXPECT_EQ(AddLine(games), 2); // the last line is not empty
     EXPECT_EQ(games.Cell(0, 2), "2");
-    EXPECT_EQ(AddLine(games), 2);  // now it is: it is selected, nothing added
+    EXPECT_EQ(AddLine(games), 2); // now it is: it is selected, nothing added
     EXPECT_EQ(games.RecordCount(), 2);
 }
 
@@ -82,7 +82,7 @@ TEST(LineOperations, InsertGoesBeforeTheCurrentRowWithTheNextId) {
     TCatalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}});
-    games.SetCell(0, 4, "9");  // IDs 1 2 3 9 5
+    games.SetCell(0, 4, "9"); // IDs 1 2 3 9 5
     games.SelectCell(0, 3);
     EXPECT_EQ(InsertLine(games), 3);
     EXPECT_EQ(games.RecordCount(), 6);
@@ -126,26 +126,49 @@ TEST_P(DeleteLinesTest, DeletesWhatItAsksAbout) {
 
 INSTANTIATE_TEST_SUITE_P(
     LineOperations, DeleteLinesTest,
-    ::testing::Values(
-        DeleteCase{"CurrentRow", {}, 2, TAnswer::Yes, "Do you really want to delete the current row?",
-                   {"A", "C", "D", "E"}},
-        DeleteCase{"ThreeMarked", {1, 3, 5}, 2, TAnswer::Yes, "Do you really want to delete all marked lines?",
-                   {"B", "D"}},
-        DeleteCase{"AdjacentMarked", {2, 3, 4}, 1, TAnswer::Yes,
-                   "Do you really want to delete all marked lines?", {"A", "E"}},
-        DeleteCase{"AllMarkedLeavesOneEmptyLine", {1, 2, 3, 4, 5}, 1, TAnswer::Yes,
-                   "Do you really want to delete all marked lines?", {""}},
-        DeleteCase{"NoKeepsEverything", {2}, 1, TAnswer::No, "Do you really want to delete all marked lines?",
-                   {"A", "B", "C", "D", "E"}},
-        DeleteCase{"CancelKeepsEverything", {}, 1, TAnswer::Cancel,
-                   "Do you really want to delete the current row?", {"A", "B", "C", "D", "E"}}),
+    ::testing::Values(DeleteCase{"CurrentRow",
+                                 {},
+                                 2,
+                                 TAnswer::Yes,
+                                 "Do you really want to delete the current row?",
+                                 {"A", "C", "D", "E"}},
+                      DeleteCase{"ThreeMarked",
+                                 {1, 3, 5},
+                                 2,
+                                 TAnswer::Yes,
+                                 "Do you really want to delete all marked lines?",
+                                 {"B", "D"}},
+                      DeleteCase{"AdjacentMarked",
+                                 {2, 3, 4},
+                                 1,
+                                 TAnswer::Yes,
+                                 "Do you really want to delete all marked lines?",
+                                 {"A", "E"}},
+                      DeleteCase{"AllMarkedLeavesOneEmptyLine",
+                                 {1, 2, 3, 4, 5},
+                                 1,
+                                 TAnswer::Yes,
+                                 "Do you really want to delete all marked lines?",
+                                 {""}},
+                      DeleteCase{"NoKeepsEverything",
+                                 {2},
+                                 1,
+                                 TAnswer::No,
+                                 "Do you really want to delete all marked lines?",
+                                 {"A", "B", "C", "D", "E"}},
+                      DeleteCase{"CancelKeepsEverything",
+                                 {},
+                                 1,
+                                 TAnswer::Cancel,
+                                 "Do you really want to delete the current row?",
+                                 {"A", "B", "C", "D", "E"}}),
     [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
 
 TEST(LineOperations, DeletedLinesTakeTheirMarksAndKeysWithThem) {
     TCatalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}});
-    games.SetMarkedIds("2|77");  // 77 is no line of the table
+    games.SetMarkedIds("2|77"); // 77 is no line of the table
     games.DeleteRecords({2});
     EXPECT_EQ(games.MarkedIds(), "77");
     // The key index follows the shift: ID 3 is now on row 2.
@@ -167,18 +190,18 @@ TEST_P(MarkRangeTest, MarksExactlyTheRange) {
     TCatalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}, {"F", ""}});
-    games.MarkRecord(6);  // outside every range below but the last: unmarked by it
+    games.MarkRecord(6); // outside every range below but the last: unmarked by it
     MarkRange(games, c.from, c.to);
     EXPECT_EQ(Marked(games), c.marked);
     EXPECT_EQ(games.MarkedCount(), static_cast<int>(c.marked.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(LineOperations, MarkRangeTest,
-                         ::testing::Values(RangeCase{"Forward", 2, 5, {2, 3, 4, 5}},
-                                           RangeCase{"Backward", 5, 2, {2, 3, 4, 5}},
-                                           RangeCase{"OneLine", 3, 3, {3}},
-                                           RangeCase{"ClampedIntoTheTable", -4, 99, {1, 2, 3, 4, 5, 6}}),
-                         [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    LineOperations, MarkRangeTest,
+    ::testing::Values(RangeCase{"Forward", 2, 5, {2, 3, 4, 5}},
+                      RangeCase{"Backward", 5, 2, {2, 3, 4, 5}}, RangeCase{"OneLine", 3, 3, {3}},
+                      RangeCase{"ClampedIntoTheTable", -4, 99, {1, 2, 3, 4, 5, 6}}),
+    [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
 
 TEST(LineOperations, ToggleAndSetAllMarks) {
     TCatalogue catalogue;
@@ -210,7 +233,7 @@ TEST(LineOperations, MarkReferencedMarksTheFoldersGamesUse) {
     games.SetCell(dir, 1, "4");
     games.SetCell(dir, 2, "2");
     games.SetCell(dir, 3, "4");
-    folders.MarkRecord(1);  // an old mark goes
+    folders.MarkRecord(1); // an old mark goes
 
     TRecordingProgress progress;
     EXPECT_EQ(MarkReferenced(folders, games, "Directory", progress), 2);
@@ -235,7 +258,11 @@ TEST(LineOperations, MarkReferencedMarksTheFoldersGamesUse) {
 TEST(LineOperations, SortingIsStableAndGoesBothWays) {
     TCatalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
-    FillGames(games, {{"Zeta", "1984"}, {"Alpha", "1983"}, {"Beta", "1984"}, {"Gamma", "1982"}, {"Delta", "1984"}});
+    FillGames(games, {{"Zeta", "1984"},
+                      {"Alpha", "1983"},
+                      {"Beta", "1984"},
+                      {"Gamma", "1982"},
+                      {"Delta", "1984"}});
     games.SelectCell(games.ColumnIndex("Game name"), 1);
     SortByCurrentColumn(games);
     EXPECT_EQ(Names(games), (std::vector<std::string>{"Alpha", "Beta", "Delta", "Gamma", "Zeta"}));
@@ -244,7 +271,8 @@ TEST(LineOperations, SortingIsStableAndGoesBothWays) {
     games.SelectCell(games.ColumnIndex("Year"), 1);
     for (int i = 0; i < 3; ++i) {
         SortByCurrentColumn(games);
-        EXPECT_EQ(Names(games), (std::vector<std::string>{"Gamma", "Alpha", "Beta", "Delta", "Zeta"}));
+        EXPECT_EQ(Names(games),
+                  (std::vector<std::string>{"Gamma", "Alpha", "Beta", "Delta", "Zeta"}));
     }
     SortByCurrentColumn(games, true);
     EXPECT_EQ(Names(games), (std::vector<std::string>{"Beta", "Delta", "Zeta", "Alpha", "Gamma"}));
@@ -282,7 +310,8 @@ TEST_P(SearchLinesTest, MarksTheMatchingLinesAndSelectsTheFirst) {
 INSTANTIATE_TEST_SUITE_P(
     LineOperations, SearchLinesTest,
     ::testing::Values(SearchCase{"WildcardPrefix", "jet*", "", false, true, {1, 3}},
-                      SearchCase{"YearPatternMarksTheEighties", "", "198?", false, true, {1, 3, 4, 5}},
+                      SearchCase{
+                          "YearPatternMarksTheEighties", "", "198?", false, true, {1, 3, 4, 5}},
                       SearchCase{"WithoutWildcardsTheWholeValue", "", "198?", false, false, {4}},
                       SearchCase{"AndMethodNeedsBoth", "jet*", "1983", true, true, {1}},
                       SearchCase{"OrMethodTakesEither", "jet*", "1983", false, true, {1, 3, 5}},

@@ -9,7 +9,8 @@
 #include <vector>
 
 // Fills the games table with one line per name (IDs 1..n), "Game name" and "Year".
-inline void FillGames(TDatabaseGrid& games, const std::vector<std::pair<std::string, std::string>>& lines) {
+inline void FillGames(TDatabaseGrid& games,
+                      const std::vector<std::pair<std::string, std::string>>& lines) {
     const int name = games.ColumnIndex("Game name");
     const int year = games.ColumnIndex("Year");
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -25,7 +25,9 @@ std::string ReadAll(const std::string& path) {
     return data.str();
 }
 
-bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+bool Exists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
 
 QStringList SavingFiles(const QString& folder) {
     return QDir(folder).entryList({"*.saving-*"}, QDir::Files | QDir::Hidden | QDir::System);
@@ -108,7 +110,7 @@ int GamesIn(const std::string& path) {
     return count;
 }
 
-}  // namespace
+} // namespace
 
 class StoppedSave : public ::testing::TestWithParam<bool> {};
 
@@ -136,7 +138,8 @@ TEST_P(StoppedSave, TheCatalogueStaysInPlaceAtEveryStep) {
         EXPECT_EQ(counting.copies, linksFail ? 1 : 0);
         EXPECT_EQ(GamesIn(path), 5);
         EXPECT_EQ(GamesIn(backup), 2);
-        EXPECT_TRUE(SavingFiles(dir.path()).isEmpty()) << SavingFiles(dir.path()).join(" ").toStdString();
+        EXPECT_TRUE(SavingFiles(dir.path()).isEmpty())
+            << SavingFiles(dir.path()).join(" ").toStdString();
         steps = counting.calls;
         ASSERT_GE(steps, 3);
     }
@@ -168,7 +171,8 @@ TEST_P(StoppedSave, TheCatalogueStaysInPlaceAtEveryStep) {
         // The next save takes over: it removes what the stopped one left.
         ASSERT_TRUE(SaveDatabaseFile(path, changed, error)) << error;
         EXPECT_EQ(GamesIn(path), 5);
-        EXPECT_TRUE(SavingFiles(dir.path()).isEmpty()) << SavingFiles(dir.path()).join(" ").toStdString();
+        EXPECT_TRUE(SavingFiles(dir.path()).isEmpty())
+            << SavingFiles(dir.path()).join(" ").toStdString();
     }
 }
 
@@ -194,10 +198,12 @@ TEST(SaveFile, ABackupThatCannotBeMadeStopsTheSave) {
     full.linksFail = true;
     full.copiesFail = true;
     EXPECT_FALSE(SaveDatabaseFile(path, catalogue, error, full));
-    EXPECT_EQ(error, "cannot make the backup " + BackupFileName(path) + ": " + std::strerror(ENOSPC));
+    EXPECT_EQ(error,
+              "cannot make the backup " + BackupFileName(path) + ": " + std::strerror(ENOSPC));
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_TRUE(catalogue.HasChanged());
-    EXPECT_TRUE(SavingFiles(dir.path()).isEmpty()) << SavingFiles(dir.path()).join(" ").toStdString();
+    EXPECT_TRUE(SavingFiles(dir.path()).isEmpty())
+        << SavingFiles(dir.path()).join(" ").toStdString();
 }
 
 TEST(SaveFile, TemporaryFilesOfEndedSavesAreRemoved) {
@@ -215,9 +221,9 @@ TEST(SaveFile, TemporaryFilesOfEndedSavesAreRemoved) {
         {"games.ldb.saving-" + std::to_string(ended), true},
         {"games.ldb.saving-" + std::to_string(ended) + "b", true},
         {"games.ldb.saving-" + std::to_string(::getpid()), true},
-        {"games.ldb.saving-" + std::to_string(running), false},  // a save in progress elsewhere
+        {"games.ldb.saving-" + std::to_string(running), false}, // a save in progress elsewhere
         {"games.ldb.saving-" + std::to_string(running) + "b", false},
-        {"other.ldb.saving-" + std::to_string(ended), false},  // another catalogue's
+        {"other.ldb.saving-" + std::to_string(ended), false}, // another catalogue's
         {"games.ldb.saving-notes", false},
         {"games.ldb.saving-0" + std::to_string(ended), false},
         {"games.ldbx.saving-" + std::to_string(ended), false},
@@ -260,7 +266,7 @@ std::vector<std::string> LongNames() {
     std::vector<std::string> names;
     for (std::size_t bytes = 244; bytes <= 255; ++bytes)
         names.push_back(std::string(bytes - 4, 'g') + ".ldb");
-    names.push_back(std::string(255, 'n'));  // no extension: the backup name is shortened
+    names.push_back(std::string(255, 'n')); // no extension: the backup name is shortened
     // Two-byte characters: the shortened names must not cut one in half.
     std::string accented;
     while (accented.size() + 2 <= 251)
@@ -272,15 +278,17 @@ std::vector<std::string> LongNames() {
     names.push_back(accentedBare);
     return names;
 }
-}  // namespace
+} // namespace
 
 INSTANTIATE_TEST_SUITE_P(SaveFile, LongNameSave, ::testing::ValuesIn(LongNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              const std::string& name = info.param;
-                             const bool extension = name.size() > 4 && name.substr(name.size() - 4) == ".ldb";
+                             const bool extension =
+                                 name.size() > 4 && name.substr(name.size() - 4) == ".ldb";
                              const bool accented = static_cast<unsigned char>(name[0]) >= 0x80;
                              return std::string(accented ? "Accented" : "Plain") +
-                                    (extension ? "Ldb" : "Bare") + std::to_string(name.size()) + "Bytes";
+                                    (extension ? "Ldb" : "Bare") + std::to_string(name.size()) +
+                                    "Bytes";
                          });
 
 TEST(SaveFile, TemporaryNamesFitAFileName) {
@@ -297,5 +305,6 @@ TEST(SaveFile, TemporaryNamesFitAFileName) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(SavingFilePrefix("/a/" + c.name), "/a/" + c.prefix) << c.name.size();
-    EXPECT_EQ(BackupFileName("/a/" + std::string(255, 'x')), "/a/" + std::string(251, 'x') + ".bak");
+    EXPECT_EQ(BackupFileName("/a/" + std::string(255, 'x')),
+              "/a/" + std::string(251, 'x') + ".bak");
 }

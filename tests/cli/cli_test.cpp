@@ -42,22 +42,25 @@ protected:
     QString file = QDir(dir.path()).filePath("games.ldb");
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(CliTest, ExportWritesEscapedTabSeparatedLines) {
     const CliRun run = Cli({"export", file});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string expectedHeading =
         "ID\tFlags\tDirectory\tFile name\tArchive\t#\tGame name\tPublisher\tRe-Release Game name\t"
-        "Re-Release Publisher\tGame type\tYear\tLoader\tModel\tInlay card\tExtra Screen\tAuthor(s)\t"
+        "Re-Release Publisher\tGame type\tYear\tLoader\tModel\tInlay card\tExtra "
+        "Screen\tAuthor(s)\t"
         "Joysticks\tLanguage\n";
     EXPECT_EQ(run.out.substr(0, expectedHeading.size()), expectedHeading);
-    EXPECT_NE(run.out.find("\n4\t\t2\todd.tap\t\t\tTab\\there\\r\\nnew line\tA\\\\B\t"), std::string::npos)
+    EXPECT_NE(run.out.find("\n4\t\t2\todd.tap\t\t\tTab\\there\\r\\nnew line\tA\\\\B\t"),
+              std::string::npos)
         << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 5);
 
     const CliRun resolved = Cli({"export", file, "--resolve"});
-    EXPECT_NE(resolved.out.find("\n3\t\t/zx/ocean/\tmanic.z80\t"), std::string::npos) << resolved.out;
+    EXPECT_NE(resolved.out.find("\n3\t\t/zx/ocean/\tmanic.z80\t"), std::string::npos)
+        << resolved.out;
 
     const CliRun folders = Cli({"export", "--table", "directories", file});
     EXPECT_EQ(folders.out, "ID\tDirectory\n1\t/zx/ultimate/\n2\t/zx/ocean/\n");
@@ -83,7 +86,7 @@ TEST_F(CliTest, SearchMarksLikeTheSearchRow) {
         const CliRun run = Cli(QStringList{"search", file} << c.arguments);
         ASSERT_EQ(run.status, 0) << run.err;
         std::vector<std::string> ids;
-        std::size_t line = run.out.find('\n');  // past the heading
+        std::size_t line = run.out.find('\n'); // past the heading
         while (line != std::string::npos && line + 1 < run.out.size()) {
             ids.push_back(run.out.substr(line + 1, run.out.find('\t', line + 1) - line - 1));
             line = run.out.find('\n', line + 1);
@@ -114,7 +117,8 @@ TEST_F(CliTest, InfoDescribesBothTables) {
     EXPECT_EQ(columns[2].toObject()["type"].toString(), "File");
     EXPECT_EQ(columns[2].toObject()["width"].toInt(), 116);
     const QJsonObject folders = tables[1].toObject();
-    EXPECT_EQ(folders["description"].toString(), "stores directories of detected ZX-Spectrum game files");
+    EXPECT_EQ(folders["description"].toString(),
+              "stores directories of detected ZX-Spectrum game files");
     EXPECT_EQ(folders["records"].toInt(), 2);
 }
 
@@ -249,12 +253,9 @@ TEST_F(CliTest, OutputThatCannotBeWrittenFails) {
     const bool haveZip = zip.waitForFinished() && zip.exitCode() == 0;
 
     std::vector<QStringList> cases = {
-        {"info", file},
-        {"info", file, "--json"},
-        {"export", file},
-        {"search", file, "Game name=J*"},
-        {"check", file},
-        {"--help"},
+        {"info", file},   {"info", file, "--json"},
+        {"export", file}, {"search", file, "Game name=J*"},
+        {"check", file},  {"--help"},
         {"--version"},
     };
     if (haveZip)

@@ -54,10 +54,11 @@ std::string Cell(TDatabaseGrid& table, const char* column, const std::string& id
     return std::string(table.Cell(table.ColumnIndex(column), table.FindRecordByKey(id)));
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(LineCommandsTest, AddPrintsTheNewIdAndLinksAFolderGivenAsAPath) {
-    const CliRun run = Cli({"add", file, "Game name=Atic Atac", "File name=atic.tap", "Directory=/zx/ultimate"});
+    const CliRun run =
+        Cli({"add", file, "Game name=Atic Atac", "File name=atic.tap", "Directory=/zx/ultimate"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "4\n");
     EXPECT_TRUE(QFile::exists(Backup()));
@@ -70,8 +71,9 @@ TEST_F(LineCommandsTest, AddPrintsTheNewIdAndLinksAFolderGivenAsAPath) {
     ASSERT_EQ(second.status, 0) << second.err;
     catalogue = Read();
     EXPECT_EQ(catalogue->DirectoriesTable().RecordCount(), 4);
-    EXPECT_EQ(catalogue->DetectionTable().DisplayText(catalogue->DetectionTable().ColumnIndex("Directory"),
-                                                     catalogue->DetectionTable().FindRecordByKey(second.out.substr(0, 1))),
+    EXPECT_EQ(catalogue->DetectionTable().DisplayText(
+                  catalogue->DetectionTable().ColumnIndex("Directory"),
+                  catalogue->DetectionTable().FindRecordByKey(second.out.substr(0, 1))),
               "/zx/new/");
 
     const CliRun folder = Cli({"add", file, "--table", "directories", "Directory=/zx/more/"});
@@ -86,7 +88,8 @@ struct RefusalCase {
     const char* message;
 };
 
-class LineCommandRefusalTest : public LineCommandsTest, public ::testing::WithParamInterface<RefusalCase> {};
+class LineCommandRefusalTest : public LineCommandsTest,
+                               public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(LineCommandRefusalTest, ChangesNothing) {
     const RefusalCase& c = GetParam();
@@ -161,7 +164,7 @@ TEST(TextProgress, DrawsABarOnlyWhenThePercentageChanges) {
     EXPECT_EQ(TTextProgress::Line("x", 100), "x [##############################] 100 %");
 
     std::FILE* pipe = std::tmpfile();
-    TTextProgress quiet(pipe);  // a file is no terminal
+    TTextProgress quiet(pipe); // a file is no terminal
     quiet.Start(10, "Quiet", false);
     quiet.SetPosition(5);
     quiet.Finish();

@@ -65,7 +65,8 @@ TEST(RenderScreen, WritesPpmAndPngOfTheSamePixels) {
     ASSERT_TRUE(fromPng.load(png, "PNG"));
     const QImage fromPpm = ReadPpm(ppm);
     ASSERT_EQ(fromPng.size(), QSize(256, 192));
-    EXPECT_EQ(fromPng.convertToFormat(QImage::Format_RGB32), fromPpm.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(fromPng.convertToFormat(QImage::Format_RGB32),
+              fromPpm.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST(RenderScreen, OptionsChangeWhatIsDrawn) {
@@ -74,7 +75,7 @@ TEST(RenderScreen, OptionsChangeWhatIsDrawn) {
     struct TCase {
         QStringList options;
         QSize size;
-        QRgb topLeft, second;  // pixels (0, 0) and (1, 0)
+        QRgb topLeft, second; // pixels (0, 0) and (1, 0)
     };
     const TCase cases[] = {
         {{}, {256, 192}, qRgb(0, 0, 0xAC), qRgb(0xFC, 0xFC, 0)},
@@ -82,7 +83,10 @@ TEST(RenderScreen, OptionsChangeWhatIsDrawn) {
         {{"--no-colours"}, {256, 192}, qRgb(0, 0, 0), qRgb(0xC8, 0xC8, 0xC8)},
         {{"--grid", "--flash"}, {256, 192}, qRgb(0, 0, 0), qRgb(0xC8, 0xC8, 0xC8)},
         {{"--zoom", "200"}, {512, 384}, qRgb(0, 0, 0xAC), qRgb(0, 0, 0xAC)},
-        {{"--zoom", "150"}, {384, 288}, qRgb(0, 0, 0xAC), qRgb(0, 0, 0xAC)},  // nearest pixel: 1 * 256 / 384 = 0
+        {{"--zoom", "150"},
+         {384, 288},
+         qRgb(0, 0, 0xAC),
+         qRgb(0, 0, 0xAC)}, // nearest pixel: 1 * 256 / 384 = 0
         {{"--zoom", "30"}, {76, 57}, 0, 0},
     };
     for (const TCase& c : cases) {
@@ -128,8 +132,9 @@ TEST(RenderScreen, RefusesWhatIsNoScreen) {
         EXPECT_FALSE(run.err.empty()) << c.arguments.join(' ').toStdString();
         EXPECT_FALSE(QFile::exists(out)) << c.arguments.join(' ').toStdString();
     }
-    EXPECT_NE(Cli({"render-picture", kPictures + "line-1x100.gif", out}).err.find("gives no picture"),
-              std::string::npos);
+    EXPECT_NE(
+        Cli({"render-picture", kPictures + "line-1x100.gif", out}).err.find("gives no picture"),
+        std::string::npos);
 }
 
 TEST(RenderPicture, WritesThePictureAtItsOwnSize) {
@@ -151,4 +156,4 @@ TEST(RenderPicture, WritesThePictureAtItsOwnSize) {
     EXPECT_NEAR(qBlue(image.pixel(20, 12)), 0xC0, 3);
 }
 
-}  // namespace
+} // namespace

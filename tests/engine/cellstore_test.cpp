@@ -49,7 +49,8 @@ public:
         case 0:
             return {};
         case 1:
-            return std::string(static_cast<std::size_t>(200 + Below(3000)), static_cast<char>('a' + Below(26)));
+            return std::string(static_cast<std::size_t>(200 + Below(3000)),
+                               static_cast<char>('a' + Below(26)));
         case 2:
             return std::string(kMaxCounted + 1 + static_cast<std::size_t>(Below(50)), 'L');
         case 3:
@@ -113,17 +114,19 @@ void RunSequence(unsigned seed, int steps) {
             what = "copy a cell";
             table.SetCell(col, row, table.Cell(fromCol, fromRow));
             model.rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col)] =
-                model.rows[static_cast<std::size_t>(fromRow - 1)][static_cast<std::size_t>(fromCol)];
+                model
+                    .rows[static_cast<std::size_t>(fromRow - 1)][static_cast<std::size_t>(fromCol)];
             break;
         }
         case 5:
         case 6: {
-            const int position = random.Below(records + 2);  // 0 and beyond the end append
+            const int position = random.Below(records + 2); // 0 and beyond the end append
             what = "insert";
             const int made = table.NewRecord(position);
             const bool inside = position >= 1 && position <= records;
             ASSERT_EQ(made, inside ? position : records + 1);
-            model.rows.insert(model.rows.begin() + (made - 1), std::vector<std::string>(static_cast<std::size_t>(columns)));
+            model.rows.insert(model.rows.begin() + (made - 1),
+                              std::vector<std::string>(static_cast<std::size_t>(columns)));
             break;
         }
         case 7:
@@ -148,7 +151,9 @@ void RunSequence(unsigned seed, int steps) {
                 sorted.push_back(std::move(record));
             }
             for (std::size_t r = 1; r < sorted.size(); ++r)
-                ASSERT_LE(CompareTextAscii(sorted[r - 1][static_cast<std::size_t>(col)], sorted[r][static_cast<std::size_t>(col)]), 0)
+                ASSERT_LE(CompareTextAscii(sorted[r - 1][static_cast<std::size_t>(col)],
+                                           sorted[r][static_cast<std::size_t>(col)]),
+                          0)
                     << "step " << step;
             auto before = model.rows;
             auto after = sorted;
@@ -189,7 +194,8 @@ void RunSequence(unsigned seed, int steps) {
             const int other = 1 + random.Below(records);
             what = "swap records";
             table.SwapRecords(row, other);
-            std::swap(model.rows[static_cast<std::size_t>(row - 1)], model.rows[static_cast<std::size_t>(other - 1)]);
+            std::swap(model.rows[static_cast<std::size_t>(row - 1)],
+                      model.rows[static_cast<std::size_t>(other - 1)]);
             break;
         }
         case 12:
@@ -219,7 +225,8 @@ void RunSequence(unsigned seed, int steps) {
             SaveAndReload(table, model);
             break;
         }
-        model.Check(table, "seed " + std::to_string(seed) + ", step " + std::to_string(step) + " (" + what + ")");
+        model.Check(table, "seed " + std::to_string(seed) + ", step " + std::to_string(step) +
+                               " (" + what + ")");
         if (::testing::Test::HasFatalFailure())
             return;
     }
@@ -242,13 +249,16 @@ std::string ReadFile(const std::string& path) {
     return data.str();
 }
 
-}  // namespace
+} // namespace
 
 class CellStoreSequence : public ::testing::TestWithParam<unsigned> {};
 
-TEST_P(CellStoreSequence, MatchesAPlainModelAfterEveryStep) { RunSequence(GetParam(), 400); }
+TEST_P(CellStoreSequence, MatchesAPlainModelAfterEveryStep) {
+    RunSequence(GetParam(), 400);
+}
 
-INSTANTIATE_TEST_SUITE_P(Seeds, CellStoreSequence, ::testing::Values(1u, 2u, 3u, 17u, 1982u, 65535u),
+INSTANTIATE_TEST_SUITE_P(Seeds, CellStoreSequence,
+                         ::testing::Values(1u, 2u, 3u, 17u, 1982u, 65535u),
                          [](const ::testing::TestParamInfo<unsigned>& info) {
                              return "Seed" + std::to_string(info.param);
                          });
@@ -259,7 +269,8 @@ TEST(CellStore, TheDemoCatalogueSavedReadAndSavedAgainIsByteIdentical) {
     TCatalogue catalogue;
     std::string error;
     TMemoryStream in(original);
-    ASSERT_TRUE(ReadDatabase(in, catalogue.DetectionTable(), catalogue.DirectoriesTable(), error)) << error;
+    ASSERT_TRUE(ReadDatabase(in, catalogue.DetectionTable(), catalogue.DirectoriesTable(), error))
+        << error;
     TMemoryStream first;
     ASSERT_TRUE(WriteDatabase(first, catalogue.DetectionTable(), catalogue.DirectoriesTable()));
     EXPECT_EQ(first.Bytes(), original);
@@ -272,7 +283,8 @@ TEST(CellStore, TheDemoCatalogueSavedReadAndSavedAgainIsByteIdentical) {
     ASSERT_TRUE(WriteDatabase(edited, catalogue.DetectionTable(), catalogue.DirectoriesTable()));
     TCatalogue reread;
     edited.Seek(0);
-    ASSERT_TRUE(ReadDatabase(edited, reread.DetectionTable(), reread.DirectoriesTable(), error)) << error;
+    ASSERT_TRUE(ReadDatabase(edited, reread.DetectionTable(), reread.DirectoriesTable(), error))
+        << error;
     TMemoryStream again;
     ASSERT_TRUE(WriteDatabase(again, reread.DetectionTable(), reread.DirectoriesTable()));
     EXPECT_EQ(again.Bytes(), edited.Bytes());
@@ -299,5 +311,6 @@ TEST(CellStore, AppendingABlockKeepsTheCellsAlreadyThere) {
     std::vector<std::string> names;
     for (int row = 1; row <= table.RecordCount(); ++row)
         names.emplace_back(table.Cell(1, row));
-    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta edited", "Alpha", "Beta", "Alpha", "Beta"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Alpha", "Beta edited", "Alpha", "Beta", "Alpha", "Beta"}));
 }

@@ -28,7 +28,7 @@ std::vector<std::string> Column(TDatabaseGrid& table, int col) {
 
 using Cells = std::vector<std::string>;
 
-}  // namespace
+} // namespace
 
 TEST(DatabaseGridColumns, SettersNormalizeLists) {
     TDatabaseGrid table;
@@ -144,7 +144,7 @@ TEST(DatabaseGridRecords, NewRecordReusesEmptyRecordOrInserts) {
     TDatabaseGrid table;
     Fill(table, {"1|A|", "5||", "7|C|"});
     ASSERT_EQ(table.RecordCount(), 3);
-    EXPECT_EQ(table.NewRecord(-1), 2);  // empty apart from its key, which stays
+    EXPECT_EQ(table.NewRecord(-1), 2); // empty apart from its key, which stays
     EXPECT_EQ(table.Cell(0, 2), "5");
 
     EXPECT_EQ(table.NewRecord(2), 2);
@@ -154,7 +154,7 @@ TEST(DatabaseGridRecords, NewRecordReusesEmptyRecordOrInserts) {
 
     EXPECT_EQ(table.NewRecord(0), 5);
     EXPECT_EQ(table.NewRecord(99), 6);
-    EXPECT_FALSE(table.IsRecordEmpty(7, false));  // outside the table
+    EXPECT_FALSE(table.IsRecordEmpty(7, false)); // outside the table
 }
 
 TEST(DatabaseGridRecords, ReusesRecordsEmptiedAfterEarlierAdds) {
@@ -173,12 +173,12 @@ TEST(DatabaseGridRecords, ReusesRecordsEmptiedAfterEarlierAdds) {
     table.ClearRecord(20);
     table.AddRecord("20|cleared");
     EXPECT_EQ(table.Cell(1, 20), "cleared");
-    table.NewRecord(3);  // an empty record inserted in the middle
+    table.NewRecord(3); // an empty record inserted in the middle
     table.AddRecord("3|inserted");
     EXPECT_EQ(table.Cell(1, 3), "inserted");
     table.SetCell(1, 2, "");
     table.SetSortColumns("ID");
-    table.Sort();  // rows move: the emptied record is found wherever it went
+    table.Sort(); // rows move: the emptied record is found wherever it went
     const int emptied = table.FindRecordByKey("2");
     EXPECT_EQ(table.NewRecord(-1), emptied);
     EXPECT_EQ(table.RecordCount(), 1001);
@@ -188,7 +188,7 @@ TEST(DatabaseGridRecords, AddRecordFillsColumnsInOrder) {
     TDatabaseGrid table;
     table.SetDatabaseColumns("ID|Name|Year");
     table.AddRecord("1|Jetpac|1983|extra");
-    EXPECT_EQ(table.RecordCount(), 1);  // the empty start record is reused
+    EXPECT_EQ(table.RecordCount(), 1); // the empty start record is reused
     EXPECT_EQ(Column(table, 2), (Cells{"1983"}));
     table.AddRecordByColumns("year|Nope|name", "1984|x|Knight Lore");
     EXPECT_EQ(table.Cell(1, 2), "Knight Lore");
@@ -203,7 +203,7 @@ TEST(DatabaseGridRecords, DeleteAndClearRecords) {
     table.SetDatabaseColumns("ID|Name");
     table.SetPrimaryKeyColumn("ID");
     table.SetAutoInitPrimaryKey(true);
-    EXPECT_EQ(table.Cell(0, 1), "1");  // an empty table always shows key 1
+    EXPECT_EQ(table.Cell(0, 1), "1"); // an empty table always shows key 1
 
     table.SetCell(1, 1, "Alpha");
     table.DeleteRecord(1);
@@ -211,14 +211,14 @@ TEST(DatabaseGridRecords, DeleteAndClearRecords) {
     EXPECT_EQ(table.Cell(1, 1), "");
     EXPECT_EQ(table.Cell(0, 1), "1");
 
-    table.AddRecord("2|B");  // reuses the emptied record
+    table.AddRecord("2|B"); // reuses the emptied record
     table.AddRecord("3|C");
     table.AddRecord("4|D");
     table.SetMarkedIds("2|3");
-    table.DeleteRecord(0);  // rows below 1 mean the first record
+    table.DeleteRecord(0); // rows below 1 mean the first record
     EXPECT_EQ(Column(table, 0), (Cells{"3", "4"}));
     EXPECT_EQ(table.MarkedIds(), "3");
-    table.DeleteRecord(99);  // rows past the end mean the last record
+    table.DeleteRecord(99); // rows past the end mean the last record
     EXPECT_EQ(Column(table, 0), (Cells{"3"}));
 
     int changes = 0;
@@ -233,7 +233,7 @@ TEST(DatabaseGridRecords, DeleteAndClearRecords) {
     table.SelectCell(1, 1);
     table.ClearRecord(1);
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(table.Cell(0, 1), "1");  // emptied again, so the initial key returns
+    EXPECT_EQ(table.Cell(0, 1), "1"); // emptied again, so the initial key returns
 }
 
 TEST(DatabaseGridRecords, ReadOnlyTableRefusesChanges) {
@@ -257,7 +257,7 @@ TEST(DatabaseGridRecords, ReadOnlyTableRefusesChanges) {
 TEST(DatabaseGridIdentifiers, NewId) {
     TDatabaseGrid table;
     table.SetDatabaseColumns("ID|Name");
-    EXPECT_EQ(table.NewId(), 0);  // no key column
+    EXPECT_EQ(table.NewId(), 0); // no key column
     table.SetPrimaryKeyColumn("ID");
     for (const char* key : {"1", "7", "x", ""})
         table.AddRecordByColumns("ID|Name", std::string(key) + "|n", 0);
@@ -364,7 +364,7 @@ struct LookupFixture {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(DatabaseGridLookups, LookupValueUsesTheKeyIndexAndFollowsChanges) {
     LookupFixture f;
@@ -377,7 +377,7 @@ TEST(DatabaseGridLookups, LookupValueUsesTheKeyIndexAndFollowsChanges) {
     EXPECT_EQ(value, "");
 
     EXPECT_EQ(f.games.DisplayText(2, 2), "/games/ultimate/extra/");
-    EXPECT_EQ(f.games.DisplayText(2, 4), "");  // no folder with ID 9
+    EXPECT_EQ(f.games.DisplayText(2, 4), ""); // no folder with ID 9
     EXPECT_EQ(f.games.DisplayText(1, 1), "Jetpac");
 
     // Every change that can move a key keeps lookups true.
@@ -452,8 +452,8 @@ TEST(DatabaseGridSearch, MarkMatchingTable) {
         {"jet*|1984", "Name|Year", true, true, "4"},
         {"jet*|1984", "Name|Year", false, true, "1|2|3|4"},
         {"|", "Name|Year", true, true, ""},
-        {"1984|jet*", "Nope|Year|Name", true, true, "4"},  // unknown names drop out
-        {"*ultimate*", "Dir", false, true, "1|2"},          // lookups compare the shown path
+        {"1984|jet*", "Nope|Year|Name", true, true, "4"}, // unknown names drop out
+        {"*ultimate*", "Dir", false, true, "1|2"},        // lookups compare the shown path
         {"/games/ocean/", "Dir", false, false, "3|5"},
         {"2", "Dir", false, false, ""},
     };
@@ -509,7 +509,7 @@ TEST(DatabaseGridSort, KeyKinds) {
             table.SetPrimaryKeyColumn("K");
         for (const auto& value : c.input)
             table.AddRecord(value + "|row of " + value, 0);
-        table.DeleteRecord(1);  // the empty start record
+        table.DeleteRecord(1); // the empty start record
         table.SetSortColumns("K");
         table.Sort();
         Cells sorted = Column(table, 0);
@@ -537,7 +537,7 @@ TEST(DatabaseGridSort, SeveralKeysAndLargeTables) {
     for (int i = 1; i <= 2000; ++i) {
         state = state * 1103515245u + 12345u;
         table.AddRecord(std::to_string(i) + "|Game " + std::to_string((state >> 16) % 50) + "|" +
-                            std::to_string(1982 + (state >> 8) % 12));
+                        std::to_string(1982 + (state >> 8) % 12));
     }
     table.SetSortColumns("Name|Year");
     table.SetSortingModifies(true);
@@ -548,7 +548,8 @@ TEST(DatabaseGridSort, SeveralKeysAndLargeTables) {
         const int byName = CompareTextAscii(table.Cell(1, row - 1), table.Cell(1, row));
         ASSERT_LE(byName, 0) << row;
         if (byName == 0) {
-            ASSERT_LE(StrToIntDefTrim(table.Cell(2, row - 1), 0), StrToIntDefTrim(table.Cell(2, row), 0));
+            ASSERT_LE(StrToIntDefTrim(table.Cell(2, row - 1), 0),
+                      StrToIntDefTrim(table.Cell(2, row), 0));
         }
     }
     EXPECT_EQ(table.RecordCount(), 2000);
@@ -557,7 +558,7 @@ TEST(DatabaseGridSort, SeveralKeysAndLargeTables) {
     table.SetReadOnlyDatabase(true);
     table.SetSortColumns("ID");
     const std::string before(table.Cell(0, 1));
-    table.Sort();  // refused: read-only and sorting modifies
+    table.Sort(); // refused: read-only and sorting modifies
     EXPECT_EQ(table.Cell(0, 1), before);
 }
 
@@ -566,14 +567,16 @@ TEST(DatabaseGridEditing, EditRulesAndChangeEvents) {
     f.games.SetDeniedColumns("Year");
     std::vector<std::string> changed;
     f.games.OnCellValueChanged = [&](TDatabaseGrid&, int, int, const std::string& column,
-                                     const std::string& value) { changed.push_back(column + "=" + value); };
+                                     const std::string& value) {
+        changed.push_back(column + "=" + value);
+    };
     f.games.SetHasChanged(false);
 
-    EXPECT_TRUE(f.games.EditCell(1, 1, "Jetpac"));  // unchanged: no event
+    EXPECT_TRUE(f.games.EditCell(1, 1, "Jetpac")); // unchanged: no event
     EXPECT_TRUE(f.games.HasChanged());
     EXPECT_TRUE(f.games.EditCell(1, 1, "Jet Pac"));
-    EXPECT_FALSE(f.games.EditCell(3, 1, "1999"));  // denied column
-    EXPECT_FALSE(f.games.EditCell(2, 1, "2"));     // lookup cells change through the combobox
+    EXPECT_FALSE(f.games.EditCell(3, 1, "1999")); // denied column
+    EXPECT_FALSE(f.games.EditCell(2, 1, "2"));    // lookup cells change through the combobox
     EXPECT_EQ(f.games.Cell(3, 1), "1983");
     EXPECT_TRUE(f.games.ChooseLookupValue(2, 1, "2"));
     EXPECT_EQ(f.games.DisplayText(2, 1), "/games/ocean/");
@@ -583,7 +586,7 @@ TEST(DatabaseGridEditing, EditRulesAndChangeEvents) {
 
     f.games.SetAllowCellDeletion(true);
     f.games.SelectCell(3, 2);
-    EXPECT_FALSE(f.games.DeleteCurrentCell());  // denied column
+    EXPECT_FALSE(f.games.DeleteCurrentCell()); // denied column
     f.games.SelectCell(1, 2);
     EXPECT_TRUE(f.games.DeleteCurrentCell());
     EXPECT_EQ(f.games.Cell(1, 2), "");
@@ -603,10 +606,10 @@ TEST(DatabaseGridEvents, ChangeFlags) {
     EXPECT_EQ(modified, 1);
     EXPECT_EQ(lines, 1);
     table.SetHasChanged(false);
-    EXPECT_TRUE(table.Modified());  // only a complete block write clears it
+    EXPECT_TRUE(table.Modified()); // only a complete block write clears it
     table.AddRecord("1|A");
     EXPECT_EQ(lines, 2);
-    table.SetMarkedIds("1");  // marks are not changes
+    table.SetMarkedIds("1"); // marks are not changes
     table.SetHasChanged(false);
     table.SetMarkedIds("");
     EXPECT_FALSE(table.HasChanged());
@@ -618,7 +621,8 @@ namespace {
 // Writes every notification it gets, tagged with its own name.
 class RecordingObserver final : public TGridObserver {
 public:
-    RecordingObserver(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) {}
+    RecordingObserver(std::string name, std::vector<std::string>& log)
+        : m_name(std::move(name)), m_log(log) {}
     void BeginInsertRecords(int firstRow, int count) override {
         Log("BeginInsert " + std::to_string(firstRow) + " " + std::to_string(count));
     }
@@ -648,7 +652,7 @@ private:
     std::vector<std::string>& m_log;
 };
 
-}  // namespace
+} // namespace
 
 TEST(DatabaseGridObservers, EveryObserverGetsEveryEventInTheOrderAdded) {
     std::vector<std::string> log;
@@ -660,7 +664,7 @@ TEST(DatabaseGridObservers, EveryObserverGetsEveryEventInTheOrderAdded) {
         table.SetPrimaryKeyColumn("ID");
         table.AddObserver(&first);
         table.AddObserver(&second);
-        table.AddObserver(&first);  // once only
+        table.AddObserver(&first); // once only
         table.AddRecord("1|Alpha");
         table.AddRecord("2|Beta", 0);
         table.SelectCell(1, 2);
@@ -674,12 +678,11 @@ TEST(DatabaseGridObservers, EveryObserverGetsEveryEventInTheOrderAdded) {
         // AddRecord reuses the empty start record: its two cells change.
         "first: Cells 1 1", "second: Cells 1 1", "first: Cells 1 1", "second: Cells 1 1",
         // A record appended, cleared and filled with two cells.
-        "first: BeginInsert 2 1", "second: BeginInsert 2 1", "first: EndInsert", "second: EndInsert",
-        "first: Cells 2 2", "second: Cells 2 2", "first: Cells 2 2", "second: Cells 2 2",
-        "first: Cells 2 2", "second: Cells 2 2",
-        "first: Current 1 2", "second: Current 1 2",
-        "first: Marks", "second: Marks",
-        "first: BeginRemove 1 1", "second: BeginRemove 1 1", "first: EndRemove", "second: EndRemove",
+        "first: BeginInsert 2 1", "second: BeginInsert 2 1", "first: EndInsert",
+        "second: EndInsert", "first: Cells 2 2", "second: Cells 2 2", "first: Cells 2 2",
+        "second: Cells 2 2", "first: Cells 2 2", "second: Cells 2 2", "first: Current 1 2",
+        "second: Current 1 2", "first: Marks", "second: Marks", "first: BeginRemove 1 1",
+        "second: BeginRemove 1 1", "first: EndRemove", "second: EndRemove",
         // Only the first observer while the second is away.
         "first: Cells 1 1",
         // The table goes: both are told, in the order they were added.
@@ -699,7 +702,8 @@ TEST(DatabaseGridObservers, ResetsAreBracketedOnceForAllObservers) {
     table.MoveColumn(0, 2);
     table.RemoveObserver(&first);
     table.RemoveObserver(&second);
-    EXPECT_EQ(log, (std::vector<std::string>{"first: BeginReset", "second: BeginReset", "first: EndReset",
-                                             "second: EndReset", "first: BeginReset", "second: BeginReset",
+    EXPECT_EQ(log, (std::vector<std::string>{"first: BeginReset", "second: BeginReset",
+                                             "first: EndReset", "second: EndReset",
+                                             "first: BeginReset", "second: BeginReset",
                                              "first: EndReset", "second: EndReset"}));
 }

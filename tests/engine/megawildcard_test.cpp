@@ -106,7 +106,8 @@ const CompileCase kCompileCases[] = {
     {"\\\\\\", "'\\'"},
 };
 
-INSTANTIATE_TEST_SUITE_P(MegaWildcard, CompilePatternTest, ::testing::ValuesIn(kCompileCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(MegaWildcard, CompilePatternTest, ::testing::ValuesIn(kCompileCases),
+                         CaseName());
 
 // ---- Matching --------------------------------------------------------------
 
@@ -160,7 +161,8 @@ const MatchCase kLiteralCases[] = {
     {"\xE9", "\xE9", kExactCase, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Literals, MatchPatternTest, ::testing::ValuesIn(kLiteralCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Literals, MatchPatternTest, ::testing::ValuesIn(kLiteralCases),
+                         CaseName());
 
 // Single-character codes without runs: one character per item.
 const MatchCase kSingleCodeCases[] = {
@@ -183,7 +185,8 @@ const MatchCase kSingleCodeCases[] = {
     {"Z&", "zx", kExactCase, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(SingleCodes, MatchPatternTest, ::testing::ValuesIn(kSingleCodeCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(SingleCodes, MatchPatternTest, ::testing::ValuesIn(kSingleCodeCases),
+                         CaseName());
 
 // Runs: segments placed leftmost, skipped characters checked against the run's class.
 const MatchCase kRunCases[] = {

@@ -260,7 +260,6 @@ TEST(DiskTest, ListsMountedFileSystemsWithoutPseudoOnes) {
     }
 }
 
-
 // One pixel per byte keeps the expected widths readable.
 const TextWidth kBytes = [](std::string_view text) { return static_cast<int>(text.size()); };
 

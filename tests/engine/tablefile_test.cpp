@@ -53,7 +53,7 @@ private:
     std::int64_t m_written = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST(TableBlock, WritesTheDocumentedLayout) {
     TDatabaseGrid table;
@@ -140,8 +140,8 @@ TEST(TableBlock, HostileRecordCountIsRefusedBeforeRecordsAreMade) {
     // Many columns times a large count must not overflow the check either.
     std::string columns(60000, '|');
     const std::string bytes = SignatureArea() + Counted("v1.00") + Counted("") + Counted("") +
-                              Counted("2147483647") + Counted(columns) + Counted("") +
-                              Counted("") + Counted("");
+                              Counted("2147483647") + Counted(columns) + Counted("") + Counted("") +
+                              Counted("");
     TDatabaseGrid wide;
     TMemoryStream wideStream(bytes);
     EXPECT_FALSE(wide.LoadFromStream(wideStream, true, true));
@@ -156,7 +156,7 @@ TEST(TableBlock, ReadsIntoExistingColumnsOnly) {
     EXPECT_EQ(table.DatabaseColumns(), "Name|Extra");
     EXPECT_EQ(table.Cell(0, 1), "Alpha");
     EXPECT_EQ(table.Cell(1, 1), "");
-    EXPECT_EQ(stream.Remaining(), 0);  // the skipped column was read past
+    EXPECT_EQ(stream.Remaining(), 0); // the skipped column was read past
 }
 
 TEST(TableBlock, AppendsOrReplacesRecords) {
@@ -185,7 +185,7 @@ TEST(TableBlock, AppendsOrReplacesRecords) {
 TEST(TableBlock, RoundTripsSeveralBlocksAndFilteredRecords) {
     TDatabaseGrid first;
     MakeSmallTable(first);
-    first.AddRecord("2|" + std::string(70000, 'x'), 0);  // longer than a counted string holds
+    first.AddRecord("2|" + std::string(70000, 'x'), 0); // longer than a counted string holds
     first.AddRecord("3|Gamma\r\nwith\ttab", 0);
     first.OnSaveRecord = [](TDatabaseGrid& sender, int row, bool& canSave) {
         canSave = sender.Cell(0, row) != "1";
@@ -273,7 +273,7 @@ std::string HostileBlock(const std::string& count, const std::string& columns,
            Counted(columns) + Counted("") + Counted("") + Counted("") + cells;
 }
 
-}  // namespace
+} // namespace
 
 // Tiny made-up blocks that once made the loader allocate without limit or merge
 // columns silently: each is refused with a reason, before the table changes.
@@ -281,18 +281,22 @@ TEST(TableBlock, HostileBlocksAreRefusedWithAReason) {
     struct Case {
         const char* what;
         std::string bytes;
-        const char* reason;  // a part of LoadError()
+        const char* reason; // a part of LoadError()
     };
     const Case cases[] = {
         {"no columns, the largest count", HostileBlock("2147483647", ""), "no columns"},
         {"no columns, a million records", HostileBlock("1000000", ""), "no columns"},
         {"no columns, one record", HostileBlock("1", ""), "no columns"},
-        {"names equal but for case", HostileBlock("1", "ID|Game name|Game Name", Counted("1") + Counted("a") + Counted("b")),
+        {"names equal but for case",
+         HostileBlock("1", "ID|Game name|Game Name", Counted("1") + Counted("a") + Counted("b")),
          "\"Game Name\" appears twice"},
-        {"the same name twice", HostileBlock("1", "ID|ID", Counted("1") + Counted("2")), "\"ID\" appears twice"},
-        {"an empty name inside", HostileBlock("1", "ID||Name", Counted("1") + Counted("") + Counted("x")),
+        {"the same name twice", HostileBlock("1", "ID|ID", Counted("1") + Counted("2")),
+         "\"ID\" appears twice"},
+        {"an empty name inside",
+         HostileBlock("1", "ID||Name", Counted("1") + Counted("") + Counted("x")),
          "empty column name"},
-        {"an empty name at the end", HostileBlock("1", "ID|Name|", Counted("1") + Counted("x") + Counted("")),
+        {"an empty name at the end",
+         HostileBlock("1", "ID|Name|", Counted("1") + Counted("x") + Counted("")),
          "empty column name"},
         {"only separators", HostileBlock("5", "||"), "empty column name"},
     };
@@ -302,7 +306,8 @@ TEST(TableBlock, HostileBlocksAreRefusedWithAReason) {
         table.AddRecord("kept");
         TMemoryStream stream(c.bytes);
         EXPECT_FALSE(table.LoadFromStream(stream, true, true)) << c.what;
-        EXPECT_NE(table.LoadError().find(c.reason), std::string::npos) << c.what << ": " << table.LoadError();
+        EXPECT_NE(table.LoadError().find(c.reason), std::string::npos)
+            << c.what << ": " << table.LoadError();
         EXPECT_EQ(table.DatabaseColumns(), "Old") << c.what;
         EXPECT_EQ(table.RecordCount(), 1) << c.what;
         EXPECT_EQ(table.Cell(0, 1), "kept") << c.what;
@@ -336,7 +341,8 @@ TEST(TableBlock, EveryTruncationOfALargerBlockFailsWithinTheFileSize) {
         TMemoryStream stream(full.substr(0, length));
         ASSERT_FALSE(table.LoadFromStream(stream, true, true)) << length;
         // Whatever was made fits the bytes given: two per cell at least.
-        EXPECT_LE(static_cast<std::size_t>(table.RecordCount()) * table.ColCount() * 2, std::max<std::size_t>(length, 2))
+        EXPECT_LE(static_cast<std::size_t>(table.RecordCount()) * table.ColCount() * 2,
+                  std::max<std::size_t>(length, 2))
             << length;
         for (int row = 1; row <= table.RecordCount(); ++row)
             for (int col = 0; col < table.ColCount(); ++col) {

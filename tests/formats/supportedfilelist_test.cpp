@@ -1,7 +1,7 @@
 // The formats table: formats by file name, compressed archives, picture kinds,
 // dialog filters and the open-dialog set-up.
-#include "engine/velmora.h"
 #include "casename.h"
+#include "engine/velmora.h"
 #include "formats/supportedfilelist.h"
 
 #include <gtest/gtest.h>

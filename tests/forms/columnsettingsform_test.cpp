@@ -257,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(Columns, SwitchStandardColumnTest,
                                            StandardColumnCase{"Pokes", "File", true, true},
                                            StandardColumnCase{"Extra info", "File", true, true},
                                            StandardColumnCase{"Coded problems", "Number", true,
-                                                              false}), CaseName());
+                                                              false}),
+                         CaseName());
 
 TEST_F(ColumnSettingsFormTest, SwitchingOffAColumnWithDataAsksFirst) {
     QSignalSpy changed(&m_form, &Tcolumnsettingsform::columnsChanged);

@@ -19,7 +19,7 @@ TEST(DatabaseGridModel, OutlivesItsTableAndShowsNothingAfterwards) {
 
     TDatabaseGridModel model(*table);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    TDatabaseGridModel second(*table);  // two models observe the same table
+    TDatabaseGridModel second(*table); // two models observe the same table
     QTableView view;
     view.setModel(&model);
     view.resize(300, 200);
@@ -28,7 +28,7 @@ TEST(DatabaseGridModel, OutlivesItsTableAndShowsNothingAfterwards) {
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.data(model.index(1, 1), Qt::DisplayRole).toString(), "Beta");
 
-    table->SetCell(1, 1, "Gamma");  // both models hear of it
+    table->SetCell(1, 1, "Gamma"); // both models hear of it
     EXPECT_EQ(second.data(second.index(0, 1), Qt::DisplayRole).toString(), "Gamma");
 
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
@@ -39,5 +39,5 @@ TEST(DatabaseGridModel, OutlivesItsTableAndShowsNothingAfterwards) {
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.columnCount(), 0);
     EXPECT_FALSE(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).isValid());
-    view.viewport()->grab();  // painting an empty model touches no table
+    view.viewport()->grab(); // painting an empty model touches no table
 }

@@ -62,12 +62,16 @@ protected:
         const std::string columns = "ID|File name|Inlay card|Extra Screen|Extra info";
         games.AddRecordByColumns(columns, "1|a.tap|" + inlay + "|" + steady + "|" + info);
         games.AddRecordByColumns(columns, "2|b.tap|" + inlay + "|" + flashing + "|", 0);
-        games.AddRecordByColumns(columns, "3|c.tap|/missing/inlay.png|" + wrongSize + "|/missing/info.txt", 0);
-        games.AddRecordByColumns(columns, "4|d.tap|" + (kPictures + "line-1x100.gif").toStdString() + "||", 0);
+        games.AddRecordByColumns(
+            columns, "3|c.tap|/missing/inlay.png|" + wrongSize + "|/missing/info.txt", 0);
+        games.AddRecordByColumns(
+            columns, "4|d.tap|" + (kPictures + "line-1x100.gif").toStdString() + "||", 0);
         // Names without a folder lie in the line's folder.
         QFile::copy(kPictures + "colours.gif", QDir(dir.path()).filePath("cover.gif"));
-        catalogue.DirectoriesTable().AddRecordByColumns("ID|Directory", "1|" + dir.path().toStdString() + "/");
-        games.AddRecordByColumns("ID|Directory|File name|Inlay card|Extra Screen", "5|1|e.tap|cover.gif|steady.scr", 0);
+        catalogue.DirectoriesTable().AddRecordByColumns("ID|Directory",
+                                                        "1|" + dir.path().toStdString() + "/");
+        games.AddRecordByColumns("ID|Directory|File name|Inlay card|Extra Screen",
+                                 "5|1|e.tap|cover.gif|steady.scr", 0);
         std::string error;
         ASSERT_TRUE(SaveDatabaseFile(catalogueFile, catalogue, error)) << error;
     }
@@ -155,7 +159,8 @@ TEST_F(DetailDocksTest, EditsAndHiddenToolWindowsRefreshOncePerPass) {
     const int screenColumn = view.Table().ColumnIndex("Extra Screen");
     const int before = docks.RefreshCount();
     for (int i = 0; i < 5; ++i)
-        view.model()->setData(view.model()->index(0, screenColumn), QString::fromStdString(i % 2 ? steady : flashing));
+        view.model()->setData(view.model()->index(0, screenColumn),
+                              QString::fromStdString(i % 2 ? steady : flashing));
     QCoreApplication::processEvents();
     EXPECT_EQ(docks.RefreshCount(), before + 1) << "five edits, one refresh";
     EXPECT_EQ(docks.ShownScreenFile(), flashing);
@@ -243,15 +248,17 @@ TEST(ScreenView, ZoomChoicesLayOutThePaintBox) {
         const char* entry;
         QSize box, bitmap;
     };
-    for (const TCase& c : {TCase{"30 %", {76, 57}, {256, 192}}, TCase{"150 %", {384, 288}, {256, 192}},
-                           TCase{"200 %", {512, 384}, {512, 384}}}) {
+    for (const TCase& c :
+         {TCase{"30 %", {76, 57}, {256, 192}}, TCase{"150 %", {384, 288}, {256, 192}},
+          TCase{"200 %", {512, 384}, {512, 384}}}) {
         view.SetScreenStretch(false);
         const int index = zoom->findText(QString::fromLatin1(c.entry));
         zoom->setCurrentIndex(index);
         Q_EMIT zoom->activated(index);
         EXPECT_FALSE(view.StretchAction()->isChecked()) << c.entry;
         EXPECT_EQ(view.PaintBox()->size(), c.box) << c.entry;
-        EXPECT_EQ(QSize(view.Renderer().Bitmap().Width, view.Renderer().Bitmap().Height), c.bitmap) << c.entry;
+        EXPECT_EQ(QSize(view.Renderer().Bitmap().Width, view.Renderer().Bitmap().Height), c.bitmap)
+            << c.entry;
         // Centred in the panel.
         const QWidget* panel = view.PaintBox()->parentWidget();
         EXPECT_EQ(view.PaintBox()->x(), (panel->width() - c.box.width()) / 2) << c.entry;
@@ -286,9 +293,10 @@ TEST(ScreenView, ShowsExactlyWhatTheCommandLineRenders) {
         view.SetScreenStretch(false);
         view.SetZoom(zoom);
         view.SetScreenData(std::string_view(data.constData(), std::size_t(data.size())));
-        const QImage shown = view.PaintBox()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const TPixelBuffer expected =
-            RenderScreenPicture(std::string_view(data.constData(), std::size_t(data.size())), zoom, false, true, false);
+        const QImage shown =
+            view.PaintBox()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const TPixelBuffer expected = RenderScreenPicture(
+            std::string_view(data.constData(), std::size_t(data.size())), zoom, false, true, false);
         ASSERT_EQ(shown.size(), QSize(expected.Width, expected.Height)) << zoom;
         EXPECT_EQ(shown, WrapImage(expected)) << zoom;
     }
@@ -317,7 +325,8 @@ TEST_F(DetailDocksTest, ToolWindowsCarryTheirTextsAndSettings) {
         EXPECT_EQ(docks.InfoDock()->windowTitle(), "Extra info tool window");
         EXPECT_NE(docks.InlayDock()->findChild<QLabel*>(), nullptr);
         EXPECT_EQ(docks.InlayDock()->findChild<QLabel*>()->text(), "Inlay card:");
-        EXPECT_EQ(window.findChild<QAction*>("ScreenGridAction")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_G));
+        EXPECT_EQ(window.findChild<QAction*>("ScreenGridAction")->shortcut(),
+                  QKeySequence(Qt::ALT | Qt::Key_G));
         docks.ScreenView().SetScreenStretch(false);
         docks.ScreenView().SetZoom(300);
         docks.ScreenView().SetScreenGrid(true);
@@ -333,4 +342,4 @@ TEST_F(DetailDocksTest, ToolWindowsCarryTheirTextsAndSettings) {
     EXPECT_FALSE(window.DetailDocks().PictureView().Proportional());
 }
 
-}  // namespace
+} // namespace

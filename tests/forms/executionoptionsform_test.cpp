@@ -7,8 +7,8 @@
 #include "launch/forms/executionoptionsform.h"
 #include "ui/contexthelp.h"
 #include "ui/databasegridview.h"
-#include "ui/lookupcombobox.h"
 #include "ui/helpwindow.h"
+#include "ui/lookupcombobox.h"
 
 #include <QTextBrowser>
 
@@ -444,7 +444,8 @@ TEST_P(OptionsDialogCancelTest, CancelLeavesRowsAndSettingsAsTheyWere) {
     ForgetStoredAssociations();
     TPrivateXdgFolders xdg;
     const QString settingsFile =
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Applications").fileName();
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Applications")
+            .fileName();
     if (storedBefore) {
         TApplicationAssociations stored;
         stored.ApplicationsTable().AddRecord("1|TAP|/opt/emu/fuse|--tape [DestLongFilePath]|", 0);
@@ -480,7 +481,8 @@ TEST_P(OptionsDialogCancelTest, CancelLeavesRowsAndSettingsAsTheyWere) {
         QTimer::singleShot(0, &dialog, [&, accept] {
             page->AddRecordAction->trigger();
             page->ApplicationsGrid().model()->setData(
-                page->ApplicationsGrid().model()->index(0, table.ColumnIndex("Application")), "/opt/other/emu");
+                page->ApplicationsGrid().model()->index(0, table.ColumnIndex("Application")),
+                "/opt/other/emu");
             QLineEdit& fallback = page->FallbackEmulatorsEdit();
             fallback.selectAll();
             QTest::keyClicks(&fallback, "my-emulator");
@@ -535,7 +537,8 @@ TEST(ExecutionOptionsFormHelp, F1ShowsTheApplicationsTopic) {
     QTest::keyClick(&page->ApplicationsGrid(), Qt::Key_F1);
     THelpWindow* help = THelpWindow::Instance();
     ASSERT_NE(help, nullptr);
-    EXPECT_EQ(help->Browser()->source(), THelpWindow::TopicUrl(TExecutionOptionsForm::kHelpContext));
+    EXPECT_EQ(help->Browser()->source(),
+              THelpWindow::TopicUrl(TExecutionOptionsForm::kHelpContext));
     delete help;
 }
 

@@ -17,7 +17,6 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
-
 namespace {
 
 QStringList LinkTargets(const QTextDocument* document) {
@@ -85,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TopicCase{60, "Running games: the applications page", "Fallback emulators"},
                       TopicCase{105, "Choosing a file inside an archive", "large symbols"},
                       TopicCase{160, "Options", "Cancel"},
-                      TopicCase{2260, "The Options command", "Applications"}), CaseName());
+                      TopicCase{2260, "The Options command", "Applications"}),
+    CaseName());
 
 TEST_F(HelpWindowTest, AContextWithoutATopicSaysSoAndLeadsToTheContents) {
     for (int context : {12345, 0, 4002}) {

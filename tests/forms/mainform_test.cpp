@@ -14,8 +14,8 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QSettings>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,7 +80,7 @@ protected:
     std::string catalogueFile;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(MainFormTest, OpenEditSaveAndReopen) {
     {
@@ -88,13 +88,15 @@ TEST_F(MainFormTest, OpenEditSaveAndReopen) {
         window.show();
         ASSERT_TRUE(window.OpenDatabase(catalogueFile));
         TDatabaseGridView& view = window.DetectionTable();
-        QAbstractItemModelTester tester(view.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QAbstractItemModelTester tester(view.model(),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
         EXPECT_EQ(view.model()->rowCount(), 3);
         EXPECT_EQ(Index(window, "Directory", 2).data().toString(), "/zx/Ocean/");
 
         // Allowed and refused cells.
         EXPECT_TRUE(view.model()->flags(Index(window, "Game name", 2)) & Qt::ItemIsEditable);
-        EXPECT_TRUE(view.model()->setData(Index(window, "Game name", 2), "Batman: The Caped Crusader"));
+        EXPECT_TRUE(
+            view.model()->setData(Index(window, "Game name", 2), "Batman: The Caped Crusader"));
         EXPECT_FALSE(view.model()->flags(Index(window, "Flags", 1)) & Qt::ItemIsEditable);
         EXPECT_FALSE(view.model()->setData(Index(window, "Flags", 1), "L"));
         EXPECT_EQ(Index(window, "Flags", 1).data().toString(), "V");
@@ -109,7 +111,7 @@ TEST_F(MainFormTest, OpenEditSaveAndReopen) {
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(editor, "1988");
         QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();  // the editor commits through a queued call
+        QCoreApplication::processEvents(); // the editor commits through a queued call
         EXPECT_EQ(Index(window, "Year", 3).data().toString(), "1988");
 
         Action(window, "FileSaveAction")->trigger();
@@ -139,7 +141,8 @@ TEST_F(MainFormTest, SaveQuestionAnswers) {
         ui.questions.clear();
         ui.answers = {c.answer};
         Action(window, "FileNewAction")->trigger();
-        ASSERT_EQ(ui.questions, std::vector<std::string>{"Current database not saved. Save it now?"});
+        ASSERT_EQ(ui.questions,
+                  std::vector<std::string>{"Current database not saved. Save it now?"});
         EXPECT_EQ(window.Catalogue().DetectionTable().IsTableEmpty(), c.emptiedAfterNew);
 
         TCatalogue onDisk;
@@ -159,7 +162,7 @@ TEST_F(MainFormTest, SaveQuestionAnswers) {
 TEST_F(MainFormTest, SaveAsCancelledAndFileErrors) {
     Tmainform window;
     window.ChooseSaveFileName = [] { return QString(); };
-    EXPECT_FALSE(window.SaveDatabase());  // a new database asks for a name; cancelled
+    EXPECT_FALSE(window.SaveDatabase()); // a new database asks for a name; cancelled
     const QString target = QDir(dir.path()).filePath("new.ldb");
     window.ChooseSaveFileName = [&] { return target; };
     EXPECT_TRUE(window.SaveDatabase());
@@ -173,8 +176,9 @@ TEST_F(MainFormTest, SaveAsCancelledAndFileErrors) {
     EXPECT_FALSE(window.OpenDatabase(QDir(dir.path()).filePath("missing.ldb").toStdString()));
     window.ChooseSaveFileName = [&] { return QDir(dir.path()).filePath("no/folder/x.ldb"); };
     EXPECT_FALSE(window.SaveDatabaseAs());
-    EXPECT_EQ(ui.messages, (std::vector<std::string>{"File loading error!", "The file does not exist!",
-                                                      "File saving error!"}));
+    EXPECT_EQ(ui.messages,
+              (std::vector<std::string>{"File loading error!", "The file does not exist!",
+                                        "File saving error!"}));
     EXPECT_EQ(window.CurrentDatabaseFile(), target.toStdString());
 }
 
@@ -184,7 +188,7 @@ TEST_F(MainFormTest, SettingsAreWrittenAndReadBack) {
         window.show();
         ASSERT_TRUE(window.OpenDatabase(catalogueFile));
         window.setGeometry(40, 50, 900, 600);
-        window.close();  // nothing unsaved: no question; the settings are written
+        window.close(); // nothing unsaved: no question; the settings are written
     }
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio");
     EXPECT_EQ(settings.value("Settings/LastUsedFiles").toInt(), 1);
@@ -202,7 +206,7 @@ TEST_F(MainFormTest, SettingsAreWrittenAndReadBack) {
 
     SetProgramArguments({catalogueFile});
     Tmainform window;
-    window.show();  // the first activation reads the settings and opens the argument
+    window.show(); // the first activation reads the settings and opens the argument
     EXPECT_EQ(window.CurrentDatabaseFile(), catalogueFile);
     EXPECT_EQ(window.Settings().ScreensZoom, 250);
     EXPECT_EQ(window.Catalogue().DetectionTable().MarkedColor(), 255u);
@@ -245,7 +249,8 @@ TEST_F(MainFormTest, GridKeysColumnMovesAndSorting) {
     ASSERT_TRUE(window.OpenDatabase(catalogueFile));
     TDatabaseGridView& view = window.DetectionTable();
     TDatabaseGrid& table = view.Table();
-    QAbstractItemModelTester tester(view.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(view.model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     view.setFocus();
 
     // Delete empties an allowed cell, never a denied one.
@@ -300,7 +305,8 @@ TEST_F(MainFormTest, FileButtonLinksTheFolderAndChoosesAnArchiveMember) {
     tape.close();
     QProcess zip;
     zip.setWorkingDirectory(games.path());
-    zip.start(QStringLiteral("zip"), {QStringLiteral("-qr"), QStringLiteral("games.zip"), QStringLiteral("tapes")});
+    zip.start(QStringLiteral("zip"),
+              {QStringLiteral("-qr"), QStringLiteral("games.zip"), QStringLiteral("tapes")});
     ASSERT_TRUE(zip.waitForFinished(30000));
 
     Tmainform window;
@@ -320,9 +326,11 @@ TEST_F(MainFormTest, FileButtonLinksTheFolderAndChoosesAnArchiveMember) {
     Q_EMIT view.cellButtonClicked(view.Table().Col(), 2);
 
     EXPECT_EQ(offered, std::vector<std::string>{"tapes/jetpac.tap"});
-    EXPECT_EQ(Index(window, "File name", 2).data(TDatabaseGridModel::RawTextRole).toString(), "tapes/jetpac.tap");
-    EXPECT_EQ(Index(window, "Archive", 2).data(TDatabaseGridModel::RawTextRole).toString(), "games.zip\\");
+    EXPECT_EQ(Index(window, "File name", 2).data(TDatabaseGridModel::RawTextRole).toString(),
+              "tapes/jetpac.tap");
+    EXPECT_EQ(Index(window, "Archive", 2).data(TDatabaseGridModel::RawTextRole).toString(),
+              "games.zip\\");
     EXPECT_EQ(Index(window, "Directory", 2).data().toString(), games.path() + "/");
     EXPECT_EQ(Index(window, "Flags", 2).data().toString(), "VL");
-    EXPECT_EQ(window.Catalogue().DirectoriesTable().RecordCount(), 4);  // the new folder was added
+    EXPECT_EQ(window.Catalogue().DirectoriesTable().RecordCount(), 4); // the new folder was added
 }

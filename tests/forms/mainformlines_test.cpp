@@ -17,19 +17,19 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <QToolTip>
-#include <QHelpEvent>
 #include <QToolButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -58,12 +58,13 @@ protected:
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
         TDatabaseGrid& games = window.Catalogue().DetectionTable();
         const std::string columns = "ID|Flags|File name|Game name|Year|Joysticks";
-        const char* const lines[] = {"1|V|jetpac.tap|Jetpac|1983|K",   "2||batman.tzx|Batman|1986|",
-                                     "3|I|manic.tap|Manic Miner|1983|", "4||atic.tap|Atic Atac|1983|KXR",
-                                     "5||head.tap|Head over Heels|1987|", "6||zzap.tap|Zzap|1990|"};
+        const char* const lines[] = {
+            "1|V|jetpac.tap|Jetpac|1983|K",      "2||batman.tzx|Batman|1986|",
+            "3|I|manic.tap|Manic Miner|1983|",   "4||atic.tap|Atic Atac|1983|KXR",
+            "5||head.tap|Head over Heels|1987|", "6||zzap.tap|Zzap|1990|"};
         games.SetCell(0, 1, "1");
         for (const char* line : lines)
-            games.AddRecordByColumns(columns, line);  // the first fills the empty start line
+            games.AddRecordByColumns(columns, line); // the first fills the empty start line
         games.SetHasChanged(false);
         window.resize(900, 500);
         window.show();
@@ -74,7 +75,9 @@ protected:
 
     TDatabaseGridView& view() { return window.DetectionTable(); }
     TDatabaseGrid& games() { return window.Catalogue().DetectionTable(); }
-    QAction* Action(const char* name) { return window.findChild<QAction*>(QString::fromLatin1(name)); }
+    QAction* Action(const char* name) {
+        return window.findChild<QAction*>(QString::fromLatin1(name));
+    }
     QModelIndex Index(const char* column, int row) {
         return view().model()->index(row - 1, games().ColumnIndex(column));
     }
@@ -107,7 +110,7 @@ protected:
     Tmainform window;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(MainFormLinesTest, MouseMarkingWithCtrlShiftAndPlainClicks) {
     QWidget* viewport = view().viewport();
@@ -115,7 +118,8 @@ TEST_F(MainFormLinesTest, MouseMarkingWithCtrlShiftAndPlainClicks) {
     QTest::keyPress(&view(), Qt::Key_Control, Qt::ControlModifier);
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, Centre(4));
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, Centre(5));
-    EXPECT_EQ(Marked(), (std::vector<int>{2, 4, 5})) << "the anchor line is marked with the clicked ones";
+    EXPECT_EQ(Marked(), (std::vector<int>{2, 4, 5}))
+        << "the anchor line is marked with the clicked ones";
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, Centre(4));
     EXPECT_EQ(Marked(), (std::vector<int>{2, 5})) << "Ctrl-click on a marked line unmarks it";
     QTest::keyRelease(&view(), Qt::Key_Control, Qt::NoModifier);
@@ -174,7 +178,8 @@ TEST_F(MainFormLinesTest, AddInsertDeleteAndLock) {
     EXPECT_EQ(games().RecordCount(), 8);
     Action("DeleteLineAction")->trigger();
     EXPECT_EQ(ui.questions.back(), "Do you really want to delete all marked lines?");
-    EXPECT_EQ(Names(), (std::vector<QString>{"Jetpac", "Manic Miner", "Head over Heels", "Zzap", ""}));
+    EXPECT_EQ(Names(),
+              (std::vector<QString>{"Jetpac", "Manic Miner", "Head over Heels", "Zzap", ""}));
     EXPECT_EQ(Status(), "5 total lines; 0 files marked");
     EXPECT_TRUE(window.isWindowModified());
 
@@ -195,7 +200,7 @@ TEST_F(MainFormLinesTest, SearchRowSearchesWithAndWithoutWildcards) {
     EXPECT_EQ(Marked(), (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(games().Row(), 1);
 
-    Action("WildcardSearchAction")->trigger();  // off: whole values
+    Action("WildcardSearchAction")->trigger(); // off: whole values
     Action("SearchAction")->trigger();
     EXPECT_TRUE(Marked().empty());
 
@@ -209,7 +214,7 @@ TEST_F(MainFormLinesTest, SearchRowSearchesWithAndWithoutWildcards) {
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, QStringLiteral("*a*"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();  // the editor closes through the event queue
+    QApplication::processEvents(); // the editor closes through the event queue
     EXPECT_EQ(Marked(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(games().Row(), 1);
     EXPECT_TRUE(view().hasFocus());
@@ -251,17 +256,20 @@ TEST_F(MainFormLinesTest, HeaderClicksSortStablyBothWays) {
     const int year = games().ColumnIndex("Year");
     const QPoint at(header->sectionViewportPosition(year) + 5, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    EXPECT_EQ(Names(), (std::vector<QString>{"Jetpac", "Manic Miner", "Atic Atac", "Batman", "Head over Heels", "Zzap"}));
+    EXPECT_EQ(Names(), (std::vector<QString>{"Jetpac", "Manic Miner", "Atic Atac", "Batman",
+                                             "Head over Heels", "Zzap"}));
     EXPECT_EQ(header->sortIndicatorSection(), year);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(header->sectionViewportPosition(year) + 5, header->height() / 2));
-    EXPECT_EQ(Names(), (std::vector<QString>{"Zzap", "Head over Heels", "Batman", "Jetpac", "Manic Miner", "Atic Atac"}));
+    EXPECT_EQ(Names(), (std::vector<QString>{"Zzap", "Head over Heels", "Batman", "Jetpac",
+                                             "Manic Miner", "Atic Atac"}));
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
     // "Sort database" still sorts ascending by the current column.
     view().setCurrentIndex(Index("Year", 1));
     Action("DatabaseSortAction")->trigger();
-    EXPECT_EQ(Names(), (std::vector<QString>{"Jetpac", "Manic Miner", "Atic Atac", "Batman", "Head over Heels", "Zzap"}));
+    EXPECT_EQ(Names(), (std::vector<QString>{"Jetpac", "Manic Miner", "Atic Atac", "Batman",
+                                             "Head over Heels", "Zzap"}));
 }
 
 TEST_F(MainFormLinesTest, CodedColumnDialogsWriteTheirCells) {
@@ -271,7 +279,7 @@ TEST_F(MainFormLinesTest, CodedColumnDialogsWriteTheirCells) {
         Tflagsform& form = window.FlagsForm();
         EXPECT_EQ(form.windowTitle(), "Flags selection...");
         EXPECT_EQ(form.Ticks(), (std::vector<bool>{true, true, false, true, false}));
-        form.Items().item(2)->setCheckState(Qt::Checked);  // "Validated file (found)"
+        form.Items().item(2)->setCheckState(Qt::Checked); // "Validated file (found)"
         EXPECT_EQ(form.Items().item(3)->checkState(), Qt::Unchecked);
         form.accept();
     });
@@ -317,7 +325,9 @@ TEST_F(MainFormLinesTest, FlagsAndJoysticksArePaintedAsIcons) {
     const QImage shot = view().viewport()->grab().toImage();
     const QRect cell = view().visualRect(Index("Joysticks", 4));
     // "KXR": two framed icons, each frame 18 pixels wide, 20 apart; the X is skipped.
-    auto black = [&](int dx) { return shot.pixelColor(cell.left() + dx, cell.top() + 2) == QColor(Qt::black); };
+    auto black = [&](int dx) {
+        return shot.pixelColor(cell.left() + dx, cell.top() + 2) == QColor(Qt::black);
+    };
     EXPECT_TRUE(black(2));
     EXPECT_TRUE(black(22));
     EXPECT_FALSE(black(42));
@@ -345,7 +355,7 @@ TEST_F(MainFormLinesTest, MarkUsedFoldersShowMarkedOnlyAndPages) {
     EXPECT_EQ(folders.RecordCount(), 3) << "hiding changes nothing in the table";
     view().setCurrentIndex(Index("ID", 1));
     window.DirectoriesTable().setCurrentIndex(window.DirectoriesTable().model()->index(0, 1));
-    Action("DatabaseSortAction")->trigger();  // a sort resets the view; the filter stays
+    Action("DatabaseSortAction")->trigger(); // a sort resets the view; the filter stays
     EXPECT_EQ(folders.Cell(1, 1), "/zx/a/");
     EXPECT_TRUE(window.DirectoriesTable().isRowHidden(0));
     EXPECT_FALSE(window.DirectoriesTable().isRowHidden(2));
@@ -438,7 +448,8 @@ TEST_F(MainFormLinesTest, EveryLineCommandAndDialogHasItsHelpTopic) {
         EXPECT_EQ(HelpContext(topic.object), topic.context) << topic.phrase;
         QFile file(QStringLiteral(":/help/%1.html").arg(topic.context));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << topic.context;
-        EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QString::fromLatin1(topic.phrase))) << topic.phrase;
+        EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QString::fromLatin1(topic.phrase)))
+            << topic.phrase;
     }
 }
 
@@ -447,7 +458,7 @@ TEST_F(MainFormLinesTest, CellButtonOpensTheCodedDialogAndCutOffCellsShowTheirTe
     view().setCurrentIndex(Index("Flags", 6));
     ASSERT_TRUE(view().CellButton().isVisible());
     QTimer::singleShot(0, &window, [this] {
-        window.FlagsForm().Items().item(1)->setCheckState(Qt::Checked);  // "Locked line"
+        window.FlagsForm().Items().item(1)->setCheckState(Qt::Checked); // "Locked line"
         window.FlagsForm().accept();
     });
     QTest::mouseClick(&view().CellButton(), Qt::LeftButton);
@@ -458,14 +469,16 @@ TEST_F(MainFormLinesTest, CellButtonOpensTheCodedDialogAndCutOffCellsShowTheirTe
     const int name = games().ColumnIndex("Game name");
     view().setColumnWidth(name, 30);
     const QRect cut = view().visualRect(Index("Game name", 5));
-    QHelpEvent shortCell(QEvent::ToolTip, cut.center(), view().viewport()->mapToGlobal(cut.center()));
+    QHelpEvent shortCell(QEvent::ToolTip, cut.center(),
+                         view().viewport()->mapToGlobal(cut.center()));
     QApplication::sendEvent(view().viewport(), &shortCell);
     EXPECT_EQ(QToolTip::text(), "Head over Heels");
     view().setColumnWidth(name, 300);
     QToolTip::hideText();
     QApplication::processEvents();
     const QRect fits = view().visualRect(Index("Game name", 6));
-    QHelpEvent longCell(QEvent::ToolTip, fits.center(), view().viewport()->mapToGlobal(fits.center()));
+    QHelpEvent longCell(QEvent::ToolTip, fits.center(),
+                        view().viewport()->mapToGlobal(fits.center()));
     QApplication::sendEvent(view().viewport(), &longCell);
     EXPECT_NE(QToolTip::text(), "Zzap") << "a cell that fits shows no tooltip";
 }

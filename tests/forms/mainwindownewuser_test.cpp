@@ -71,7 +71,8 @@ TEST_F(MainWindowNewUserTest, FileMessagesNameTheFileAndTheReason) {
     window.show();
     EXPECT_FALSE(window.OpenDatabase(missing));
     EXPECT_FALSE(window.OpenDatabase(broken));
-    ASSERT_EQ(ui.messages, (std::vector<std::string>{"The file does not exist!", "File loading error!"}));
+    ASSERT_EQ(ui.messages,
+              (std::vector<std::string>{"The file does not exist!", "File loading error!"}));
     ASSERT_EQ(ui.details.size(), 2u);
     EXPECT_NE(ui.details[0].find(missing), std::string::npos) << ui.details[0];
     EXPECT_NE(ui.details[1].find(broken), std::string::npos) << ui.details[1];
@@ -88,9 +89,12 @@ struct TPositionCase {
     bool sized;         // width applied
 };
 
-void PrintTo(const TPositionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TPositionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-class MainWindowPositionTest : public MainWindowNewUserTest, public ::testing::WithParamInterface<TPositionCase> {};
+class MainWindowPositionTest : public MainWindowNewUserTest,
+                               public ::testing::WithParamInterface<TPositionCase> {};
 
 TEST_P(MainWindowPositionTest, OnlyTheValuesBeforeTheFirstMissingOneApply) {
     const TPositionCase& c = GetParam();
@@ -121,13 +125,17 @@ TEST_P(MainWindowPositionTest, OnlyTheValuesBeforeTheFirstMissingOneApply) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MainWindowPositionTest,
-    ::testing::Values(TPositionCase{"StateOnly", {{"State", 0}}, false, false},
-                      TPositionCase{"NoState", {{"LeftPos", 70}, {"TopPos", 80}, {"Width", 640}}, false, false},
-                      TPositionCase{"NoWidth", {{"State", 0}, {"LeftPos", 70}, {"TopPos", 80}}, true, false},
-                      TPositionCase{"All",
-                                    {{"State", 0}, {"LeftPos", 70}, {"TopPos", 80}, {"Width", 640}, {"Height", 400}},
-                                    true,
-                                    true}),
-    [](const ::testing::TestParamInfo<TPositionCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(
+        TPositionCase{"StateOnly", {{"State", 0}}, false, false},
+        TPositionCase{"NoState", {{"LeftPos", 70}, {"TopPos", 80}, {"Width", 640}}, false, false},
+        TPositionCase{"NoWidth", {{"State", 0}, {"LeftPos", 70}, {"TopPos", 80}}, true, false},
+        TPositionCase{
+            "All",
+            {{"State", 0}, {"LeftPos", 70}, {"TopPos", 80}, {"Width", 640}, {"Height", 400}},
+            true,
+            true}),
+    [](const ::testing::TestParamInfo<TPositionCase>& info) {
+        return std::string(info.param.name);
+    });
 
 } // namespace

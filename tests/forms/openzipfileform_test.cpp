@@ -1,24 +1,24 @@
+#include "archives/zipfiles.h"
 #include "engine/userinterface.h"
 #include "launch/forms/openzipfileform.h"
-#include "archives/zipfiles.h"
 #include "ui/helpwindow.h"
 
 #include <QApplication>
 #include <QTextBrowser>
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
-#include <QStackedWidget>
-#include <QAbstractItemView>
-#include <QAction>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,13 +39,14 @@ std::string MakeZip(const QTemporaryDir& dir) {
     }
     QProcess zip;
     zip.setWorkingDirectory(dir.path());
-    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("games.zip"), QStringLiteral("b.tap"),
-                                      QStringLiteral("A.TZX"), QStringLiteral("readme.txt")});
+    zip.start(QStringLiteral("zip"),
+              {QStringLiteral("-q"), QStringLiteral("games.zip"), QStringLiteral("b.tap"),
+               QStringLiteral("A.TZX"), QStringLiteral("readme.txt")});
     EXPECT_TRUE(zip.waitForFinished(30000));
     return QDir(dir.path()).filePath(QStringLiteral("games.zip")).toStdString();
 }
 
-}  // namespace
+} // namespace
 
 TEST(OpenZipFileForm, ChoosesAMemberFromTheSortedList) {
     if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty())
@@ -80,13 +81,16 @@ TEST(OpenZipFileForm, ChoosesAMemberFromTheSortedList) {
 
     // Cancel gives nothing; no matching member gives the message.
     QTimer::singleShot(0, &form, [&form] { form.reject(); });
-    EXPECT_EQ(ChooseMember(archive, "*.tap", [&form](const std::string& name, const TStringList& lines) {
-                  return form.Choose(name, lines);
-              }),
+    EXPECT_EQ(ChooseMember(archive, "*.tap",
+                           [&form](const std::string& name, const TStringList& lines) {
+                               return form.Choose(name, lines);
+                           }),
               "");
     TRecordedMessages messages;
     SetUserInterface(&messages);
-    EXPECT_EQ(ChooseMember(archive, "*.z80", [](const std::string&, const TStringList&) { return 0; }), "");
+    EXPECT_EQ(
+        ChooseMember(archive, "*.z80", [](const std::string&, const TStringList&) { return 0; }),
+        "");
     SetUserInterface(nullptr);
     EXPECT_EQ(messages.messages, std::vector<std::string>{"No compressed file found!"});
 }
@@ -103,7 +107,8 @@ class OpenZipFileFormViews : public ::testing::TestWithParam<TViewCase> {};
 
 TEST_P(OpenZipFileFormViews, ClickingAMemberChoosesIt) {
     const TViewCase& c = GetParam();
-    const TStringList lines = {"A.TZX\t10\tTape\t\t....\t00000000", "b.tap\t20\tTape\t\t....\t00000000",
+    const TStringList lines = {"A.TZX\t10\tTape\t\t....\t00000000",
+                               "b.tap\t20\tTape\t\t....\t00000000",
                                "c.z80\t30\tSnapshot\t\t....\t00000000"};
     TOpenZipFileForm form;
     QTimer::singleShot(0, &form, [&] {
@@ -136,11 +141,13 @@ TEST_P(OpenZipFileFormViews, ClickingAMemberChoosesIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Views, OpenZipFileFormViews,
-    ::testing::Values(TViewCase{"LargeSymbols", "large symbols", false}, TViewCase{"SmallSymbols", "small symbols", false},
+    ::testing::Values(TViewCase{"LargeSymbols", "large symbols", false},
+                      TViewCase{"SmallSymbols", "small symbols", false},
                       TViewCase{"List", "list", false}, TViewCase{"Details", "details", false},
                       TViewCase{"LargeSymbolsDoubleClick", "large symbols", true},
                       TViewCase{"SmallSymbolsDoubleClick", "small symbols", true},
-                      TViewCase{"ListDoubleClick", "list", true}, TViewCase{"DetailsDoubleClick", "details", true}),
+                      TViewCase{"ListDoubleClick", "list", true},
+                      TViewCase{"DetailsDoubleClick", "details", true}),
     [](const ::testing::TestParamInfo<TViewCase>& info) { return std::string(info.param.name); });
 
 // An archive of a kind the reader cannot read says so, as shelvio-cli does.
@@ -153,7 +160,9 @@ TEST(OpenZipFileForm, UnreadableKindSaysWhy) {
     file.close();
     TRecordedMessages messages;
     SetUserInterface(&messages);
-    EXPECT_EQ(ChooseMember(path.toStdString(), "*.*", [](const std::string&, const TStringList&) { return 0; }), "");
+    EXPECT_EQ(ChooseMember(path.toStdString(), "*.*",
+                           [](const std::string&, const TStringList&) { return 0; }),
+              "");
     SetUserInterface(nullptr);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].rfind(path.toStdString() + ": ", 0), 0u) << messages.messages[0];

@@ -3,9 +3,9 @@
 
 #include "catalogue/forms/mainform.h"
 #include "catalogue/forms/optionsform.h"
-#include "launch/applicationassociations.h"
 #include "catalogue/mainsettings.h"
 #include "engine/velmora.h"
+#include "launch/applicationassociations.h"
 #include "launch/forms/executionoptionsform.h"
 #include "ui/contexthelp.h"
 #include "ui/databasegridview.h"
@@ -33,7 +33,8 @@ protected:
 
     // Triggers the options command and lets edit() work in the open dialog before
     // it is closed with OK (accept) or Cancel.
-    static void RunOptions(Tmainform& window, const std::function<void(Toptionsform&)>& edit, bool accept) {
+    static void RunOptions(Tmainform& window, const std::function<void(Toptionsform&)>& edit,
+                           bool accept) {
         Toptionsform& form = window.OptionsForm();
         bool seen = false;
         QTimer::singleShot(0, &form, [&] {
@@ -106,7 +107,7 @@ TEST_F(OptionsFormTest, ChoiceListsHoldTheirTexts) {
     EXPECT_EQ(collected.MovingCursor, 3);
     EXPECT_EQ(collected.PressingENTER, 1);
     EXPECT_EQ(collected.DatabaseFontSize, 12);
-    form.SelectColour(0x00FFFF);  // yellow: a named colour
+    form.SelectColour(0x00FFFF); // yellow: a named colour
     EXPECT_EQ(form.ColourBox()->currentText(), "Yellow");
 }
 
@@ -117,23 +118,29 @@ TEST_F(OptionsFormTest, CancelKeepsEverythingAndOkChangesTheActions) {
     const TColor colour = games.Table().MarkedColor();
     const QString family = games.font().family();
 
-    RunOptions(window, [](Toptionsform& form) {
-        form.ActionBox(3)->setCurrentIndex(0);
-        form.ActionBox(4)->setCurrentIndex(2);
-        form.SelectColour(0x0000FF);
-        form.FontSizeField()->setText("15");
-    }, false);
+    RunOptions(
+        window,
+        [](Toptionsform& form) {
+            form.ActionBox(3)->setCurrentIndex(0);
+            form.ActionBox(4)->setCurrentIndex(2);
+            form.SelectColour(0x0000FF);
+            form.FontSizeField()->setText("15");
+        },
+        false);
     EXPECT_EQ(window.Settings().MouseDoubleClick, 1);
     EXPECT_EQ(window.Settings().PressingF3, 0);
     EXPECT_EQ(games.Table().MarkedColor(), colour);
     EXPECT_EQ(games.font().family(), family);
 
-    RunOptions(window, [](Toptionsform& form) {
-        form.ActionBox(3)->setCurrentIndex(0);
-        form.ActionBox(4)->setCurrentIndex(2);
-        form.SelectColour(0x0000FF);
-        form.FontSizeField()->setText("15");
-    }, true);
+    RunOptions(
+        window,
+        [](Toptionsform& form) {
+            form.ActionBox(3)->setCurrentIndex(0);
+            form.ActionBox(4)->setCurrentIndex(2);
+            form.SelectColour(0x0000FF);
+            form.FontSizeField()->setText("15");
+        },
+        true);
     EXPECT_EQ(window.Settings().MouseDoubleClick, 0);
     EXPECT_EQ(window.Settings().PressingF3, 2);
     EXPECT_EQ(window.DirectoriesTable().Table().MarkedColor(), 0x0000FFu);
@@ -142,10 +149,13 @@ TEST_F(OptionsFormTest, CancelKeepsEverythingAndOkChangesTheActions) {
     EXPECT_GT(games.Table().DefaultRowHeight(), QFontMetrics(games.font()).height());
 
     // The dialog opens again with what was chosen.
-    RunOptions(window, [](Toptionsform& form) {
-        EXPECT_EQ(form.ActionBox(3)->currentIndex(), 0);
-        EXPECT_EQ(form.ColourBox()->currentText(), "Red");
-    }, false);
+    RunOptions(
+        window,
+        [](Toptionsform& form) {
+            EXPECT_EQ(form.ActionBox(3)->currentIndex(), 0);
+            EXPECT_EQ(form.ColourBox()->currentText(), "Red");
+        },
+        false);
 }
 
-}  // namespace
+} // namespace

@@ -52,7 +52,7 @@ std::vector<Replay> Replays() {
 
 class FuzzRegression : public ::testing::TestWithParam<Replay> {};
 
-}  // namespace
+} // namespace
 
 TEST_P(FuzzRegression, RunsCleanly) {
     const Replay& replay = GetParam();
@@ -74,15 +74,15 @@ TEST(FuzzRegressions, EveryFolderNamesATarget) {
         EXPECT_NE(TargetNamed(target.toStdString()), nullptr) << target.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Fuzz, FuzzRegression, ::testing::ValuesIn(Replays()),
-                         [](const ::testing::TestParamInfo<Replay>& info) {
-                             std::string name = info.param.target + "_" +
-                                                QFileInfo(QString::fromStdString(info.param.file))
-                                                    .fileName()
-                                                    .toStdString();
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Fuzz, FuzzRegression, ::testing::ValuesIn(Replays()),
+    [](const ::testing::TestParamInfo<Replay>& info) {
+        std::string name =
+            info.param.target + "_" +
+            QFileInfo(QString::fromStdString(info.param.file)).fileName().toStdString();
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FuzzRegression);

@@ -20,12 +20,15 @@ namespace {
 struct NameCase {
     std::string name, fileName, gameName, year, publisher;
 };
-void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const NameCase kNameCases[] = {
     {"PlainName", "Jetpac.tap", "Jetpac", "", ""},
     {"TitleYearPublisher", "Manic Miner (1983)(Bug-Byte).z80", "Manic Miner", "1983", "Bug-Byte"},
-    {"TagsAfterThePublisher", "Skool Daze (1984)(Microsphere)[a].tzx", "Skool Daze", "1984", "Microsphere"},
+    {"TagsAfterThePublisher", "Skool Daze (1984)(Microsphere)[a].tzx", "Skool Daze", "1984",
+     "Microsphere"},
     {"UnknownDecade", "Lost Game (198x)(Unknown).tap", "Lost Game", "198x", "Unknown"},
     {"ParenthesesThatAreNoYear", "Match Day (Side A).tzx", "Match Day (Side A)", "", ""},
     {"YearWithoutPublisher", "Elite (1985).tap", "Elite (1985)", "", ""},
@@ -60,8 +63,9 @@ protected:
         WriteFile(m_dir.filePath("zip/two.sna"), QByteArray(49179, '\x04'));
         WriteFile(m_dir.filePath("zip/info.txt"), "readme");
         WriteFile(m_dir.filePath("zip/three.tap"), QByteArray(77, '\x05'));
-        ASSERT_EQ(RunTool(m_dir.filePath("zip"), "zip", {"-q", Native(m_root + "/pack.zip").c_str(), "one.tzx",
-                                                          "info.txt", "two.sna", "three.tap"}),
+        ASSERT_EQ(RunTool(m_dir.filePath("zip"), "zip",
+                          {"-q", Native(m_root + "/pack.zip").c_str(), "one.tzx", "info.txt",
+                           "two.sna", "three.tap"}),
                   0);
         if (HaveTool("7z")) {
             ASSERT_EQ(RunTool(m_dir.filePath("zip"), "7z",
@@ -83,19 +87,22 @@ TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
     // The zip's CRCs come from its directory, as the zip tool wrote them.
     std::vector<std::string> expected = {
         root + "/deep/er\tManic Miner (1983)(Bug-Byte).z80\t\t\t49179\t" +
-            Crc32Hex(Crc32(QByteArray(49179, '\x02').constData(), 49179)) + "\tManic Miner\t1983\tBug-Byte",
-        root + "\tjetpac.tap\t\t\t300\t" + Crc32Hex(Crc32(QByteArray(300, '\x01').constData(), 300)) + "\tjetpac\t\t",
-        root + "\tone.tzx\tpack.zip\\\t1\t1000\t" + Crc32Hex(Crc32(QByteArray(1000, '\x03').constData(), 1000)) +
-            "\tone\t\t",
-        root + "\ttwo.sna\tpack.zip\\\t3\t49179\t" + Crc32Hex(Crc32(QByteArray(49179, '\x04').constData(), 49179)) +
-            "\ttwo\t\t",
-        root + "\tthree.tap\tpack.zip\\\t4\t77\t" + Crc32Hex(Crc32(QByteArray(77, '\x05').constData(), 77)) +
-            "\tthree\t\t",
+            Crc32Hex(Crc32(QByteArray(49179, '\x02').constData(), 49179)) +
+            "\tManic Miner\t1983\tBug-Byte",
+        root + "\tjetpac.tap\t\t\t300\t" +
+            Crc32Hex(Crc32(QByteArray(300, '\x01').constData(), 300)) + "\tjetpac\t\t",
+        root + "\tone.tzx\tpack.zip\\\t1\t1000\t" +
+            Crc32Hex(Crc32(QByteArray(1000, '\x03').constData(), 1000)) + "\tone\t\t",
+        root + "\ttwo.sna\tpack.zip\\\t3\t49179\t" +
+            Crc32Hex(Crc32(QByteArray(49179, '\x04').constData(), 49179)) + "\ttwo\t\t",
+        root + "\tthree.tap\tpack.zip\\\t4\t77\t" +
+            Crc32Hex(Crc32(QByteArray(77, '\x05').constData(), 77)) + "\tthree\t\t",
     };
     if (HaveTool("7z"))
-        expected.insert(expected.begin() + 1, root + "/deep\tthree.tap\tmore.7z\\\t1\t77\t" +
-                                                  Crc32Hex(Crc32(QByteArray(77, '\x05').constData(), 77)) +
-                                                  "\tthree\t\t");
+        expected.insert(expected.begin() + 1,
+                        root + "/deep\tthree.tap\tmore.7z\\\t1\t77\t" +
+                            Crc32Hex(Crc32(QByteArray(77, '\x05').constData(), 77)) +
+                            "\tthree\t\t");
     EXPECT_EQ(scan.rows, expected);
     ASSERT_EQ(scan.problems.size(), 1u);
     EXPECT_NE(scan.problems[0].find("broken.zip"), std::string::npos);
@@ -120,7 +127,8 @@ TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
         EXPECT_EQ(line.flags, "VN") << line;
 
     TMergeResult again = MergeScan(document, ScanFiles({Root()}, true, progress), progress);
-    EXPECT_EQ(MergeSummary(again), "0 new, 0 updated, " + std::to_string(files) + " unchanged, 0 locked");
+    EXPECT_EQ(MergeSummary(again),
+              "0 new, 0 updated, " + std::to_string(files) + " unchanged, 0 locked");
     for (const TGameLine& line : ReadLines(document))
         EXPECT_EQ(line.flags, "V") << line;
 
@@ -139,7 +147,8 @@ TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
     ASSERT_GT(jetpac, 0);
     SetLock(games, manic, true);
     TMergeResult third = MergeScan(document, ScanFiles({Root()}, true, progress), progress);
-    EXPECT_EQ(MergeSummary(third), "0 new, 1 updated, " + std::to_string(files - 2) + " unchanged, 1 locked");
+    EXPECT_EQ(MergeSummary(third),
+              "0 new, 1 updated, " + std::to_string(files - 2) + " unchanged, 1 locked");
     EXPECT_EQ(games.Cell(games.ColumnIndex("File size"), jetpac), "301");
     EXPECT_EQ(games.Cell(games.ColumnIndex("Flags"), jetpac), "VU");
     EXPECT_EQ(games.Cell(games.ColumnIndex("File size"), manic), "49179");
@@ -153,15 +162,17 @@ TEST_F(FolderScan, CommandLineScanSavesAndCounts) {
     CliRun run = Cli({"scan", catalogue, m_root});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, std::to_string(files) + " new, 0 updated, 0 unchanged, 0 locked\n");
-    EXPECT_NE(run.err.find("broken.zip"), std::string::npos) << "the damaged archive is named on stderr";
+    EXPECT_NE(run.err.find("broken.zip"), std::string::npos)
+        << "the damaged archive is named on stderr";
     run = Cli({"scan", catalogue, m_root});
     EXPECT_EQ(run.out, "0 new, 0 updated, " + std::to_string(files) + " unchanged, 0 locked\n");
     run = Cli({"scan", catalogue, m_root + "/jetpac.tap", "--no-archives"});
-    EXPECT_EQ(run.out, "0 new, 0 updated, 1 unchanged, 0 locked\n") << "a single file is scanned too";
+    EXPECT_EQ(run.out, "0 new, 0 updated, 1 unchanged, 0 locked\n")
+        << "a single file is scanned too";
     run = Cli({"scan", catalogue});
     EXPECT_EQ(run.status, 2);
     run = Cli({"scan", m_dir.filePath("missing.ldb"), m_root});
     EXPECT_EQ(run.status, 1);
 }
 
-}  // namespace
+} // namespace

@@ -27,75 +27,172 @@ struct MergeCase {
     int added, updated, unchanged, locked;
 };
 
-void PrintTo(const MergeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const MergeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const MergeCase kMergeCases[] = {
     {"LetterCaseOfTheKeysStillMatches",
      {{"/zx/games", "Jetpac.tap", "", "", "Jetpac", ""}},
-     {"/ZX/GAMES\tJETPAC.TAP\t\t\tJetpac"}, 0, kKeys,
-     {{"/zx/games", "JETPAC.TAP", "", "", "Jetpac", "U"}}, 0, 1, 0, 0},
+     {"/ZX/GAMES\tJETPAC.TAP\t\t\tJetpac"},
+     0,
+     kKeys,
+     {{"/zx/games", "JETPAC.TAP", "", "", "Jetpac", "U"}},
+     0,
+     1,
+     0,
+     0},
     {"OnlyTheFirstOfTwoEqualLinesIsUpdated",
-     {{"/zx", "a.tap", "pack.zip\\", "2", "First", ""}, {"/zx", "A.TAP", "PACK.ZIP\\", "2", "Second", ""}},
-     {"/zx\ta.tap\tpack.zip\\\t2\tThird"}, 0, kKeys,
-     {{"/zx", "a.tap", "pack.zip\\", "2", "Third", "U"}, {"/zx", "A.TAP", "PACK.ZIP\\", "2", "Second", ""}},
-     0, 1, 0, 0},
+     {{"/zx", "a.tap", "pack.zip\\", "2", "First", ""},
+      {"/zx", "A.TAP", "PACK.ZIP\\", "2", "Second", ""}},
+     {"/zx\ta.tap\tpack.zip\\\t2\tThird"},
+     0,
+     kKeys,
+     {{"/zx", "a.tap", "pack.zip\\", "2", "Third", "U"},
+      {"/zx", "A.TAP", "PACK.ZIP\\", "2", "Second", ""}},
+     0,
+     1,
+     0,
+     0},
     {"AllEmptyKeysAlwaysMakeNewLines",
      {{"", "", "", "", "Loose", ""}},
-     {"\t\t\t\tLoose", "\t\t\t\tLoose"}, 0, kKeys,
-     {{"", "", "", "", "Loose", ""}, {"", "", "", "", "Loose", "N"}, {"", "", "", "", "Loose", "N"}}, 2, 0, 0, 0},
+     {"\t\t\t\tLoose", "\t\t\t\tLoose"},
+     0,
+     kKeys,
+     {{"", "", "", "", "Loose", ""},
+      {"", "", "", "", "Loose", "N"},
+      {"", "", "", "", "Loose", "N"}},
+     2,
+     0,
+     0,
+     0},
     {"LockedLineKeepsItsValuesAndLosesItsOldImportFlag",
      {{"/zx", "manic.tap", "", "", "Manic Miner", "LN"}},
-     {"/zx\tmanic.tap\t\t\tJet Set Willy"}, 0, kKeys,
-     {{"/zx", "manic.tap", "", "", "Manic Miner", "L"}}, 0, 0, 0, 1},
+     {"/zx\tmanic.tap\t\t\tJet Set Willy"},
+     0,
+     kKeys,
+     {{"/zx", "manic.tap", "", "", "Manic Miner", "L"}},
+     0,
+     0,
+     0,
+     1},
     {"EqualValuesGiveNoU",
      {{"/zx", "manic.tap", "", "", "Manic Miner", "U"}},
-     {"/zx\tmanic.tap\t\t\tManic Miner"}, 0, kKeys,
-     {{"/zx", "manic.tap", "", "", "Manic Miner", ""}}, 0, 0, 1, 0},
+     {"/zx\tmanic.tap\t\t\tManic Miner"},
+     0,
+     kKeys,
+     {{"/zx", "manic.tap", "", "", "Manic Miner", ""}},
+     0,
+     0,
+     1,
+     0},
     {"ChangeOfLetterCaseInAValueGivesU",
      {{"/zx", "manic.tap", "", "", "Manic Miner", ""}},
-     {"/zx\tmanic.tap\t\t\tMANIC MINER"}, 0, kKeys,
-     {{"/zx", "manic.tap", "", "", "MANIC MINER", "U"}}, 0, 1, 0, 0},
+     {"/zx\tmanic.tap\t\t\tMANIC MINER"},
+     0,
+     kKeys,
+     {{"/zx", "manic.tap", "", "", "MANIC MINER", "U"}},
+     0,
+     1,
+     0,
+     0},
     {"MissingFieldsWriteEmptyTexts",
      {{"/zx", "manic.tap", "", "", "Manic Miner", ""}},
-     {"/zx\tmanic.tap"}, 0, kKeys,
-     {{"/zx", "manic.tap", "", "", "", "U"}}, 0, 1, 0, 0},
+     {"/zx\tmanic.tap"},
+     0,
+     kKeys,
+     {{"/zx", "manic.tap", "", "", "", "U"}},
+     0,
+     1,
+     0,
+     0},
     {"DirectoryIsLinkedNeverWritten",
      {{"/zx", "manic.tap", "", "", "Manic Miner", ""}},
-     {"/zx\tjetpac.tap\t\t\tJetpac", "/new/folder\tpssst.tap\t\t\tPssst"}, 0, kKeys,
+     {"/zx\tjetpac.tap\t\t\tJetpac", "/new/folder\tpssst.tap\t\t\tPssst"},
+     0,
+     kKeys,
      {{"/zx", "manic.tap", "", "", "Manic Miner", ""},
       {"/zx", "jetpac.tap", "", "", "Jetpac", "N"},
       {"/new/folder", "pssst.tap", "", "", "Pssst", "N"}},
-     2, 0, 0, 0},
+     2,
+     0,
+     0,
+     0},
     {"EmptyRowsAreSkipped",
      {{"/zx", "manic.tap", "", "", "Manic Miner", ""}},
-     {"", "/zx\tmanic.tap\t\t\tMiner", ""}, 0, kKeys,
-     {{"/zx", "manic.tap", "", "", "Miner", "U"}}, 0, 1, 0, 0},
+     {"", "/zx\tmanic.tap\t\t\tMiner", ""},
+     0,
+     kKeys,
+     {{"/zx", "manic.tap", "", "", "Miner", "U"}},
+     0,
+     1,
+     0,
+     0},
     {"FirstRowBeyondTheEndStillClearsTheFlags",
      {{"/zx", "manic.tap", "", "", "Manic Miner", "VNU"}},
-     {"/zx\tmanic.tap\t\t\tMiner"}, 1, kKeys,
-     {{"/zx", "manic.tap", "", "", "Manic Miner", "V"}}, 0, 0, 0, 0},
+     {"/zx\tmanic.tap\t\t\tMiner"},
+     1,
+     kKeys,
+     {{"/zx", "manic.tap", "", "", "Manic Miner", "V"}},
+     0,
+     0,
+     0,
+     0},
     {"FirstRowOneSkipsTheHeading",
      {},
-     {"Directory\tFile name\tArchive\t#\tGame name", "/zx\tmanic.tap\t\t\tManic Miner"}, 1, kKeys,
-     {{"/zx", "manic.tap", "", "", "Manic Miner", "N"}}, 1, 0, 0, 0},
+     {"Directory\tFile name\tArchive\t#\tGame name", "/zx\tmanic.tap\t\t\tManic Miner"},
+     1,
+     kKeys,
+     {{"/zx", "manic.tap", "", "", "Manic Miner", "N"}},
+     1,
+     0,
+     0,
+     0},
     {"EmptyAndUnknownDestinationsAreDropped",
      {{"/zx", "manic.tap", "", "", "Manic Miner", ""}},
-     {"Rating 5\t/zx\tmanic.tap\tignored\tManic Miner"}, 0, "Rating|Directory|File name||Game name",
-     {{"/zx", "manic.tap", "", "", "Manic Miner", ""}}, 0, 0, 1, 0},
+     {"Rating 5\t/zx\tmanic.tap\tignored\tManic Miner"},
+     0,
+     "Rating|Directory|File name||Game name",
+     {{"/zx", "manic.tap", "", "", "Manic Miner", ""}},
+     0,
+     0,
+     1,
+     0},
     {"KeysLeftOutOfTheDestinationsReadAsEmpty",
      {{"", "", "", "", "Old", ""}},
-     {"New"}, 0, "Game name",
-     {{"", "", "", "", "Old", ""}, {"", "", "", "", "New", "N"}}, 1, 0, 0, 0},
+     {"New"},
+     0,
+     "Game name",
+     {{"", "", "", "", "Old", ""}, {"", "", "", "", "New", "N"}},
+     1,
+     0,
+     0,
+     0},
     {"NewLineReusesALineEmptyApartFromItsId",
-     {{"/zx", "a.tap", "", "", "A", ""}, {"", "", "", "", "", ""}, {"/zx", "b.tap", "", "", "B", ""}},
-     {"/zx\tc.tap\t\t\tC", "/zx\td.tap\t\t\tD"}, 0, kKeys,
-     {{"/zx", "a.tap", "", "", "A", ""}, {"/zx", "c.tap", "", "", "C", "N"}, {"/zx", "b.tap", "", "", "B", ""},
+     {{"/zx", "a.tap", "", "", "A", ""},
+      {"", "", "", "", "", ""},
+      {"/zx", "b.tap", "", "", "B", ""}},
+     {"/zx\tc.tap\t\t\tC", "/zx\td.tap\t\t\tD"},
+     0,
+     kKeys,
+     {{"/zx", "a.tap", "", "", "A", ""},
+      {"/zx", "c.tap", "", "", "C", "N"},
+      {"/zx", "b.tap", "", "", "B", ""},
       {"/zx", "d.tap", "", "", "D", "N"}},
-     2, 0, 0, 0},
+     2,
+     0,
+     0,
+     0},
     {"TwoRowsForOneNewLineGiveNThenU",
      {},
-     {"/zx\ta.tap\t\t\tOne", "/zx\tA.tap\t\t\tTwo"}, 0, kKeys,
-     {{"/zx", "A.tap", "", "", "Two", "NU"}}, 1, 1, 0, 0},
+     {"/zx\ta.tap\t\t\tOne", "/zx\tA.tap\t\t\tTwo"},
+     0,
+     kKeys,
+     {{"/zx", "A.tap", "", "", "Two", "NU"}},
+     1,
+     1,
+     0,
+     0},
 };
 
 class MergeTable : public ::testing::TestWithParam<MergeCase> {};
@@ -106,7 +203,8 @@ TEST_P(MergeTable, GivesTheLinesFlagsAndCounts) {
     document.CheckLineFile = [](TDatabaseGrid&, int) { return kNoLocation; };
     FillLines(document, c.before);
     TStoppingProgress progress;
-    const TMergeResult result = MergeImportRows(document, c.rows, c.firstRow, c.destinations, progress);
+    const TMergeResult result =
+        MergeImportRows(document, c.rows, c.firstRow, c.destinations, progress);
     EXPECT_EQ(ReadLines(document), c.after);
     EXPECT_EQ(result.added, c.added);
     EXPECT_EQ(result.updated, c.updated);
@@ -126,12 +224,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, MergeTable, ::testing::ValuesIn(kMergeCases), Ca
 TEST(MergeImportRows, StopEndsAfterTheCurrentRowAndKeepsWhatWasMerged) {
     TCatalogueDocument document;
     document.CheckLineFile = [](TDatabaseGrid&, int) { return kNoLocation; };
-    const std::vector<std::string> rows = {"/zx\ta.tap\t\t\tA", "", "/zx\tb.tap\t\t\tB", "/zx\tc.tap\t\t\tC"};
+    const std::vector<std::string> rows = {"/zx\ta.tap\t\t\tA", "", "/zx\tb.tap\t\t\tB",
+                                           "/zx\tc.tap\t\t\tC"};
     TStoppingProgress progress(3);
     const TMergeResult result = MergeImportRows(document, rows, 0, kKeys, progress);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.added, 2);
-    EXPECT_EQ(progress.Positions, (std::vector<int>{1, 2, 3})) << "an empty row still moves the bar";
+    EXPECT_EQ(progress.Positions, (std::vector<int>{1, 2, 3}))
+        << "an empty row still moves the bar";
     EXPECT_EQ(ReadLines(document).size(), 2u);
     EXPECT_EQ(progress.Finishes, 1);
     EXPECT_EQ(document.Busy(), 0);
@@ -146,12 +246,14 @@ TEST(MergeImportRows, ChecksEveryMergedFileOnDiskButNotLockedOnes) {
     file.write(QByteArray(40, '\x13'));
     file.close();
 
-    TCatalogueDocument document;  // the real file check
+    TCatalogueDocument document; // the real file check
     FillLines(document, {{folder, "locked.tap", "", "", "Locked", "L"}});
     TStoppingProgress progress;
-    const TMergeResult result = MergeImportRows(
-        document, {folder + "\tpresent.tap\t\t\tHere", folder + "\tmissing.tap\t\t\tGone", folder + "\tlocked.tap\t\t\tX"},
-        0, kKeys, progress);
+    const TMergeResult result =
+        MergeImportRows(document,
+                        {folder + "\tpresent.tap\t\t\tHere", folder + "\tmissing.tap\t\t\tGone",
+                         folder + "\tlocked.tap\t\t\tX"},
+                        0, kKeys, progress);
     EXPECT_EQ(result.added, 2);
     EXPECT_EQ(result.locked, 1);
     const std::vector<TGameLine> expected = {{folder, "locked.tap", "", "", "Locked", "L"},
@@ -175,7 +277,9 @@ TEST(MergeImportRows, CellEditsDuringTheMergeDoNotRecheckThroughTheDocument) {
 
 TEST(ClearImportFlags, RemovesOnlyNAndU) {
     TCatalogueDocument document;
-    FillLines(document, {{"", "a", "", "", "", "IVLNU"}, {"", "b", "", "", "", "N"}, {"", "c", "", "", "", "V"}});
+    FillLines(
+        document,
+        {{"", "a", "", "", "", "IVLNU"}, {"", "b", "", "", "", "N"}, {"", "c", "", "", "", "V"}});
     ClearImportFlags(document.DetectionTable());
     const auto lines = ReadLines(document);
     ASSERT_EQ(lines.size(), 3u);
@@ -200,15 +304,16 @@ TEST(FindImportLine, FindsOrMakesTheLine) {
 // ---- The index against a plain scan -------------------------------------------
 
 // The first line whose keys equal these, as a scan of every line finds it.
-int ScanForLine(TCatalogueDocument& document, const std::string& directory, const std::string& fileName,
-                const std::string& archive, const std::string& number) {
+int ScanForLine(TCatalogueDocument& document, const std::string& directory,
+                const std::string& fileName, const std::string& archive,
+                const std::string& number) {
     if (directory.empty() && fileName.empty() && archive.empty() && number.empty())
         return 0;
     TDatabaseGrid& games = document.DetectionTable();
     for (int row = 1; row <= games.RecordCount(); ++row) {
         std::string path;
-        document.DirectoriesTable().LookupColumnValue(games.Cell(games.ColumnIndex("Directory"), row), "Directory",
-                                                      path);
+        document.DirectoriesTable().LookupColumnValue(
+            games.Cell(games.ColumnIndex("Directory"), row), "Directory", path);
         if (SameTextAscii(path, directory) &&
             SameTextAscii(games.Cell(games.ColumnIndex("File name"), row), fileName) &&
             SameTextAscii(games.Cell(games.ColumnIndex("Archive"), row), archive) &&
@@ -222,15 +327,18 @@ TEST(ImportLineIndex, FindsTheSameLineAsAPlainScanWhileTheMergeChangesLines) {
     std::mt19937 random(20261215);
     auto pick = [&random](std::initializer_list<const char*> values) {
         const auto* begin = values.begin();
-        return std::string(begin[std::uniform_int_distribution<std::size_t>(0, values.size() - 1)(random)]);
+        return std::string(
+            begin[std::uniform_int_distribution<std::size_t>(0, values.size() - 1)(random)]);
     };
     for (int round = 0; round < 20; ++round) {
         TCatalogueDocument document;
         document.CheckLineFile = [](TDatabaseGrid&, int) { return kNoLocation; };
         std::vector<TGameLine> lines;
         for (int i = 0; i < 60; ++i)
-            lines.push_back({pick({"", "/zx", "/ZX", "/zx/tapes", "/other"}), pick({"", "a.tap", "A.TAP", "b.z80", "é.tap"}),
-                             pick({"", "p.zip\\", "P.ZIP\\"}), pick({"", "1", "2"}), "n" + std::to_string(i), ""});
+            lines.push_back({pick({"", "/zx", "/ZX", "/zx/tapes", "/other"}),
+                             pick({"", "a.tap", "A.TAP", "b.z80", "é.tap"}),
+                             pick({"", "p.zip\\", "P.ZIP\\"}), pick({"", "1", "2"}),
+                             "n" + std::to_string(i), ""});
         FillLines(document, lines);
         // A reference to a folder line that does not exist yet: linking a new
         // folder may give it one.
@@ -240,14 +348,15 @@ TEST(ImportLineIndex, FindsTheSameLineAsAPlainScanWhileTheMergeChangesLines) {
 
         TImportLineIndex index(games, document.DirectoriesTable());
         for (int probe = 0; probe < 200; ++probe) {
-            const std::string directory = pick({"", "/zx", "/Zx", "/zx/tapes", "/other", "/fresh", "/fresh2"});
+            const std::string directory =
+                pick({"", "/zx", "/Zx", "/zx/tapes", "/other", "/fresh", "/fresh2"});
             const std::string fileName = pick({"", "a.tap", "b.Z80", "É.tap", "é.TAP", "c.tap"});
             const std::string archive = pick({"", "p.zip\\", "q.zip\\"});
             const std::string number = pick({"", "1", "2", "3"});
             const int expected = ScanForLine(document, directory, fileName, archive, number);
             ASSERT_EQ(index.Find(directory, fileName, archive, number), expected)
-                << "round " << round << " probe " << probe << ": " << directory << "|" << fileName << "|"
-                << archive << "|" << number;
+                << "round " << round << " probe " << probe << ": " << directory << "|" << fileName
+                << "|" << archive << "|" << number;
             if (expected == 0 && probe % 3 == 0) {
                 // A new line, as the merge makes one, then its keys written.
                 const int row = index.AddLine(directory);
@@ -257,11 +366,12 @@ TEST(ImportLineIndex, FindsTheSameLineAsAPlainScanWhileTheMergeChangesLines) {
                 index.Update(row);
             } else if (expected > 0 && probe % 4 == 0) {
                 // A key changed on a found line.
-                games.SetCell(games.ColumnIndex("File name"), expected, pick({"a.tap", "z.tap", ""}));
+                games.SetCell(games.ColumnIndex("File name"), expected,
+                              pick({"a.tap", "z.tap", ""}));
                 index.Update(expected);
             }
         }
     }
 }
 
-}  // namespace
+} // namespace

@@ -15,13 +15,14 @@ struct TGameLine {
     std::string directory, fileName, archive, number, name, flags;
     bool operator==(const TGameLine& other) const {
         return std::tie(directory, fileName, archive, number, name, flags) ==
-               std::tie(other.directory, other.fileName, other.archive, other.number, other.name, other.flags);
+               std::tie(other.directory, other.fileName, other.archive, other.number, other.name,
+                        other.flags);
     }
 };
 
 inline std::ostream& operator<<(std::ostream& out, const TGameLine& line) {
-    return out << "{" << line.directory << " | " << line.fileName << " | " << line.archive << " | " << line.number
-               << " | " << line.name << " | " << line.flags << "}";
+    return out << "{" << line.directory << " | " << line.fileName << " | " << line.archive << " | "
+               << line.number << " | " << line.name << " | " << line.flags << "}";
 }
 
 // The ID of the folders line holding path; a line is added when none does.
@@ -68,10 +69,13 @@ inline std::vector<TGameLine> ReadLines(TCatalogueDocument& document) {
         if (games.IsRecordEmpty(row, false))
             continue;
         std::string directory;
-        document.DirectoriesTable().LookupColumnValue(games.Cell(games.ColumnIndex("Directory"), row), "Directory",
-                                                      directory);
-        auto cell = [&](const char* column) { return std::string(games.Cell(games.ColumnIndex(column), row)); };
-        lines.push_back({directory, cell("File name"), cell("Archive"), cell("#"), cell("Game name"), cell("Flags")});
+        document.DirectoriesTable().LookupColumnValue(
+            games.Cell(games.ColumnIndex("Directory"), row), "Directory", directory);
+        auto cell = [&](const char* column) {
+            return std::string(games.Cell(games.ColumnIndex(column), row));
+        };
+        lines.push_back({directory, cell("File name"), cell("Archive"), cell("#"),
+                         cell("Game name"), cell("Flags")});
     }
     return lines;
 }
@@ -87,7 +91,9 @@ public:
         ++Starts;
     }
     void SetPosition(int position) override { Positions.push_back(position); }
-    bool Stopped() override { return m_stopAt > 0 && !Positions.empty() && Positions.back() >= m_stopAt; }
+    bool Stopped() override {
+        return m_stopAt > 0 && !Positions.empty() && Positions.back() >= m_stopAt;
+    }
     void Finish() override { ++Finishes; }
     int Maximum = -1, Starts = 0, Finishes = 0;
     std::string Caption;

@@ -24,7 +24,9 @@ public:
 struct ProposalCase {
     std::string name, column, proposal;
 };
-void PrintTo(const ProposalCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ProposalCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const ProposalCase kProposalCases[] = {
     {"SameNameOtherCase", "game NAME", "Game name"},
@@ -55,15 +57,18 @@ TEST(ImportPickList, OffersIgnoreThenColumnsThenMissingStandardColumns) {
     EXPECT_EQ(list[1], "ID");
     EXPECT_EQ(list.back(), "*Coded problems");
     EXPECT_EQ(std::count(list.begin(), list.end(), "*File size"), 1);
-    EXPECT_EQ(std::count(list.begin(), list.end(), "*Game name"), 0) << "present columns get no star entry";
+    EXPECT_EQ(std::count(list.begin(), list.end(), "*Game name"), 0)
+        << "present columns get no star entry";
 }
 
 struct MappingCase {
     std::string name, heading, ignore;
     bool dialogShown;
-    std::string destinations;  // "" with dialogShown: the dialog's choices kept
+    std::string destinations; // "" with dialogShown: the dialog's choices kept
 };
-void PrintTo(const MappingCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const MappingCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const MappingCase kMappingCases[] = {
     {"AllProposedNoDialog", "Name\tYear\tSize", "", false, "Game name|Year|File size"},
@@ -81,17 +86,19 @@ TEST_P(MappingTable, MapsTheHeading) {
     const int columns = games.ColCount();
     bool shown = false;
     std::string heading = c.heading;
-    ASSERT_TRUE(MapImportColumns(games, heading, c.ignore,
-                                 [&shown](std::vector<TColumnMapping>& mapping, const std::vector<std::string>&) {
-                                     shown = true;
-                                     for (const TColumnMapping& row : mapping)
-                                         EXPECT_TRUE(row.destination != kIgnoreData || row.column != "Rating");
-                                     return true;
-                                 }));
+    ASSERT_TRUE(MapImportColumns(
+        games, heading, c.ignore,
+        [&shown](std::vector<TColumnMapping>& mapping, const std::vector<std::string>&) {
+            shown = true;
+            for (const TColumnMapping& row : mapping)
+                EXPECT_TRUE(row.destination != kIgnoreData || row.column != "Rating");
+            return true;
+        }));
     EXPECT_EQ(shown, c.dialogShown);
     EXPECT_EQ(heading, c.destinations);
     const bool createsSize = c.destinations.find("File size") != std::string::npos;
-    EXPECT_EQ(games.ColCount(), columns + (createsSize ? 1 : 0)) << "a new standard column is made once";
+    EXPECT_EQ(games.ColCount(), columns + (createsSize ? 1 : 0))
+        << "a new standard column is made once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Headings, MappingTable, ::testing::ValuesIn(kMappingCases), CaseName());
@@ -101,8 +108,9 @@ TEST(MapImportColumns, CancelChangesNothing) {
     TDatabaseGrid& games = document.DetectionTable();
     const std::string columns = games.DatabaseColumns();
     std::string heading = "Size\tRating";
-    EXPECT_FALSE(MapImportColumns(games, heading, "",
-                                  [](std::vector<TColumnMapping>&, const std::vector<std::string>&) { return false; }));
+    EXPECT_FALSE(MapImportColumns(
+        games, heading, "",
+        [](std::vector<TColumnMapping>&, const std::vector<std::string>&) { return false; }));
     EXPECT_EQ(heading, "Size\tRating");
     EXPECT_EQ(games.DatabaseColumns(), columns);
 }
@@ -122,7 +130,9 @@ struct RefusalCase {
     QByteArray data;
     std::string message;
 };
-void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TextRefusals : public TextFile, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -141,8 +151,10 @@ TEST_P(TextRefusals, RefuseWithTheMessageAndChangeNothing) {
 const RefusalCase kRefusals[] = {
     {"EmptyFile", "", "Empty text file!"},
     {"EmptyHeading", "\r\nJetpac\r\n", "Empty heading line - cannot detect columns!"},
-    {"HeadingEndsWithTab", "Name\tYear\t\r\nJetpac\t1983\r\n", "Text file contains empty column headers!"},
-    {"TwoAdjacentTabs", "Name\t\tYear\nJetpac\t\t1983\n", "Text file contains empty column headers!"},
+    {"HeadingEndsWithTab", "Name\tYear\t\r\nJetpac\t1983\r\n",
+     "Text file contains empty column headers!"},
+    {"TwoAdjacentTabs", "Name\t\tYear\nJetpac\t\t1983\n",
+     "Text file contains empty column headers!"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, TextRefusals, ::testing::ValuesIn(kRefusals), CaseName());
@@ -151,7 +163,8 @@ TEST_F(TextFile, MissingFileIsNamed) {
     TCatalogueDocument document;
     TMessages ui;
     TStoppingProgress progress;
-    EXPECT_FALSE(ImportTextFile(document, Native(m_dir.filePath("absent.txt")), "", nullptr, ui, progress));
+    EXPECT_FALSE(
+        ImportTextFile(document, Native(m_dir.filePath("absent.txt")), "", nullptr, ui, progress));
     EXPECT_EQ(ui.Messages, std::vector<std::string>{"Text file not found!"});
 }
 
@@ -161,7 +174,8 @@ TEST_F(TextFile, ImportsEveryLineEndingAndMergesAfterTheHeading) {
         TMessages ui;
         TStoppingProgress progress;
         TMergeResult result;
-        const QByteArray data = "Name\tYear\tSize" + end + "Jetpac\t1983\t16" + end + "Atic Atac\t1983\t48" + end;
+        const QByteArray data =
+            "Name\tYear\tSize" + end + "Jetpac\t1983\t16" + end + "Atic Atac\t1983\t48" + end;
         ASSERT_TRUE(ImportTextFile(document, Write(data), "", nullptr, ui, progress, &result));
         EXPECT_EQ(result.added, 2) << end.toHex().toStdString();
         TDatabaseGrid& games = document.DetectionTable();
@@ -185,7 +199,8 @@ std::string WithoutFlags(const std::string& exported) {
             end = exported.size();
         const std::string line = exported.substr(start, end - start);
         const std::size_t first = line.find('\t');
-        const std::size_t second = first == std::string::npos ? std::string::npos : line.find('\t', first + 1);
+        const std::size_t second =
+            first == std::string::npos ? std::string::npos : line.find('\t', first + 1);
         out += second == std::string::npos ? line : line.substr(0, first) + line.substr(second);
         out += '\n';
         start = end + 1;
@@ -197,9 +212,12 @@ TEST_F(TextFile, ExportImportsBackLosslessly) {
     // A catalogue with folders, an archive member and awkward texts.
     const QString source = m_dir.filePath("source.ldb");
     ASSERT_EQ(Cli({"new", source}).status, 0);
-    ASSERT_EQ(Cli({"add", source, "Directory=/zx/tapes", "File name=jetpac.tap", "Game name=Jetpac"}).status, 0);
-    ASSERT_EQ(Cli({"add", source, "Directory=/zx/zips", "File name=a.tzx", "Archive=pack.zip\\", "#=2",
-                   "Game name=Back\\slash \"quoted\"", "Year=1984"})
+    ASSERT_EQ(
+        Cli({"add", source, "Directory=/zx/tapes", "File name=jetpac.tap", "Game name=Jetpac"})
+            .status,
+        0);
+    ASSERT_EQ(Cli({"add", source, "Directory=/zx/zips", "File name=a.tzx", "Archive=pack.zip\\",
+                   "#=2", "Game name=Back\\slash \"quoted\"", "Year=1984"})
                   .status,
               0);
     ASSERT_EQ(Cli({"add", source, "Game name=No folder", "Publisher=Ultimate"}).status, 0);
@@ -209,7 +227,8 @@ TEST_F(TextFile, ExportImportsBackLosslessly) {
 
     const QString target = m_dir.filePath("target.ldb");
     ASSERT_EQ(Cli({"new", target}).status, 0);
-    CliRun run = Cli({"import-tab", target, QString::fromStdString(text), "--escaped", "--map", "Flags="});
+    CliRun run =
+        Cli({"import-tab", target, QString::fromStdString(text), "--escaped", "--map", "Flags="});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "3 new, 0 updated, 0 unchanged, 0 locked\n");
     const CliRun back = Cli({"export", target, "--resolve"});
@@ -225,9 +244,10 @@ TEST_F(TextFile, ExportImportsBackLosslessly) {
 TEST_F(TextFile, CommandLineNamesUnmappedColumnsAndHonoursMapAndIgnore) {
     const QString catalogue = m_dir.filePath("c.ldb");
     ASSERT_EQ(Cli({"new", catalogue}).status, 0);
-    const QString text =
-        QString::fromStdString(Write("Program\tRating\tVotes\tWhere\r\nJetpac\t9\t100\tshelf 2\r\n"));
-    CliRun run = Cli({"import-tab", catalogue, text, "--ignore", "votes", "--map", "Where=Language"});
+    const QString text = QString::fromStdString(
+        Write("Program\tRating\tVotes\tWhere\r\nJetpac\t9\t100\tshelf 2\r\n"));
+    CliRun run =
+        Cli({"import-tab", catalogue, text, "--ignore", "votes", "--map", "Where=Language"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "1 new, 0 updated, 0 unchanged, 0 locked\n");
     EXPECT_NE(run.err.find("\"Rating\" has no destination"), std::string::npos) << run.err;
@@ -237,9 +257,10 @@ TEST_F(TextFile, CommandLineNamesUnmappedColumnsAndHonoursMapAndIgnore) {
 
     EXPECT_EQ(Cli({"import-tab", catalogue, text, "--map", "Where=Nowhere"}).status, 2);
     EXPECT_EQ(Cli({"import-tab", catalogue, text, "--map", "Missing=Year"}).status, 2);
-    const CliRun refused = Cli({"import-tab", catalogue, QString::fromStdString(Write("Name\t\r\nX\r\n"))});
+    const CliRun refused =
+        Cli({"import-tab", catalogue, QString::fromStdString(Write("Name\t\r\nX\r\n"))});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("Text file contains empty column headers!"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

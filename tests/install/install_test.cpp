@@ -21,8 +21,9 @@ struct ProgramRun {
     QByteArray output;
 };
 
-ProgramRun RunProgram(const QString& program, const QStringList& arguments,
-               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+ProgramRun
+RunProgram(const QString& program, const QStringList& arguments,
+           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -38,7 +39,9 @@ ProgramRun RunProgram(const QString& program, const QStringList& arguments,
     return run;
 }
 
-bool Have(const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
+bool Have(const QString& program) {
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
 
 // Installs the build under /usr inside a temporary DESTDIR, once per test program.
 class InstallTest : public ::testing::Test {
@@ -47,17 +50,15 @@ protected:
         destdir = new QTemporaryDir();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DESTDIR", destdir->path());
-        install = new ProgramRun(RunProgram(QStringLiteral(SHELVIO_CMAKE),
-                                     {"--install", QStringLiteral(SHELVIO_BUILD_DIR), "--prefix", "/usr"},
-                                     environment));
+        install = new ProgramRun(RunProgram(
+            QStringLiteral(SHELVIO_CMAKE),
+            {"--install", QStringLiteral(SHELVIO_BUILD_DIR), "--prefix", "/usr"}, environment));
     }
     static void TearDownTestSuite() {
         delete install;
         delete destdir;
     }
-    void SetUp() override {
-        ASSERT_EQ(install->status, 0) << install->output.toStdString();
-    }
+    void SetUp() override { ASSERT_EQ(install->status, 0) << install->output.toStdString(); }
 
     static QString Installed(const QString& path) { return destdir->path() + "/usr/" + path; }
 
@@ -68,7 +69,7 @@ protected:
 QTemporaryDir* InstallTest::destdir = nullptr;
 ProgramRun* InstallTest::install = nullptr;
 
-}  // namespace
+} // namespace
 
 TEST_F(InstallTest, EverythingLandsUnderThePrefix) {
     QStringList expected = {
@@ -108,8 +109,10 @@ TEST_F(InstallTest, TheIconsArePicturesOfTheirSize) {
         ASSERT_EQ(head.left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
         // The IHDR chunk: width and height, big-endian.
         auto number = [&head](int at) {
-            return (static_cast<unsigned char>(head[at]) << 24) | (static_cast<unsigned char>(head[at + 1]) << 16) |
-                   (static_cast<unsigned char>(head[at + 2]) << 8) | static_cast<unsigned char>(head[at + 3]);
+            return (static_cast<unsigned char>(head[at]) << 24) |
+                   (static_cast<unsigned char>(head[at + 1]) << 16) |
+                   (static_cast<unsigned char>(head[at + 2]) << 8) |
+                   static_cast<unsigned char>(head[at + 3]);
         };
         EXPECT_EQ(number(16), size);
         EXPECT_EQ(number(20), size);
@@ -139,7 +142,8 @@ TEST_F(InstallTest, CataloguesAreKnownByNameAndByContents) {
     const QString share = destdir->path() + "/mime-check/share";
     ASSERT_TRUE(QDir().mkpath(share + "/mime/packages"));
     for (const char* name : {"shelvio-catalogue.xml", "shelvio-spectrum.xml"})
-        ASSERT_TRUE(QFile::copy(Installed(QString("share/mime/packages/") + name), share + "/mime/packages/" + name));
+        ASSERT_TRUE(QFile::copy(Installed(QString("share/mime/packages/") + name),
+                                share + "/mime/packages/" + name));
     // The system's own types too, so that the catalogue type must win against them.
     for (const QString& system : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
                                                            "mime/packages/freedesktop.org.xml"))
@@ -153,7 +157,8 @@ TEST_F(InstallTest, CataloguesAreKnownByNameAndByContents) {
     // A real catalogue, written by the installed shelvio-cli, under three names.
     const QString folder = destdir->path() + "/files";
     ASSERT_TRUE(QDir().mkpath(folder));
-    const ProgramRun made = RunProgram(Installed("bin/shelvio-cli"), {"new", folder + "/games.ldb"});
+    const ProgramRun made =
+        RunProgram(Installed("bin/shelvio-cli"), {"new", folder + "/games.ldb"});
     ASSERT_EQ(made.status, 0) << made.output.toStdString();
     ASSERT_TRUE(QFile::copy(folder + "/games.ldb", folder + "/games.backup-2024"));
     ASSERT_TRUE(QFile::copy(folder + "/games.ldb", folder + "/catalogue"));

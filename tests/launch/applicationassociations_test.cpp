@@ -5,8 +5,8 @@
 
 #include "engine/saferegistry.h"
 #include "engine/velmora.h"
-#include "launch/executing.h"
 #include "formats/supportedfilelist.h"
+#include "launch/executing.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,7 +170,8 @@ protected:
         const QByteArray type = QMimeDatabase().mimeTypeForFile(file).name().toUtf8();
         ASSERT_FALSE(type.isEmpty());
         m_associated += type + "=fake-emulator.desktop;\n";
-        ASSERT_TRUE(m_tree.Write("config/mimeapps.list", "[Default Applications]\n" + m_associated));
+        ASSERT_TRUE(
+            m_tree.Write("config/mimeapps.list", "[Default Applications]\n" + m_associated));
     }
 
     QString AddGame(const QString& name, const QByteArray& content) {
@@ -403,8 +404,8 @@ TEST_F(BuildCommandTest, PreviewUsesTheSampleFileInTheProgramDirectory) {
 // the fake emulator.
 struct TExecArgumentsCase {
     const char* name;
-    const char* exec;    // {EMU} is the fake emulator
-    const char* row;     // a special TZX row "application|parameters", or "" for the standard row
+    const char* exec;     // {EMU} is the fake emulator
+    const char* row;      // a special TZX row "application|parameters", or "" for the standard row
     QStringList expected; // {GAME} is the game
 };
 
@@ -420,8 +421,9 @@ TEST_P(ExecArgumentsTest, TheEmulatorGetsItsOwnArgumentsAndTheFile) {
         return;
     }
     const TExecArgumentsCase& c = GetParam();
-    ASSERT_TRUE(m_tree.Write("share/applications/fake-emulator.desktop",
-                             DesktopEntry(QString(c.exec).replace("{EMU}", "\"" + m_emulator + "\""))));
+    ASSERT_TRUE(
+        m_tree.Write("share/applications/fake-emulator.desktop",
+                     DesktopEntry(QString(c.exec).replace("{EMU}", "\"" + m_emulator + "\""))));
     const QString game = AddGame("Jet Set Willy.tzx", "ZXTape!\x1a\x01\x14");
     Associate(game);
     if (*c.row) {
@@ -441,9 +443,11 @@ TEST_P(ExecArgumentsTest, TheEmulatorGetsItsOwnArgumentsAndTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExecArgumentsTest,
     ::testing::Values(
-        TExecArgumentsCase{"MachineAndFile", "{EMU} --machine 48 %f", "", {"--machine", "48", "{GAME}"}},
+        TExecArgumentsCase{
+            "MachineAndFile", "{EMU} --machine 48 %f", "", {"--machine", "48", "{GAME}"}},
         TExecArgumentsCase{"FileFirst", "{EMU} %U --fast", "", {"{GAME}", "--fast"}},
-        TExecArgumentsCase{"NoFileCodeTakesTheFileAtTheEnd", "{EMU} --fast", "", {"--fast", "{GAME}"}},
+        TExecArgumentsCase{
+            "NoFileCodeTakesTheFileAtTheEnd", "{EMU} --fast", "", {"--fast", "{GAME}"}},
         TExecArgumentsCase{"NameAndCodeInsideAWord",
                            "{EMU} \"--title=%c\" --tape=%f",
                            "",
@@ -456,7 +460,9 @@ INSTANTIATE_TEST_SUITE_P(
                            "{EMU} --machine 48 %f",
                            "|ignored",
                            {"--machine", "48", "{GAME}"}}),
-    [](const ::testing::TestParamInfo<TExecArgumentsCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TExecArgumentsCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // When the desktop names no application, a Spectrum program runs with the
 // first installed emulator of the fallback list.
@@ -466,7 +472,8 @@ TEST_F(BuildCommandTest, FallbackEmulatorRunsSpectrumProgramsTheDesktopDoesNotKn
     }
     const QString fallback = m_tree.AddFakeEmulator("bin/fake-fuse-for-shelvio", m_output);
     ASSERT_FALSE(fallback.isEmpty());
-    m_associations.SetFallbackEmulators("no-such-emulator-for-shelvio; fake-fuse-for-shelvio ;fake-emulator");
+    m_associations.SetFallbackEmulators(
+        "no-such-emulator-for-shelvio; fake-fuse-for-shelvio ;fake-emulator");
     // GIO reads the associations once: the snapshot's is made before any lookup.
     const QString snapshot = AddGame("Jetpac.z80", QByteArray(30, '\0'));
     Associate(snapshot);

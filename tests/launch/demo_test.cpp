@@ -7,8 +7,8 @@
 #include "clirun.h"
 #include "xdgtesttree.h"
 
-#include "engine/stream.h"
 #include "archives/zipfiles.h"
+#include "engine/stream.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +46,9 @@ struct TTapeCase {
     const char* title;  // the program's name on tape (ten characters at most)
 };
 
-void PrintTo(const TTapeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TTapeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DemoTapeTest : public DemoTest, public ::testing::WithParamInterface<TTapeCase> {};
 
@@ -63,7 +65,8 @@ TEST_P(DemoTapeTest, HoldsLoaderScreenAndProgramWithGoodChecksums) {
         TMemoryStream memory;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
-        ASSERT_EQ(archive.ExtractToStream(Native(tape), c.member, true, memory, crc, size), kExtractOk);
+        ASSERT_EQ(archive.ExtractToStream(Native(tape), c.member, true, memory, crc, size),
+                  kExtractOk);
         EXPECT_GT(size, 7000);
         tape = s_folder->path() + "/" + QFileInfo(QString::fromStdString(c.member)).fileName();
         WriteFile(tape, QByteArray::fromStdString(archive.Buffer()));
@@ -75,7 +78,8 @@ TEST_P(DemoTapeTest, HoldsLoaderScreenAndProgramWithGoodChecksums) {
     const std::string text = listing.toStdString();
     const auto count = [&](const std::string& what) {
         std::size_t n = 0;
-        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1))
             ++n;
         return n;
     };
@@ -91,8 +95,9 @@ TEST_P(DemoTapeTest, HoldsLoaderScreenAndProgramWithGoodChecksums) {
     if (HaveTool("listbasic")) {
         QByteArray basic;
         ASSERT_EQ(RunTool(s_folder->path(), "listbasic", {tape}, &basic), 0) << basic.toStdString();
-        EXPECT_EQ(basic.trimmed().toStdString(),
-                  "10 CLEAR 32767: LOAD \"\"SCREEN$ : LOAD \"\"CODE : RANDOMIZE USR 32768: PAUSE 0");
+        EXPECT_EQ(
+            basic.trimmed().toStdString(),
+            "10 CLEAR 32767: LOAD \"\"SCREEN$ : LOAD \"\"CODE : RANDOMIZE USR 32768: PAUSE 0");
     }
 }
 
@@ -100,9 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
     Tapes, DemoTapeTest,
     ::testing::Values(TTapeCase{"Tap", "games/Tapes/Star Courier.tap", "", "Star Couri"},
                       TTapeCase{"Tzx", "games/Tapes/Moon Harvest.tzx", "", "Moon Harve"},
-                      TTapeCase{"TapInZip", "games/Archives/Demo Tapes.zip", "tapes/Pixel Rally.tap",
-                                "Pixel Rall"},
-                      TTapeCase{"TzxIn7z", "games/Archives/Demo Tapes.7z", "Orbit Run.tzx", "Orbit Run"}),
+                      TTapeCase{"TapInZip", "games/Archives/Demo Tapes.zip",
+                                "tapes/Pixel Rally.tap", "Pixel Rall"},
+                      TTapeCase{"TzxIn7z", "games/Archives/Demo Tapes.7z", "Orbit Run.tzx",
+                                "Orbit Run"}),
     [](const ::testing::TestParamInfo<TTapeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DemoTest, SnapshotIsA48KMachineRunningTheTitleProgram) {
@@ -128,7 +134,8 @@ TEST_F(DemoTest, CheckFindsEveryLinesFileAndTheDetailFilesExist) {
     int details = 0;
     for (const QString& line : QString::fromStdString(exported.out).split('\n')) {
         for (const QString& cell : line.split('\t')) {
-            if (cell.startsWith('/') && (cell.endsWith(".bmp") || cell.endsWith(".scr") || cell.endsWith(".txt"))) {
+            if (cell.startsWith('/') &&
+                (cell.endsWith(".bmp") || cell.endsWith(".scr") || cell.endsWith(".txt"))) {
                 EXPECT_TRUE(QFileInfo(cell).isFile()) << cell.toStdString();
                 ++details;
             }
@@ -159,7 +166,8 @@ TEST_F(DemoTest, EveryLineStartsTheFallbackEmulatorWithItsGame) {
         ASSERT_EQ(arguments.size(), 1) << "line " << id;
         EXPECT_EQ(QFileInfo(arguments[0]).fileName().toStdString(), files[id - 1]);
         // Loose files are passed where they lie; members come from the temporary folder.
-        EXPECT_EQ(arguments[0].startsWith(Path("games/")), id != 4 && id != 5) << arguments[0].toStdString();
+        EXPECT_EQ(arguments[0].startsWith(Path("games/")), id != 4 && id != 5)
+            << arguments[0].toStdString();
     }
 }
 
@@ -173,7 +181,8 @@ TEST_F(DemoTest, NoEmulatorAtAllSaysWhichFileAndType) {
     qputenv("PATH", path);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("No valid application found!"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(Path("games/Tapes/Star Courier.tap").toStdString()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(Path("games/Tapes/Star Courier.tap").toStdString()), std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("File type: application/x-spectrum-tap"), std::string::npos) << run.err;
 }
 

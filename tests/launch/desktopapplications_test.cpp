@@ -6,8 +6,8 @@
 #include "casename.h"
 #include "xdgtesttree.h"
 
-#include "launch/executing.h"
 #include "launch/desktopapplications.h"
+#include "launch/executing.h"
 
 #include <QFile>
 #include <QMimeDatabase>

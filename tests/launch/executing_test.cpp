@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TPartsCase{"", "", "", ""},
                       TPartsCase{"/games//jet pac.tzx", "jet pac.tzx", "/games/", "/games/"},
                       TPartsCase{"/games/tapes/", "", "/games/tapes", "/games/tapes/"},
-                      TPartsCase{"C:\\Emu\\x.exe", "C:\\Emu\\x.exe", "", ""}), CaseName());
+                      TPartsCase{"C:\\Emu\\x.exe", "C:\\Emu\\x.exe", "", ""}),
+    CaseName());
 
 // ---- Substitution ------------------------------------------------------------------
 

@@ -28,19 +28,24 @@ std::multimap<std::string, std::string> PatternTypes(const QString& path) {
         if (xml.name() == QLatin1String("mime-type"))
             type = xml.attributes().value("type").toString().toStdString();
         else if (xml.name() == QLatin1String("glob") && !type.empty())
-            result.emplace(xml.attributes().value("pattern").toString().toLower().toStdString(), type);
+            result.emplace(xml.attributes().value("pattern").toString().toLower().toStdString(),
+                           type);
     }
     return result;
 }
 
-bool IsSpectrumType(const std::string& type) { return type.find("x-spectrum") != std::string::npos; }
+bool IsSpectrumType(const std::string& type) {
+    return type.find("x-spectrum") != std::string::npos;
+}
 
 TEST(SpectrumMimeTypes, NamesAgreeWithTheInstalledPackages) {
-    const QString ours = QFileInfo(QStringLiteral(SHELVIO_DEMO)).absolutePath() + "/../data/mime/shelvio-spectrum.xml";
+    const QString ours = QFileInfo(QStringLiteral(SHELVIO_DEMO)).absolutePath() +
+                         "/../data/mime/shelvio-spectrum.xml";
     const auto ourTypes = PatternTypes(ours);
     ASSERT_GT(ourTypes.size(), 40u) << ours.toStdString();
     int compared = 0;
-    for (const QFileInfo& package : QDir("/usr/share/mime/packages").entryInfoList({"*.xml"}, QDir::Files)) {
+    for (const QFileInfo& package :
+         QDir("/usr/share/mime/packages").entryInfoList({"*.xml"}, QDir::Files)) {
         if (package.fileName() == "shelvio-spectrum.xml")
             continue;
         for (const auto& [pattern, type] : PatternTypes(package.absoluteFilePath())) {
@@ -48,13 +53,15 @@ TEST(SpectrumMimeTypes, NamesAgreeWithTheInstalledPackages) {
                 continue;
             const auto range = ourTypes.equal_range(pattern);
             for (auto it = range.first; it != range.second; ++it) {
-                EXPECT_EQ(it->second, type) << pattern << " in " << package.fileName().toStdString();
+                EXPECT_EQ(it->second, type)
+                    << pattern << " in " << package.fileName().toStdString();
                 ++compared;
             }
         }
     }
     if (compared == 0)
-        GTEST_SKIP() << "no other package names Spectrum types here (fuse-emulator-gtk installs one)";
+        GTEST_SKIP()
+            << "no other package names Spectrum types here (fuse-emulator-gtk installs one)";
     EXPECT_GE(compared, 10);
 }
 

@@ -48,7 +48,8 @@ TEST(DefaultPalette, InkAndPaperHalvesAreTheSameColours) {
     FillDefault(entries);
     for (int base : {0, 16, 32, 48}) {
         for (int colour = 0; colour < 8; ++colour)
-            EXPECT_EQ(entries[std::size_t(base + colour)], entries[std::size_t(base + 8 + colour)]) << base + colour;
+            EXPECT_EQ(entries[std::size_t(base + colour)], entries[std::size_t(base + 8 + colour)])
+                << base + colour;
     }
 }
 
@@ -146,4 +147,4 @@ TEST(ULAColorPalette, ReportsChangesOnceOutsideAnUpdate) {
     EXPECT_EQ(palette[23], MakeColorRef(0xFC, 0xFC, 0xFC));
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,8 @@ namespace {
 const QString kData = QStringLiteral(SHELVIO_TEST_DATA "/spectrum/");
 
 constexpr std::uint32_t Pixel(int red, int green, int blue) {
-    return 0xFF000000u | (std::uint32_t(red) << 16) | (std::uint32_t(green) << 8) | std::uint32_t(blue);
+    return 0xFF000000u | (std::uint32_t(red) << 16) | (std::uint32_t(green) << 8) |
+           std::uint32_t(blue);
 }
 
 std::string WriteFile(const QTemporaryDir& dir, const QString& name, const std::string& bytes) {
@@ -60,7 +61,8 @@ TEST_P(MadePictures, KeepEveryColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, MadePictures,
-                         ::testing::Values(TColoursCase{"Png", "colours.png"}, TColoursCase{"Bmp", "colours.bmp"},
+                         ::testing::Values(TColoursCase{"Png", "colours.png"},
+                                           TColoursCase{"Bmp", "colours.bmp"},
                                            TColoursCase{"Gif", "colours.gif"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -83,7 +85,7 @@ TEST(MadePictures, JpegAndTrueColourBitmap) {
 
 struct TRefusedCase {
     const char* name;
-    const char* file;      // from the data folder, copied under the name below
+    const char* file; // from the data folder, copied under the name below
     const char* saveAs;
     bool shown;
 };
@@ -100,15 +102,16 @@ TEST_P(PictureFiles, ShowOnlyRealPicturesOfTheirFormat) {
     EXPECT_EQ(LoadPictureFile(path, picture), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PictureFiles,
-                         ::testing::Values(TRefusedCase{"GifOnePixelWide", "line-1x100.gif", "a.gif", false},
-                                           TRefusedCase{"PngOnePixelHigh", "line-100x1.png", "a.png", false},
-                                           TRefusedCase{"GifTwoByTwo", "tiny-2x2.gif", "a.GIF", true},
-                                           TRefusedCase{"TruncatedPng", "colours.png", "a.png", false},
-                                           TRefusedCase{"PngUnderATextName", "colours.png", "a.txt", false},
-                                           TRefusedCase{"ScreenIsNoInlay", "colours.png", "a.scr", false},
-                                           TRefusedCase{"EmptyJpeg", "missing", "a.jpg", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PictureFiles,
+    ::testing::Values(TRefusedCase{"GifOnePixelWide", "line-1x100.gif", "a.gif", false},
+                      TRefusedCase{"PngOnePixelHigh", "line-100x1.png", "a.png", false},
+                      TRefusedCase{"GifTwoByTwo", "tiny-2x2.gif", "a.GIF", true},
+                      TRefusedCase{"TruncatedPng", "colours.png", "a.png", false},
+                      TRefusedCase{"PngUnderATextName", "colours.png", "a.txt", false},
+                      TRefusedCase{"ScreenIsNoInlay", "colours.png", "a.scr", false},
+                      TRefusedCase{"EmptyJpeg", "missing", "a.jpg", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PictureFiles, MissingFileGivesNoPicture) {
     TPixelBuffer picture;
@@ -122,7 +125,8 @@ TEST(PictureFiles, RealInlayScansLoadAtTheirSize) {
         GTEST_SKIP() << "no real inlay scans here";
     for (const QString& name : scans) {
         TPixelBuffer picture;
-        ASSERT_TRUE(LoadPictureFile(folder.filePath(name).toStdString(), picture)) << name.toStdString();
+        ASSERT_TRUE(LoadPictureFile(folder.filePath(name).toStdString(), picture))
+            << name.toStdString();
         QImageReader reader(folder.filePath(name));
         reader.setAutoTransform(true);
         const QImage image = reader.read();
@@ -155,7 +159,8 @@ TEST(PictureBlocks, ReducedIntoThePresentSizeWithoutNaturalSize) {
 // A SevenUp file: header, then per frame a colour map whose cells are all
 // attribute (ink colour = frame number) with pixel byte 0xF0, and with map kinds 2
 // a transparency map.
-std::string SevenUp(int major, int minor, int mapKinds, int frames, int width, int height, int cut = 0) {
+std::string SevenUp(int major, int minor, int mapKinds, int frames, int width, int height,
+                    int cut = 0) {
     std::string bytes("Sev\0", 4);
     bytes += char(major);
     bytes += char(minor);
@@ -167,7 +172,7 @@ std::string SevenUp(int major, int minor, int mapKinds, int frames, int width, i
     for (int frame = 1; frame <= frames; ++frame) {
         for (int cell = 0; cell < cells; ++cell) {
             bytes += std::string(8, '\xF0');
-            bytes += char(0x38 | frame);  // white paper, ink = frame number
+            bytes += char(0x38 | frame); // white paper, ink = frame number
         }
         if (mapKinds == 2)
             bytes += std::string(std::size_t(cells) * 8, '\x0F');
@@ -184,8 +189,8 @@ TEST(SevenUp, TwoFramesWithMasksNeed82BytesAndShowTheFirstColourMap) {
     ASSERT_TRUE(LoadPictureFile(WriteFile(dir, QStringLiteral("game.sev"), bytes), picture));
     EXPECT_EQ(picture.Width, 16);
     EXPECT_EQ(picture.Height, 8);
-    EXPECT_EQ(picture.At(0, 0), Pixel(0, 0, 0xA0));          // ink 1 of frame 1
-    EXPECT_EQ(picture.At(4, 7), Pixel(0xC8, 0xC8, 0xC8));    // white paper
+    EXPECT_EQ(picture.At(0, 0), Pixel(0, 0, 0xA0));       // ink 1 of frame 1
+    EXPECT_EQ(picture.At(4, 7), Pixel(0xC8, 0xC8, 0xC8)); // white paper
     EXPECT_EQ(picture.At(8, 3), Pixel(0, 0, 0xA0));
 
     QBuffer stream;
@@ -229,7 +234,8 @@ TEST_P(SevenUpFiles, AreCheckedBeforeShowing) {
     EXPECT_EQ(ReadSevenUpFile(list, stream), GetParam().result);
     QTemporaryDir dir;
     TPixelBuffer picture;
-    EXPECT_EQ(LoadPictureFile(WriteFile(dir, QStringLiteral("p.sev"), GetParam().bytes), picture), GetParam().shown);
+    EXPECT_EQ(LoadPictureFile(WriteFile(dir, QStringLiteral("p.sev"), GetParam().bytes), picture),
+              GetParam().shown);
 }
 
 std::string WithIdentifier(std::string bytes, char c) {
@@ -239,30 +245,32 @@ std::string WithIdentifier(std::string bytes, char c) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SevenUpFiles,
-    ::testing::Values(TSevenUpCase{"Version06", SevenUp(0, 6, 1, 1, 256, 192), kSevenUpOk, true},
-                      TSevenUpCase{"Version08OddSize", SevenUp(0, 8, 1, 3, 9, 17), kSevenUpOk, true},
-                      TSevenUpCase{"Version00GivesNoPicture", SevenUp(0, 0, 1, 1, 16, 8), kSevenUpOk, false},
-                      TSevenUpCase{"Version00TwoFrames", SevenUp(0, 0, 1, 2, 16, 8), kSevenUpHeader, false},
-                      TSevenUpCase{"Version10", SevenUp(1, 0, 1, 1, 16, 8), kSevenUpVersion, false},
-                      TSevenUpCase{"Version07", SevenUp(0, 7, 1, 1, 16, 8), kSevenUpVersion, false},
-                      TSevenUpCase{"Width257", SevenUp(0, 8, 1, 1, 257, 8), kSevenUpHeader, false},
-                      TSevenUpCase{"Width0", SevenUp(0, 8, 1, 1, 0, 8, 9), kSevenUpHeader, false},
-                      TSevenUpCase{"Height193", SevenUp(0, 8, 1, 1, 8, 193), kSevenUpHeader, false},
-                      TSevenUpCase{"MapKinds3", SevenUp(0, 8, 3, 1, 8, 8), kSevenUpHeader, false},
-                      TSevenUpCase{"Frames32", SevenUp(0, 8, 1, 32, 8, 8), kSevenUpOk, true},
-                      TSevenUpCase{"Frames33", SevenUp(0, 8, 1, 33, 8, 8), kSevenUpHeader, false},
-                      TSevenUpCase{"OneByteShort", SevenUp(0, 8, 2, 2, 16, 8, 1), kSevenUpShort, false},
-                      TSevenUpCase{"HeaderOnly", SevenUp(0, 8, 1, 1, 8, 8, 9), kSevenUpShort, false},
-                      TSevenUpCase{"ShortHeader", std::string("Sev\0\0\x08", 6), kSevenUpShort, false},
-                      TSevenUpCase{"WrongIdentifier", WithIdentifier(SevenUp(0, 8, 1, 1, 8, 8), 's'),
-                                   kSevenUpIdentifier, false}),
+    ::testing::Values(
+        TSevenUpCase{"Version06", SevenUp(0, 6, 1, 1, 256, 192), kSevenUpOk, true},
+        TSevenUpCase{"Version08OddSize", SevenUp(0, 8, 1, 3, 9, 17), kSevenUpOk, true},
+        TSevenUpCase{"Version00GivesNoPicture", SevenUp(0, 0, 1, 1, 16, 8), kSevenUpOk, false},
+        TSevenUpCase{"Version00TwoFrames", SevenUp(0, 0, 1, 2, 16, 8), kSevenUpHeader, false},
+        TSevenUpCase{"Version10", SevenUp(1, 0, 1, 1, 16, 8), kSevenUpVersion, false},
+        TSevenUpCase{"Version07", SevenUp(0, 7, 1, 1, 16, 8), kSevenUpVersion, false},
+        TSevenUpCase{"Width257", SevenUp(0, 8, 1, 1, 257, 8), kSevenUpHeader, false},
+        TSevenUpCase{"Width0", SevenUp(0, 8, 1, 1, 0, 8, 9), kSevenUpHeader, false},
+        TSevenUpCase{"Height193", SevenUp(0, 8, 1, 1, 8, 193), kSevenUpHeader, false},
+        TSevenUpCase{"MapKinds3", SevenUp(0, 8, 3, 1, 8, 8), kSevenUpHeader, false},
+        TSevenUpCase{"Frames32", SevenUp(0, 8, 1, 32, 8, 8), kSevenUpOk, true},
+        TSevenUpCase{"Frames33", SevenUp(0, 8, 1, 33, 8, 8), kSevenUpHeader, false},
+        TSevenUpCase{"OneByteShort", SevenUp(0, 8, 2, 2, 16, 8, 1), kSevenUpShort, false},
+        TSevenUpCase{"HeaderOnly", SevenUp(0, 8, 1, 1, 8, 8, 9), kSevenUpShort, false},
+        TSevenUpCase{"ShortHeader", std::string("Sev\0\0\x08", 6), kSevenUpShort, false},
+        TSevenUpCase{"WrongIdentifier", WithIdentifier(SevenUp(0, 8, 1, 1, 8, 8), 's'),
+                     kSevenUpIdentifier, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- QPX -----------------------------------------------------------------------
 
 // A QPX text: 16 pixel columns; line y has ink in its first (y + 1) pixels.
-std::string Qpx(int pixelLines, const std::vector<std::string>& attributeLines, const std::string& palette = {},
-                const std::string& margin = {}, const char* newline = "\r\n") {
+std::string Qpx(int pixelLines, const std::vector<std::string>& attributeLines,
+                const std::string& palette = {}, const std::string& margin = {},
+                const char* newline = "\r\n") {
     std::string text = std::string("Chromadel image") + newline + newline;
     for (int y = 0; y < pixelLines; ++y) {
         std::string line(16, '0');
@@ -283,15 +291,16 @@ TEST(Qpx, CellHeightFollowsTheAttributeLines) {
     ASSERT_EQ(ParseQpxText(SplitQpxLines(Qpx(16, {"38 0F", "16 29"})), tall), kQpxOk);
     ASSERT_EQ(tall.Width, 16);
     ASSERT_EQ(tall.Height, 16);
-    EXPECT_EQ(tall.At(0, 7), Pixel(0, 0, 0));           // 38: black ink
-    EXPECT_EQ(tall.At(8, 7), Pixel(0, 0, 0xA0));        // 0F: blue paper
-    EXPECT_EQ(tall.At(8, 8), Pixel(0, 0, 0xA0));        // 29: blue ink
-    EXPECT_EQ(tall.At(15, 8), Pixel(0, 0xD4, 0xD4));    // 29: cyan paper
-    EXPECT_EQ(tall.At(0, 8), Pixel(0xD0, 0xD0, 0));     // 16: yellow ink
-    EXPECT_EQ(tall.At(0, 4), Pixel(0, 0, 0));           // 38: black ink
+    EXPECT_EQ(tall.At(0, 7), Pixel(0, 0, 0));        // 38: black ink
+    EXPECT_EQ(tall.At(8, 7), Pixel(0, 0, 0xA0));     // 0F: blue paper
+    EXPECT_EQ(tall.At(8, 8), Pixel(0, 0, 0xA0));     // 29: blue ink
+    EXPECT_EQ(tall.At(15, 8), Pixel(0, 0xD4, 0xD4)); // 29: cyan paper
+    EXPECT_EQ(tall.At(0, 8), Pixel(0xD0, 0xD0, 0));  // 16: yellow ink
+    EXPECT_EQ(tall.At(0, 4), Pixel(0, 0, 0));        // 38: black ink
     // 4 attribute lines: cells 4 lines high, so line 4 takes the second row's attributes.
     TPixelBuffer shorter;
-    ASSERT_EQ(ParseQpxText(SplitQpxLines(Qpx(16, {"38 0F", "16 29", "07 00", "3F 3F"})), shorter), kQpxOk);
+    ASSERT_EQ(ParseQpxText(SplitQpxLines(Qpx(16, {"38 0F", "16 29", "07 00", "3F 3F"})), shorter),
+              kQpxOk);
     EXPECT_EQ(shorter.At(0, 4), Pixel(0xD0, 0xD0, 0));
     EXPECT_EQ(shorter.At(0, 8), Pixel(0xC8, 0xC8, 0xC8));
     EXPECT_EQ(shorter.At(15, 12), Pixel(0xC8, 0xC8, 0xC8));
@@ -303,14 +312,15 @@ TEST(Qpx, OwnPaletteReplacesTheDefaultOne) {
         palette += i == 7 ? "1C " : i == 9 ? "e3 " : "00 ";
     TPixelBuffer picture;
     ASSERT_EQ(ParseQpxText(SplitQpxLines(Qpx(16, {"0F 0F", "0F 0F"}, palette)), picture), kQpxOk);
-    EXPECT_EQ(picture.At(0, 0), Pixel(0xE0, 0, 0));     // ink index 7: 1C
-    EXPECT_EQ(picture.At(8, 7), Pixel(0, 0xE0, 0xC0));  // paper index 9: E3
+    EXPECT_EQ(picture.At(0, 0), Pixel(0xE0, 0, 0));    // ink index 7: 1C
+    EXPECT_EQ(picture.At(8, 7), Pixel(0, 0xE0, 0xC0)); // paper index 9: E3
 }
 
 TEST(Qpx, LoadsFromAFile) {
     QTemporaryDir dir;
     TPixelBuffer picture;
-    ASSERT_TRUE(LoadPictureFile(WriteFile(dir, QStringLiteral("pic.QPX"), Qpx(8, {"38 0F"})), picture));
+    ASSERT_TRUE(
+        LoadPictureFile(WriteFile(dir, QStringLiteral("pic.QPX"), Qpx(8, {"38 0F"})), picture));
     EXPECT_EQ(picture.Width, 16);
     EXPECT_EQ(picture.Height, 8);
 }
@@ -343,38 +353,58 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TQpxCase{"Plain", Qpx(8, {kAttributes2}), kQpxOk},
         TQpxCase{"LineFeedsOnly", Qpx(8, {kAttributes2}, {}, {}, "\n"), kQpxOk},
-        TQpxCase{"ExtendedHeader", Replaced(Qpx(8, {kAttributes2}), "Chromadel image", "Chromadel extended image"),
+        TQpxCase{"ExtendedHeader",
+                 Replaced(Qpx(8, {kAttributes2}), "Chromadel image", "Chromadel extended image"),
                  kQpxOk},
-        TQpxCase{"SeveralEmptyLinesSeparateOnce", Replaced(Qpx(8, {kAttributes2}), "\r\n\r\n", "\r\n \r\n\r\n"),
-                 kQpxOk},
+        TQpxCase{"SeveralEmptyLinesSeparateOnce",
+                 Replaced(Qpx(8, {kAttributes2}), "\r\n\r\n", "\r\n \r\n\r\n"), kQpxOk},
         TQpxCase{"TextAfterThePaletteIgnored",
-                 Qpx(8, {kAttributes2}, [] { std::string p; for (int i = 0; i < 64; ++i) p += "1 "; return p; }()) +
+                 Qpx(8, {kAttributes2},
+                     [] {
+                         std::string p;
+                         for (int i = 0; i < 64; ++i)
+                             p += "1 ";
+                         return p;
+                     }()) +
                      "\r\nanything at all\r\n",
                  kQpxOk},
         TQpxCase{"CellsOneLineHigh", Qpx(2, {kAttributes2, kAttributes2}), kQpxOk},
-        TQpxCase{"OtherHeader", Replaced(Qpx(8, {kAttributes2}), "Chromadel image", "Chromadel picture"), kQpxHeader},
+        TQpxCase{"OtherHeader",
+                 Replaced(Qpx(8, {kAttributes2}), "Chromadel image", "Chromadel picture"),
+                 kQpxHeader},
         TQpxCase{"StarMargin", Qpx(8, {"38 0F 38"}, {}, "****"), kQpxNotShown},
-        TQpxCase{"TransparentRow", Replaced(Qpx(8, {kAttributes2}), "1000000000000000", "****************"),
+        TQpxCase{"TransparentRow",
+                 Replaced(Qpx(8, {kAttributes2}), "1000000000000000", "****************"),
                  kQpxNotShown},
         TQpxCase{"Monochrome", Qpx(8, {}), kQpxNotShown},
-        TQpxCase{"OtherPixelCharacter", Replaced(Qpx(8, {kAttributes2}), "1100000000000000", "1120000000000000"),
+        TQpxCase{"OtherPixelCharacter",
+                 Replaced(Qpx(8, {kAttributes2}), "1100000000000000", "1120000000000000"),
                  kQpxPixels},
-        TQpxCase{"UnevenPixelLines", Replaced(Qpx(8, {kAttributes2}), "1100000000000000", "110000000000000"),
+        TQpxCase{"UnevenPixelLines",
+                 Replaced(Qpx(8, {kAttributes2}), "1100000000000000", "110000000000000"),
                  kQpxPixels},
-        TQpxCase{"UnevenMargins", Replaced(Qpx(8, {"38 0F 38"}, {}, "****"), "****11", "***11"), kQpxPixels},
+        TQpxCase{"UnevenMargins", Replaced(Qpx(8, {"38 0F 38"}, {}, "****"), "****11", "***11"),
+                 kQpxPixels},
         TQpxCase{"NotHexadecimal", Qpx(8, {"38 0G"}), kQpxAttributes},
         TQpxCase{"ByteAbove255", Qpx(8, {"38 100"}), kQpxAttributes},
         TQpxCase{"UnevenAttributeLines", Qpx(16, {"38 0F", "38"}), kQpxAttributes},
         TQpxCase{"Palette63Bytes",
-                 Qpx(8, {kAttributes2}, [] { std::string p; for (int i = 0; i < 63; ++i) p += "1 "; return p; }()),
+                 Qpx(8, {kAttributes2},
+                     [] {
+                         std::string p;
+                         for (int i = 0; i < 63; ++i)
+                             p += "1 ";
+                         return p;
+                     }()),
                  kQpxPalette},
         TQpxCase{"SixLinesPerCell", Qpx(12, {kAttributes2, kAttributes2}), kQpxGeometry},
-        TQpxCase{"ThreeAttributeLinesFor16", Qpx(16, {kAttributes2, kAttributes2, kAttributes2}), kQpxGeometry},
+        TQpxCase{"ThreeAttributeLinesFor16", Qpx(16, {kAttributes2, kAttributes2, kAttributes2}),
+                 kQpxGeometry},
         TQpxCase{"AttributeLineTooShort", Qpx(8, {"38"}), kQpxGeometry},
         TQpxCase{"SixteenLinesPerCell", Qpx(16, {kAttributes2}), kQpxGeometry}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -410,10 +440,11 @@ TEST(DamagedPictures, RandomBytesGiveNoPictureOrAProperOne) {
             TPixelBuffer picture;
             if (LoadPictureFile(WriteFile(dir, QLatin1String(name), bytes), picture)) {
                 EXPECT_GT(picture.Width, 1) << name << " " << round;
-                EXPECT_EQ(picture.Pixels.size(), std::size_t(picture.Width) * std::size_t(picture.Height));
+                EXPECT_EQ(picture.Pixels.size(),
+                          std::size_t(picture.Width) * std::size_t(picture.Height));
             }
         }
     }
 }
 
-}  // namespace
+} // namespace

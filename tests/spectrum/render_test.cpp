@@ -11,7 +11,8 @@
 namespace {
 
 constexpr std::uint32_t Pixel(int red, int green, int blue) {
-    return 0xFF000000u | (std::uint32_t(red) << 16) | (std::uint32_t(green) << 8) | std::uint32_t(blue);
+    return 0xFF000000u | (std::uint32_t(red) << 16) | (std::uint32_t(green) << 8) |
+           std::uint32_t(blue);
 }
 constexpr std::uint32_t kWhite = Pixel(0xC8, 0xC8, 0xC8);
 constexpr std::uint32_t kBrightWhite = Pixel(0xFC, 0xFC, 0xFC);
@@ -21,14 +22,17 @@ constexpr std::uint32_t kBlack = Pixel(0, 0, 0);
 // video memory (the bits of y shuffled into the address), not by character rows.
 std::uint32_t HardwarePixel(const std::string& screen, int x, int y, bool flashPhase) {
     const int address = ((y & 0xC0) << 5) | ((y & 0x07) << 8) | ((y & 0x38) << 2) | (x >> 3);
-    const auto attribute = static_cast<std::uint8_t>(screen[std::size_t(6144 + (y / 8) * 32 + x / 8)]);
+    const auto attribute =
+        static_cast<std::uint8_t>(screen[std::size_t(6144 + (y / 8) * 32 + x / 8)]);
     bool ink = (static_cast<std::uint8_t>(screen[std::size_t(address)]) & (0x80 >> (x & 7))) != 0;
     if (flashPhase && (attribute & 0x80) != 0)
         ink = !ink;
-    static constexpr int normal[8][3] = {{0, 0, 0},       {0, 0, 0xA0},    {0xDC, 0, 0},    {0xE4, 0, 0xB4},
-                                         {0, 0xD4, 0},    {0, 0xD4, 0xD4}, {0xD0, 0xD0, 0}, {0xC8, 0xC8, 0xC8}};
-    static constexpr int bright[8][3] = {{0, 0, 0},       {0, 0, 0xAC},    {0xF0, 0, 0},    {0xFC, 0, 0xDC},
-                                         {0, 0xF0, 0},    {0, 0xFC, 0xFC}, {0xFC, 0xFC, 0}, {0xFC, 0xFC, 0xFC}};
+    static constexpr int normal[8][3] = {{0, 0, 0},       {0, 0, 0xA0},      {0xDC, 0, 0},
+                                         {0xE4, 0, 0xB4}, {0, 0xD4, 0},      {0, 0xD4, 0xD4},
+                                         {0xD0, 0xD0, 0}, {0xC8, 0xC8, 0xC8}};
+    static constexpr int bright[8][3] = {{0, 0, 0},       {0, 0, 0xAC},      {0xF0, 0, 0},
+                                         {0xFC, 0, 0xDC}, {0, 0xF0, 0},      {0, 0xFC, 0xFC},
+                                         {0xFC, 0xFC, 0}, {0xFC, 0xFC, 0xFC}};
     const int colour = ink ? attribute & 7 : (attribute >> 3) & 7;
     const auto& rgb = (attribute & 0x40) != 0 ? bright[colour] : normal[colour];
     return Pixel(rgb[0], rgb[1], rgb[2]);
@@ -106,9 +110,9 @@ TEST(RenderCell, ScalesEachPixelToASquare) {
             EXPECT_EQ(target.At(x, y), kBlack);
     }
     EXPECT_EQ(target.At(27, 24), kWhite);
-    EXPECT_EQ(target.At(47, 47), kBlack);  // the last pixel of the last line
+    EXPECT_EQ(target.At(47, 47), kBlack); // the last pixel of the last line
     EXPECT_EQ(target.At(44, 47), kWhite);
-    EXPECT_EQ(target.At(23, 23), kBlack);  // untouched fill outside the cell
+    EXPECT_EQ(target.At(23, 23), kBlack); // untouched fill outside the cell
 }
 
 struct TZoomCase {
@@ -126,13 +130,12 @@ TEST_P(ScreenZoom, PaintBoxHasTheZoomedSize) {
     EXPECT_EQ(picture.Height, GetParam().height);
 }
 
-INSTANTIATE_TEST_SUITE_P(Zooms, ScreenZoom,
-                         ::testing::Values(TZoomCase{"Zoom30", 30, 76, 57}, TZoomCase{"Zoom90", 90, 230, 172},
-                                           TZoomCase{"Zoom100", 100, 256, 192},
-                                           TZoomCase{"Zoom150", 150, 384, 288},
-                                           TZoomCase{"Zoom200", 200, 512, 384},
-                                           TZoomCase{"Zoom800", 800, 2048, 1536}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Zooms, ScreenZoom,
+    ::testing::Values(TZoomCase{"Zoom30", 30, 76, 57}, TZoomCase{"Zoom90", 90, 230, 172},
+                      TZoomCase{"Zoom100", 100, 256, 192}, TZoomCase{"Zoom150", 150, 384, 288},
+                      TZoomCase{"Zoom200", 200, 512, 384}, TZoomCase{"Zoom800", 800, 2048, 1536}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScreenZoom, MultiplesOf100DrawCellsAtScaleAndCopyOneToOne) {
     const std::vector<QString> files = RealScreens();
@@ -161,7 +164,7 @@ TEST(ScreenZoom, BetweenMultiplesStretchesAndBelow100Downscales) {
 }
 
 TEST(ScreenRenderer, GridAndColoursOffReplaceTheAttributes) {
-    const std::string screen = FlashingScreen(0xE2);  // flashing bright red on green
+    const std::string screen = FlashingScreen(0xE2); // flashing bright red on green
     TScreenRenderer renderer;
     renderer.SetScreenData(screen);
     EXPECT_TRUE(renderer.HasFlashingCells());
@@ -169,9 +172,9 @@ TEST(ScreenRenderer, GridAndColoursOffReplaceTheAttributes) {
 
     renderer.SetGrid(true);
     EXPECT_FALSE(renderer.Rebuild()) << "the grid has no flashing cells";
-    EXPECT_EQ(renderer.Bitmap().At(0, 0), kBlack);        // ink of cell (0, 0)
-    EXPECT_EQ(renderer.Bitmap().At(1, 0), kWhite);        // attribute 56 on even cells
-    EXPECT_EQ(renderer.Bitmap().At(8, 0), kBrightWhite);  // attribute 120 on odd cells
+    EXPECT_EQ(renderer.Bitmap().At(0, 0), kBlack);       // ink of cell (0, 0)
+    EXPECT_EQ(renderer.Bitmap().At(1, 0), kWhite);       // attribute 56 on even cells
+    EXPECT_EQ(renderer.Bitmap().At(8, 0), kBrightWhite); // attribute 120 on odd cells
     EXPECT_EQ(renderer.Bitmap().At(8, 8), kWhite);
 
     renderer.SetGrid(false);
@@ -228,7 +231,8 @@ TEST_P(WhiteBoxes, AverageTo254) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WhiteBoxes,
                          ::testing::Values(TBoxCase{"OnePixelHighBoxes", 4, 2, 4, 1},
-                                           TBoxCase{"TwoByTwo", 4, 4, 2, 2}, TBoxCase{"ThreeByThree", 9, 9, 3, 3},
+                                           TBoxCase{"TwoByTwo", 4, 4, 2, 2},
+                                           TBoxCase{"ThreeByThree", 9, 9, 3, 3},
                                            TBoxCase{"ScreenAt30", 256, 192, 76, 57},
                                            TBoxCase{"ScreenAt90", 256, 192, 230, 172}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -243,7 +247,7 @@ TEST(Downscale, BoxEdgesRoundHalvesToEven) {
     TPixelBuffer target(2, 1);
     Downscale(source, target);
     EXPECT_EQ(target.At(0, 0), kBlack);
-    EXPECT_EQ(target.At(1, 0), Pixel(254, 254, 254));  // 6 x 255 x (65525 / 6) >> 16
+    EXPECT_EQ(target.At(1, 0), Pixel(254, 254, 254)); // 6 x 255 x (65525 / 6) >> 16
 }
 
 TEST(Downscale, SharpensInPlaceAndClamps) {
@@ -290,7 +294,8 @@ TEST(Downscale, FallsBackToStretchingWhenNotSmaller) {
     TPixelBuffer source(4, 4, kBlack);
     source.Row(0)[0] = 0xFFFFFFFFu;
     source.Row(3)[3] = Pixel(1, 2, 3);
-    for (const auto& [width, height] : {std::pair{8, 2}, std::pair{2, 8}, std::pair{8, 8}, std::pair{4, 4}}) {
+    for (const auto& [width, height] :
+         {std::pair{8, 2}, std::pair{2, 8}, std::pair{8, 8}, std::pair{4, 4}}) {
         TPixelBuffer target(width, height);
         TPixelBuffer stretched(width, height);
         Downscale(source, target);
@@ -314,8 +319,9 @@ class CharacterBlocks : public ::testing::TestWithParam<TBlocksCase> {};
 TEST_P(CharacterBlocks, NeedExactlyTheirBytes) {
     const TBlocksCase& c = GetParam();
     TPixelBuffer target(3, 3, Pixel(1, 2, 3));
-    EXPECT_EQ(RenderCharacterBlocks(std::string(c.size, '\x38'), target, c.columns, c.rows, c.monochrome),
-              c.accepted);
+    EXPECT_EQ(
+        RenderCharacterBlocks(std::string(c.size, '\x38'), target, c.columns, c.rows, c.monochrome),
+        c.accepted);
     if (c.accepted) {
         EXPECT_EQ(target.Width, 8 * c.columns);
         EXPECT_EQ(target.Height, 8 * c.rows);
@@ -351,4 +357,4 @@ TEST(CharacterBlocks, DrawCellsRowByRowWithoutFlashing) {
     EXPECT_EQ(target.At(9, 1), Pixel(255, 255, 255));
 }
 
-}  // namespace
+} // namespace

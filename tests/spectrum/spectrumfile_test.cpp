@@ -8,19 +8,23 @@
 
 namespace {
 
-TBlockData Bytes(std::string_view text) { return TBlockData(text.begin(), text.end()); }
+TBlockData Bytes(std::string_view text) {
+    return TBlockData(text.begin(), text.end());
+}
 
 TEST(SpectrumFile, GroupsFollowTheHighestGroup) {
     struct TCase {
         bool firstSame, secondSame;
         int firstGroup, secondGroup;
     };
-    for (const TCase c : {TCase{false, false, 1, 2}, TCase{true, false, 0, 1}, TCase{false, true, 1, 1},
-                          TCase{true, true, 0, 0}}) {
+    for (const TCase c : {TCase{false, false, 1, 2}, TCase{true, false, 0, 1},
+                          TCase{false, true, 1, 1}, TCase{true, true, 0, 0}}) {
         TSpectrumFile list;
-        EXPECT_EQ(list.AddBlock(kBlockImageFormat, {std::int64_t(8), std::int64_t(8)}, c.firstSame, std::nullopt, -1),
+        EXPECT_EQ(list.AddBlock(kBlockImageFormat, {std::int64_t(8), std::int64_t(8)}, c.firstSame,
+                                std::nullopt, -1),
                   c.firstGroup);
-        EXPECT_EQ(list.AddBlock(kBlockImageFormat, {std::int64_t(8), std::int64_t(8)}, c.secondSame, std::nullopt, -1),
+        EXPECT_EQ(list.AddBlock(kBlockImageFormat, {std::int64_t(8), std::int64_t(8)}, c.secondSame,
+                                std::nullopt, -1),
                   c.secondGroup);
         EXPECT_EQ(list.BlockGroup(1), c.secondGroup);
     }
@@ -30,8 +34,8 @@ TEST(SpectrumFile, RecordHoldsTenFields) {
     TSpectrumFile list;
     int modified = 0;
     list.OnModified = [&] { ++modified; };
-    list.AddBlock(kBlockColourCharMap, {std::string("1"), std::int64_t(2), std::int64_t(1)}, false, Bytes("123456789"),
-                  9, 7);
+    list.AddBlock(kBlockColourCharMap, {std::string("1"), std::int64_t(2), std::int64_t(1)}, false,
+                  Bytes("123456789"), 9, 7);
     const std::string& record = list.BlockRecord(0);
     EXPECT_EQ(FieldCount(record, '\0'), 10);
     EXPECT_EQ(GetField(record, 1, '\0'), "155");
@@ -39,8 +43,9 @@ TEST(SpectrumFile, RecordHoldsTenFields) {
     EXPECT_EQ(GetField(record, 3, '\0'), "  Color char map");
     EXPECT_EQ(GetField(record, 4, '\0'), "ID:\"1\";  X-Chars:2;  Y-Chars:1");
     EXPECT_EQ(GetField(record, 5, '\0'), "9");
-    EXPECT_EQ(GetField(record, 6, '\0') + GetField(record, 7, '\0') + GetField(record, 8, '\0'), "");
-    EXPECT_EQ(GetField(record, 9, '\0'), "CBF43926");  // the standard check value of "123456789"
+    EXPECT_EQ(GetField(record, 6, '\0') + GetField(record, 7, '\0') + GetField(record, 8, '\0'),
+              "");
+    EXPECT_EQ(GetField(record, 9, '\0'), "CBF43926"); // the standard check value of "123456789"
     EXPECT_EQ(GetField(record, 10, '\0'), "7");
     EXPECT_EQ(modified, 1);
     EXPECT_EQ(list.BlockLength(0), 9);
@@ -50,7 +55,8 @@ TEST(SpectrumFile, RecordHoldsTenFields) {
 
 TEST(SpectrumFile, EmptyBlocksHaveNoChecksumOrLength) {
     TSpectrumFile list;
-    list.AddBlock(kBlockPictureData, {std::string("a"), std::string("PNG")}, false, TBlockData(), 0);
+    list.AddBlock(kBlockPictureData, {std::string("a"), std::string("PNG")}, false, TBlockData(),
+                  0);
     list.AddBlock(kBlockImageFormat, {std::int64_t(1), std::int64_t(2)}, false, std::nullopt, -1);
     EXPECT_EQ(GetField(list.BlockRecord(0), 9, '\0'), "");
     EXPECT_EQ(GetField(list.BlockRecord(0), 5, '\0'), "0");
@@ -62,7 +68,8 @@ TEST(SpectrumFile, EmptyBlocksHaveNoChecksumOrLength) {
 
 TEST(SpectrumFile, ControlCharactersInTextsBecomeQuestionMarksExceptCarriageReturn) {
     TSpectrumFile list;
-    list.AddBlock(kBlockPictureData, {std::string("a\tb\rc\x01"), std::string("GIF")}, false, std::nullopt, -1);
+    list.AddBlock(kBlockPictureData, {std::string("a\tb\rc\x01"), std::string("GIF")}, false,
+                  std::nullopt, -1);
     EXPECT_EQ(GetField(list.BlockRecord(0), 4, '\0'), "\"a?b\rc?\";  Type:GIF");
 }
 
@@ -83,10 +90,12 @@ TEST(SpectrumFile, OutsideTheListGivesNeutralValues) {
 
 TEST(SpectrumFile, BlockValuesReadTheDescriptionBack) {
     TSpectrumFile list;
-    list.AddBlock(kBlockImageFormat, {std::int64_t(256), std::int64_t(192)}, false, std::nullopt, -1);
-    list.AddBlock(kBlockColourCharMap, {std::string("12"), std::int64_t(32), std::int64_t(24)}, false, std::nullopt,
+    list.AddBlock(kBlockImageFormat, {std::int64_t(256), std::int64_t(192)}, false, std::nullopt,
                   -1);
-    list.AddBlock(kBlockPictureData, {std::string("GIF-picture"), std::string("GIF")}, false, std::nullopt, -1);
+    list.AddBlock(kBlockColourCharMap, {std::string("12"), std::int64_t(32), std::int64_t(24)},
+                  false, std::nullopt, -1);
+    list.AddBlock(kBlockPictureData, {std::string("GIF-picture"), std::string("GIF")}, false,
+                  std::nullopt, -1);
     std::string values;
     ASSERT_TRUE(list.BlockValues(0, values));
     EXPECT_EQ(values, "154\001256\001192");
@@ -118,23 +127,24 @@ using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseFormattedCases,
-    ::testing::Values(
-        TParseCase{"ImageFormatDetails", "X-Pixels:%d;  Y-Pixels:%d", "X-Pixels:256;  Y-Pixels:192", true,
-                   "256\001192"},
-        TParseCase{"NegativeAndBlanks", "a%d,%d", "a  -5, 7", true, "-5\0017"},
-        TParseCase{"TenDigits", "n%d", "n1234567890", true, "1234567890"},
-        TParseCase{"ElevenDigits", "n%d", "n12345678901", false, ""},
-        TParseCase{"NoDigits", "n%d", "nx", false, ""},
-        TParseCase{"HexUpperCased", "h%x;", "h ab1f;", true, "AB1F"},
-        TParseCase{"FiveHexDigits", "h%x", "h12345", false, ""},
-        TParseCase{"TextUpToLastLiteral", "\"%s\";  Type:%s", "\"a\";b\";  Type:GIF", true, "a\";b\001GIF"},
-        TParseCase{"TextWithoutItsLiteral", "\"%s\";x", "\"abc", false, ""},
-        TParseCase{"LiteralMismatch", "X-Pixels:%d", "Y-Pixels:5", false, ""},
-        TParseCase{"TextEndsBeforeTokens", "a%db%d", "a5b", false, ""},
-        TParseCase{"OtherPlaceholder", "a%q", "a5", false, ""},
-        TParseCase{"WidthPlaceholder", "a%3d", "a42", true, "42"},
-        TParseCase{"PictureDescription", "  Picture data\0\"%s\";  Type:%s"s,
-                   "  Picture data\0\"BMP-picture\";  Type:BMP"s, true, "BMP-picture\001BMP"}),
+    ::testing::Values(TParseCase{"ImageFormatDetails", "X-Pixels:%d;  Y-Pixels:%d",
+                                 "X-Pixels:256;  Y-Pixels:192", true, "256\001192"},
+                      TParseCase{"NegativeAndBlanks", "a%d,%d", "a  -5, 7", true, "-5\0017"},
+                      TParseCase{"TenDigits", "n%d", "n1234567890", true, "1234567890"},
+                      TParseCase{"ElevenDigits", "n%d", "n12345678901", false, ""},
+                      TParseCase{"NoDigits", "n%d", "nx", false, ""},
+                      TParseCase{"HexUpperCased", "h%x;", "h ab1f;", true, "AB1F"},
+                      TParseCase{"FiveHexDigits", "h%x", "h12345", false, ""},
+                      TParseCase{"TextUpToLastLiteral", "\"%s\";  Type:%s", "\"a\";b\";  Type:GIF",
+                                 true, "a\";b\001GIF"},
+                      TParseCase{"TextWithoutItsLiteral", "\"%s\";x", "\"abc", false, ""},
+                      TParseCase{"LiteralMismatch", "X-Pixels:%d", "Y-Pixels:5", false, ""},
+                      TParseCase{"TextEndsBeforeTokens", "a%db%d", "a5b", false, ""},
+                      TParseCase{"OtherPlaceholder", "a%q", "a5", false, ""},
+                      TParseCase{"WidthPlaceholder", "a%3d", "a42", true, "42"},
+                      TParseCase{"PictureDescription", "  Picture data\0\"%s\";  Type:%s"s,
+                                 "  Picture data\0\"BMP-picture\";  Type:BMP"s, true,
+                                 "BMP-picture\001BMP"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TCopyCase {
@@ -170,4 +180,4 @@ TEST(CopyData, WithoutDataLeavesTheStreamEmpty) {
     EXPECT_TRUE(stream.empty());
 }
 
-}  // namespace
+} // namespace

@@ -12,8 +12,9 @@
 
 #include <map>
 
-TCodedSelectionForm::TCodedSelectionForm(QWidget* parent, const char* objectName, const char* caption,
-                                         const char* label, int helpContext, const std::vector<TCodedItem>& items)
+TCodedSelectionForm::TCodedSelectionForm(QWidget* parent, const char* objectName,
+                                         const char* caption, const char* label, int helpContext,
+                                         const std::vector<TCodedItem>& items)
     : QDialog(parent), m_list(new QListWidget(this)) {
     setObjectName(QString::fromLatin1(objectName));
     setWindowTitle(QString::fromUtf8(caption));
@@ -50,7 +51,8 @@ std::vector<bool> TCodedSelectionForm::Ticks() const {
 void TCodedSelectionForm::SetTicks(const std::vector<bool>& ticks) {
     const QSignalBlocker blocker(m_list);
     for (int i = 0; i < m_list->count(); ++i)
-        m_list->item(i)->setCheckState(i < static_cast<int>(ticks.size()) && ticks[static_cast<std::size_t>(i)]
+        m_list->item(i)->setCheckState(i < static_cast<int>(ticks.size()) &&
+                                               ticks[static_cast<std::size_t>(i)]
                                            ? Qt::Checked
                                            : Qt::Unchecked);
 }
@@ -67,11 +69,12 @@ bool TCodedSelectionForm::Edit(std::string& text) {
 // ---- Flags -------------------------------------------------------------------
 
 Tflagsform::Tflagsform(QWidget* parent)
-    : TCodedSelectionForm(parent, "flagsform", "Flags selection...", "Please select flag(s):", kHelpContext,
-                          FlagItems()) {
+    : TCodedSelectionForm(parent, "flagsform", "Flags selection...",
+                          "Please select flag(s):", kHelpContext, FlagItems()) {
     setWindowFlags(windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint);
     for (int i = 0; i < Items().count(); ++i)
-        Items().item(i)->setIcon(FlagIcon(FlagIconIndex(FlagItems()[static_cast<std::size_t>(i)].letter)));
+        Items().item(i)->setIcon(
+            FlagIcon(FlagIconIndex(FlagItems()[static_cast<std::size_t>(i)].letter)));
 }
 
 std::vector<bool> Tflagsform::TicksFromText(const std::string& text) const {
@@ -91,10 +94,11 @@ void Tflagsform::ItemTicked(int item) {
 // ---- Joysticks -----------------------------------------------------------------
 
 Tjoystickform::Tjoystickform(QWidget* parent)
-    : TCodedSelectionForm(parent, "joystickform", "Joystick selection...", "Please select joystick(s):",
-                          kHelpContext, JoystickItems()) {
+    : TCodedSelectionForm(parent, "joystickform", "Joystick selection...",
+                          "Please select joystick(s):", kHelpContext, JoystickItems()) {
     for (int i = 0; i < Items().count(); ++i)
-        Items().item(i)->setIcon(JoystickIcon(JoystickIconIndex(JoystickItems()[static_cast<std::size_t>(i)].letter)));
+        Items().item(i)->setIcon(
+            JoystickIcon(JoystickIconIndex(JoystickItems()[static_cast<std::size_t>(i)].letter)));
 }
 
 std::vector<bool> Tjoystickform::TicksFromText(const std::string& text) const {
@@ -108,20 +112,26 @@ std::string Tjoystickform::TextFromTicks(const std::vector<bool>& ticks) const {
 // ---- Problems --------------------------------------------------------------------
 
 Tproblemform::Tproblemform(QWidget* parent)
-    : TCodedSelectionForm(parent, "problemform", "Problem selection...", "Please select problem(s):", kHelpContext,
-                          ProblemItems()) {
+    : TCodedSelectionForm(parent, "problemform", "Problem selection...",
+                          "Please select problem(s):", kHelpContext, ProblemItems()) {
     resize(360, 480);
 }
 
-std::vector<bool> Tproblemform::TicksFromText(const std::string& text) const { return TicksFromProblems(text); }
+std::vector<bool> Tproblemform::TicksFromText(const std::string& text) const {
+    return TicksFromProblems(text);
+}
 
-std::string Tproblemform::TextFromTicks(const std::vector<bool>& ticks) const { return ProblemsFromTicks(ticks); }
+std::string Tproblemform::TextFromTicks(const std::vector<bool>& ticks) const {
+    return ProblemsFromTicks(ticks);
+}
 
 // ---- Icons and painting -------------------------------------------------------------
 
 // The icons are compiled into the widgets library; a static library needs its
 // resources brought in by hand.
-static void InitIconResources() { Q_INIT_RESOURCE(icons); }
+static void InitIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace {
 
@@ -139,17 +149,18 @@ const QPixmap& IconFrom(const char* const* names, int index) {
     return found->second;
 }
 
-}  // namespace
+} // namespace
 
 const QPixmap& FlagIcon(int index) {
-    static const char* const names[] = {"flag-new.xpm", "flag-locked.xpm", "flag-found.xpm", "flag-missing.xpm",
-                                        "flag-updated.xpm"};
+    static const char* const names[] = {"flag-new.xpm", "flag-locked.xpm", "flag-found.xpm",
+                                        "flag-missing.xpm", "flag-updated.xpm"};
     return IconFrom(names, index);
 }
 
 const QPixmap& JoystickIcon(int index) {
-    static const char* const names[] = {"joystick-kempston.xpm", "joystick-sinclair1.xpm", "joystick-sinclair2.xpm",
-                                        "joystick-cursor.xpm", "joystick-redefine.xpm"};
+    static const char* const names[] = {"joystick-kempston.xpm", "joystick-sinclair1.xpm",
+                                        "joystick-sinclair2.xpm", "joystick-cursor.xpm",
+                                        "joystick-redefine.xpm"};
     return IconFrom(names, index);
 }
 

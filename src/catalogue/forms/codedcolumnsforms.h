@@ -24,8 +24,8 @@ public:
     void SetTicks(const std::vector<bool>& ticks);
 
 protected:
-    TCodedSelectionForm(QWidget* parent, const char* objectName, const char* caption, const char* label,
-                        int helpContext, const std::vector<TCodedItem>& items);
+    TCodedSelectionForm(QWidget* parent, const char* objectName, const char* caption,
+                        const char* label, int helpContext, const std::vector<TCodedItem>& items);
     virtual std::vector<bool> TicksFromText(const std::string& text) const = 0;
     virtual std::string TextFromTicks(const std::vector<bool>& ticks) const = 0;
     virtual void ItemTicked(int) {}

@@ -1,24 +1,24 @@
 #include "catalogue/forms/mainform.h"
 
+#include "archives/zipfiles.h"
 #include "catalogue/catalogcolumns.h"
 #include "catalogue/databasefile.h"
 #include "catalogue/flags.h"
 #include "catalogue/forms/columnsettingsform.h"
 #include "catalogue/forms/optionsform.h"
-#include "spectrum/forms/detaildocks.h"
 #include "catalogue/lineoperations.h"
-#include "importers/forms/progressbarform.h"
-#include "importers/forms/scanimport.h"
-#include "engine/progress.h"
-#include "launch/forms/openzipfileform.h"
-#include "formats/supportedfilelist.h"
-#include "archives/zipfiles.h"
-#include "launch/forms/executionoptionsform.h"
 #include "catalogue/running.h"
-#include "launch/siblingserver.h"
+#include "engine/progress.h"
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
+#include "formats/supportedfilelist.h"
+#include "importers/forms/progressbarform.h"
+#include "importers/forms/scanimport.h"
+#include "launch/forms/executionoptionsform.h"
+#include "launch/forms/openzipfileform.h"
+#include "launch/siblingserver.h"
+#include "spectrum/forms/detaildocks.h"
 #include "ui/contexthelp.h"
 #include "ui/databasegridmodel.h"
 #include "ui/databasegridview.h"
@@ -30,8 +30,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -39,10 +37,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -51,7 +51,9 @@ constexpr int kDatabaseFilesHelp = 2;
 constexpr int kColumnSettingsHelp = 4000;
 const char* const kDatabaseFilter = "Prismel databases (*.ldb)";
 
-QString Text(std::string_view bytes) { return ToDisplayString(bytes); }
+QString Text(std::string_view bytes) {
+    return ToDisplayString(bytes);
+}
 
 // Four short diagonal stripes in red, yellow, green and cyan, drawn at the
 // right end of the menu bar (the window manager owns the caption bar here).
@@ -63,12 +65,14 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor colours[] = {ToQColor(255), ToQColor(65535), ToQColor(65280), ToQColor(16776960)};
+        const QColor colours[] = {ToQColor(255), ToQColor(65535), ToQColor(65280),
+                                  ToQColor(16776960)};
         const int h = height() - 4;
         for (int i = 0; i < 4; ++i) {
             QPolygon stripe;
             const int x = 4 + i * 8;
-            stripe << QPoint(x + h / 2, 2) << QPoint(x + h / 2 + 6, 2) << QPoint(x + 6, 2 + h) << QPoint(x, 2 + h);
+            stripe << QPoint(x + h / 2, 2) << QPoint(x + h / 2 + 6, 2) << QPoint(x + 6, 2 + h)
+                   << QPoint(x, 2 + h);
             painter.setPen(Qt::NoPen);
             painter.setBrush(colours[i]);
             painter.drawPolygon(stripe);
@@ -77,10 +81,11 @@ protected:
 };
 
 QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
-    return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
+    return QIcon::fromTheme(QString::fromLatin1(name),
+                            QApplication::style()->standardIcon(fallback));
 }
 
-}  // namespace
+} // namespace
 
 Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("mainform"));
@@ -103,12 +108,14 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     CreateLinePages();
     setCentralWidget(m_pages);
 
-    m_gamesView->Delegate().OnOwnerDrawCell = [this](QPainter* painter, const QStyleOptionViewItem& option,
-                                                     int col, int, const QString& column, const QString& text) {
-        return OwnerDrawGamesCell(painter, option, col, column, text);
-    };
-    m_directoriesView->Delegate().OnOwnerDrawCell = [](QPainter* painter, const QStyleOptionViewItem& option, int,
-                                                       int, const QString&, const QString& text) {
+    m_gamesView->Delegate().OnOwnerDrawCell =
+        [this](QPainter* painter, const QStyleOptionViewItem& option, int col, int,
+               const QString& column, const QString& text) {
+            return OwnerDrawGamesCell(painter, option, col, column, text);
+        };
+    m_directoriesView->Delegate().OnOwnerDrawCell = [](QPainter* painter,
+                                                       const QStyleOptionViewItem& option, int, int,
+                                                       const QString&, const QString& text) {
         if (text.isEmpty())
             return true;
         PaintFileCell(painter, option, FolderIcon(), text);
@@ -120,8 +127,9 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
             [this](int, int row) { ChooseDirectory(row); });
 
     // The configurable actions on the games table.
-    connect(m_gamesView, &QAbstractItemView::doubleClicked, this,
-            [this] { GamesLineAction(int(TActionStyle::DoubleClick), m_settings.MouseDoubleClick); });
+    connect(m_gamesView, &QAbstractItemView::doubleClicked, this, [this] {
+        GamesLineAction(int(TActionStyle::DoubleClick), m_settings.MouseDoubleClick);
+    });
     connect(m_gamesView, &QAbstractItemView::clicked, this,
             [this] { GamesLineAction(int(TActionStyle::Click), m_settings.MouseClick); });
     connect(m_gamesView, &TDatabaseGridView::lineKeyPressed, this, [this](int key) {
@@ -129,8 +137,8 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
             GamesLineAction(int(TActionStyle::DoubleClick), m_settings.PressingENTER);
         else
             GamesLineAction(int(TActionStyle::Key), key == Qt::Key_F3   ? m_settings.PressingF3
-                                                   : key == Qt::Key_F4 ? m_settings.PressingF4
-                                                                       : m_settings.PressingF5);
+                                                    : key == Qt::Key_F4 ? m_settings.PressingF4
+                                                                        : m_settings.PressingF5);
     });
     connect(&m_gamesView->GridModel(), &TDatabaseGridModel::currentCellChanged, this,
             [this, lastRow = 0](int, int row) mutable {
@@ -144,7 +152,8 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     m_siblingServer->Listen();
     connect(m_siblingServer, &TSiblingServer::importRequested, this, [this] {
         m_pendingImport = m_siblingServer->TakePendingImport();
-        statusBar()->showMessage(QStringLiteral("File to import: ") + QString::fromStdString(m_pendingImport));
+        statusBar()->showMessage(QStringLiteral("File to import: ") +
+                                 QString::fromStdString(m_pendingImport));
         raise();
         activateWindow();
     });
@@ -157,7 +166,9 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     for (TDatabaseGrid* table : {&m_catalogue.DetectionTable(), &m_catalogue.DirectoriesTable()}) {
         table->OnLinesChanged = [this](TDatabaseGrid&) { UpdateStatus(); };
         table->OnMarksChanged = [this](TDatabaseGrid&) { UpdateStatus(); };
-        table->OnHasChanged = [this](TDatabaseGrid&) { setWindowModified(m_catalogue.HasChanged()); };
+        table->OnHasChanged = [this](TDatabaseGrid&) {
+            setWindowModified(m_catalogue.HasChanged());
+        };
     }
     connect(m_pages, &QTabWidget::currentChanged, this, &Tmainform::UpdateStatus);
 
@@ -210,14 +221,16 @@ void Tmainform::CreateActions() {
         SetHelpContext(action, help);
         return action;
     };
-    FileNewAction = make("FileNewAction", "&New database ", "Creates a new, empty database", kDatabaseFilesHelp);
+    FileNewAction = make("FileNewAction", "&New database ", "Creates a new, empty database",
+                         kDatabaseFilesHelp);
     FileNewAction->setShortcut(QKeySequence::New);
     FileNewAction->setIcon(ThemeIcon("document-new", QStyle::SP_FileIcon));
     connect(FileNewAction, &QAction::triggered, this, [this] {
         if (QuerySaveChanges())
             NewDatabase();
     });
-    FileOpenAction = make("FileOpenAction", "&Open database ...", "Opens a database file", kDatabaseFilesHelp);
+    FileOpenAction =
+        make("FileOpenAction", "&Open database ...", "Opens a database file", kDatabaseFilesHelp);
     FileOpenAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     FileOpenAction->setIcon(ThemeIcon("document-open", QStyle::SP_DialogOpenButton));
     connect(FileOpenAction, &QAction::triggered, this, [this] {
@@ -225,12 +238,13 @@ void Tmainform::CreateActions() {
         if (!file.isEmpty())
             OpenDatabase(file.toStdString());
     });
-    FileSaveAction = make("FileSaveAction", "&Save database", "Saves the database", kDatabaseFilesHelp);
+    FileSaveAction =
+        make("FileSaveAction", "&Save database", "Saves the database", kDatabaseFilesHelp);
     FileSaveAction->setShortcut(QKeySequence::Save);
     FileSaveAction->setIcon(ThemeIcon("document-save", QStyle::SP_DialogSaveButton));
     connect(FileSaveAction, &QAction::triggered, this, [this] { SaveDatabase(); });
-    FileSaveAsAction = make("FileSaveAsAction", "Save database &as ...", "Saves the database under a new name",
-                            kDatabaseFilesHelp);
+    FileSaveAsAction = make("FileSaveAsAction", "Save database &as ...",
+                            "Saves the database under a new name", kDatabaseFilesHelp);
     FileSaveAsAction->setShortcut(QKeySequence::SaveAs);
     FileSaveAsAction->setIcon(ThemeIcon("document-save-as", QStyle::SP_DialogSaveButton));
     connect(FileSaveAsAction, &QAction::triggered, this, [this] { SaveDatabaseAs(); });
@@ -238,16 +252,17 @@ void Tmainform::CreateActions() {
     FileExit->setShortcut(QKeySequence::Quit);
     connect(FileExit, &QAction::triggered, this, &QWidget::close);
 
-    AdjustColumnsAction = make("AdjustColumnsAction", "&Add/delete &user columns ...",
-                               "Switches standard columns on and off, adds and deletes user columns",
-                               kColumnSettingsHelp);
+    AdjustColumnsAction = make(
+        "AdjustColumnsAction", "&Add/delete &user columns ...",
+        "Switches standard columns on and off, adds and deletes user columns", kColumnSettingsHelp);
     connect(AdjustColumnsAction, &QAction::triggered, this, &Tmainform::ShowColumnSettings);
-    DatabaseSortAction = make("DatabaseSortAction", "Sort database", "Sorts the lines by the current column",
-                              kMainWindowHelp);
+    DatabaseSortAction = make("DatabaseSortAction", "Sort database",
+                              "Sorts the lines by the current column", kMainWindowHelp);
     DatabaseSortAction->setIcon(ThemeIcon("view-sort-ascending", QStyle::SP_ArrowDown));
     connect(DatabaseSortAction, &QAction::triggered, this, &Tmainform::SortByCurrentColumn);
 
-    HelpContentsAction = make("HelpContentsAction", "&Help topics", "Shows the help topics", kMainWindowHelp);
+    HelpContentsAction =
+        make("HelpContentsAction", "&Help topics", "Shows the help topics", kMainWindowHelp);
     HelpContentsAction->setIcon(ThemeIcon("help-contents", QStyle::SP_DialogHelpButton));
     connect(HelpContentsAction, &QAction::triggered, this, [] { ShowHelpContents(); });
     HelpContextAction = make("HelpContextAction", "&Context help",
@@ -256,24 +271,29 @@ void Tmainform::CreateActions() {
     HelpContextAction->setCheckable(true);
     HelpContextAction->setIcon(ThemeIcon("help-whatsthis", QStyle::SP_TitleBarContextHelpButton));
     connect(HelpContextAction, &QAction::toggled, m_contextHelp, &TContextHelpMode::SetEnabled);
-    connect(m_contextHelp, &TContextHelpMode::enabledChanged, HelpContextAction, &QAction::setChecked);
-    AboutAction = make("AboutAction", "&About Shelvio ...", "Shows the program's version", kMainWindowHelp);
+    connect(m_contextHelp, &TContextHelpMode::enabledChanged, HelpContextAction,
+            &QAction::setChecked);
+    AboutAction =
+        make("AboutAction", "&About Shelvio ...", "Shows the program's version", kMainWindowHelp);
     connect(AboutAction, &QAction::triggered, this, [this] {
-        QMessageBox::about(this, QStringLiteral("About Shelvio"),
-                           QStringLiteral("<h3>Shelvio %1</h3><p>A catalogue manager for ZX Spectrum "
-                                          "software.</p>")
-                               .arg(QStringLiteral(SHELVIO_VERSION)));
+        QMessageBox::about(
+            this, QStringLiteral("About Shelvio"),
+            QStringLiteral("<h3>Shelvio %1</h3><p>A catalogue manager for ZX Spectrum "
+                           "software.</p>")
+                .arg(QStringLiteral(SHELVIO_VERSION)));
     });
-    RunGameAction = make("RunGameAction", "&Runs current game/file",
-                         "runs the current game/file with the associated application", kMainWindowHelp);
+    RunGameAction =
+        make("RunGameAction", "&Runs current game/file",
+             "runs the current game/file with the associated application", kMainWindowHelp);
     RunGameAction->setIcon(ThemeIcon("media-playback-start", QStyle::SP_MediaPlay));
     connect(RunGameAction, &QAction::triggered, this, &Tmainform::RunCurrentLine);
-    LoadGameAction = make("LoadGameAction", "&Loads the current game/file", "loads the current game/file",
-                          kMainWindowHelp);
+    LoadGameAction = make("LoadGameAction", "&Loads the current game/file",
+                          "loads the current game/file", kMainWindowHelp);
     LoadGameAction->setIcon(ThemeIcon("document-import", QStyle::SP_ArrowUp));
     LoadGameAction->setCheckable(true);
     connect(LoadGameAction, &QAction::triggered, this, &Tmainform::LoadCurrentLine);
-    HoldAction = make("holdbutton", "&Hold load button", "fixes the load button state", kMainWindowHelp);
+    HoldAction =
+        make("holdbutton", "&Hold load button", "fixes the load button state", kMainWindowHelp);
     HoldAction->setCheckable(true);
     HoldAction->setIcon(ThemeIcon("object-locked", QStyle::SP_DialogApplyButton));
     connect(HoldAction, &QAction::toggled, this, [this](bool down) {
@@ -284,12 +304,13 @@ void Tmainform::CreateActions() {
     connect(OptionsAction, &QAction::triggered, this,
             [this] { m_optionsDialog->ShowOptions(m_settings, *m_gamesView, *m_directoriesView); });
 
-    ReactivateMenuAction = make("ReactivateMenuAction", "&Reactivate main menu bar", "Shows the main menu bar again",
-                                kMainWindowHelp);
+    ReactivateMenuAction = make("ReactivateMenuAction", "&Reactivate main menu bar",
+                                "Shows the main menu bar again", kMainWindowHelp);
     connect(ReactivateMenuAction, &QAction::triggered, this, [this] { m_menuToolbar->show(); });
 
     ChooseSaveFileName = [this] {
-        QFileDialog dialog(this, QStringLiteral("Save database as"), QString(), QString::fromLatin1(kDatabaseFilter));
+        QFileDialog dialog(this, QStringLiteral("Save database as"), QString(),
+                           QString::fromLatin1(kDatabaseFilter));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("ldb"));
         if (!CurrentDatabaseFile().empty())
@@ -314,7 +335,8 @@ void Tmainform::CreateActions() {
     };
     ChooseOpenFileName = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Open database"), QString(),
-                                            QString::fromLatin1(kDatabaseFilter) + QStringLiteral(";;All files (*)"));
+                                            QString::fromLatin1(kDatabaseFilter) +
+                                                QStringLiteral(";;All files (*)"));
     };
 }
 
@@ -350,7 +372,8 @@ void Tmainform::CreateMenus() {
     // Fills the catalogue from a folder of Spectrum files (and its archives).
     QAction* importFolder = database->addAction(QStringLiteral("Import &folder ..."));
     importFolder->setObjectName(QStringLiteral("ImportFolderAction"));
-    importFolder->setStatusTip(QStringLiteral("Adds every Spectrum file of a folder; a second scan updates the lines"));
+    importFolder->setStatusTip(
+        QStringLiteral("Adds every Spectrum file of a folder; a second scan updates the lines"));
     connect(importFolder, &QAction::triggered, this, [this] {
         TMergeResult result;
         if (ImportFolder(this, m_document, *m_progressForm, result))
@@ -394,7 +417,8 @@ void Tmainform::CreateMenus() {
     addToolBar(Qt::TopToolBarArea, m_fileToolbar);
 
     // Without a visible menu bar the window keeps its shortcuts.
-    addActions({FileNewAction, FileOpenAction, FileSaveAction, FileSaveAsAction, FileExit, HelpContextAction});
+    addActions({FileNewAction, FileOpenAction, FileSaveAction, FileSaveAsAction, FileExit,
+                HelpContextAction});
 }
 
 void Tmainform::showEvent(QShowEvent* event) {
@@ -488,13 +512,15 @@ bool Tmainform::OpenDatabase(const std::string& file) {
     if (!QuerySaveChanges())
         return false;
     if (!QFileInfo::exists(QString::fromStdString(file))) {
-        UserInterface().ShowDetailedMessage("The file does not exist!", "File: " + file + "\nReason: no such file");
+        UserInterface().ShowDetailedMessage("The file does not exist!",
+                                            "File: " + file + "\nReason: no such file");
         return false;
     }
     std::string error;
     if (!m_document.Open(file, error)) {
         statusBar()->showMessage(QString::fromStdString(file + ": " + error));
-        UserInterface().ShowDetailedMessage("File loading error!", "File: " + file + "\nReason: " + error);
+        UserInterface().ShowDetailedMessage("File loading error!",
+                                            "File: " + file + "\nReason: " + error);
         return false;
     }
     m_settings.RecentFiles.Add(file);
@@ -564,7 +590,8 @@ void Tmainform::BuildRecentFilesMenu() {
     m_recentMenu->clear();
     const QFontMetrics metrics(m_recentMenu->font());
     const auto measure = [&metrics](std::string_view text) {
-        return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        return metrics.horizontalAdvance(
+            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     };
     for (const std::string& file : m_settings.RecentFiles.Items()) {
         const QString caption = Text(MinimizeName(file, measure, 240));
@@ -596,13 +623,15 @@ void Tmainform::UpdateStatus() {
     const bool games = m_pages->currentIndex() == 0;
     TDatabaseGrid& table = games ? m_catalogue.DetectionTable() : m_catalogue.DirectoriesTable();
     m_status->setText(QString::fromStdString(StatusText(table, games ? "files" : "directories")));
-    m_fileLabel->setText(CurrentDatabaseFile().empty() ? QStringLiteral("(new database)")
-                                                       : QString::fromStdString(CurrentDatabaseFile()));
+    m_fileLabel->setText(CurrentDatabaseFile().empty()
+                             ? QStringLiteral("(new database)")
+                             : QString::fromStdString(CurrentDatabaseFile()));
     UpdateLineActions();
     // The caption names the open catalogue after the prefix siblings look for.
     setWindowTitle(QStringLiteral("Shelvio    ") +
-                   (CurrentDatabaseFile().empty() ? QString()
-                                                  : QFileInfo(QString::fromStdString(CurrentDatabaseFile())).fileName()) +
+                   (CurrentDatabaseFile().empty()
+                        ? QString()
+                        : QFileInfo(QString::fromStdString(CurrentDatabaseFile())).fileName()) +
                    QStringLiteral("[*]"));
 }
 
@@ -620,9 +649,9 @@ bool Tmainform::OwnerDrawGamesCell(QPainter* painter, const QStyleOptionViewItem
                                    const QString& column, const QString& text) {
     if (PaintCodedCell(painter, option, column, option.index.row() + 1))
         return false;
-    static const QStringList fileColumns = {QStringLiteral("File name"), QStringLiteral("Archive"),
-                                            QStringLiteral("Inlay card"), QStringLiteral("Extra screen"),
-                                            QStringLiteral("Pokes"), QStringLiteral("Extra info")};
+    static const QStringList fileColumns = {
+        QStringLiteral("File name"),    QStringLiteral("Archive"), QStringLiteral("Inlay card"),
+        QStringLiteral("Extra screen"), QStringLiteral("Pokes"),   QStringLiteral("Extra info")};
     if (text.isEmpty() || !fileColumns.contains(column, Qt::CaseInsensitive))
         return true;
     // An "Archive" cell may name a folder inside the archive after a backslash.
@@ -649,7 +678,8 @@ void Tmainform::RunCurrentLine() {
     TDatabaseGrid& games = m_catalogue.DetectionTable();
     const int row = games.Row();
     std::string report;
-    SetLocationFlags(games, row, RunLine(games, row, m_executionOptions->Associations(), nullptr, &report));
+    SetLocationFlags(games, row,
+                     RunLine(games, row, m_executionOptions->Associations(), nullptr, &report));
     if (!report.empty())
         statusBar()->showMessage(QString::fromStdString(report), 10000);
 }
@@ -673,13 +703,16 @@ void Tmainform::ChooseGameFile(int row) {
     const std::string archive(games.Cell(games.ColumnIndex("Archive"), row));
     const std::string archiveName = archive.substr(0, archive.find('\\'));
     const std::string current =
-        folder + (!archiveName.empty() && QFileInfo::exists(QString::fromStdString(folder + archiveName))
-                      ? archiveName
-                      : std::string(games.Cell(games.ColumnIndex("File name"), row)));
+        folder +
+        (!archiveName.empty() && QFileInfo::exists(QString::fromStdString(folder + archiveName))
+             ? archiveName
+             : std::string(games.Cell(games.ColumnIndex("File name"), row)));
 
     // All Spectrum formats and all files, the line's own format chosen.
-    const std::uint16_t flags = kFilterAllSupported | kCategoryArchive | kCategorySpectrum | kFilterAllFiles;
-    const TOpenDialogSetup setup = PrepareOpenDialog(current, FormatIndexOf(current), flags, TFormatSet());
+    const std::uint16_t flags =
+        kFilterAllSupported | kCategoryArchive | kCategorySpectrum | kFilterAllFiles;
+    const TOpenDialogSetup setup =
+        PrepareOpenDialog(current, FormatIndexOf(current), flags, TFormatSet());
     const QString path = ChooseGameFileName(setup);
     if (path.isEmpty())
         return;
@@ -693,14 +726,16 @@ void Tmainform::ChooseGameFile(int row) {
     std::string archiveCell;
     // Whatever the archive reader can read opens the member choice.
     if (IsReadableArchive(name)) {
-        const std::string member = ChooseMember(chosen.absoluteFilePath().toStdString(),
-                                                MaskList(TFormatSet(), kCategorySpectrum), ChooseArchiveMember);
+        const std::string member =
+            ChooseMember(chosen.absoluteFilePath().toStdString(),
+                         MaskList(TFormatSet(), kCategorySpectrum), ChooseArchiveMember);
         if (member.empty())
             return;
         fileName = member;
         archiveCell = name + "\\";
     }
-    LinkDirectory(games, "Directory", row, chosenFolder, "Directory", m_catalogue.DirectoriesTable());
+    LinkDirectory(games, "Directory", row, chosenFolder, "Directory",
+                  m_catalogue.DirectoriesTable());
     games.SetCell(games.ColumnIndex("File name"), row, fileName);
     games.SetCell(games.ColumnIndex("Archive"), row, archiveCell);
     SetLock(games, row, true);
@@ -712,10 +747,13 @@ void Tmainform::ChooseDirectory(int row) {
     TDatabaseGrid& table = m_catalogue.DirectoriesTable();
     const int col = table.ColumnIndex("Directory");
     const QString start = Text(table.Cell(col, row));
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder..."), start);
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder..."), start);
     if (folder.isEmpty())
         return;
-    table.EditCell(col, row, (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')).toStdString());
+    table.EditCell(
+        col, row,
+        (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')).toStdString());
 }
 
 void Tmainform::ChooseGamesCellFile(int col, int row) {
@@ -732,7 +770,8 @@ void Tmainform::ChooseGamesCellFile(int col, int row) {
     }
     // The detail files of a line are chosen here; the coded columns get their
     // own dialogs.
-    static const char* const detailColumns[] = {"Inlay card", "Extra screen", "Pokes", "Extra info"};
+    static const char* const detailColumns[] = {"Inlay card", "Extra screen", "Pokes",
+                                                "Extra info"};
     if (std::none_of(std::begin(detailColumns), std::end(detailColumns),
                      [&](const char* name) { return SameTextAscii(table.ColumnName(col), name); }))
         return;

@@ -2,12 +2,12 @@
 // The main window: the games and directories pages, the database file
 // commands, the settings, menus, toolbars and help.
 
+#include "archives/zipfiles.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/cataloguedocument.h"
 #include "catalogue/linemarking.h"
 #include "catalogue/mainsettings.h"
 #include "formats/supportedfilelist.h"
-#include "archives/zipfiles.h"
 
 #include <QMainWindow>
 
@@ -128,8 +128,8 @@ private:
     void CreateLineMenus(QMenu* database, QMenu* view);
     void ConnectLineEvents(TDatabaseGridView* view);
     void ApplyMarkedOnlyFilter();
-    bool PaintCodedCell(QPainter* painter, const class QStyleOptionViewItem& option, const QString& column,
-                        int row);
+    bool PaintCodedCell(QPainter* painter, const class QStyleOptionViewItem& option,
+                        const QString& column, int row);
 
     void CreateActions();
     void CreateMenus();

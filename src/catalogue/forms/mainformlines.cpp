@@ -66,14 +66,15 @@ QWidget* PageWithSearchRow(QWidget* parent, TDatabaseGridView* view, TSearchRow*
     return page;
 }
 
-}  // namespace
+} // namespace
 
 void Tmainform::CreateLinePages() {
     m_gamesSearch = new TSearchRow(*m_gamesView, m_pages);
     m_gamesSearch->setObjectName(QStringLiteral("DetectionSearchGrid"));
     m_directoriesSearch = new TSearchRow(*m_directoriesView, m_pages);
     m_directoriesSearch->setObjectName(QStringLiteral("DirectoriesSearchGrid"));
-    m_pages->addTab(PageWithSearchRow(m_pages, m_gamesView, m_gamesSearch), QStringLiteral("Detected games"));
+    m_pages->addTab(PageWithSearchRow(m_pages, m_gamesView, m_gamesSearch),
+                    QStringLiteral("Detected games"));
     m_pages->addTab(PageWithSearchRow(m_pages, m_directoriesView, m_directoriesSearch),
                     QStringLiteral("Detected directories"));
 
@@ -94,9 +95,11 @@ void Tmainform::CreateLinePages() {
         TDatabaseGrid& games = m_catalogue.DetectionTable();
         const std::string& column = games.ColumnName(col);
         if (SameTextAscii(column, "Flags"))
-            return ToDisplayString(CodedCellDescription(FlagItems(), std::string(games.Cell(col, row))));
+            return ToDisplayString(
+                CodedCellDescription(FlagItems(), std::string(games.Cell(col, row))));
         if (SameTextAscii(column, "Joysticks"))
-            return ToDisplayString(CodedCellDescription(JoystickItems(), std::string(games.Cell(col, row))));
+            return ToDisplayString(
+                CodedCellDescription(JoystickItems(), std::string(games.Cell(col, row))));
         return ToDisplayString(games.DisplayText(col, row));
     };
     m_directoriesView->OwnerDrawnToolTip = [this](int col, int row) {
@@ -108,22 +111,30 @@ void Tmainform::CreateLinePages() {
 
 void Tmainform::ConnectLineEvents(TDatabaseGridView* view) {
     TDatabaseGrid& table = view->Table();
-    connect(view, &TDatabaseGridView::linePressed, this, [this, &table](int row, Qt::KeyboardModifiers modifiers) {
-        m_marking.MousePress(table, row, modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier);
-    });
-    connect(view, &TDatabaseGridView::lineReleased, this, [this, &table] { m_marking.MouseRelease(table); });
-    connect(view, &TDatabaseGridView::markKeyDown, this, [this, &table](int key, Qt::KeyboardModifiers modifiers) {
-        m_marking.KeyDown(table, MarkKey(key), modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier);
-    });
-    connect(view, &TDatabaseGridView::markKeyUp, this, [this, &table](int key, Qt::KeyboardModifiers modifiers) {
-        // The action for "moving cursor" runs when the current line changes.
-        m_marking.KeyUp(table, MarkKey(key), modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier);
-    });
-    connect(view, &TDatabaseGridView::headerSortRequested, this, [view](int col, Qt::SortOrder order) {
-        TDatabaseGrid& sorted = view->Table();
-        sorted.SelectCell(col, sorted.Row());
-        ::SortByCurrentColumn(sorted, order == Qt::DescendingOrder);
-    });
+    connect(view, &TDatabaseGridView::linePressed, this,
+            [this, &table](int row, Qt::KeyboardModifiers modifiers) {
+                m_marking.MousePress(table, row, modifiers & Qt::ShiftModifier,
+                                     modifiers & Qt::ControlModifier);
+            });
+    connect(view, &TDatabaseGridView::lineReleased, this,
+            [this, &table] { m_marking.MouseRelease(table); });
+    connect(view, &TDatabaseGridView::markKeyDown, this,
+            [this, &table](int key, Qt::KeyboardModifiers modifiers) {
+                m_marking.KeyDown(table, MarkKey(key), modifiers & Qt::ShiftModifier,
+                                  modifiers & Qt::ControlModifier);
+            });
+    connect(view, &TDatabaseGridView::markKeyUp, this,
+            [this, &table](int key, Qt::KeyboardModifiers modifiers) {
+                // The action for "moving cursor" runs when the current line changes.
+                m_marking.KeyUp(table, MarkKey(key), modifiers & Qt::ShiftModifier,
+                                modifiers & Qt::ControlModifier);
+            });
+    connect(view, &TDatabaseGridView::headerSortRequested, this,
+            [view](int col, Qt::SortOrder order) {
+                TDatabaseGrid& sorted = view->Table();
+                sorted.SelectCell(col, sorted.Row());
+                ::SortByCurrentColumn(sorted, order == Qt::DescendingOrder);
+            });
     connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& position) {
         const QModelIndex index = view->indexAt(position);
         if (index.isValid())
@@ -131,7 +142,8 @@ void Tmainform::ConnectLineEvents(TDatabaseGridView* view) {
         UpdateLineActions();
         m_lineMenu->exec(view->viewport()->mapToGlobal(position));
     });
-    connect(&view->GridModel(), &TDatabaseGridModel::currentCellChanged, this, [this] { UpdateLineActions(); });
+    connect(&view->GridModel(), &TDatabaseGridModel::currentCellChanged, this,
+            [this] { UpdateLineActions(); });
     // Sorting and deleting reset the view, which shows every line again.
     connect(&view->GridModel(), &TDatabaseGridModel::structureChanged, this, [this] {
         if (ShowMarkedOnlyAction && ShowMarkedOnlyAction->isChecked())
@@ -140,24 +152,26 @@ void Tmainform::ConnectLineEvents(TDatabaseGridView* view) {
 }
 
 void Tmainform::CreateLineActions() {
-    auto make = [this](QAction*& action, const char* objectName, const char* caption, const char* hint, int help) {
+    auto make = [this](QAction*& action, const char* objectName, const char* caption,
+                       const char* hint, int help) {
         action = new QAction(QString::fromUtf8(caption), this);
         action->setObjectName(QString::fromLatin1(objectName));
         action->setStatusTip(QString::fromUtf8(hint));
         action->setToolTip(QString::fromUtf8(hint));
         SetHelpContext(action, help);
-        addAction(action);  // the shortcuts work without a visible menu bar too
+        addAction(action); // the shortcuts work without a visible menu bar too
         return action;
     };
-    make(AddLineAction, "AddLineAction", "&Add new line", "adds a new line at the end of the table", kLinesHelp);
+    make(AddLineAction, "AddLineAction", "&Add new line", "adds a new line at the end of the table",
+         kLinesHelp);
     AddLineAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
     AddLineAction->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
     connect(AddLineAction, &QAction::triggered, this, [this] {
         AddLine(ActiveTable().Table());
         ActiveTable().setFocus();
     });
-    make(InsertLineAction, "InsertLineAction", "&Insert new line", "inserts a new line above the current line",
-         kLinesHelp);
+    make(InsertLineAction, "InsertLineAction", "&Insert new line",
+         "inserts a new line above the current line", kLinesHelp);
     InsertLineAction->setShortcut(QKeySequence(Qt::Key_Insert));
     connect(InsertLineAction, &QAction::triggered, this, [this] {
         InsertLine(ActiveTable().Table());
@@ -171,8 +185,8 @@ void Tmainform::CreateLineActions() {
         DeleteLines(ActiveTable().Table(), UserInterface());
         ApplyMarkedOnlyFilter();
     });
-    make(LockAction, "LockAction", "&Lock line", "locks the current line, so that imports leave it alone",
-         kLinesHelp);
+    make(LockAction, "LockAction", "&Lock line",
+         "locks the current line, so that imports leave it alone", kLinesHelp);
     LockAction->setCheckable(true);
     LockAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     connect(LockAction, &QAction::triggered, this, [this] {
@@ -180,27 +194,35 @@ void Tmainform::CreateLineActions() {
         SetLock(games, games.Row(), !IsLocked(games, games.Row()));
         UpdateLineActions();
     });
-    make(ToggleMarkAction, "ToggleMarkAction", "&Mark line", "marks or unmarks the current line", kLinesHelp);
-    ToggleMarkAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
-    connect(ToggleMarkAction, &QAction::triggered, this, [this] { ToggleMark(ActiveTable().Table()); });
-    make(MarkAllAction, "MarkAllAction", "Mark a&ll lines", "marks every line of the table", kLinesHelp);
-    MarkAllAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
-    connect(MarkAllAction, &QAction::triggered, this, [this] { SetAllMarks(ActiveTable().Table(), true); });
-    make(UnmarkAllAction, "UnmarkAllAction", "U&nmark all lines", "removes every mark of the table", kLinesHelp);
-    connect(UnmarkAllAction, &QAction::triggered, this, [this] { SetAllMarks(ActiveTable().Table(), false); });
-    make(SelectNextAction, "SelectNextAction", "Select &next marked line", "selects the next marked line",
+    make(ToggleMarkAction, "ToggleMarkAction", "&Mark line", "marks or unmarks the current line",
          kLinesHelp);
+    ToggleMarkAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
+    connect(ToggleMarkAction, &QAction::triggered, this,
+            [this] { ToggleMark(ActiveTable().Table()); });
+    make(MarkAllAction, "MarkAllAction", "Mark a&ll lines", "marks every line of the table",
+         kLinesHelp);
+    MarkAllAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    connect(MarkAllAction, &QAction::triggered, this,
+            [this] { SetAllMarks(ActiveTable().Table(), true); });
+    make(UnmarkAllAction, "UnmarkAllAction", "U&nmark all lines", "removes every mark of the table",
+         kLinesHelp);
+    connect(UnmarkAllAction, &QAction::triggered, this,
+            [this] { SetAllMarks(ActiveTable().Table(), false); });
+    make(SelectNextAction, "SelectNextAction", "Select &next marked line",
+         "selects the next marked line", kLinesHelp);
     SelectNextAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
-    connect(SelectNextAction, &QAction::triggered, this, [this] { ActiveTable().Table().GotoNextMarked(true); });
+    connect(SelectNextAction, &QAction::triggered, this,
+            [this] { ActiveTable().Table().GotoNextMarked(true); });
     make(SelectPreviousAction, "SelectPreviousAction", "Select &previous marked line",
          "selects the previous marked line", kLinesHelp);
     SelectPreviousAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
     connect(SelectPreviousAction, &QAction::triggered, this,
             [this] { ActiveTable().Table().GotoPreviousMarked(true); });
-    make(MarkUsageAction, "MarkUsageAction", "Mark &used entries", "marks the folders that games refer to",
-         kLinesHelp);
+    make(MarkUsageAction, "MarkUsageAction", "Mark &used entries",
+         "marks the folders that games refer to", kLinesHelp);
     connect(MarkUsageAction, &QAction::triggered, this, [this] {
-        MarkReferenced(m_catalogue.DirectoriesTable(), m_catalogue.DetectionTable(), "Directory", Progress());
+        MarkReferenced(m_catalogue.DirectoriesTable(), m_catalogue.DetectionTable(), "Directory",
+                       Progress());
         ApplyMarkedOnlyFilter();
     });
 
@@ -211,13 +233,15 @@ void Tmainform::CreateLineActions() {
     make(AndOrAction, "AndOrAction", "&And/or search method",
          "toggles search method for the search values in the bottom line", kSearchHelp);
     AndOrAction->setCheckable(true);
-    make(SearchAction, "SearchAction", "&Search values", "searches the values entered in the bottom line",
-         kSearchHelp);
+    make(SearchAction, "SearchAction", "&Search values",
+         "searches the values entered in the bottom line", kSearchHelp);
     SearchAction->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
     connect(SearchAction, &QAction::triggered, this, &Tmainform::SearchValues);
-    make(FindAction, "FindAction", "&Find ...", "moves to the search row under the table", kSearchHelp);
+    make(FindAction, "FindAction", "&Find ...", "moves to the search row under the table",
+         kSearchHelp);
     FindAction->setShortcut(QKeySequence::Find);
-    connect(FindAction, &QAction::triggered, this, [this] { ActiveSearchRow().EditCurrentColumn(); });
+    connect(FindAction, &QAction::triggered, this,
+            [this] { ActiveSearchRow().EditCurrentColumn(); });
 
     make(ShowMarkedOnlyAction, "ShowMarkedOnlyAction", "Show marked lines only",
          "hides the lines that are not marked", kLinesHelp);
@@ -225,14 +249,17 @@ void Tmainform::CreateLineActions() {
     connect(ShowMarkedOnlyAction, &QAction::toggled, this, &Tmainform::ApplyMarkedOnlyFilter);
 
     make(NextPageAction, "NextPageAction", "Next page", "shows the other table", kLinesHelp);
-    NextPageAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
+    NextPageAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
     connect(NextPageAction, &QAction::triggered, this,
             [this] { m_pages->setCurrentIndex((m_pages->currentIndex() + 1) % m_pages->count()); });
-    make(PreviousPageAction, "PreviousPageAction", "Previous page", "shows the other table", kLinesHelp);
-    PreviousPageAction->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
+    make(PreviousPageAction, "PreviousPageAction", "Previous page", "shows the other table",
+         kLinesHelp);
+    PreviousPageAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                      QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
     connect(PreviousPageAction, &QAction::triggered, this, [this] {
-        m_pages->setCurrentIndex((m_pages->currentIndex() + m_pages->count() - 1) % m_pages->count());
+        m_pages->setCurrentIndex((m_pages->currentIndex() + m_pages->count() - 1) %
+                                 m_pages->count());
     });
 
     for (TDatabaseGrid* table : {&m_catalogue.DetectionTable(), &m_catalogue.DirectoriesTable()}) {
@@ -297,7 +324,8 @@ TSearchRow& Tmainform::ActiveSearchRow() const {
 
 void Tmainform::SearchValues() {
     TDatabaseGridView& view = ActiveTable();
-    SearchLines(view.Table(), ActiveSearchRow().Values(), AndOrAction->isChecked(), WildcardSearchAction->isChecked());
+    SearchLines(view.Table(), ActiveSearchRow().Values(), AndOrAction->isChecked(),
+                WildcardSearchAction->isChecked());
     ApplyMarkedOnlyFilter();
     view.setFocus();
 }
@@ -314,10 +342,12 @@ void Tmainform::UpdateLineActions() {
     TDatabaseGrid& detection = m_catalogue.DetectionTable();
     LockAction->setEnabled(games && detection.ColumnIndex("Flags") >= 0);
     LockAction->setChecked(IsLocked(detection, detection.Row()));
-    AndOrAction->setIcon(QIcon::fromTheme(AndOrAction->isChecked() ? QStringLiteral("format-justify-fill")
-                                                                   : QStringLiteral("format-justify-left")));
+    AndOrAction->setIcon(QIcon::fromTheme(AndOrAction->isChecked()
+                                              ? QStringLiteral("format-justify-fill")
+                                              : QStringLiteral("format-justify-left")));
     if (m_status)
-        m_status->setText(QString::fromStdString(StatusText(table, games ? "files" : "directories")));
+        m_status->setText(
+            QString::fromStdString(StatusText(table, games ? "files" : "directories")));
 }
 
 void Tmainform::ApplyMarkedOnlyFilter() {
@@ -347,8 +377,9 @@ void Tmainform::EditCodedCell(int col, int row) {
         games.SetCell(col, row, text);
         games.SetHasChanged(true);
     } else if (SameTextAscii(column, "Joysticks") || SameTextAscii(column, "Coded problems")) {
-        TCodedSelectionForm& form = SameTextAscii(column, "Joysticks") ? static_cast<TCodedSelectionForm&>(*m_joystickForm)
-                                                                        : *m_problemForm;
+        TCodedSelectionForm& form = SameTextAscii(column, "Joysticks")
+                                        ? static_cast<TCodedSelectionForm&>(*m_joystickForm)
+                                        : *m_problemForm;
         if (!form.Edit(text))
             return;
         games.SetCell(col, row, text);
@@ -358,8 +389,8 @@ void Tmainform::EditCodedCell(int col, int row) {
     UpdateLineActions();
 }
 
-bool Tmainform::PaintCodedCell(QPainter* painter, const QStyleOptionViewItem& option, const QString& column,
-                               int row) {
+bool Tmainform::PaintCodedCell(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QString& column, int row) {
     const bool flags = column.compare(QStringLiteral("Flags"), Qt::CaseInsensitive) == 0;
     const bool joysticks = column.compare(QStringLiteral("Joysticks"), Qt::CaseInsensitive) == 0;
     if (!flags && !joysticks)

@@ -28,11 +28,14 @@ constexpr int kOptionsHelp = 160;
 constexpr int kApplicationsHelp = 60;
 
 const QStringList kClickChoices = {"only selects the file", "opens the file with Tessarok",
-                                   "opens the file with Glimmerd", "opens the file with Tessarok and Glimmerd"};
-const QStringList kCursorChoices = {"only selects the file", "opens file with Tessarok", "opens file with Glimmerd",
+                                   "opens the file with Glimmerd",
+                                   "opens the file with Tessarok and Glimmerd"};
+const QStringList kCursorChoices = {"only selects the file", "opens file with Tessarok",
+                                    "opens file with Glimmerd",
                                     "opens file with Tessarok and Glimmerd"};
-const QStringList kDoubleClickChoices = {"does nothing", "runs the file", "opens the file with Tessarok",
-                                         "opens the file with Glimmerd", "opens the file with Tessarok and Glimmerd"};
+const QStringList kDoubleClickChoices = {
+    "does nothing", "runs the file", "opens the file with Tessarok", "opens the file with Glimmerd",
+    "opens the file with Tessarok and Glimmerd"};
 const QStringList kKeyChoices = {"does nothing",
                                  "runs the file",
                                  "toggle mark",
@@ -63,12 +66,14 @@ struct TNamedColour {
 };
 std::vector<TNamedColour> NamedColours() {
     std::vector<TNamedColour> colours = {
-        {"Black", QColor(0, 0, 0)},       {"Maroon", QColor(128, 0, 0)},   {"Green", QColor(0, 128, 0)},
-        {"Olive", QColor(128, 128, 0)},   {"Navy", QColor(0, 0, 128)},     {"Purple", QColor(128, 0, 128)},
-        {"Teal", QColor(0, 128, 128)},    {"Gray", QColor(128, 128, 128)}, {"Silver", QColor(192, 192, 192)},
-        {"Red", QColor(255, 0, 0)},       {"Lime", QColor(0, 255, 0)},     {"Yellow", QColor(255, 255, 0)},
-        {"Blue", QColor(0, 0, 255)},      {"Fuchsia", QColor(255, 0, 255)}, {"Aqua", QColor(0, 255, 255)},
-        {"White", QColor(255, 255, 255)},
+        {"Black", QColor(0, 0, 0)},        {"Maroon", QColor(128, 0, 0)},
+        {"Green", QColor(0, 128, 0)},      {"Olive", QColor(128, 128, 0)},
+        {"Navy", QColor(0, 0, 128)},       {"Purple", QColor(128, 0, 128)},
+        {"Teal", QColor(0, 128, 128)},     {"Gray", QColor(128, 128, 128)},
+        {"Silver", QColor(192, 192, 192)}, {"Red", QColor(255, 0, 0)},
+        {"Lime", QColor(0, 255, 0)},       {"Yellow", QColor(255, 255, 0)},
+        {"Blue", QColor(0, 0, 255)},       {"Fuchsia", QColor(255, 0, 255)},
+        {"Aqua", QColor(0, 255, 255)},     {"White", QColor(255, 255, 255)},
     };
     const QPalette palette;
     colours.push_back({"Highlight", palette.color(QPalette::Highlight)});
@@ -96,9 +101,10 @@ QLabel* PageTitle(const char* text, QWidget* parent) {
     return title;
 }
 
-}  // namespace
+} // namespace
 
-Toptionsform::Toptionsform(TApplicationAssociations& associations, QWidget* parent) : QDialog(parent) {
+Toptionsform::Toptionsform(TApplicationAssociations& associations, QWidget* parent)
+    : QDialog(parent) {
     setObjectName(QStringLiteral("optionsform"));
     setWindowTitle(QStringLiteral("options ..."));
     SetHelpContext(this, kOptionsHelp);
@@ -118,7 +124,8 @@ Toptionsform::Toptionsform(TApplicationAssociations& associations, QWidget* pare
 
     // A parent node shows the same page as its child.
     const auto addNode = [this](QTreeWidgetItem* parentItem, const char* text, int page) {
-        auto* item = parentItem != nullptr ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(m_tree);
+        auto* item =
+            parentItem != nullptr ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(m_tree);
         item->setText(0, QString::fromUtf8(text));
         item->setData(0, Qt::UserRole, page);
         return item;
@@ -186,9 +193,11 @@ QWidget* Toptionsform::MakeDisplayPage() {
     colourRow->addWidget(m_colourBox, 1);
     colourRow->addWidget(m_colourSample);
     connect(m_colourBox, &QComboBox::activated, this, [this](int index) {
-        if (m_colourBox->itemText(index) == QLatin1String(kCustomColour) && !m_colourBox->itemData(index).isValid()) {
-            const QColor chosen = QColorDialog::getColor(
-                m_colourBox->itemData(m_lastColourIndex).value<QColor>(), this, QStringLiteral("Colour"));
+        if (m_colourBox->itemText(index) == QLatin1String(kCustomColour) &&
+            !m_colourBox->itemData(index).isValid()) {
+            const QColor chosen =
+                QColorDialog::getColor(m_colourBox->itemData(m_lastColourIndex).value<QColor>(),
+                                       this, QStringLiteral("Colour"));
             if (chosen.isValid())
                 SelectColour(FromQColor(chosen));
             else
@@ -251,7 +260,8 @@ void Toptionsform::ChooseFont() {
     QFont font(m_fontBox->currentFont().family());
     font.setPointSize(StrToIntDefTrim(m_fontSize->text().toStdString(), 8));
     bool accepted = false;
-    const QFont chosen = QFontDialog::getFont(&accepted, font, this, QStringLiteral("Database font"));
+    const QFont chosen =
+        QFontDialog::getFont(&accepted, font, this, QStringLiteral("Database font"));
     if (!accepted)
         return;
     m_fontBox->setCurrentFont(chosen);
@@ -260,7 +270,8 @@ void Toptionsform::ChooseFont() {
 
 void Toptionsform::Preset(const TMainSettings& settings, TColor markedColor) {
     for (std::size_t i = 0; i < m_actions.size(); ++i)
-        m_actions[i]->setCurrentIndex(std::clamp(settings.*kActionRows[i].setting, 0, m_actions[i]->count() - 1));
+        m_actions[i]->setCurrentIndex(
+            std::clamp(settings.*kActionRows[i].setting, 0, m_actions[i]->count() - 1));
     SelectColour(markedColor);
     m_fontBox->setCurrentFont(QFont(QString::fromStdString(settings.DatabaseFontName)));
     m_fontSize->setText(QString::number(settings.DatabaseFontSize));
@@ -274,7 +285,8 @@ void Toptionsform::Collect(TMainSettings& settings, TColor& markedColor) const {
     settings.DatabaseFontSize = StrToIntDefTrim(m_fontSize->text().toStdString(), 8);
 }
 
-bool Toptionsform::ShowOptions(TMainSettings& settings, TDatabaseGridView& games, TDatabaseGridView& directories) {
+bool Toptionsform::ShowOptions(TMainSettings& settings, TDatabaseGridView& games,
+                               TDatabaseGridView& directories) {
     const TColor oldColour = games.Table().MarkedColor();
     Preset(settings, oldColour);
     if (exec() != QDialog::Accepted)

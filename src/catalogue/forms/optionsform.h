@@ -31,7 +31,8 @@ public:
     // Presets the pages from the settings and the tables, shows the dialog and,
     // on OK, takes the seven actions into settings and applies a changed marked
     // colour, font name and size to both tables. True on OK.
-    bool ShowOptions(TMainSettings& settings, TDatabaseGridView& games, TDatabaseGridView& directories);
+    bool ShowOptions(TMainSettings& settings, TDatabaseGridView& games,
+                     TDatabaseGridView& directories);
 
     // The parts ShowOptions uses, for tests.
     void Preset(const TMainSettings& settings, TColor markedColor);

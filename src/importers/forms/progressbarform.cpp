@@ -1,6 +1,5 @@
 #include "importers/forms/progressbarform.h"
 
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -14,13 +13,11 @@ namespace {
 // How often a stoppable operation lets the windows react at most.
 constexpr int kEventIntervalMs = 25;
 
-}  // namespace
+} // namespace
 
 TProgressbarForm::TProgressbarForm(QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_mainWindow(mainWindow),
-      m_bar(new QProgressBar(this)),
-      m_stopButton(new QToolButton(this)) {
+      m_mainWindow(mainWindow), m_bar(new QProgressBar(this)), m_stopButton(new QToolButton(this)) {
     setObjectName(QStringLiteral("ProgressbarForm"));
     setModal(false);
     m_bar->setObjectName(QStringLiteral("ProgressBar"));
@@ -69,8 +66,9 @@ void TProgressbarForm::Start(int maximum, const std::string& caption, bool stopp
 
 void TProgressbarForm::SetPosition(int position) {
     m_bar->setValue(std::clamp(position, m_bar->minimum(), m_bar->maximum()));
-    const QString title =
-        m_savedTitle + QStringLiteral(" (") + QString::number(ProgressPercent(position, m_divisor)) + QStringLiteral(" %)");
+    const QString title = m_savedTitle + QStringLiteral(" (") +
+                          QString::number(ProgressPercent(position, m_divisor)) +
+                          QStringLiteral(" %)");
     // Titles change only when the percentage does; a long loop stays fast.
     if (title != m_shownTitle) {
         m_shownTitle = title;
@@ -106,4 +104,6 @@ void TProgressbarForm::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-void TProgressbarForm::reject() { m_stopped = true; }
+void TProgressbarForm::reject() {
+    m_stopped = true;
+}

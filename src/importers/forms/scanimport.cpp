@@ -5,10 +5,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
-#include <QMessageBox>
 
 TMergeResult ScanIntoCatalogue(QWidget* parent, TCatalogueDocument& document, TProgress& progress,
                                const std::vector<std::string>& paths) {
@@ -26,8 +26,10 @@ TMergeResult ScanIntoCatalogue(QWidget* parent, TCatalogueDocument& document, TP
     return result;
 }
 
-bool ImportFolder(QWidget* parent, TCatalogueDocument& document, TProgress& progress, TMergeResult& result) {
-    const QString folder = QFileDialog::getExistingDirectory(parent, QStringLiteral("Import folder"));
+bool ImportFolder(QWidget* parent, TCatalogueDocument& document, TProgress& progress,
+                  TMergeResult& result) {
+    const QString folder =
+        QFileDialog::getExistingDirectory(parent, QStringLiteral("Import folder"));
     if (folder.isEmpty())
         return false;
     result = ScanIntoCatalogue(parent, document, progress, {folder.toStdString()});
@@ -46,9 +48,10 @@ std::vector<std::string> LocalPaths(const QMimeData* data) {
     return paths;
 }
 
-}  // namespace
+} // namespace
 
-TScanDropFilter::TScanDropFilter(QWidget* target, std::function<void(const std::vector<std::string>&)> dropped)
+TScanDropFilter::TScanDropFilter(QWidget* target,
+                                 std::function<void(const std::vector<std::string>&)> dropped)
     : QObject(target), m_dropped(std::move(dropped)) {
     target->setAcceptDrops(true);
     target->installEventFilter(this);

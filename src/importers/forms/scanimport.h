@@ -21,7 +21,8 @@ TMergeResult ScanIntoCatalogue(QWidget* parent, TCatalogueDocument& document, TP
                                const std::vector<std::string>& paths);
 
 // Asks for a folder and scans it; false when the user cancelled.
-bool ImportFolder(QWidget* parent, TCatalogueDocument& document, TProgress& progress, TMergeResult& result);
+bool ImportFolder(QWidget* parent, TCatalogueDocument& document, TProgress& progress,
+                  TMergeResult& result);
 
 // Accepts files and folders dropped on a widget (install it on a view's
 // viewport) and hands their paths on.

@@ -2,8 +2,8 @@
 
 #include "engine/textcodec.h"
 #include "engine/velmora.h"
-#include "launch/executing.h"
 #include "formats/supportedfilelist.h"
+#include "launch/executing.h"
 #include "ui/contexthelp.h"
 #include "ui/databasegridview.h"
 
@@ -78,7 +78,8 @@ TExecutionOptionsForm::TExecutionOptionsForm(QWidget* parent)
     m_ownAssociations.reset(&m_associations);
 }
 
-TExecutionOptionsForm::TExecutionOptionsForm(TApplicationAssociations& associations, QWidget* parent)
+TExecutionOptionsForm::TExecutionOptionsForm(TApplicationAssociations& associations,
+                                             QWidget* parent)
     : QWidget(parent), m_associations(associations) {
     setObjectName(QStringLiteral("ExecutionOptionsForm"));
     SetHelpContext(this, kHelpContext);
@@ -130,9 +131,9 @@ TExecutionOptionsForm::TExecutionOptionsForm(TApplicationAssociations& associati
 
     m_fallbackEdit = new QLineEdit(this);
     m_fallbackEdit->setObjectName(QStringLiteral("FallbackEmulatorsEdit"));
-    m_fallbackEdit->setToolTip(
-        QStringLiteral("emulators tried in this order when neither a line above nor the desktop names an "
-                       "application for a tape, snapshot or disk file (program names separated by \";\")"));
+    m_fallbackEdit->setToolTip(QStringLiteral(
+        "emulators tried in this order when neither a line above nor the desktop names an "
+        "application for a tape, snapshot or disk file (program names separated by \";\")"));
     auto* fallbackLabel = new QLabel(QStringLiteral("Fallback &emulators:"), this);
     fallbackLabel->setBuddy(m_fallbackEdit);
     auto* fallback = new QHBoxLayout;

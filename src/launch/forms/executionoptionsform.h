@@ -31,7 +31,8 @@ public:
 
     explicit TExecutionOptionsForm(QWidget* parent = nullptr);
     // The page over associations owned elsewhere (the catalogue document).
-    explicit TExecutionOptionsForm(TApplicationAssociations& associations, QWidget* parent = nullptr);
+    explicit TExecutionOptionsForm(TApplicationAssociations& associations,
+                                   QWidget* parent = nullptr);
     ~TExecutionOptionsForm() override;
 
     // The tables the page shows; the runner builds its commands here.

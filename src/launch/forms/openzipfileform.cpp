@@ -16,19 +16,18 @@
 #include <QVBoxLayout>
 
 TOpenZipFileForm::TOpenZipFileForm(QWidget* parent)
-    : QDialog(parent),
-      m_model(new QStandardItemModel(this)),
-      m_views(new QStackedWidget(this)),
-      m_list(new QListView(m_views)),
-      m_details(new QTreeView(m_views)),
+    : QDialog(parent), m_model(new QStandardItemModel(this)), m_views(new QStackedWidget(this)),
+      m_list(new QListView(m_views)), m_details(new QTreeView(m_views)),
       m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
     setObjectName(QStringLiteral("OpenZipFileForm"));
     setWindowTitle(QStringLiteral("Open compressed file..."));
     SetHelpContext(this, 105);
     InstallHelpKey(this);
-    m_model->setHorizontalHeaderLabels({QStringLiteral("File name:"), QStringLiteral("Size:"), QStringLiteral("Type:"),
-                                        QStringLiteral("Time:"), QStringLiteral("Attrs:"), QStringLiteral("CRC:")});
-    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_list), static_cast<QAbstractItemView*>(m_details)}) {
+    m_model->setHorizontalHeaderLabels({QStringLiteral("File name:"), QStringLiteral("Size:"),
+                                        QStringLiteral("Type:"), QStringLiteral("Time:"),
+                                        QStringLiteral("Attrs:"), QStringLiteral("CRC:")});
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(m_list), static_cast<QAbstractItemView*>(m_details)}) {
         view->setModel(m_model);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -47,7 +46,8 @@ TOpenZipFileForm::TOpenZipFileForm(QWidget* parent)
     m_list->setObjectName(QStringLiteral("MembersList"));
     m_views->addWidget(m_list);
     m_views->addWidget(m_details);
-    connect(m_details->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TOpenZipFileForm::UpdateOk);
+    connect(m_details->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TOpenZipFileForm::UpdateOk);
 
     auto* toolbar = new QToolBar(this);
     auto* group = new QActionGroup(this);
@@ -109,13 +109,17 @@ int TOpenZipFileForm::SelectedIndex() const {
 }
 
 void TOpenZipFileForm::SelectIndex(int index) {
-    m_details->selectionModel()->select(m_model->index(index, 0),
-                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_details->selectionModel()->select(
+        m_model->index(index, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-bool TOpenZipFileForm::CanAccept() const { return SelectedIndex() >= 0; }
+bool TOpenZipFileForm::CanAccept() const {
+    return SelectedIndex() >= 0;
+}
 
-void TOpenZipFileForm::UpdateOk() { m_buttons->button(QDialogButtonBox::Ok)->setEnabled(CanAccept()); }
+void TOpenZipFileForm::UpdateOk() {
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(CanAccept());
+}
 
 int TOpenZipFileForm::Choose(const std::string&, const TStringList& memberLines) {
     SetMembers(memberLines);

@@ -13,13 +13,13 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QKeyEvent>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -31,7 +31,8 @@ namespace {
 
 constexpr int kScreenFormat = 11;
 
-QAction* MakeAction(QObject* owner, const char* name, const char* caption, const char* hint, int help) {
+QAction* MakeAction(QObject* owner, const char* name, const char* caption, const char* hint,
+                    int help) {
     auto* action = new QAction(QString::fromUtf8(caption), owner);
     action->setObjectName(QString::fromLatin1(name));
     action->setToolTip(QString::fromUtf8(hint));
@@ -54,9 +55,10 @@ QToolBar* MakeToolBar(QWidget& panel, const char* name, const char* title, int h
     return bar;
 }
 
-}  // namespace
+} // namespace
 
-TDetailDocks::TDetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractItemModel& gamesModel)
+TDetailDocks::TDetailDocks(QMainWindow& window, TDatabaseGrid& games,
+                           QAbstractItemModel& gamesModel)
     : QObject(&window), m_window(window), m_games(games) {
     m_decoder.setMaxThreadCount(1);
 
@@ -66,14 +68,15 @@ TDetailDocks::TDetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractI
     inlayLayout->setContentsMargins(2, 2, 2, 2);
     QLabel* inlayLabel = nullptr;
     m_pictureView = new TPictureView(inlayPanel);
-    m_inlayDock = MakeDock("InlayCardToolWindow", "Inlay card tool window", "Inlay card:", 400, inlayPanel,
-                           &inlayLabel);
+    m_inlayDock = MakeDock("InlayCardToolWindow", "Inlay card tool window", "Inlay card:", 400,
+                           inlayPanel, &inlayLabel);
     inlayLayout->addWidget(inlayLabel);
     inlayLayout->addWidget(m_pictureView, 1);
 
     // Extra screen: the view brings its own label.
     m_screenView = new TScreenView;
-    m_screenDock = MakeDock("ExtraScreenToolWindow", "Extra screen tool window", nullptr, 410, m_screenView, nullptr);
+    m_screenDock = MakeDock("ExtraScreenToolWindow", "Extra screen tool window", nullptr, 410,
+                            m_screenView, nullptr);
 
     // Extra info.
     auto* infoPanel = new QWidget;
@@ -86,7 +89,8 @@ TDetailDocks::TDetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractI
     m_infoView->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_infoView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_infoView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_infoDock = MakeDock("ExtraInfoToolWindow", "Extra info tool window", "Extra info:", 420, infoPanel, &infoLabel);
+    m_infoDock = MakeDock("ExtraInfoToolWindow", "Extra info tool window", "Extra info:", 420,
+                          infoPanel, &infoLabel);
     infoLayout->addWidget(infoLabel);
     infoLayout->addWidget(m_infoView, 1);
 
@@ -95,13 +99,16 @@ TDetailDocks::TDetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractI
     window.addDockWidget(Qt::RightDockWidgetArea, m_infoDock);
 
     // Toolbars and their commands.
-    m_pictureStretchAction = MakeAction(this, "PictureStretchAction", "st&retch picture to window size",
-                                        "toggles the stretching to window size", 2190);
+    m_pictureStretchAction =
+        MakeAction(this, "PictureStretchAction", "st&retch picture to window size",
+                   "toggles the stretching to window size", 2190);
     m_pictureStretchAction->setCheckable(true);
     m_pictureStretchAction->setChecked(true);
-    connect(m_pictureStretchAction, &QAction::triggered, this, [this](bool on) { SetPictureStretch(on); });
-    m_pictureProportionalAction = MakeAction(this, "PictureProportionalAction", "toggle &proportional stretching",
-                                             "toggles the proportional stretching", 2200);
+    connect(m_pictureStretchAction, &QAction::triggered, this,
+            [this](bool on) { SetPictureStretch(on); });
+    m_pictureProportionalAction =
+        MakeAction(this, "PictureProportionalAction", "toggle &proportional stretching",
+                   "toggles the proportional stretching", 2200);
     m_pictureProportionalAction->setCheckable(true);
     m_pictureProportionalAction->setChecked(true);
     connect(m_pictureProportionalAction, &QAction::triggered, this,
@@ -110,7 +117,8 @@ TDetailDocks::TDetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractI
     inlayBar->addAction(m_pictureStretchAction);
     inlayBar->addAction(m_pictureProportionalAction);
 
-    m_fontAction = MakeAction(this, "TextFontAction", "Select &font ...", "select display font", 2210);
+    m_fontAction =
+        MakeAction(this, "TextFontAction", "Select &font ...", "select display font", 2210);
     connect(m_fontAction, &QAction::triggered, this, [this] {
         bool accepted = false;
         const QFont font = QFontDialog::getFont(&accepted, m_infoView->font(), &m_window);
@@ -132,7 +140,8 @@ TDetailDocks::TDetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractI
     screenBar->addAction(m_screenView->GridAction());
     screenBar->addAction(m_screenView->BlinkingAction());
     // The shortcuts work wherever the focus is in the window.
-    window.addActions({m_screenView->ColoursAction(), m_screenView->GridAction(), m_screenView->BlinkingAction()});
+    window.addActions({m_screenView->ColoursAction(), m_screenView->GridAction(),
+                       m_screenView->BlinkingAction()});
 
     // What can change the panes: the current line, edits, lines coming and going,
     // a tool window shown or hidden.
@@ -141,10 +150,12 @@ TDetailDocks::TDetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractI
     connect(&gamesModel, &QAbstractItemModel::layoutChanged, this, &TDetailDocks::ScheduleRefresh);
     connect(&gamesModel, &QAbstractItemModel::rowsInserted, this, &TDetailDocks::ScheduleRefresh);
     connect(&gamesModel, &QAbstractItemModel::rowsRemoved, this, &TDetailDocks::ScheduleRefresh);
-    connect(&gamesModel, &QAbstractItemModel::columnsInserted, this, &TDetailDocks::ScheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::columnsInserted, this,
+            &TDetailDocks::ScheduleRefresh);
     connect(&gamesModel, &QAbstractItemModel::columnsRemoved, this, &TDetailDocks::ScheduleRefresh);
     if (auto* model = qobject_cast<TDatabaseGridModel*>(&gamesModel)) {
-        connect(model, &TDatabaseGridModel::currentCellChanged, this, &TDetailDocks::ScheduleRefresh);
+        connect(model, &TDatabaseGridModel::currentCellChanged, this,
+                &TDetailDocks::ScheduleRefresh);
         connect(model, &TDatabaseGridModel::structureChanged, this, &TDetailDocks::ScheduleRefresh);
     }
     for (QDockWidget* dock : {m_inlayDock, m_screenDock, m_infoDock})
@@ -165,7 +176,7 @@ bool TDetailDocks::eventFilter(QObject* watched, QEvent* event) {
         QKeySequence(key->keyCombination()) != grid->shortcut())
         return false;
     if (event->type() == QEvent::ShortcutOverride) {
-        event->accept();  // the key comes as a key press instead of a menu mnemonic
+        event->accept(); // the key comes as a key press instead of a menu mnemonic
         return true;
     }
     grid->trigger();
@@ -177,8 +188,8 @@ TDetailDocks::~TDetailDocks() {
     m_decoder.waitForDone();
 }
 
-QDockWidget* TDetailDocks::MakeDock(const char* name, const char* title, const char* caption, int help,
-                                    QWidget* content, QLabel** label) {
+QDockWidget* TDetailDocks::MakeDock(const char* name, const char* title, const char* caption,
+                                    int help, QWidget* content, QLabel** label) {
     auto* dock = new QDockWidget(QString::fromUtf8(title), &m_window);
     dock->setObjectName(QString::fromLatin1(name));
     dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
@@ -190,12 +201,14 @@ QDockWidget* TDetailDocks::MakeDock(const char* name, const char* title, const c
     if (label != nullptr)
         *label = shown;
     // The label shows only while the tool window is docked.
-    connect(dock, &QDockWidget::topLevelChanged, shown, [shown](bool floating) { shown->setVisible(!floating); });
+    connect(dock, &QDockWidget::topLevelChanged, shown,
+            [shown](bool floating) { shown->setVisible(!floating); });
     return dock;
 }
 
 QList<QAction*> TDetailDocks::ToolWindowActions() const {
-    return {m_inlayDock->toggleViewAction(), m_screenDock->toggleViewAction(), m_infoDock->toggleViewAction()};
+    return {m_inlayDock->toggleViewAction(), m_screenDock->toggleViewAction(),
+            m_infoDock->toggleViewAction()};
 }
 
 void TDetailDocks::ApplySettings(const TMainSettings& settings) {
@@ -271,10 +284,13 @@ std::string TDetailDocks::CurrentValue(const char* column, const QDockWidget* do
     if (value.empty() || QDir::isAbsolutePath(QString::fromStdString(value)))
         return value;
     const int folderColumn = m_games.ColumnIndex("Directory");
-    const std::string folder = folderColumn >= 0 ? std::string(m_games.DisplayText(folderColumn, row)) : std::string();
+    const std::string folder =
+        folderColumn >= 0 ? std::string(m_games.DisplayText(folderColumn, row)) : std::string();
     if (folder.empty())
         return value;
-    return QDir(QString::fromStdString(folder)).filePath(QString::fromStdString(value)).toStdString();
+    return QDir(QString::fromStdString(folder))
+        .filePath(QString::fromStdString(value))
+        .toStdString();
 }
 
 void TDetailDocks::RefreshPanes() {
@@ -300,7 +316,8 @@ void TDetailDocks::ShowInfo(const std::string& file) {
         return;
     }
     const QByteArray bytes = text.readAll();
-    m_infoView->setPlainText(ToDisplayString(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
+    m_infoView->setPlainText(
+        ToDisplayString(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
     m_fontAction->setEnabled(true);
     m_copyAction->setEnabled(true);
 }
@@ -329,7 +346,7 @@ void TDetailDocks::ShowInlay(const std::string& file) {
     m_pictureStretchAction->setEnabled(false);
     m_pictureProportionalAction->setEnabled(false);
     const unsigned generation = ++m_generation;
-    m_decoder.clear();  // a decode not yet started is no longer wanted
+    m_decoder.clear(); // a decode not yet started is no longer wanted
     if (file.empty() || !IsInlayPictureFormat(FormatIndexOf(file)) ||
         !QFileInfo(QString::fromStdString(file)).isFile()) {
         m_loadingGeneration = 0;
@@ -347,13 +364,14 @@ void TDetailDocks::ShowInlay(const std::string& file) {
         if (LoadPictureFile(file, picture))
             image = WrapImage(picture).copy();
         QMetaObject::invokeMethod(
-            this, [this, generation, image] { PictureDecoded(generation, image); }, Qt::QueuedConnection);
+            this, [this, generation, image] { PictureDecoded(generation, image); },
+            Qt::QueuedConnection);
     });
 }
 
 void TDetailDocks::PictureDecoded(unsigned generation, const QImage& picture) {
     if (generation != m_generation)
-        return;  // the line changed meanwhile
+        return; // the line changed meanwhile
     m_loadingGeneration = 0;
     m_pictureView->SetPicture(picture);
     const bool shown = !picture.isNull();

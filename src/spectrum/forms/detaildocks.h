@@ -5,8 +5,8 @@
 // current line, cell edits, a tool window shown or hidden), once per pass of the
 // event loop however many such events arrive; nothing polls.
 
-#include <QObject>
 #include <QList>
+#include <QObject>
 #include <QThreadPool>
 
 #include <string>
@@ -81,8 +81,8 @@ private:
     void ShowScreen(const std::string& file);
     void ShowInlay(const std::string& file);
     void PictureDecoded(unsigned generation, const QImage& picture);
-    QDockWidget* MakeDock(const char* name, const char* title, const char* caption, int help, QWidget* content,
-                          QLabel** label);
+    QDockWidget* MakeDock(const char* name, const char* title, const char* caption, int help,
+                          QWidget* content, QLabel** label);
 
     QMainWindow& m_window;
     TDatabaseGrid& m_games;

@@ -26,7 +26,7 @@ protected:
 
 private:
     QImage m_picture;
-    QPixmap m_scaled;  // the picture at its last drawn size
+    QPixmap m_scaled; // the picture at its last drawn size
     bool m_stretch = true;
     bool m_proportional = true;
 };

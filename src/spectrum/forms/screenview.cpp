@@ -49,7 +49,7 @@ private:
     int& m_counter;
 };
 
-}  // namespace
+} // namespace
 
 TScreenView::TScreenView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("screens_Panel"));
@@ -78,11 +78,14 @@ TScreenView::TScreenView(QWidget* parent) : QWidget(parent) {
     };
     m_stretchAction = makeAction("ScreenStretchAction", "stretch SCREEN$ to window size",
                                  "toggles the stretching to window size", 2150);
-    m_coloursAction = makeAction("ScreenColoursAction", "toggle co&lours", "toggle colour attributes", 2160);
+    m_coloursAction =
+        makeAction("ScreenColoursAction", "toggle co&lours", "toggle colour attributes", 2160);
     m_coloursAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_C));
-    m_gridAction = makeAction("ScreenGridAction", "toggle &colours grid", "toggle colour grid", 2170);
+    m_gridAction =
+        makeAction("ScreenGridAction", "toggle &colours grid", "toggle colour grid", 2170);
     m_gridAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_G));
-    m_blinkingAction = makeAction("ScreenBlinkingAction", "toggle &blinking", "toggle blinking", 2180);
+    m_blinkingAction =
+        makeAction("ScreenBlinkingAction", "toggle &blinking", "toggle blinking", 2180);
     m_blinkingAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_B));
     m_stretchAction->setChecked(true);
     m_coloursAction->setChecked(true);
@@ -90,7 +93,8 @@ TScreenView::TScreenView(QWidget* parent) : QWidget(parent) {
     connect(m_stretchAction, &QAction::triggered, this, [this](bool on) { SetScreenStretch(on); });
     connect(m_coloursAction, &QAction::triggered, this, [this](bool on) { SetScreenColours(on); });
     connect(m_gridAction, &QAction::triggered, this, [this](bool on) { SetScreenGrid(on); });
-    connect(m_blinkingAction, &QAction::triggered, this, [this](bool on) { SetScreenBlinking(on); });
+    connect(m_blinkingAction, &QAction::triggered, this,
+            [this](bool on) { SetScreenBlinking(on); });
 
     m_zoomBox = new QComboBox(this);
     m_zoomBox->setObjectName(QStringLiteral("zoom_ComboBox"));
@@ -111,7 +115,9 @@ TScreenView::TScreenView(QWidget* parent) : QWidget(parent) {
     ShowBlankScreen();
 }
 
-QWidget* TScreenView::PaintBox() const { return m_paintBox; }
+QWidget* TScreenView::PaintBox() const {
+    return m_paintBox;
+}
 
 void TScreenView::SetScreenData(std::string_view data) {
     m_renderer.SetScreenData(data);
@@ -182,7 +188,8 @@ void TScreenView::SetZoom(int percentage) {
         m_renderer.SetZoom(percentage);
         if (m_stretchAction->isEnabled())
             m_zoomBox->setEnabled(true);
-        m_zoomBox->setCurrentIndex(m_zoomBox->findText(QString::number(percentage) + QStringLiteral(" %")));
+        m_zoomBox->setCurrentIndex(
+            m_zoomBox->findText(QString::number(percentage) + QStringLiteral(" %")));
         if (percentage != 100)
             SetScreenStretch(false);
         LayoutScreen();
