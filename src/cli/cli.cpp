@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "catalogue/cataloguedocument.h"
 #include "catalogue/databasefile.h"
 
 #include <sys/stat.h>
@@ -56,6 +57,20 @@ bool loadCatalogue(const std::string& file, TCatalogue& catalogue, int& status) 
         return true;
     status = fileError(file, error);
     return false;
+}
+
+int openDocument(TCatalogueDocument& document, const std::string& file) {
+    std::string error = notRegularFileReason(file);
+    if (error.empty() && document.Open(file, error))
+        return kOk;
+    return fileError(file, error);
+}
+
+int saveDocument(TCatalogueDocument& document) {
+    std::string error;
+    if (document.Save(error))
+        return kOk;
+    return fileError(document.FileName(), error);
 }
 
 void writeOut(std::string_view text) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 class TCatalogue;
+class TCatalogueDocument;
 
 namespace cli {
 
@@ -33,6 +34,12 @@ std::string notRegularFileReason(const std::string& path);
 // Loads a catalogue, refused before opening when it is no regular file; false
 // with the message shown and status set to kFailed when it cannot be loaded.
 bool loadCatalogue(const std::string& file, TCatalogue& catalogue, int& status);
+// The same for a catalogue document that a command changes and saves: kOk, or
+// kFailed with the message shown.
+int openDocument(TCatalogueDocument& document, const std::string& file);
+// Saves the document to its file (the old file becomes the ".bak"): kOk, or
+// kFailed with the message shown.
+int saveDocument(TCatalogueDocument& document);
 
 // Writes to standard output; a failure is remembered for outputFailure().
 void writeOut(std::string_view text);

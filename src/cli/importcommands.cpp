@@ -44,19 +44,9 @@ std::string Unescaped(const std::string& text) {
     return out;
 }
 
-int OpenCatalogue(TCatalogueDocument& document, const std::string& file) {
-    if (const std::string reason = notRegularFileReason(file); !reason.empty())
-        return fileError(file, reason);
-    std::string error;
-    if (!document.Open(file, error))
-        return fileError(file, error);
-    return kOk;
-}
-
 int SaveAndSummarise(TCatalogueDocument& document, const TMergeResult& result) {
-    std::string error;
-    if (!document.Save(error))
-        return fileError(document.FileName(), error);
+    if (const int code = saveDocument(document); code != kOk)
+        return code;
     writeOut(MergeSummary(result) + "\n");
     if (const std::string failed = outputFailure(); !failed.empty())
         return failure("standard output: " + failed);
@@ -75,7 +65,7 @@ int scanCommand(CommandLine& line) {
     if (operands.size() < 2)
         return usageError("missing folder to scan");
     TCatalogueDocument document;
-    if (const int code = OpenCatalogue(document, operands.front()); code != kOk)
+    if (const int code = openDocument(document, operands.front()); code != kOk)
         return code;
     TTextProgress progress;
     const TFolderScan scan =
@@ -101,7 +91,7 @@ int importTabCommand(CommandLine& line) {
     if (operands.size() > 2)
         return usageError("one text file at a time");
     TCatalogueDocument document;
-    if (const int code = OpenCatalogue(document, operands[0]); code != kOk)
+    if (const int code = openDocument(document, operands[0]); code != kOk)
         return code;
     const std::string& text = operands[1];
     if (const std::string reason = notRegularFileReason(text); !reason.empty())

@@ -70,22 +70,6 @@ int MissingIds(const std::string& file, const std::string& table,
     return fileError(file, "no " + table + " line with the ID " + list + "; nothing was changed");
 }
 
-int Save(TCatalogueDocument& document) {
-    std::string error;
-    if (!document.Save(error))
-        return fileError(document.FileName(), error);
-    return kOk;
-}
-
-int Open(TCatalogueDocument& document, const std::string& file) {
-    if (const std::string reason = notRegularFileReason(file); !reason.empty())
-        return fileError(file, reason);
-    std::string error;
-    if (!document.Open(file, error))
-        return fileError(file, error);
-    return kOk;
-}
-
 int SetLocks(CommandLine& line, bool on) {
     LineArguments parsed;
     if (const int code = parseLineArguments(line, false, false, parsed); code != kOk)
@@ -93,7 +77,7 @@ int SetLocks(CommandLine& line, bool on) {
     if (parsed.rest.empty())
         return usageError("missing line ID");
     TCatalogueDocument document;
-    if (const int code = Open(document, parsed.file); code != kOk)
+    if (const int code = openDocument(document, parsed.file); code != kOk)
         return code;
     TDatabaseGrid& games = document.DetectionTable();
     if (games.ColumnIndex("Flags") < 0)
@@ -104,7 +88,7 @@ int SetLocks(CommandLine& line, bool on) {
         return MissingIds(parsed.file, "games", missing);
     for (const int row : rows)
         SetLock(games, row, on);
-    return Save(document);
+    return saveDocument(document);
 }
 
 } // namespace
@@ -114,7 +98,7 @@ int addCommand(CommandLine& line) {
     if (const int code = parseLineArguments(line, true, false, parsed); code != kOk)
         return code;
     TCatalogueDocument document;
-    if (const int code = Open(document, parsed.file); code != kOk)
+    if (const int code = openDocument(document, parsed.file); code != kOk)
         return code;
     TDatabaseGrid& table = TableOf(document, parsed.table);
 
@@ -147,7 +131,7 @@ int addCommand(CommandLine& line) {
     }
     table.SetHasChanged(true);
     const std::string id(table.Cell(table.ColumnIndex(table.PrimaryKeyColumn()), row));
-    if (const int code = Save(document); code != kOk)
+    if (const int code = saveDocument(document); code != kOk)
         return code;
     writeOut(id + "\n");
     return kOk;
@@ -160,7 +144,7 @@ int deleteCommand(CommandLine& line) {
     if (parsed.rest.empty())
         return usageError("missing line ID");
     TCatalogueDocument document;
-    if (const int code = Open(document, parsed.file); code != kOk)
+    if (const int code = openDocument(document, parsed.file); code != kOk)
         return code;
     TDatabaseGrid& table = TableOf(document, parsed.table);
     std::vector<std::string> missing;
@@ -168,7 +152,7 @@ int deleteCommand(CommandLine& line) {
     if (!missing.empty())
         return MissingIds(parsed.file, parsed.table, missing);
     table.DeleteRecords(rows);
-    return Save(document);
+    return saveDocument(document);
 }
 
 int lockCommand(CommandLine& line) {
@@ -186,7 +170,7 @@ int foldersCommand(CommandLine& line) {
     if (!parsed.rest.empty())
         return usageError("unexpected argument " + parsed.rest.front());
     TCatalogueDocument document;
-    if (const int code = Open(document, parsed.file); code != kOk)
+    if (const int code = openDocument(document, parsed.file); code != kOk)
         return code;
     TDatabaseGrid& folders = document.DirectoriesTable();
     const int idCol = folders.ColumnIndex("ID");
