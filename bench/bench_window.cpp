@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     TDatabaseGridView& view = window.DetectionTable();
-    view.viewport()->grab();  // paints the first rows
+    view.viewport()->grab(); // paints the first rows
     const double openMs = timer.nsecsElapsed() / 1e6;
 
     QScrollBar* bar = view.verticalScrollBar();
@@ -49,8 +49,9 @@ int main(int argc, char** argv) {
         stepMs.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::sort(stepMs.begin(), stepMs.end());
-    std::printf("lines %d\nopen to first rows painted: %.0f ms\n", view.model()->rowCount(), openMs);
-    std::printf("scroll steps %zu: median %.1f ms, slowest %.1f ms\n", stepMs.size(), stepMs[stepMs.size() / 2],
-                stepMs.back());
+    std::printf("lines %d\nopen to first rows painted: %.0f ms\n", view.model()->rowCount(),
+                openMs);
+    std::printf("scroll steps %zu: median %.1f ms, slowest %.1f ms\n", stepMs.size(),
+                stepMs[stepMs.size() / 2], stepMs.back());
     return 0;
 }

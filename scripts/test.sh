@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
 
+# Every tracked source follows .clang-format.
+scripts/check-format.sh
+
 cmake -S . -B build -G Ninja
 cmake --build build -j "$jobs"
 

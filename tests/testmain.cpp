@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
     TestApplication app(argc, argv);
     QTemporaryDir settingsDir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, settingsDir.path() + "/system");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope,
+                       settingsDir.path() + "/system");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -75,8 +75,8 @@ void SetupDirectoriesTable(TDatabaseGrid& directories) {
 }
 
 void ApplyColumnRoles(TDatabaseGrid& games) {
-    games.SetButtonColumns(
-        "Flags|File name|Archive|Inlay card|Extra screen|Pokes|Extra info|Joysticks|Coded problems");
+    games.SetButtonColumns("Flags|File name|Archive|Inlay card|Extra screen|Pokes|Extra "
+                           "info|Joysticks|Coded problems");
     games.SetOwnerDrawColumns(
         "Flags|Joysticks|File name|Archive|Inlay card|Extra screen|Pokes|Extra info");
     games.SetDeniedColumns("Flags");

@@ -15,8 +15,8 @@ std::string AddFlag(const std::string& text, char letter);
 std::string RemoveFlag(const std::string& text, char letter);
 
 // Location codes of a line's file.
-inline constexpr int kNoLocation = 0;    // no folder or no file name
-inline constexpr int kUnusable = 1;      // the file or archive is missing, or the member unreadable
+inline constexpr int kNoLocation = 0; // no folder or no file name
+inline constexpr int kUnusable = 1;   // the file or archive is missing, or the member unreadable
 inline constexpr int kFilePresent = 2;
 
 // Records a location code in the "Flags" cell of a games line: 1 sets "I" and

@@ -9,23 +9,23 @@
 
 enum class TPatternCode : unsigned char {
     Literal,
-    AnyChar,       // ?
-    Letter,        // &
-    AlphaNumeric,  // %
-    Digit,         // #
-    HexDigit,      // $
-    Dash,          // =  ("-" or "_")
-    AnyRun,        // * or /?
-    LetterRun,     // /&
-    AlphaNumericRun,  // /%
-    DigitRun,      // /#
-    HexDigitRun,   // /$
-    DashRun,       // /=
+    AnyChar,         // ?
+    Letter,          // &
+    AlphaNumeric,    // %
+    Digit,           // #
+    HexDigit,        // $
+    Dash,            // =  ("-" or "_")
+    AnyRun,          // * or /?
+    LetterRun,       // /&
+    AlphaNumericRun, // /%
+    DigitRun,        // /#
+    HexDigitRun,     // /$
+    DashRun,         // /=
 };
 
 struct TPatternItem {
     TPatternCode code = TPatternCode::Literal;
-    char literal = 0;  // only for Literal
+    char literal = 0; // only for Literal
 };
 
 using TCompiledPattern = std::vector<TPatternItem>;

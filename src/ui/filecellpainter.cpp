@@ -15,7 +15,7 @@ constexpr int kIconSize = 16;
 }
 
 QIcon IconForFileName(const QString& fileName) {
-    static QHash<QString, QIcon> cache;  // by MIME type: a few dozen at most
+    static QHash<QString, QIcon> cache; // by MIME type: a few dozen at most
     static const QMimeDatabase mimeDatabase;
     const QMimeType mime = mimeDatabase.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
     auto it = cache.find(mime.name());
@@ -31,7 +31,8 @@ QIcon IconForFileName(const QString& fileName) {
 QIcon FolderIcon() {
     static const QIcon icon = [] {
         QIcon themed = QIcon::fromTheme(QStringLiteral("folder"));
-        return themed.isNull() ? QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon) : themed;
+        return themed.isNull() ? QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon)
+                               : themed;
     }();
     return icon;
 }
@@ -44,11 +45,12 @@ void PaintFileCell(QPainter* painter, const QStyleOptionViewItem& option, const 
     const int room = cell.right() - textLeft;
     const QFontMetrics metrics = painter->fontMetrics();
     const auto measure = [&metrics](std::string_view bytes) {
-        return metrics.horizontalAdvance(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        return metrics.horizontalAdvance(
+            QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
     };
     const QString shown = QString::fromStdString(MinimizeName(text.toStdString(), measure, room));
-    painter->setPen(option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                              : QPalette::Text));
+    painter->setPen(option.palette.color(
+        option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
     painter->drawText(QRect(textLeft, cell.top() + 2, std::max(0, room), cell.height() - 2),
                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
 }

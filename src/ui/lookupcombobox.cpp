@@ -14,9 +14,13 @@ void TLookupComboBox::SetItems(const QList<QPair<QString, QString>>& items) {
         addItem(shown, key);
 }
 
-void TLookupComboBox::SelectKey(const QString& key) { setCurrentIndex(findData(key)); }
+void TLookupComboBox::SelectKey(const QString& key) {
+    setCurrentIndex(findData(key));
+}
 
-QString TLookupComboBox::SelectedKey() const { return currentData().toString(); }
+QString TLookupComboBox::SelectedKey() const {
+    return currentData().toString();
+}
 
 void TLookupComboBox::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();

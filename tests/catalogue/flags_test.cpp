@@ -10,8 +10,9 @@ TEST(Flags, AddAndRemove) {
         const char* added;
         const char* removed;
     };
-    for (const Case& c : {Case{"LV", 'N', "VLN", "LV"}, Case{"IVL", 'V', "IVL", "IL"}, Case{"xN", 'U', "NU", "xN"},
-                          Case{"VIV", 'V', "VIV", "IV"}, Case{"", 'L', "L", ""}}) {
+    for (const Case& c :
+         {Case{"LV", 'N', "VLN", "LV"}, Case{"IVL", 'V', "IVL", "IL"}, Case{"xN", 'U', "NU", "xN"},
+          Case{"VIV", 'V', "VIV", "IV"}, Case{"", 'L', "L", ""}}) {
         EXPECT_EQ(AddFlag(c.text, c.letter), c.added) << c.text << " + " << c.letter;
         EXPECT_EQ(RemoveFlag(c.text, c.letter), c.removed) << c.text << " - " << c.letter;
     }

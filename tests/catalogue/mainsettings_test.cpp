@@ -6,9 +6,11 @@
 
 namespace {
 
-void ClearSettings() { QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear(); }
+void ClearSettings() {
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
+}
 
-}  // namespace
+} // namespace
 
 TEST(MainSettings, WindowPositionStopsAtTheFirstMissingValue) {
     struct Case {
@@ -19,9 +21,18 @@ TEST(MainSettings, WindowPositionStopsAtTheFirstMissingValue) {
     };
     const TWindowPosition design{0, 10, 20, 733, 418};
     const Case cases[] = {
-        {"all five", {{"State", 2}, {"LeftPos", 1}, {"TopPos", 2}, {"Width", 300}, {"Height", 200}}, 5, {2, 1, 2, 300, 200}},
-        {"state 5 is ignored", {{"State", 5}, {"LeftPos", 1}, {"TopPos", 2}, {"Width", 300}, {"Height", 200}}, 5, {0, 1, 2, 300, 200}},
-        {"width missing", {{"State", 1}, {"LeftPos", 1}, {"TopPos", 2}, {"Height", 200}}, 3, {1, 1, 2, 733, 418}},
+        {"all five",
+         {{"State", 2}, {"LeftPos", 1}, {"TopPos", 2}, {"Width", 300}, {"Height", 200}},
+         5,
+         {2, 1, 2, 300, 200}},
+        {"state 5 is ignored",
+         {{"State", 5}, {"LeftPos", 1}, {"TopPos", 2}, {"Width", 300}, {"Height", 200}},
+         5,
+         {0, 1, 2, 300, 200}},
+        {"width missing",
+         {{"State", 1}, {"LeftPos", 1}, {"TopPos", 2}, {"Height", 200}},
+         3,
+         {1, 1, 2, 733, 418}},
         {"left unreadable", {{"State", 0}, {"LeftPos", "left"}, {"TopPos", 2}}, 1, design},
         {"nothing", {}, 0, design},
     };
@@ -54,14 +65,14 @@ TEST(MainSettings, RecentFilesKeepTenMostRecentFirst) {
     recent.Add("/c/5.ldb");
     EXPECT_EQ(recent.Items().front(), "/c/5.ldb");
     EXPECT_EQ(recent.Items().size(), 10u);
-    recent.Add("/c/5.LDB");  // another file on this system
+    recent.Add("/c/5.LDB"); // another file on this system
     EXPECT_EQ(recent.Items()[1], "/c/5.ldb");
 }
 
 TEST(MainSettings, RoundTripWithDefaultsForMissingValues) {
     ClearSettings();
     TMainSettings fresh;
-    EXPECT_FALSE(fresh.Load());  // no settings yet: the defaults stay
+    EXPECT_FALSE(fresh.Load()); // no settings yet: the defaults stay
     EXPECT_EQ(fresh.PressingENTER, 1);
     EXPECT_EQ(fresh.MarkedLineColor, 65535);
 
