@@ -72,8 +72,3 @@ private:
     std::string m_error;
     bool m_single = false;
 };
-
-// Old names, kept while the branches of this round are merged.
-using TArchiveReader = ArchiveReader;
-using TArchiveMember = ArchiveMember;
-using TArchiveStatus = ArchiveStatus;

@@ -48,7 +48,7 @@ bool IsReadableArchive(std::string_view fileName) {
                                         "lzh", "cab", "tar", "tgz", "tbz", "gz",
                                         "bz",  "bz2", "z",   "uu",  "uue"};
     for (const char* kind : kinds) {
-        if (SameTextAscii(extension, kind)) {
+        if (sameTextAscii(extension, kind)) {
             return true;
         }
     }
@@ -626,8 +626,8 @@ std::string ChooseMember(const std::string& archive, const std::string& masks,
     if (result == kListNothingFound) {
         // A file that could not be read says why, as shelvio-cli does; a
         // readable archive without a matching member says that.
-        const TCompressedProblem problem = file.Problem();
-        if (problem == TCompressedProblem::None || problem == TCompressedProblem::Password) {
+        const CompressedProblem problem = file.Problem();
+        if (problem == CompressedProblem::None || problem == CompressedProblem::Password) {
             UserInterface().ShowMessage(kNoCompressedFileFound);
         } else {
             UserInterface().ShowMessage(archive + ": " + file.ErrorText());

@@ -129,6 +129,3 @@ std::string ChooseMember(const std::string& archive, const std::string& masks,
 // True when name (or, for a mask without a folder, name's last part) matches one of
 // the ";"-separated masks: "*" any run, "?" one character, ASCII letters in any case.
 bool memberMatchesMasks(std::string_view name, std::string_view masks);
-
-// Old names, kept while the branches of this round are merged.
-using TCompressedProblem = CompressedProblem;

@@ -44,7 +44,7 @@ int RunLine(TDatabaseGrid& games, int row, TApplicationAssociations& association
             return file.code;
         }
         if (result != kExtractOk) {
-            UserInterface().ShowMessage(archive.Problem() == TCompressedProblem::TempFolder
+            UserInterface().ShowMessage(archive.Problem() == CompressedProblem::TempFolder
                                             ? std::string("Temporary files folder not present!")
                                             : "Compressed file \r\n" + file.fullPath +
                                                   "\r\ncould not be red properly!");

@@ -117,7 +117,7 @@ int importTabCommand(CommandLine& line) {
         if (!destination.empty()) {
             entry.clear();
             for (const std::string& candidate : pickList)
-                if (SameTextAscii(candidate.front() == '*' ? candidate.substr(1) : candidate,
+                if (sameTextAscii(candidate.front() == '*' ? candidate.substr(1) : candidate,
                                   destination))
                     entry = candidate;
             if (entry.empty() || entry == kIgnoreData)
@@ -125,7 +125,7 @@ int importTabCommand(CommandLine& line) {
         }
         bool known = false;
         for (TColumnMapping& row : mapping)
-            if (SameTextAscii(row.column, column)) {
+            if (sameTextAscii(row.column, column)) {
                 row.destination = entry;
                 known = true;
             }

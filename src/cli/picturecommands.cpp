@@ -31,7 +31,7 @@ std::unique_ptr<QCoreApplication> EnsureApplication() {
 
 bool EndsWithPpm(const std::string& file) {
     return file.size() >= 4 &&
-           SameTextAscii(std::string_view(file).substr(file.size() - 4), ".ppm");
+           sameTextAscii(std::string_view(file).substr(file.size() - 4), ".ppm");
 }
 
 // Binary PPM (P6, 8 bits per channel) for names ending in ".ppm", else PNG.

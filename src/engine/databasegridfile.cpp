@@ -112,7 +112,7 @@ bool TDatabaseGrid::LoadFromStream(TStream& stream, bool adoptStructure, bool re
     if (stream.Read(area.data(), kSignatureArea) != static_cast<std::int64_t>(kSignatureArea))
         return false;
     const std::size_t textLength = strnlen(area.data(), kSignatureArea);
-    if (!SameTextAscii(std::string_view(area.data(), textLength), kSignature))
+    if (!sameTextAscii(std::string_view(area.data(), textLength), kSignature))
         return false;
 
     std::string version, name, description, countText, columns, types, key, lookups;
@@ -123,7 +123,7 @@ bool TDatabaseGrid::LoadFromStream(TStream& stream, bool adoptStructure, bool re
     }
 
     m_loadError.clear();
-    const std::vector<std::string> blockNames = SplitFields(columns, '|');
+    const std::vector<std::string> blockNames = splitFields(columns, '|');
     const int blockColumns = static_cast<int>(blockNames.size());
     // Two columns whose names differ only in case would be merged, and an empty
     // name cannot be addressed: either loses cells at the next save.
@@ -134,7 +134,7 @@ bool TDatabaseGrid::LoadFromStream(TStream& stream, bool adoptStructure, bool re
                 m_loadError = "the column list \"" + columns + "\" has an empty column name";
                 return false;
             }
-            if (!seen.insert(UpperCaseAscii(blockName)).second) {
+            if (!seen.insert(upperCaseAscii(blockName)).second) {
                 m_loadError = "the column name \"" + blockName +
                               "\" appears twice (letter case is not told apart)";
                 return false;

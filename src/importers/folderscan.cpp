@@ -32,7 +32,7 @@ bool IsScannedArchive(std::string_view fileName) {
     if (IsCompressedArchive(fileName))
         return true;
     const std::size_t dot = fileName.rfind('.');
-    return dot != std::string_view::npos && SameTextAscii(fileName.substr(dot + 1), "7z");
+    return dot != std::string_view::npos && sameTextAscii(fileName.substr(dot + 1), "7z");
 }
 
 std::string SeenKey(std::string_view folder, std::string_view fileName, std::string_view archive) {
@@ -271,7 +271,7 @@ TFolderScan ScanFiles(const std::vector<std::string>& paths, bool withArchives,
 
 TMergeResult MergeScan(TCatalogueDocument& document, const TFolderScan& scan, TProgress& progress) {
     TDatabaseGrid& games = document.DetectionTable();
-    for (const std::string& column : SplitFields(kScanDestinations, '|'))
+    for (const std::string& column : splitFields(kScanDestinations, '|'))
         AddStandardColumn(games, column);
     // A scanned file was there a moment ago: only lines whose location differs
     // from the scanned one (a folder line in another letter case) are looked at.

@@ -18,7 +18,7 @@ const std::string kDirectory = "Directory";
 void AppendKeyPart(std::string& key, std::string_view part) {
     key += std::to_string(part.size());
     key += ':';
-    key += UpperCaseAscii(part);
+    key += upperCaseAscii(part);
 }
 
 std::string JoinKey(std::string_view directory, std::string_view fileName, std::string_view archive,
@@ -76,7 +76,7 @@ void TImportLineIndex::NoteDangling(int row) {
         return;
     const std::string_view cell = m_games.Cell(m_dirCol, row);
     if (!cell.empty() && m_directories.FindRecordByKey(cell) == 0)
-        m_dangling[UpperCaseAscii(cell)].push_back(row);
+        m_dangling[upperCaseAscii(cell)].push_back(row);
 }
 
 int TImportLineIndex::Find(std::string_view directory, std::string_view fileName,
@@ -146,7 +146,7 @@ void TImportLineIndex::Update(int row) {
 }
 
 void TImportLineIndex::DirectoryAdded(const std::string& id) {
-    const auto it = m_dangling.find(UpperCaseAscii(id));
+    const auto it = m_dangling.find(upperCaseAscii(id));
     if (it == m_dangling.end())
         return;
     const std::vector<int> rows = std::move(it->second);
@@ -291,7 +291,7 @@ TMergeResult MergeImportRows(TCatalogueDocument& document, const std::vector<std
     const int archivePos = position("Archive");
     const int numberPos = position("#");
     // The games column of each destination; -1 where nothing is written.
-    const std::vector<std::string> names = SplitFields(destinations, '|');
+    const std::vector<std::string> names = splitFields(destinations, '|');
     std::vector<int> columns(names.size() + 1, -1);
     for (std::size_t j = 1; j <= names.size(); ++j)
         if (static_cast<int>(j) != dirPos && !names[j - 1].empty())
@@ -303,7 +303,7 @@ TMergeResult MergeImportRows(TCatalogueDocument& document, const std::vector<std
     for (int i = std::max(firstRow, 0); i < count; ++i) {
         const std::string& text = rows[static_cast<std::size_t>(i)];
         if (!text.empty()) {
-            fields = SplitFields(text, '\t');
+            fields = splitFields(text, '\t');
             auto field = [&](int j) -> const std::string& {
                 return j >= 1 && j <= static_cast<int>(fields.size())
                            ? fields[static_cast<std::size_t>(j - 1)]

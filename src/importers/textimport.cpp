@@ -41,7 +41,7 @@ std::vector<std::string> ImportPickList(const TDatabaseGrid& games) {
     std::vector<std::string> list = {kIgnoreData};
     for (int col = 0; col < games.ColCount(); ++col)
         list.emplace_back(games.ColumnName(col));
-    for (const std::string& name : SplitFields(StandardColumnNames, '|'))
+    for (const std::string& name : splitFields(StandardColumnNames, '|'))
         if (games.ColumnIndex(name) < 0)
             list.push_back("*" + name);
     return list;
@@ -49,24 +49,24 @@ std::vector<std::string> ImportPickList(const TDatabaseGrid& games) {
 
 std::string ProposeDestination(const std::vector<std::string>& pickList, const std::string& name) {
     for (const std::string& entry : pickList)
-        if (SameTextAscii(WithoutStar(entry), name))
+        if (sameTextAscii(WithoutStar(entry), name))
             return entry;
     for (const TAssociation& association : kAssociations) {
-        if (!SameTextAscii(association.destination, name))
+        if (!sameTextAscii(association.destination, name))
             continue;
         for (const std::string& entry : pickList)
             for (const char* alias : association.aliases)
-                if (SameTextAscii(WithoutStar(entry), alias))
+                if (sameTextAscii(WithoutStar(entry), alias))
                     return entry;
     }
     for (const TAssociation& association : kAssociations) {
         bool listed = false;
         for (const char* alias : association.aliases)
-            listed = listed || SameTextAscii(alias, name);
+            listed = listed || sameTextAscii(alias, name);
         if (!listed)
             continue;
         for (const std::string& entry : pickList)
-            if (SameTextAscii(WithoutStar(entry), association.destination))
+            if (sameTextAscii(WithoutStar(entry), association.destination))
                 return entry;
     }
     return std::string();
@@ -75,7 +75,7 @@ std::string ProposeDestination(const std::vector<std::string>& pickList, const s
 std::vector<TColumnMapping> ProposeMapping(const std::vector<std::string>& pickList,
                                            const std::string& heading, const std::string& ignore) {
     std::vector<TColumnMapping> mapping;
-    for (const std::string& column : SplitFields(heading, '\t')) {
+    for (const std::string& column : splitFields(heading, '\t')) {
         std::string destination = ProposeDestination(pickList, column);
         if (destination.empty()) {
             int index = 0;
@@ -147,7 +147,7 @@ std::string ReadImportText(const std::string& file, std::vector<std::string>& li
         return kEmptyTextFile;
     if (lines.front().empty())
         return kEmptyHeading;
-    for (const std::string& column : SplitFields(lines.front(), '\t'))
+    for (const std::string& column : splitFields(lines.front(), '\t'))
         if (column.empty())
             return kEmptyColumnHeaders;
     return std::string();

@@ -71,7 +71,7 @@ TApplicationAssociations::TApplicationAssociations()
     m_applications.OnLookUpColumnChange = [this](TDatabaseGrid&, const std::string& column, int,
                                                  int, TDatabaseGrid*& table,
                                                  std::string& resultColumn) {
-        if (SameTextAscii(column, kFileFormatColumn)) {
+        if (sameTextAscii(column, kFileFormatColumn)) {
             table = &m_formats;
             resultColumn = kFileFormatColumn;
         }
@@ -102,7 +102,7 @@ void TApplicationAssociations::FillFormatsTable() {
             if (extension == nullptr) {
                 continue;
             }
-            const std::string upper = UpperCaseAscii(extension);
+            const std::string upper = upperCaseAscii(extension);
             m_formats.AddRecord(std::to_string(id++) + "|" + name + " (*." + upper + ")|" + upper,
                                 0);
         }
@@ -114,7 +114,7 @@ void TApplicationAssociations::FillFormatsTable() {
 
 int TApplicationAssociations::FindAssociationRow(std::string_view extension) const {
     for (int row = 2; row <= m_applications.RecordCount(); ++row) {
-        if (SameTextAscii(m_applications.Cell(m_extensionCol, row), extension)) {
+        if (sameTextAscii(m_applications.Cell(m_extensionCol, row), extension)) {
             return row;
         }
     }
@@ -126,12 +126,12 @@ namespace {
 // Whether an application cell stands for the associated application's whole
 // path and nothing else ("[AppLongFilePath]", "[AppShortPath][AppShortFile]", ...).
 bool IsAssociatedApplicationPath(const std::string& cell) {
-    const std::string text = TrimBlanks(cell);
+    const std::string text = trimBlanks(cell);
     static const char* const forms[] = {"[AppLongFilePath]", "[AppShortFilePath]",
                                         "[AppLongPath][AppLongFile]",
                                         "[AppShortPath][AppShortFile]"};
     for (const char* form : forms) {
-        if (SameTextAscii(text, form)) {
+        if (sameTextAscii(text, form)) {
             return true;
         }
     }
@@ -168,7 +168,7 @@ bool TApplicationAssociations::Build(std::string& destination, bool preview,
     const auto values =
         PlaceholderValues(associated ? desktop.executable : std::string(), destination);
     const bool withoutParameters =
-        SameTextAscii(extension, "com") || SameTextAscii(extension, "exe");
+        sameTextAscii(extension, "com") || sameTextAscii(extension, "exe");
     TCommand built;
     built.program = SubstitutePlaceholderValues(applicationCell, values);
     built.directory = SubstitutePlaceholderValues(directoryCell, values);
@@ -278,8 +278,8 @@ void TApplicationAssociations::LoadAssociations(TSafeRegistry& registry) {
     m_fallbackEmulators =
         ReadStringDefault(registry, kFallbackEmulatorsValue, kDefaultFallbackEmulators);
     const std::string extensions = ReadStringDefault(registry, kSpecialExtensionsValue, "");
-    for (const std::string& field : SplitFields(extensions, ';')) {
-        const std::string extension = UpperCaseAscii(field);
+    for (const std::string& field : splitFields(extensions, ';')) {
+        const std::string extension = upperCaseAscii(field);
         AppendRow(FormatIdOfExtension(extension), extension,
                   ReadStringDefault(registry, extension + kApplicationSuffix, ""),
                   ReadStringDefault(registry, extension + kParametersSuffix, ""),
@@ -299,7 +299,7 @@ bool TApplicationAssociations::SaveAssociations(TSafeRegistry& registry) {
                                     std::string(m_applications.Cell(m_parametersCol, 1)));
     written &= registry.WriteString(kStandardStartDirectoryValue,
                                     std::string(m_applications.Cell(m_startDirectoryCol, 1)));
-    TStringList extensions;
+    StringList extensions;
     for (int row = 2; row <= m_applications.RecordCount(); ++row) {
         extensions.emplace_back(m_applications.Cell(m_extensionCol, row));
     }
@@ -355,7 +355,7 @@ std::string TApplicationAssociations::FormatIdOfExtension(std::string_view exten
     const int idCol = m_formats.ColumnIndex("ID");
     const int extensionCol = m_formats.ColumnIndex(kExtensionColumn);
     for (int row = 1; row <= m_formats.RecordCount(); ++row) {
-        if (SameTextAscii(m_formats.Cell(extensionCol, row), extension)) {
+        if (sameTextAscii(m_formats.Cell(extensionCol, row), extension)) {
             return row >= 2 ? std::string(m_formats.Cell(idCol, row))
                             : std::string(kUserDefinedFormat);
         }
@@ -392,7 +392,7 @@ void TApplicationAssociations::CellValueChanged(int col, int row) {
             m_applications.SetCell(m_extensionCol, row, extension);
         }
     } else if (col == m_extensionCol) {
-        const std::string extension = UpperCaseAscii(m_applications.Cell(col, row));
+        const std::string extension = upperCaseAscii(m_applications.Cell(col, row));
         if (extension != m_applications.Cell(col, row)) {
             m_applications.SetCell(col, row, extension);
         }

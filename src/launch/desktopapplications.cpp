@@ -134,8 +134,8 @@ bool IsSpectrumProgramFile(const std::string& document) {
 
 bool FindFallbackEmulator(const std::string& list, TDesktopApplication& application) {
     application = TDesktopApplication{};
-    for (std::string name : SplitFields(list, ';')) {
-        name = TrimBlanks(name);
+    for (std::string name : splitFields(list, ';')) {
+        name = trimBlanks(name);
         const std::string program = FindProgram(name);
         if (program.empty()) {
             continue;

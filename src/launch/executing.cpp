@@ -25,7 +25,7 @@ int PlaceholderAt(std::string_view text, std::size_t position) {
     for (int i = 0; i < kPlaceholderCount; ++i) {
         const std::string_view placeholder = kPlaceholders[static_cast<std::size_t>(i)];
         if (text.size() - position >= placeholder.size() &&
-            SameTextAscii(text.substr(position, placeholder.size()), placeholder)) {
+            sameTextAscii(text.substr(position, placeholder.size()), placeholder)) {
             return i;
         }
     }

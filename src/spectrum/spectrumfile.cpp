@@ -110,7 +110,7 @@ bool ParseFormatted(std::string_view format, std::string_view text, std::string&
                 failed = true;
                 break;
             }
-            found.push_back(UpperCaseAscii(text.substr(0, n)));
+            found.push_back(upperCaseAscii(text.substr(0, n)));
             text.remove_prefix(n);
         } else if (token.back() == 's' && token.size() > 1) {
             const std::string_view following =
@@ -165,16 +165,16 @@ int TSpectrumFile::AddBlock(int type, const std::vector<TBlockArgument>& argumen
     if (data && length > 0)
         crc = Crc32Hex(
             Crc32(data->data(), std::min<std::int64_t>(length, std::int64_t(data->size()))));
-    const TStringList fields = {std::to_string(type),
-                                std::to_string(group),
-                                title,
-                                details,
-                                length >= 0 ? std::to_string(length) : std::string(),
-                                {},
-                                {},
-                                {},
-                                crc,
-                                extra >= 0 ? std::to_string(extra) : std::string()};
+    const StringList fields = {std::to_string(type),
+                               std::to_string(group),
+                               title,
+                               details,
+                               length >= 0 ? std::to_string(length) : std::string(),
+                               {},
+                               {},
+                               {},
+                               crc,
+                               extra >= 0 ? std::to_string(extra) : std::string()};
     m_blocks.push_back({JoinStringsChar(fields, kSeparator), std::move(data)});
     if (OnModified)
         OnModified();

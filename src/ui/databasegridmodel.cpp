@@ -60,10 +60,10 @@ QVariant TDatabaseGridModel::data(const QModelIndex& index, int role) const {
     const int row = index.row() + 1;
     switch (role) {
     case Qt::DisplayRole:
-        return ToDisplayString(CutForPainting(m_table.DisplayText(col, row)));
+        return displayString(CutForPainting(m_table.DisplayText(col, row)));
     case Qt::EditRole:
     case RawTextRole:
-        return ToDisplayString(m_table.Cell(col, row));
+        return displayString(m_table.Cell(col, row));
     case Qt::BackgroundRole: {
         const bool marked = m_table.IsMarked(row);
         if (m_table.OnGetCellColor) {
@@ -78,9 +78,9 @@ QVariant TDatabaseGridModel::data(const QModelIndex& index, int role) const {
     case ColumnTypeRole:
         return QString::fromStdString(m_table.ColumnType(col));
     case ColumnNameRole:
-        return ToDisplayString(m_table.ColumnName(col));
+        return displayString(m_table.ColumnName(col));
     case Qt::ToolTipRole:
-        return ToDisplayString(CutForPainting(m_table.DisplayText(col, row)));
+        return displayString(CutForPainting(m_table.DisplayText(col, row)));
     case OwnerDrawRole:
         return m_table.ColumnInList(m_table.ColumnName(col), m_table.OwnerDrawColumns());
     case ShortenedFileRole:
@@ -107,7 +107,7 @@ QVariant TDatabaseGridModel::headerData(int section, Qt::Orientation orientation
         return {};
     if (orientation == Qt::Vertical)
         return section + 1;
-    return ToDisplayString(m_table.HeaderText(section));
+    return displayString(m_table.HeaderText(section));
 }
 
 Qt::ItemFlags TDatabaseGridModel::flags(const QModelIndex& index) const {
@@ -143,7 +143,7 @@ QList<QPair<QString, QString>> TDatabaseGridModel::LookupItems(int col, int row)
     items.reserve(target->RecordCount());
     for (int r = 1; r <= target->RecordCount(); ++r)
         items.append(
-            {ToDisplayString(target->Cell(keyCol, r)), ToDisplayString(target->Cell(shownCol, r))});
+            {displayString(target->Cell(keyCol, r)), displayString(target->Cell(shownCol, r))});
     return items;
 }
 

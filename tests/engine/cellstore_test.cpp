@@ -151,7 +151,7 @@ void RunSequence(unsigned seed, int steps) {
                 sorted.push_back(std::move(record));
             }
             for (std::size_t r = 1; r < sorted.size(); ++r)
-                ASSERT_LE(CompareTextAscii(sorted[r - 1][static_cast<std::size_t>(col)],
+                ASSERT_LE(compareTextAscii(sorted[r - 1][static_cast<std::size_t>(col)],
                                            sorted[r][static_cast<std::size_t>(col)]),
                           0)
                     << "step " << step;

@@ -48,7 +48,7 @@ QByteArray Screen(char attribute) {
 class DetailDocksTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetProgramArguments({});
+        setProgramArguments({});
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
         steady = WriteFile(dir, "steady.scr", Screen(0x0E)).toStdString();
         flashing = WriteFile(dir, "flashing.scr", Screen(char(0x8E))).toStdString();

@@ -48,7 +48,7 @@ class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetUserInterface(&ui);
-        SetProgramArguments({});
+        setProgramArguments({});
         // Every test starts with no settings at all.
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
         catalogueFile = QDir(dir.path()).filePath("games.ldb").toStdString();
@@ -204,7 +204,7 @@ TEST_F(MainFormTest, SettingsAreWrittenAndReadBack) {
     settings.setValue("Settings/MarkedLineColor", 255);
     settings.sync();
 
-    SetProgramArguments({catalogueFile});
+    setProgramArguments({catalogueFile});
     Tmainform window;
     window.show(); // the first activation reads the settings and opens the argument
     EXPECT_EQ(window.CurrentDatabaseFile(), catalogueFile);
@@ -312,11 +312,11 @@ TEST_F(MainFormTest, FileButtonLinksTheFolderAndChoosesAnArchiveMember) {
     Tmainform window;
     ASSERT_TRUE(window.OpenDatabase(catalogueFile));
     std::vector<std::string> offered;
-    window.ChooseGameFileName = [&](const TOpenDialogSetup& setup) {
+    window.ChooseGameFileName = [&](const OpenDialogSetup& setup) {
         EXPECT_FALSE(setup.nameFilters.empty());
         return folder.filePath(QStringLiteral("games.zip"));
     };
-    window.ChooseArchiveMember = [&](const std::string&, const TStringList& lines) {
+    window.ChooseArchiveMember = [&](const std::string&, const StringList& lines) {
         for (const std::string& line : lines)
             offered.push_back(GetField(line, 1, '\t'));
         return 0;

@@ -35,7 +35,7 @@ class MainWindowNewUserTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetUserInterface(&ui);
-        SetProgramArguments({});
+        setProgramArguments({});
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
     }
     void TearDown() override {

@@ -27,7 +27,7 @@ namespace {
 class OptionsFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetProgramArguments({});
+        setProgramArguments({});
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
     }
 

@@ -314,10 +314,10 @@ int ScanForLine(TCatalogueDocument& document, const std::string& directory,
         std::string path;
         document.DirectoriesTable().LookupColumnValue(
             games.Cell(games.ColumnIndex("Directory"), row), "Directory", path);
-        if (SameTextAscii(path, directory) &&
-            SameTextAscii(games.Cell(games.ColumnIndex("File name"), row), fileName) &&
-            SameTextAscii(games.Cell(games.ColumnIndex("Archive"), row), archive) &&
-            SameTextAscii(games.Cell(games.ColumnIndex("#"), row), number))
+        if (sameTextAscii(path, directory) &&
+            sameTextAscii(games.Cell(games.ColumnIndex("File name"), row), fileName) &&
+            sameTextAscii(games.Cell(games.ColumnIndex("Archive"), row), archive) &&
+            sameTextAscii(games.Cell(games.ColumnIndex("#"), row), number))
             return row;
     }
     return 0;

@@ -90,7 +90,7 @@ TEST(AssociationTablesTest, FormatsTableHasOneRowPerExtension) {
             if (extension == nullptr) {
                 continue;
             }
-            const std::string upper = UpperCaseAscii(extension);
+            const std::string upper = upperCaseAscii(extension);
             ASSERT_LE(row, formats.RecordCount());
             EXPECT_EQ(Row(formats, row), std::to_string(row - 1) + "|" +
                                              description.substr(0, description.find('(')) + " (*." +

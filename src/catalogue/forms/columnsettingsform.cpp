@@ -35,7 +35,7 @@ std::string EntryText(const std::string& name, const std::string& type) {
 // The entry's bytes travel with it, so that a name that is not UTF-8 comes
 // back unchanged.
 QListWidgetItem* NewEntry(QListWidget* list, const std::string& text) {
-    auto* item = new QListWidgetItem(ToDisplayString(text), list);
+    auto* item = new QListWidgetItem(displayString(text), list);
     item->setData(Qt::UserRole, QByteArray::fromStdString(text));
     return item;
 }

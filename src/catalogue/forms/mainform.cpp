@@ -52,7 +52,7 @@ constexpr int kColumnSettingsHelp = 4000;
 const char* const kDatabaseFilter = "Prismel databases (*.ldb)";
 
 QString Text(std::string_view bytes) {
-    return ToDisplayString(bytes);
+    return displayString(bytes);
 }
 
 // Four short diagonal stripes in red, yellow, green and cyan, drawn at the
@@ -317,7 +317,7 @@ void Tmainform::CreateActions() {
             dialog.selectFile(QString::fromStdString(CurrentDatabaseFile()));
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
-    ChooseGameFileName = [this](const TOpenDialogSetup& setup) {
+    ChooseGameFileName = [this](const OpenDialogSetup& setup) {
         QFileDialog dialog(this, QStringLiteral("Open"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         QStringList filters;
@@ -329,7 +329,7 @@ void Tmainform::CreateActions() {
         dialog.selectFile(Text(setup.fileName));
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
-    ChooseArchiveMember = [this](const std::string& archive, const TStringList& lines) {
+    ChooseArchiveMember = [this](const std::string& archive, const StringList& lines) {
         TOpenZipFileForm form(this);
         return form.Choose(archive, lines);
     };
@@ -435,7 +435,7 @@ void Tmainform::FirstActivation() {
         ApplySettings();
     std::string file;
     GetParameter("", file);
-    file = TrimBlanks(file);
+    file = trimBlanks(file);
     if (!file.empty())
         OpenDatabase(file);
 }
@@ -711,8 +711,8 @@ void Tmainform::ChooseGameFile(int row) {
     // All Spectrum formats and all files, the line's own format chosen.
     const std::uint16_t flags =
         kFilterAllSupported | kCategoryArchive | kCategorySpectrum | kFilterAllFiles;
-    const TOpenDialogSetup setup =
-        PrepareOpenDialog(current, FormatIndexOf(current), flags, TFormatSet());
+    const OpenDialogSetup setup =
+        PrepareOpenDialog(current, FormatIndexOf(current), flags, FormatSet());
     const QString path = ChooseGameFileName(setup);
     if (path.isEmpty())
         return;
@@ -728,7 +728,7 @@ void Tmainform::ChooseGameFile(int row) {
     if (IsReadableArchive(name)) {
         const std::string member =
             ChooseMember(chosen.absoluteFilePath().toStdString(),
-                         MaskList(TFormatSet(), kCategorySpectrum), ChooseArchiveMember);
+                         MaskList(FormatSet(), kCategorySpectrum), ChooseArchiveMember);
         if (member.empty())
             return;
         fileName = member;
@@ -759,12 +759,12 @@ void Tmainform::ChooseDirectory(int row) {
 void Tmainform::ChooseGamesCellFile(int col, int row) {
     TDatabaseGrid& table = m_catalogue.DetectionTable();
     const std::string& column = table.ColumnName(col);
-    if (SameTextAscii(column, "File name") || SameTextAscii(column, "Archive")) {
+    if (sameTextAscii(column, "File name") || sameTextAscii(column, "Archive")) {
         ChooseGameFile(row);
         return;
     }
-    if (SameTextAscii(column, "Flags") || SameTextAscii(column, "Joysticks") ||
-        SameTextAscii(column, "Coded problems")) {
+    if (sameTextAscii(column, "Flags") || sameTextAscii(column, "Joysticks") ||
+        sameTextAscii(column, "Coded problems")) {
         EditCodedCell(col, row);
         return;
     }
@@ -773,7 +773,7 @@ void Tmainform::ChooseGamesCellFile(int col, int row) {
     static const char* const detailColumns[] = {"Inlay card", "Extra screen", "Pokes",
                                                 "Extra info"};
     if (std::none_of(std::begin(detailColumns), std::end(detailColumns),
-                     [&](const char* name) { return SameTextAscii(table.ColumnName(col), name); }))
+                     [&](const char* name) { return sameTextAscii(table.ColumnName(col), name); }))
         return;
     const QString current = Text(table.Cell(col, row));
     const QString file = QFileDialog::getOpenFileName(this, Text(table.ColumnName(col)), current);

@@ -50,7 +50,7 @@ public:
     // Asks for a file name to save as; empty when cancelled. Tests replace it.
     std::function<QString()> ChooseSaveFileName;
     // Asks for a game's file with the dialog set up for it; empty when cancelled.
-    std::function<QString(const TOpenDialogSetup&)> ChooseGameFileName;
+    std::function<QString(const OpenDialogSetup&)> ChooseGameFileName;
     // Asks for a member of an archive (the member-choice dialog).
     TMemberChooser ChooseArchiveMember;
     // Asks for a catalogue to open; empty when cancelled. Tests replace it.

@@ -94,16 +94,16 @@ void Tmainform::CreateLinePages() {
     m_gamesView->OwnerDrawnToolTip = [this](int col, int row) {
         TDatabaseGrid& games = m_catalogue.DetectionTable();
         const std::string& column = games.ColumnName(col);
-        if (SameTextAscii(column, "Flags"))
-            return ToDisplayString(
+        if (sameTextAscii(column, "Flags"))
+            return displayString(
                 CodedCellDescription(FlagItems(), std::string(games.Cell(col, row))));
-        if (SameTextAscii(column, "Joysticks"))
-            return ToDisplayString(
+        if (sameTextAscii(column, "Joysticks"))
+            return displayString(
                 CodedCellDescription(JoystickItems(), std::string(games.Cell(col, row))));
-        return ToDisplayString(games.DisplayText(col, row));
+        return displayString(games.DisplayText(col, row));
     };
     m_directoriesView->OwnerDrawnToolTip = [this](int col, int row) {
-        return ToDisplayString(m_catalogue.DirectoriesTable().Cell(col, row));
+        return displayString(m_catalogue.DirectoriesTable().Cell(col, row));
     };
     for (TSearchRow* row : {m_gamesSearch, m_directoriesSearch})
         connect(row, &TSearchRow::searchRequested, this, &Tmainform::SearchValues);
@@ -371,13 +371,13 @@ void Tmainform::EditCodedCell(int col, int row) {
     TDatabaseGrid& games = m_catalogue.DetectionTable();
     const std::string& column = games.ColumnName(col);
     std::string text(games.Cell(col, row));
-    if (SameTextAscii(column, "Flags")) {
+    if (sameTextAscii(column, "Flags")) {
         if (!m_flagsForm->Edit(text))
             return;
         games.SetCell(col, row, text);
         games.SetHasChanged(true);
-    } else if (SameTextAscii(column, "Joysticks") || SameTextAscii(column, "Coded problems")) {
-        TCodedSelectionForm& form = SameTextAscii(column, "Joysticks")
+    } else if (sameTextAscii(column, "Joysticks") || sameTextAscii(column, "Coded problems")) {
+        TCodedSelectionForm& form = sameTextAscii(column, "Joysticks")
                                         ? static_cast<TCodedSelectionForm&>(*m_joystickForm)
                                         : *m_problemForm;
         if (!form.Edit(text))

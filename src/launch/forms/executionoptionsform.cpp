@@ -30,7 +30,7 @@ const char* const kApplicationFilter =
     "Executable files (*.exe)|*.exe|Command files (*.com)|*.com|All files (*.*)|*.*";
 
 QString Text(std::string_view bytes) {
-    return ToDisplayString(bytes);
+    return displayString(bytes);
 }
 
 // Letters typed into the "Extension" column come out in capitals.
@@ -308,8 +308,8 @@ void TExecutionOptionsForm::DeleteRecord() {
 
 bool TExecutionOptionsForm::IsVariableColumn(int col) const {
     const std::string& name = m_associations.ApplicationsTable().ColumnName(col);
-    return SameTextAscii(name, kApplicationColumn) || SameTextAscii(name, kParametersColumn) ||
-           SameTextAscii(name, kStartDirectoryColumn);
+    return sameTextAscii(name, kApplicationColumn) || sameTextAscii(name, kParametersColumn) ||
+           sameTextAscii(name, kStartDirectoryColumn);
 }
 
 QMenu* TExecutionOptionsForm::BuildInsertVariableMenu() {
@@ -380,9 +380,9 @@ void TExecutionOptionsForm::CellButtonClicked(int col, int row) {
     const std::string& name = table.ColumnName(col);
     const QString current = Text(table.Cell(col, row));
     QString chosen;
-    if (SameTextAscii(name, kApplicationColumn)) {
+    if (sameTextAscii(name, kApplicationColumn)) {
         chosen = ChooseApplicationFile ? ChooseApplicationFile(current) : QString();
-    } else if (SameTextAscii(name, kStartDirectoryColumn)) {
+    } else if (sameTextAscii(name, kStartDirectoryColumn)) {
         chosen = ChooseStartDirectory ? ChooseStartDirectory(current) : QString();
     }
     if (!chosen.isEmpty()) {
@@ -392,9 +392,9 @@ void TExecutionOptionsForm::CellButtonClicked(int col, int row) {
 
 QStringList TExecutionOptionsForm::ApplicationNameFilters() {
     QStringList filters;
-    const std::vector<std::string> parts = SplitFields(kApplicationFilter, '|');
+    const std::vector<std::string> parts = splitFields(kApplicationFilter, '|');
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-        filters.append(QString::fromStdString(NameFilterOf(parts[i], parts[i + 1])));
+        filters.append(QString::fromStdString(nameFilterOf(parts[i], parts[i + 1])));
     }
     return filters;
 }

@@ -317,7 +317,7 @@ void TDetailDocks::ShowInfo(const std::string& file) {
     }
     const QByteArray bytes = text.readAll();
     m_infoView->setPlainText(
-        ToDisplayString(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
+        displayString(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
     m_fontAction->setEnabled(true);
     m_copyAction->setEnabled(true);
 }
