@@ -31,34 +31,34 @@ std::string MapColumnType(std::string_view type) {
 
 TDatabaseGrid::ResetScope::ResetScope(TDatabaseGrid& table) : m_table(table) {
     if (m_table.m_resetDepth++ == 0)
-        m_table.ForEachObserver([](TGridObserver& o) { o.BeginReset(); });
+        m_table.ForEachObserver([](GridObserver& o) { o.BeginReset(); });
 }
 
 TDatabaseGrid::ResetScope::~ResetScope() {
     if (--m_table.m_resetDepth == 0)
-        m_table.ForEachObserver([](TGridObserver& o) { o.EndReset(); });
+        m_table.ForEachObserver([](GridObserver& o) { o.EndReset(); });
 }
 
 void TDatabaseGrid::NotifyCellsChanged(int firstRow, int lastRow) {
     if (Observing())
-        ForEachObserver([=](TGridObserver& o) { o.CellsChanged(firstRow, lastRow); });
+        ForEachObserver([=](GridObserver& o) { o.CellsChanged(firstRow, lastRow); });
 }
 
-void TDatabaseGrid::AddObserver(TGridObserver* observer) {
+void TDatabaseGrid::AddObserver(GridObserver* observer) {
     if (observer &&
         std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
         m_observers.push_back(observer);
 }
 
-void TDatabaseGrid::RemoveObserver(TGridObserver* observer) {
+void TDatabaseGrid::RemoveObserver(GridObserver* observer) {
     std::erase(m_observers, observer);
 }
 
 TDatabaseGrid::~TDatabaseGrid() {
     // Detach first, so an observer that reacts by removing itself finds nothing to do.
-    const std::vector<TGridObserver*> observers = std::move(m_observers);
+    const std::vector<GridObserver*> observers = std::move(m_observers);
     m_observers.clear();
-    for (TGridObserver* observer : observers)
+    for (GridObserver* observer : observers)
         observer->TableDestroyed(*this);
 }
 
@@ -247,7 +247,7 @@ bool TDatabaseGrid::SelectCell(int col, int row) {
     m_col = std::clamp(col, 0, m_colCount - 1);
     m_row = std::clamp(row, 1, RecordCount());
     if (Observing())
-        ForEachObserver([this](TGridObserver& o) { o.CurrentCellChanged(m_col, m_row); });
+        ForEachObserver([this](GridObserver& o) { o.CurrentCellChanged(m_col, m_row); });
     if (OnCellPositionChanged)
         OnCellPositionChanged(*this, ColumnName(m_col), m_col, m_row);
     return true;
@@ -381,7 +381,7 @@ int TDatabaseGrid::NewRecord(int position) {
     const int row = inside ? position : RecordCount() + 1;
     const bool observing = Observing();
     if (observing)
-        ForEachObserver([row](TGridObserver& o) { o.BeginInsertRecords(row, 1); });
+        ForEachObserver([row](GridObserver& o) { o.BeginInsertRecords(row, 1); });
     if (inside) {
         m_cells.InsertRecords(position - 1, 1);
         InvalidateKeyIndex();
@@ -390,7 +390,7 @@ int TDatabaseGrid::NewRecord(int position) {
         KeyCellChanged(row, "\x01", ""); // a new key cell, empty
     }
     if (observing)
-        ForEachObserver([](TGridObserver& o) { o.EndInsertRecords(); });
+        ForEachObserver([](GridObserver& o) { o.EndInsertRecords(); });
     ClearRecord(row);
     return row;
 }
@@ -431,12 +431,12 @@ void TDatabaseGrid::DeleteRecord(int row) {
         UnmarkRecord(row);
         const bool observing = Observing();
         if (observing)
-            ForEachObserver([row](TGridObserver& o) { o.BeginRemoveRecords(row, 1); });
+            ForEachObserver([row](GridObserver& o) { o.BeginRemoveRecords(row, 1); });
         m_cells.EraseRecord(row - 1);
         InvalidateKeyIndex();
         m_row = std::clamp(m_row, 1, RecordCount());
         if (observing)
-            ForEachObserver([](TGridObserver& o) { o.EndRemoveRecords(); });
+            ForEachObserver([](GridObserver& o) { o.EndRemoveRecords(); });
     } else {
         ClearRecord(1);
         ApplyInitialKey();
@@ -535,7 +535,7 @@ void TDatabaseGrid::StoreMarkedIds(std::string value, bool notify, bool rebuildS
         RebuildMarkSet();
     if (!notify)
         return;
-    ForEachObserver([](TGridObserver& o) { o.MarksChanged(); });
+    ForEachObserver([](GridObserver& o) { o.MarksChanged(); });
     if (OnMarksChanged)
         OnMarksChanged(*this);
 }
@@ -627,7 +627,7 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
     struct Criterion {
         int col;
         std::string value;
-        TCompiledPattern pattern;
+        CompiledPattern pattern;
         TDatabaseGrid* target = nullptr;
         std::string resultColumn;
         int resultCol = -1;
@@ -653,7 +653,7 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
             Progressbar->SetRange(0, RecordCount());
             Progressbar->SetPosition(0);
         }
-        TStringSet markSet;
+        StringSet markSet;
         markSet.reserve(static_cast<std::size_t>(RecordCount()));
         if (!marks.empty())
             for (auto& field : splitFields(marks, '|'))

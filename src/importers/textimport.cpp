@@ -13,12 +13,12 @@
 
 namespace {
 
-struct TAssociation {
+struct Association {
     std::initializer_list<const char*> aliases;
     const char* destination;
 };
 
-const TAssociation kAssociations[] = {
+const Association kAssociations[] = {
     {{"name", "program", "game", "program name"}, "Game name"},
     {{"re-release name", "re-release program", "re-release game", "re-release program name"},
      "Re-Release Game name"},
@@ -51,7 +51,7 @@ std::string ProposeDestination(const std::vector<std::string>& pickList, const s
     for (const std::string& entry : pickList)
         if (sameTextAscii(WithoutStar(entry), name))
             return entry;
-    for (const TAssociation& association : kAssociations) {
+    for (const Association& association : kAssociations) {
         if (!sameTextAscii(association.destination, name))
             continue;
         for (const std::string& entry : pickList)
@@ -59,7 +59,7 @@ std::string ProposeDestination(const std::vector<std::string>& pickList, const s
                 if (sameTextAscii(WithoutStar(entry), alias))
                     return entry;
     }
-    for (const TAssociation& association : kAssociations) {
+    for (const Association& association : kAssociations) {
         bool listed = false;
         for (const char* alias : association.aliases)
             listed = listed || sameTextAscii(alias, name);
@@ -72,9 +72,9 @@ std::string ProposeDestination(const std::vector<std::string>& pickList, const s
     return std::string();
 }
 
-std::vector<TColumnMapping> ProposeMapping(const std::vector<std::string>& pickList,
-                                           const std::string& heading, const std::string& ignore) {
-    std::vector<TColumnMapping> mapping;
+std::vector<ColumnMapping> ProposeMapping(const std::vector<std::string>& pickList,
+                                          const std::string& heading, const std::string& ignore) {
+    std::vector<ColumnMapping> mapping;
     for (const std::string& column : splitFields(heading, '\t')) {
         std::string destination = ProposeDestination(pickList, column);
         if (destination.empty()) {
@@ -87,7 +87,7 @@ std::vector<TColumnMapping> ProposeMapping(const std::vector<std::string>& pickL
     return mapping;
 }
 
-std::string ApplyMapping(TDatabaseGrid& games, const std::vector<TColumnMapping>& mapping) {
+std::string ApplyMapping(TDatabaseGrid& games, const std::vector<ColumnMapping>& mapping) {
     std::string destinations;
     for (std::size_t i = 0; i < mapping.size(); ++i) {
         if (i > 0)
@@ -107,11 +107,11 @@ std::string ApplyMapping(TDatabaseGrid& games, const std::vector<TColumnMapping>
 }
 
 bool MapImportColumns(TDatabaseGrid& games, std::string& heading, const std::string& ignore,
-                      const TMappingDialog& dialog) {
+                      const MappingDialog& dialog) {
     const std::vector<std::string> pickList = ImportPickList(games);
-    std::vector<TColumnMapping> mapping = ProposeMapping(pickList, heading, ignore);
+    std::vector<ColumnMapping> mapping = ProposeMapping(pickList, heading, ignore);
     bool open = false;
-    for (const TColumnMapping& row : mapping)
+    for (const ColumnMapping& row : mapping)
         open = open || row.destination == kNoDestination;
     if (open && (!dialog || !dialog(mapping, pickList)))
         return false;
@@ -153,9 +153,9 @@ std::string ReadImportText(const std::string& file, std::vector<std::string>& li
     return std::string();
 }
 
-bool ImportTextFile(TCatalogueDocument& document, const std::string& file,
-                    const std::string& ignore, const TMappingDialog& dialog, TUserInterface& ui,
-                    TProgress& progress, TMergeResult* result) {
+bool ImportTextFile(CatalogueDocument& document, const std::string& file, const std::string& ignore,
+                    const MappingDialog& dialog, UserInterface& ui, Progress& progress,
+                    MergeResult* result) {
     std::vector<std::string> lines;
     if (const std::string message = ReadImportText(file, lines); !message.empty()) {
         ui.ShowMessage(message);
@@ -164,7 +164,7 @@ bool ImportTextFile(TCatalogueDocument& document, const std::string& file,
     std::string destinations = lines.front();
     if (!MapImportColumns(document.DetectionTable(), destinations, ignore, dialog))
         return false;
-    const TMergeResult merged = MergeImportRows(document, lines, 1, destinations, progress);
+    const MergeResult merged = MergeImportRows(document, lines, 1, destinations, progress);
     if (result)
         *result = merged;
     return true;

@@ -14,14 +14,14 @@ constexpr char kValueSeparator = '\1';
 using namespace std::string_view_literals;
 
 std::string FormatDescription(std::string_view format,
-                              const std::vector<TBlockArgument>& arguments) {
+                              const std::vector<BlockArgument>& arguments) {
     std::string result;
     std::size_t next = 0;
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] == '%' && i + 1 < format.size() &&
             (format[i + 1] == 's' || format[i + 1] == 'd')) {
             if (next < arguments.size()) {
-                const TBlockArgument& argument = arguments[next++];
+                const BlockArgument& argument = arguments[next++];
                 if (const auto* text = std::get_if<std::string>(&argument))
                     result += *text;
                 else
@@ -138,11 +138,11 @@ bool ParseFormatted(std::string_view format, std::string_view text, std::string&
     return !failed && used == tokens.size();
 }
 
-int TSpectrumFile::AddBlock(int type, const std::vector<TBlockArgument>& arguments, bool sameGroup,
-                            std::optional<TBlockData> data, std::int64_t length,
+int TSpectrumFile::AddBlock(int type, const std::vector<BlockArgument>& arguments, bool sameGroup,
+                            std::optional<BlockBytes> data, std::int64_t length,
                             std::int64_t extra) {
-    std::vector<TBlockArgument> cleaned = arguments;
-    for (TBlockArgument& argument : cleaned) {
+    std::vector<BlockArgument> cleaned = arguments;
+    for (BlockArgument& argument : cleaned) {
         if (auto* text = std::get_if<std::string>(&argument)) {
             for (char& c : *text) {
                 if (static_cast<unsigned char>(c) < 32 && c != '\r')
@@ -211,7 +211,7 @@ std::int64_t TSpectrumFile::BlockLength(int index) const {
     return error == std::errc() && end == field.data() + field.size() ? length : 0;
 }
 
-const TBlockData* TSpectrumFile::BlockData(int index) const {
+const BlockBytes* TSpectrumFile::BlockData(int index) const {
     if (!Valid(index) || !m_blocks[std::size_t(index)].Data)
         return nullptr;
     return &*m_blocks[std::size_t(index)].Data;

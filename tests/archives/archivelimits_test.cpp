@@ -97,7 +97,7 @@ TEST_P(LeadingZeros, CompressedDataIsOneMemberNotAnEmptyTar) {
     EXPECT_EQ(GetField(file.Members()[0], 1, '\t'), member.toStdString());
     EXPECT_EQ(GetField(file.Members()[0], 2, '\t'), std::to_string(data.size()));
 
-    TMemoryStream stream;
+    MemoryStream stream;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
     ASSERT_EQ(file.ExtractToStream(PathOf(archive), member.toStdString(), true, stream, crc, size),
@@ -182,7 +182,7 @@ TEST_F(SevenZipDictionary, HugeDeclaredDictionariesAreRefused) {
         EXPECT_NE(file.ErrorText().find("dictionary of 1024 MiB, more than the limit of 256 MiB"),
                   std::string::npos)
             << file.ErrorText();
-        TMemoryStream stream;
+        MemoryStream stream;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
         EXPECT_EQ(file.ExtractToStream(PathOf(hostile), "game.tap", false, stream, crc, size),

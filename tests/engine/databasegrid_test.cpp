@@ -467,7 +467,7 @@ TEST(DatabaseGridSearch, MarkMatchingTable) {
 }
 
 TEST(DatabaseGridSearch, MarkMatchingKeepsOrClearsMarksAndReportsProgress) {
-    struct Recorder final : TProgressBar {
+    struct Recorder final : ProgressBar {
         std::vector<int> positions;
         int maximum = -1;
         void SetRange(int, int max) override { maximum = max; }
@@ -619,7 +619,7 @@ TEST(DatabaseGridEvents, ChangeFlags) {
 namespace {
 
 // Writes every notification it gets, tagged with its own name.
-class RecordingObserver final : public TGridObserver {
+class RecordingObserver final : public GridObserver {
 public:
     RecordingObserver(std::string name, std::vector<std::string>& log)
         : m_name(std::move(name)), m_log(log) {}

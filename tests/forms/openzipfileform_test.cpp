@@ -23,10 +23,10 @@
 
 namespace {
 
-class TRecordedMessages final : public TUserInterface {
+class TRecordedMessages final : public UserInterface {
 public:
     std::vector<std::string> messages;
-    TAnswer Ask(const std::string&, bool) override { return TAnswer::Cancel; }
+    Answer Ask(const std::string&, bool) override { return Answer::Cancel; }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
 };
 
@@ -179,8 +179,8 @@ TEST(OpenZipFileForm, F1ShowsItsTopic) {
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_F1);
-    THelpWindow* help = THelpWindow::Instance();
+    HelpWindow* help = HelpWindow::Instance();
     ASSERT_NE(help, nullptr);
-    EXPECT_EQ(help->Browser()->source(), THelpWindow::TopicUrl(105));
+    EXPECT_EQ(help->Browser()->source(), HelpWindow::TopicUrl(105));
     delete help;
 }

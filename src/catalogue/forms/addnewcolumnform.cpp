@@ -72,7 +72,7 @@ bool Taddnewcolumnform::AddNewColumn(const std::string& name, const std::string&
         return false;
     const std::string columns = upperCaseAscii("|" + m_table->DatabaseColumns() + "|");
     if (columns.find(upperCaseAscii("|" + column + "|")) != std::string::npos) {
-        UserInterface().ShowMessage("Column " + column + " is already in use!");
+        programUserInterface().ShowMessage("Column " + column + " is already in use!");
         return false;
     }
     m_table->AddColumn(column, type);

@@ -163,7 +163,8 @@ void Tcolumnsettingsform::StandardEntryChanged(QListWidgetItem* item) {
 }
 
 bool Tcolumnsettingsform::DeleteColumnAsked(const std::string& name) {
-    if (!m_table->IsColumnEmpty(name) && UserInterface().Ask(kEraseWarning, false) != TAnswer::Yes)
+    if (!m_table->IsColumnEmpty(name) &&
+        programUserInterface().Ask(kEraseWarning, false) != Answer::Yes)
         return false;
     m_table->DeleteColumn(name);
     return true;

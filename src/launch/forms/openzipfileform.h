@@ -31,7 +31,7 @@ public:
     bool CanAccept() const;
 
     // Runs the dialog for an archive's member lines: the chosen line's index, or
-    // -1 on Cancel. Fits TMemberChooser.
+    // -1 on Cancel. Fits MemberChooser.
     int Choose(const std::string& archive, const StringList& memberLines);
 
 private:
