@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../src"
 declare -A rank=([engine]=0 [formats]=1 [archives]=2 [spectrum]=3 [launch]=3
                  [catalogue]=4 [importers]=5)
 # Known exceptions, each to be removed when its cause is: "folder -> header".
-allowed=("archives -> spectrum/crc32.h")
+allowed=()
 
 status=0
 for folder in "${!rank[@]}"; do

@@ -2,11 +2,11 @@
 
 #include "archives/archivereader.h"
 #include "archives/tempfolder.h"
+#include "engine/crc32.h"
 #include "engine/stream.h"
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
 #include "formats/supportedfilelist.h"
-#include "spectrum/crc32.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -4,12 +4,12 @@
 #include "catalogue/cataloguedocument.h"
 #include "catalogue/flags.h"
 #include "catalogue/running.h"
+#include "engine/crc32.h"
 #include "engine/databasegrid.h"
 #include "engine/progress.h"
 #include "engine/velmora.h"
 #include "formats/supportedfilelist.h"
 #include "importers/standardcolumns.h"
-#include "spectrum/crc32.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "spectrum/spectrumfile.h"
 
+#include "engine/crc32.h"
 #include "engine/velmora.h"
-#include "spectrum/crc32.h"
 
 #include <algorithm>
 #include <charconv>

@@ -5,10 +5,10 @@
 
 #include "archives/archivereader.h"
 #include "archives/zipfiles.h"
+#include "engine/crc32.h"
 #include "engine/saferegistry.h"
 #include "engine/stream.h"
 #include "engine/velmora.h"
-#include "spectrum/crc32.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "archivetools.h"
 
 #include "archives/zipfiles.h"
+#include "engine/crc32.h"
 #include "engine/stream.h"
 #include "engine/velmora.h"
-#include "spectrum/crc32.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -6,11 +6,11 @@
 
 #include "archives/tempfolder.h"
 #include "archives/zipfiles.h"
+#include "engine/crc32.h"
 #include "engine/stream.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
 #include "formats/supportedfilelist.h"
-#include "spectrum/crc32.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "catalogue/flags.h"
 #include "catalogue/lineoperations.h"
 #include "clirun.h"
+#include "engine/crc32.h"
 #include "engine/velmora.h"
 #include "importtesttables.h"
-#include "spectrum/crc32.h"
 
 #include <QDir>
 #include <QFile>

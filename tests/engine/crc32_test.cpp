@@ -1,7 +1,7 @@
 // The standard CRC-32: known check values, data in pieces, and the value gzip
 // itself stores for a file.
 #include "casename.h"
-#include "spectrum/crc32.h"
+#include "engine/crc32.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "spectrum/crc32.h"
+#include "engine/crc32.h"
 
 #include <zlib.h>
 
