@@ -5,6 +5,8 @@
 #include "engine/progress.h"
 #include "engine/userinterface.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -93,6 +95,53 @@ std::string LinkDirectory(TDatabaseGrid& games, const std::string& gamesColumn, 
         games.SetHasChanged(true);
     }
     return id;
+}
+
+OpenDialogSetup GameFileDialogSetup(TDatabaseGrid& games, int row) {
+    const std::string folder(games.DisplayText(games.ColumnIndex("Directory"), row));
+    const std::string archive(games.Cell(games.ColumnIndex("Archive"), row));
+    const std::string archiveName = archive.substr(0, archive.find('\\'));
+    const std::string current =
+        folder +
+        (!archiveName.empty() && QFileInfo::exists(QString::fromStdString(folder + archiveName))
+             ? archiveName
+             : std::string(games.Cell(games.ColumnIndex("File name"), row)));
+    const std::uint16_t flags =
+        kFilterAllSupported | kCategoryArchive | kCategorySpectrum | kFilterAllFiles;
+    return PrepareOpenDialog(current, FormatIndexOf(current), flags, FormatSet());
+}
+
+bool SetGameFile(TDatabaseGrid& games, TDatabaseGrid& directories, int row, const std::string& path,
+                 const MemberChooser& chooseMember) {
+    const QFileInfo chosen(QString::fromStdString(path));
+    if (!chosen.exists())
+        return false;
+    const std::string chosenFolder = chosen.absolutePath().toStdString() + "/";
+    const std::string name = chosen.fileName().toStdString();
+
+    std::string fileName = name;
+    std::string archiveCell;
+    // Whatever the archive reader can read opens the member choice.
+    if (IsReadableArchive(name)) {
+        const std::string member =
+            ChooseMember(chosen.absoluteFilePath().toStdString(),
+                         MaskList(FormatSet(), kCategorySpectrum), chooseMember);
+        if (member.empty())
+            return false;
+        fileName = member;
+        archiveCell = name + "\\";
+    }
+    LinkDirectory(games, "Directory", row, chosenFolder, "Directory", directories);
+    games.SetCell(games.ColumnIndex("File name"), row, fileName);
+    games.SetCell(games.ColumnIndex("Archive"), row, archiveCell);
+    SetLock(games, row, true);
+    SetLocationFlags(games, row, kFilePresent);
+    return true;
+}
+
+void SetDirectoryPath(TDatabaseGrid& directories, int row, const std::string& folder) {
+    directories.EditCell(directories.ColumnIndex("Directory"), row,
+                         !folder.empty() && folder.back() == '/' ? folder : folder + "/");
 }
 
 void SetLock(TDatabaseGrid& games, int row, bool on) {

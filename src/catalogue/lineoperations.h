@@ -1,8 +1,11 @@
 #pragma once
 // Operations on the lines of the catalogue's tables: adding, inserting and
-// deleting lines, locking games, marking, the reference check of the folders,
-// sorting, searching and the status text. The main window and shelvio-cli both
-// call these; nothing here needs a window.
+// deleting lines, setting a line's file or folder, locking games, marking, the reference check of
+// the folders, sorting, searching and the status text. The main window and shelvio-cli both call
+// these; nothing here needs a window.
+
+#include "archives/zipfiles.h"
+#include "formats/supportedfilelist.h"
 
 #include <string>
 #include <vector>
@@ -39,6 +42,22 @@ std::string LinkDirectory(TDatabaseGrid& games, const std::string& gamesColumn, 
 // marks the table as changed. Nothing without a "Flags" column.
 void SetLock(TDatabaseGrid& games, int row, bool on);
 bool IsLocked(const TDatabaseGrid& games, int row);
+
+// What the open dialog of a games line's file button is given: it starts at the
+// line's folder and archive (when that file exists) or "File name", offers all
+// Spectrum formats and all files, and has the line's own format chosen.
+OpenDialogSetup GameFileDialogSetup(TDatabaseGrid& games, int row);
+// Puts the file the user chose (path) into games line row. An archive the reader
+// can read offers its Spectrum members to chooseMember: the member chosen becomes
+// "File name" and "Archive" the archive's name with "\"; any other file becomes
+// "File name" with an empty "Archive". The file's folder is linked through the
+// directories table, the line is locked and flagged as present. False, with
+// nothing changed, when the path does not exist or no member is chosen.
+bool SetGameFile(TDatabaseGrid& games, TDatabaseGrid& directories, int row, const std::string& path,
+                 const MemberChooser& chooseMember);
+// Writes the folder the user chose into a directories line's "Directory" cell as
+// an edit (the games lines showing it follow), with a trailing "/".
+void SetDirectoryPath(TDatabaseGrid& directories, int row, const std::string& folder);
 
 // Marks the current line when it is not marked, else unmarks it.
 void ToggleMark(TDatabaseGrid& table);

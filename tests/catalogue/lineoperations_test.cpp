@@ -1,7 +1,10 @@
+#include "archivetools.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/lineoperations.h"
+#include "engine/fieldlist.h"
 #include "linetesttables.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 TEST(LineOperations, LinkDirectoryFindsOrAddsTheFolder) {
@@ -322,4 +325,128 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LineOperations, SearchValuesJoinCellsWithoutTheirBars) {
     EXPECT_EQ(SearchValues({"a|b", "", "c"}), "ab||c");
     EXPECT_EQ(SearchValues({}), "");
+}
+
+namespace {
+
+// A games line linked to folder, with file name and archive cells.
+void SetGamesLine(Catalogue& catalogue, int row, const std::string& folder,
+                  const std::string& fileName, const std::string& archive) {
+    TDatabaseGrid& games = catalogue.DetectionTable();
+    LinkDirectory(games, "Directory", row, folder, "Directory", catalogue.DirectoriesTable());
+    games.SetCell(games.ColumnIndex("File name"), row, fileName);
+    games.SetCell(games.ColumnIndex("Archive"), row, archive);
+}
+
+std::string GamesCell(Catalogue& catalogue, const char* column, int row) {
+    TDatabaseGrid& games = catalogue.DetectionTable();
+    return std::string(games.DisplayText(games.ColumnIndex(column), row));
+}
+
+} // namespace
+
+TEST(LineOperations, GameFileDialogStartsAtTheArchiveOnlyWhenItExists) {
+    QTemporaryDir temp;
+    const std::string folder = Native(temp.path()) + "/";
+    WriteFile(temp.filePath(QStringLiteral("games.zip")), "not read here");
+    Catalogue catalogue;
+    SetGamesLine(catalogue, 1, folder, "jetpac.tap", "games.zip\\tapes");
+
+    OpenDialogSetup setup = GameFileDialogSetup(catalogue.DetectionTable(), 1);
+    EXPECT_EQ(setup.fileName, folder + "games.zip");
+    EXPECT_FALSE(setup.nameFilters.empty());
+    EXPECT_EQ(setup.filterIndex, 1) << "all supported files come first";
+
+    catalogue.DetectionTable().SetCell(catalogue.DetectionTable().ColumnIndex("Archive"), 1,
+                                       "missing.zip\\");
+    setup = GameFileDialogSetup(catalogue.DetectionTable(), 1);
+    EXPECT_EQ(setup.fileName, folder + "jetpac.tap");
+}
+
+TEST(LineOperations, SetGameFileLinksTheFolderLocksAndFlagsTheLine) {
+    QTemporaryDir temp;
+    WriteFile(temp.filePath(QStringLiteral("tapes/jetpac.tap")), "tape data");
+    Catalogue catalogue;
+    SetGamesLine(catalogue, 1, "/old/", "old.tap", "old.zip\\");
+    const int folders = catalogue.DirectoriesTable().RecordCount();
+
+    bool asked = false;
+    const MemberChooser chooser = [&](const std::string&, const StringList&) {
+        asked = true;
+        return 0;
+    };
+    ASSERT_TRUE(SetGameFile(catalogue.DetectionTable(), catalogue.DirectoriesTable(), 1,
+                            Native(temp.filePath(QStringLiteral("tapes/jetpac.tap"))), chooser));
+    EXPECT_FALSE(asked) << "a tape is no archive";
+    EXPECT_EQ(GamesCell(catalogue, "File name", 1), "jetpac.tap");
+    EXPECT_EQ(GamesCell(catalogue, "Archive", 1), "");
+    EXPECT_EQ(GamesCell(catalogue, "Directory", 1), Native(temp.path()) + "/tapes/");
+    EXPECT_EQ(GamesCell(catalogue, "Flags", 1), "VL");
+    EXPECT_EQ(catalogue.DirectoriesTable().RecordCount(), folders + 1);
+    EXPECT_TRUE(catalogue.DetectionTable().HasChanged());
+}
+
+TEST(LineOperations, SetGameFileTakesTheChosenMemberOfARealZip) {
+    if (!HaveTool(QStringLiteral("zip")))
+        GTEST_SKIP() << "the zip tool is not installed";
+    QTemporaryDir temp;
+    WriteFile(temp.filePath(QStringLiteral("tapes/jetpac.tap")), "tape data");
+    WriteFile(temp.filePath(QStringLiteral("tapes/atic.z80")), "snapshot data");
+    ASSERT_EQ(
+        RunTool(temp.path(), QStringLiteral("zip"),
+                {QStringLiteral("-qr"), QStringLiteral("games.zip"), QStringLiteral("tapes")}),
+        0);
+    const std::string zip = Native(temp.filePath(QStringLiteral("games.zip")));
+
+    Catalogue catalogue;
+    SetGamesLine(catalogue, 1, "/old/", "old.tap", "");
+    std::vector<std::string> offered;
+    const MemberChooser chooseSecond = [&](const std::string& archive, const StringList& lines) {
+        EXPECT_EQ(archive, zip);
+        for (const std::string& line : lines)
+            offered.push_back(GetField(line, 1, '\t'));
+        return 1;
+    };
+    ASSERT_TRUE(SetGameFile(catalogue.DetectionTable(), catalogue.DirectoriesTable(), 1, zip,
+                            chooseSecond));
+    EXPECT_EQ(offered, (std::vector<std::string>{"tapes/atic.z80", "tapes/jetpac.tap"}));
+    EXPECT_EQ(GamesCell(catalogue, "File name", 1), "tapes/jetpac.tap");
+    EXPECT_EQ(GamesCell(catalogue, "Archive", 1), "games.zip\\");
+    EXPECT_EQ(GamesCell(catalogue, "Directory", 1), Native(temp.path()) + "/");
+    EXPECT_EQ(GamesCell(catalogue, "Flags", 1), "VL");
+
+    // Cancelling the member choice changes nothing.
+    const int second = AddLine(catalogue.DetectionTable());
+    SetGamesLine(catalogue, second, "/old/", "old.tap", "");
+    const MemberChooser cancel = [](const std::string&, const StringList&) { return -1; };
+    EXPECT_FALSE(
+        SetGameFile(catalogue.DetectionTable(), catalogue.DirectoriesTable(), second, zip, cancel));
+    EXPECT_EQ(GamesCell(catalogue, "File name", second), "old.tap");
+    EXPECT_EQ(GamesCell(catalogue, "Directory", second), "/old/");
+    EXPECT_EQ(GamesCell(catalogue, "Flags", second), "");
+}
+
+TEST(LineOperations, SetGameFileOfAVanishedFileChangesNothing) {
+    QTemporaryDir temp;
+    Catalogue catalogue;
+    SetGamesLine(catalogue, 1, "/old/", "old.tap", "");
+    const int folders = catalogue.DirectoriesTable().RecordCount();
+    EXPECT_FALSE(SetGameFile(catalogue.DetectionTable(), catalogue.DirectoriesTable(), 1,
+                             Native(temp.filePath(QStringLiteral("gone.tap"))),
+                             [](const std::string&, const StringList&) { return 0; }));
+    EXPECT_EQ(GamesCell(catalogue, "File name", 1), "old.tap");
+    EXPECT_EQ(GamesCell(catalogue, "Flags", 1), "");
+    EXPECT_EQ(catalogue.DirectoriesTable().RecordCount(), folders);
+}
+
+TEST(LineOperations, SetDirectoryPathEndsWithASlashAndTheGamesShowIt) {
+    Catalogue catalogue;
+    SetGamesLine(catalogue, 1, "/zx/old/", "jetpac.tap", "");
+    TDatabaseGrid& folders = catalogue.DirectoriesTable();
+    const int row = folders.RecordCount();
+    SetDirectoryPath(folders, row, "/zx/new");
+    EXPECT_EQ(folders.Cell(folders.ColumnIndex("Directory"), row), "/zx/new/");
+    SetDirectoryPath(folders, row, "/zx/newer/");
+    EXPECT_EQ(folders.Cell(folders.ColumnIndex("Directory"), row), "/zx/newer/");
+    EXPECT_EQ(GamesCell(catalogue, "Directory", 1), "/zx/newer/");
 }

@@ -699,61 +699,22 @@ void Tmainform::LoadCurrentLine() {
 
 void Tmainform::ChooseGameFile(int row) {
     TDatabaseGrid& games = m_catalogue.DetectionTable();
-    const std::string folder(games.DisplayText(games.ColumnIndex("Directory"), row));
-    const std::string archive(games.Cell(games.ColumnIndex("Archive"), row));
-    const std::string archiveName = archive.substr(0, archive.find('\\'));
-    const std::string current =
-        folder +
-        (!archiveName.empty() && QFileInfo::exists(QString::fromStdString(folder + archiveName))
-             ? archiveName
-             : std::string(games.Cell(games.ColumnIndex("File name"), row)));
-
-    // All Spectrum formats and all files, the line's own format chosen.
-    const std::uint16_t flags =
-        kFilterAllSupported | kCategoryArchive | kCategorySpectrum | kFilterAllFiles;
-    const OpenDialogSetup setup =
-        PrepareOpenDialog(current, FormatIndexOf(current), flags, FormatSet());
-    const QString path = ChooseGameFileName(setup);
+    const QString path = ChooseGameFileName(GameFileDialogSetup(games, row));
     if (path.isEmpty())
         return;
-    const QFileInfo chosen(path);
-    if (!chosen.exists())
-        return;
-    const std::string chosenFolder = chosen.absolutePath().toStdString() + "/";
-    const std::string name = chosen.fileName().toStdString();
-
-    std::string fileName = name;
-    std::string archiveCell;
-    // Whatever the archive reader can read opens the member choice.
-    if (IsReadableArchive(name)) {
-        const std::string member =
-            ChooseMember(chosen.absoluteFilePath().toStdString(),
-                         MaskList(FormatSet(), kCategorySpectrum), ChooseArchiveMember);
-        if (member.empty())
-            return;
-        fileName = member;
-        archiveCell = name + "\\";
-    }
-    LinkDirectory(games, "Directory", row, chosenFolder, "Directory",
-                  m_catalogue.DirectoriesTable());
-    games.SetCell(games.ColumnIndex("File name"), row, fileName);
-    games.SetCell(games.ColumnIndex("Archive"), row, archiveCell);
-    SetLock(games, row, true);
-    SetLocationFlags(games, row, kFilePresent);
-    UpdateStatus();
+    if (SetGameFile(games, m_catalogue.DirectoriesTable(), row, path.toStdString(),
+                    ChooseArchiveMember))
+        UpdateStatus();
 }
 
 void Tmainform::ChooseDirectory(int row) {
     TDatabaseGrid& table = m_catalogue.DirectoriesTable();
-    const int col = table.ColumnIndex("Directory");
-    const QString start = Text(table.Cell(col, row));
+    const QString start = Text(table.Cell(table.ColumnIndex("Directory"), row));
     const QString folder =
         QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder..."), start);
     if (folder.isEmpty())
         return;
-    table.EditCell(
-        col, row,
-        (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')).toStdString());
+    SetDirectoryPath(table, row, folder.toStdString());
 }
 
 void Tmainform::ChooseGamesCellFile(int col, int row) {
