@@ -13,8 +13,10 @@
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
 #include "formats/supportedfilelist.h"
+#include "importers/forms/importcolumnsettingsform.h"
 #include "importers/forms/progressbarform.h"
 #include "importers/forms/scanimport.h"
+#include "importers/textimport.h"
 #include "launch/forms/executionoptionsform.h"
 #include "launch/forms/openzipfileform.h"
 #include "launch/siblingserver.h"
@@ -49,6 +51,7 @@ namespace {
 constexpr int kMainWindowHelp = 1;
 constexpr int kDatabaseFilesHelp = 2;
 constexpr int kColumnSettingsHelp = 4000;
+constexpr int kTextImportHelp = 4010;
 const char* const kDatabaseFilter = "Prismel databases (*.ldb)";
 
 QString Text(std::string_view bytes) {
@@ -183,6 +186,7 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     CreateLineActions();
     CreateActions();
     CreateMenus();
+    m_importColumnSettings = new TImportColumnSettingsForm(this);
     m_columnSettings = new Tcolumnsettingsform(this);
     m_columnSettings->SetTable(m_catalogue.DetectionTable());
     connect(m_columnSettings, &Tcolumnsettingsform::columnsChanged, this, [this] {
@@ -300,6 +304,10 @@ void Tmainform::CreateActions() {
         if (down)
             LoadGameAction->setChecked(true);
     });
+    ImportTabFileAction = make("ImportTabFileAction", "Import &tabulated text file",
+                               "Imports a tabulator-separated text file", kTextImportHelp);
+    connect(ImportTabFileAction, &QAction::triggered, this,
+            [this] { ImportTextFile(std::string(), std::string()); });
     OptionsAction = make("OptionsAction", "&Options ...", "Opens the options dialog", 2260);
     connect(OptionsAction, &QAction::triggered, this,
             [this] { m_optionsDialog->ShowOptions(m_settings, *m_gamesView, *m_directoriesView); });
@@ -332,6 +340,11 @@ void Tmainform::CreateActions() {
     ChooseArchiveMember = [this](const std::string& archive, const TStringList& lines) {
         TOpenZipFileForm form(this);
         return form.Choose(archive, lines);
+    };
+    ChooseImportFileName = [this] {
+        return QFileDialog::getOpenFileName(
+            this, QStringLiteral("Import tabulated text file"), QString(),
+            QStringLiteral("Tabulated text files (*.txt *.csv);;All files (*)"));
     };
     ChooseOpenFileName = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Open database"), QString(),
@@ -379,6 +392,7 @@ void Tmainform::CreateMenus() {
         if (ImportFolder(this, m_document, *m_progressForm, result))
             statusBar()->showMessage(QString::fromStdString(MergeSummary(result)));
     });
+    database->addAction(ImportTabFileAction);
     database->addSeparator();
     database->addAction(AdjustColumnsAction);
     database->addAction(DatabaseSortAction);
@@ -779,4 +793,23 @@ void Tmainform::ChooseGamesCellFile(int col, int row) {
     const QString file = QFileDialog::getOpenFileName(this, Text(table.ColumnName(col)), current);
     if (!file.isEmpty())
         table.EditCell(col, row, file.toStdString());
+}
+
+void Tmainform::ImportTextFile(const std::string& file, const std::string& ignore) {
+    m_pages->setCurrentIndex(0);
+    std::string name = file;
+    if (name.empty()) {
+        const QString chosen = ChooseImportFileName();
+        if (chosen.isEmpty())
+            return;
+        name = pathBytes(chosen);
+    }
+    TMergeResult result;
+    if (::ImportTextFile(m_document, name, ignore, m_importColumnSettings->Dialog(),
+                         UserInterface(), *m_progressForm, &result)) {
+        // Standard columns the import switched on get their widths.
+        m_gamesView->ApplyLayout();
+        UpdateStatus();
+        statusBar()->showMessage(QString::fromStdString(MergeSummary(result)));
+    }
 }

@@ -30,6 +30,7 @@ class TProgressbarForm;
 class Tflagsform;
 class Tjoystickform;
 class Tproblemform;
+class TImportColumnSettingsForm;
 
 class Tmainform final : public QMainWindow {
     Q_OBJECT
@@ -55,6 +56,8 @@ public:
     TMemberChooser ChooseArchiveMember;
     // Asks for a catalogue to open; empty when cancelled. Tests replace it.
     std::function<QString()> ChooseOpenFileName;
+    // Asks for a tabulated text file to import; empty when cancelled. Tests replace it.
+    std::function<QString()> ChooseImportFileName;
 
     // Restores the settings and opens the file named on the command line; runs
     // once, at the first showing of the window.
@@ -75,6 +78,10 @@ public:
     void LoadCurrentLine();
     // A file a sibling program sent for import, waiting for the text import.
     const std::string& PendingImport() const { return m_pendingImport; }
+    // Imports a tabulated text file (asking for one when file is empty), the
+    // import columns named in ignore ("|" list) left out where nothing fits.
+    void ImportTextFile(const std::string& file, const std::string& ignore);
+    TImportColumnSettingsForm& ImportColumnSettingsForm() const { return *m_importColumnSettings; }
     TExecutionOptionsForm& ExecutionOptions() const { return *m_executionOptions; }
     // The inlay card, extra screen and extra info tool windows.
     TDetailDocks& DetailDocks() const { return *m_detailDocks; }
@@ -174,6 +181,7 @@ private:
     Tflagsform* m_flagsForm = nullptr;
     Tjoystickform* m_joystickForm = nullptr;
     Tproblemform* m_problemForm = nullptr;
+    TImportColumnSettingsForm* m_importColumnSettings = nullptr;
     QMenu* m_lineMenu = nullptr;
     TLineMarking m_marking;
 
@@ -192,4 +200,5 @@ private:
     QAction* LoadGameAction = nullptr;
     QAction* HoldAction = nullptr;
     QAction* OptionsAction = nullptr;
+    QAction* ImportTabFileAction = nullptr;
 };

@@ -1,0 +1,155 @@
+// The imports of the main window on the offscreen platform: a tabulated text
+// file through the column-mapping dialog.
+
+#include "archivetools.h"
+#include "catalogue/forms/mainform.h"
+#include "engine/userinterface.h"
+#include "engine/velmora.h"
+#include "importers/forms/importcolumnsettingsform.h"
+#include "ui/contexthelp.h"
+#include "ui/helpwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TRecordedMessages final : public TUserInterface {
+public:
+    std::vector<std::string> messages;
+    TAnswer Ask(const std::string&, bool) override { return TAnswer::No; }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+};
+
+// Runs handle on the import column dialog once it is shown modally (polling the
+// event loop the dialog runs); gives up after two seconds.
+void WhenMappingDialogShows(std::function<void(TImportColumnSettingsForm&)> handle) {
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [handle, tries, poll] {
+        auto* dialog = qobject_cast<TImportColumnSettingsForm*>(QApplication::activeModalWidget());
+        if (dialog != nullptr && dialog->isVisible()) {
+            handle(*dialog);
+            return;
+        }
+        if (++*tries < 200)
+            QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+class ImportWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetUserInterface(&ui);
+        SetProgramArguments({});
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
+    }
+    void TearDown() override {
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
+        SetUserInterface(nullptr);
+    }
+    static QAction* Action(Tmainform& window, const char* name) {
+        return window.findChild<QAction*>(QString::fromLatin1(name));
+    }
+    static std::string Cell(Tmainform& window, const char* column, int row) {
+        const TDatabaseGrid& games = window.Document().DetectionTable();
+        const int col = games.ColumnIndex(column);
+        return col < 0 ? std::string("<no column>") : std::string(games.Cell(col, row));
+    }
+
+    TRecordedMessages ui;
+    QTemporaryDir dir;
+};
+
+// A list made by another program: "Rating" fits no games column.
+const QByteArray kRatedList = "Name\tYear\tRating\tSize\r\n"
+                              "Jetpac\t1983\t9\t16384\r\n"
+                              "Atic Atac\t1983\t8\t49152\r\n";
+
+TEST_F(ImportWindowTest, TabulatedTextGoesThroughTheMappingDialog) {
+    const QString file = dir.filePath("rated.txt");
+    WriteFile(file, kRatedList);
+    Tmainform window;
+    window.show();
+    window.ChooseImportFileName = [file] { return file; };
+    QAction* import = Action(window, "ImportTabFileAction");
+    ASSERT_NE(import, nullptr);
+    EXPECT_EQ(import->text(), "Import &tabulated text file");
+    EXPECT_EQ(import->statusTip(), "Imports a tabulator-separated text file");
+    EXPECT_EQ(HelpContext(import), 4010);
+    EXPECT_EQ(HelpContext(&window.ImportColumnSettingsForm()), 4010);
+    EXPECT_TRUE(THelpWindow::HasTopic(4010));
+    const std::string columnsBefore = window.Document().DetectionTable().DatabaseColumns();
+
+    // Cancel: nothing is imported and no column is switched on.
+    bool shown = false;
+    WhenMappingDialogShows([&shown](TImportColumnSettingsForm& dialog) {
+        shown = true;
+        dialog.Buttons().button(QDialogButtonBox::Cancel)->click();
+    });
+    import->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(window.Document().DetectionTable().DatabaseColumns(), columnsBefore);
+    EXPECT_EQ(Cell(window, "Game name", 1), "");
+    EXPECT_FALSE(window.Document().HasChanged());
+
+    // OK after sending "Rating" to "Language" and keeping the other proposals.
+    std::vector<std::string> rows;
+    WhenMappingDialogShows([&rows](TImportColumnSettingsForm& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Import column settings ....");
+        QTableWidget& editor = dialog.Editor();
+        EXPECT_EQ(editor.horizontalHeaderItem(0)->text(), "Import column");
+        EXPECT_EQ(editor.horizontalHeaderItem(1)->text(), "Destination column");
+        for (int row = 0; row < editor.rowCount(); ++row) {
+            auto* box = qobject_cast<QComboBox*>(editor.cellWidget(row, 1));
+            rows.push_back(editor.item(row, 0)->text().toStdString() + "=" +
+                           (box ? box->currentText().toStdString() : "?"));
+        }
+        auto* rating = qobject_cast<QComboBox*>(editor.cellWidget(2, 1));
+        ASSERT_NE(rating, nullptr);
+        EXPECT_EQ(rating->itemText(1), "<ignore data>") << "the pick list follows the row's own";
+        const int language = rating->findText("Language");
+        ASSERT_GE(language, 0);
+        rating->setCurrentIndex(language);
+        dialog.Buttons().button(QDialogButtonBox::Ok)->click();
+    });
+    import->trigger();
+    EXPECT_EQ(rows, (std::vector<std::string>{"Name=Game name", "Year=Year",
+                                              "Rating=<no destination>", "Size=*File size"}));
+    EXPECT_EQ(Cell(window, "Game name", 1), "Jetpac");
+    EXPECT_EQ(Cell(window, "Game name", 2), "Atic Atac");
+    EXPECT_EQ(Cell(window, "Language", 2), "8");
+    EXPECT_EQ(Cell(window, "File size", 1), "16384") << "the starred column is switched on";
+    EXPECT_EQ(Cell(window, "Flags", 1), "N");
+    EXPECT_TRUE(window.Document().HasChanged());
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(ImportWindowTest, TabulatedTextRefusalsAreShownAndChangeNothing) {
+    const QString file = dir.filePath("bad.txt");
+    WriteFile(file, "Name\tYear\t\r\nJetpac\t1983\r\n");
+    Tmainform window;
+    window.show();
+    window.ChooseImportFileName = [file] { return file; };
+    Action(window, "ImportTabFileAction")->trigger();
+    window.ChooseImportFileName = [] { return QString(); }; // the chooser cancelled
+    Action(window, "ImportTabFileAction")->trigger();
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Text file contains empty column headers!"});
+    EXPECT_FALSE(window.Document().HasChanged());
+}
+
+} // namespace
