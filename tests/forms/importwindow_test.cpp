@@ -1,5 +1,6 @@
 // The imports of the main window on the offscreen platform: a tabulated text
-// file through the column-mapping dialog.
+// file through the column-mapping dialog, a file sent by shelvio-cli
+// send-import.
 
 #include "archivetools.h"
 #include "catalogue/forms/mainform.h"
@@ -12,14 +13,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QFile>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -150,6 +158,85 @@ TEST_F(ImportWindowTest, TabulatedTextRefusalsAreShownAndChangeNothing) {
     Action(window, "ImportTabFileAction")->trigger();
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Text file contains empty column headers!"});
     EXPECT_FALSE(window.Document().HasChanged());
+}
+
+// Lets the window's event loop run for ms milliseconds.
+void RunEvents(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A private runtime folder, so that the window's sibling socket is this test's own.
+class SiblingImportTest : public ImportWindowTest {
+protected:
+    void SetUp() override {
+        ImportWindowTest::SetUp();
+        ASSERT_TRUE(runtime.isValid());
+        ASSERT_EQ(chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
+        hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    }
+    void TearDown() override {
+        if (hadRuntime)
+            qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+        ImportWindowTest::TearDown();
+    }
+    // shelvio-cli send-import FILE, the window's events running meanwhile.
+    int Send(const QString& file) {
+        QProcess process;
+        process.start(SHELVIO_CLI, {"send-import", file});
+        const QDeadlineTimer deadline(30000);
+        while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
+            RunEvents(10);
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    QTemporaryDir runtime;
+    bool hadRuntime = false;
+    QByteArray oldRuntime;
+};
+
+TEST_F(SiblingImportTest, SentFileIsImportedOnceWhenTheWindowIsQuiet) {
+    // A sibling's list: its bookkeeping columns are left out without asking.
+    const QString file = dir.filePath("found.txt");
+    WriteFile(file, "Program\tFound?\tType\tSource\tYear\r\n"
+                    "Jetpac\tyes\tTAP\tdisk 1\t1983\r\n");
+    Tmainform window;
+    window.show();
+    const std::string columns = window.Document().DetectionTable().DatabaseColumns();
+
+    // While a dialog is open the file waits.
+    QDialog busy(&window);
+    busy.open();
+    ASSERT_EQ(Send(file), 0);
+    RunEvents(300);
+    EXPECT_EQ(window.PendingImport(), Native(file));
+    EXPECT_EQ(Cell(window, "Game name", 1), "");
+
+    busy.reject();
+    for (int i = 0; i < 100 && !window.PendingImport().empty(); ++i)
+        RunEvents(20);
+    EXPECT_EQ(window.PendingImport(), "");
+    EXPECT_EQ(Cell(window, "Game name", 1), "Jetpac");
+    EXPECT_EQ(Cell(window, "Year", 1), "1983");
+    EXPECT_EQ(Cell(window, "Flags", 1), "N");
+    EXPECT_EQ(window.Document().DetectionTable().DatabaseColumns(), columns)
+        << "Found?, Type and Source make no column";
+
+    // Once only: more quiet moments import nothing again.
+    RunEvents(300);
+    EXPECT_EQ(Cell(window, "Game name", 2), "");
+    EXPECT_EQ(Cell(window, "Flags", 1), "N");
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 } // namespace

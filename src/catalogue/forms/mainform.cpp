@@ -43,6 +43,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -159,7 +160,12 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
                                  QString::fromStdString(m_pendingImport));
         raise();
         activateWindow();
+        m_pendingTimer->start(0);
     });
+    // The file waits for the next quiet moment of the window.
+    m_pendingTimer = new QTimer(this);
+    m_pendingTimer->setSingleShot(true);
+    connect(m_pendingTimer, &QTimer::timeout, this, &Tmainform::ImportPendingFile);
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("statusText"));
@@ -812,4 +818,21 @@ void Tmainform::ImportTextFile(const std::string& file, const std::string& ignor
         UpdateStatus();
         statusBar()->showMessage(QString::fromStdString(MergeSummary(result)));
     }
+}
+
+void Tmainform::ImportPendingFile() {
+    if (m_pendingImport.empty())
+        return;
+    const bool quiet = !m_firstActivation && isVisible() && m_document.Busy() == 0 &&
+                       !m_progressForm->isVisible() &&
+                       QApplication::activeModalWidget() == nullptr &&
+                       QApplication::activePopupWidget() == nullptr;
+    if (!quiet) {
+        m_pendingTimer->start(200);
+        return;
+    }
+    // Taken before the import, which may open dialogs: it runs once.
+    const std::string file = std::move(m_pendingImport);
+    m_pendingImport.clear();
+    ImportTextFile(file, kSiblingIgnoreList);
 }

@@ -16,6 +16,7 @@
 class QLabel;
 class QMenu;
 class QTabWidget;
+class QTimer;
 class QToolBar;
 class TContextHelpMode;
 class TDetailDocks;
@@ -81,6 +82,9 @@ public:
     // Imports a tabulated text file (asking for one when file is empty), the
     // import columns named in ignore ("|" list) left out where nothing fits.
     void ImportTextFile(const std::string& file, const std::string& ignore);
+    // Imports the file a sibling sent, once, when nothing else goes on (no
+    // dialog or menu open, no long operation); else tries again a little later.
+    void ImportPendingFile();
     TImportColumnSettingsForm& ImportColumnSettingsForm() const { return *m_importColumnSettings; }
     TExecutionOptionsForm& ExecutionOptions() const { return *m_executionOptions; }
     // The inlay card, extra screen and extra info tool windows.
@@ -175,6 +179,7 @@ private:
     TExecutionOptionsForm* m_executionOptions = nullptr;
     TSiblingServer* m_siblingServer = nullptr;
     std::string m_pendingImport;
+    QTimer* m_pendingTimer = nullptr;
     TSearchRow* m_gamesSearch = nullptr;
     TSearchRow* m_directoriesSearch = nullptr;
     TProgressbarForm* m_progressForm = nullptr;
