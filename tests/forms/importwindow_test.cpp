@@ -1,6 +1,6 @@
 // The imports of the main window on the offscreen platform: a tabulated text
 // file through the column-mapping dialog, a file sent by shelvio-cli
-// send-import.
+// send-import, a folder scan and files dropped on the games table.
 
 #include "archivetools.h"
 #include "catalogue/forms/mainform.h"
@@ -8,6 +8,7 @@
 #include "engine/velmora.h"
 #include "importers/forms/importcolumnsettingsform.h"
 #include "ui/contexthelp.h"
+#include "ui/databasegridview.h"
 #include "ui/helpwindow.h"
 
 #include <QAction>
@@ -16,19 +17,24 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QMimeData>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -237,6 +243,140 @@ TEST_F(SiblingImportTest, SentFileIsImportedOnceWhenTheWindowIsQuiet) {
     EXPECT_EQ(Cell(window, "Game name", 2), "");
     EXPECT_EQ(Cell(window, "Flags", 1), "N");
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// ---- Folder scans and drops -------------------------------------------------
+
+const QString kRealFiles = QStringLiteral(SHELVIO_REALDATA "/files/format-edge-cases");
+
+// A folder of real tape and snapshot files: a loose tape, a snapshot named
+// "Title (Year)(Publisher)", a zip (made by zip) of two tapes and a text, and
+// a damaged zip.
+class ScanWindowTest : public ImportWindowTest {
+protected:
+    void SetUp() override {
+        ImportWindowTest::SetUp();
+        if (!QFile::exists(kRealFiles + "/standard-tap.tap") || !HaveTool("zip"))
+            GTEST_SKIP() << "needs the real Spectrum files and zip";
+        root = dir.filePath("games");
+        WriteFile(root + "/standard-tap.tap", ReadFile(kRealFiles + "/standard-tap.tap"));
+        WriteFile(root + "/48k/Plus Three (1987)(Amstrad).z80",
+                  ReadFile(kRealFiles + "/plus3.z80"));
+        WriteFile(dir.filePath("zip/loop.tzx"), ReadFile(kRealFiles + "/loop.tzx"));
+        WriteFile(dir.filePath("zip/jump.tzx"), ReadFile(kRealFiles + "/jump.tzx"));
+        WriteFile(dir.filePath("zip/readme.txt"), "two tapes");
+        ASSERT_EQ(RunTool(dir.filePath("zip"), "zip",
+                          {"-q", Native(root + "/tapes.zip").c_str(), "readme.txt", "loop.tzx",
+                           "jump.tzx"}),
+                  0);
+        WriteFile(root + "/broken.zip", "PK\x03\x04 no zip at all");
+    }
+
+    // Every games line as "folder|file|archive|#|name|year|publisher|flags".
+    static std::vector<std::string> Lines(Tmainform& window) {
+        TDatabaseGrid& games = window.Document().DetectionTable();
+        std::vector<std::string> lines;
+        for (int row = 1; row <= games.RecordCount(); ++row) {
+            if (games.IsRecordEmpty(row, false))
+                continue;
+            std::string line(games.DisplayText(games.ColumnIndex("Directory"), row));
+            for (const char* column :
+                 {"File name", "Archive", "#", "Game name", "Year", "Publisher", "Flags"})
+                line += "|" + Cell(window, column, row);
+            lines.push_back(line);
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+    static std::string Status(Tmainform& window) {
+        return window.statusBar()->currentMessage().toStdString();
+    }
+
+    QString root;
+};
+
+TEST_F(ScanWindowTest, ImportFolderFlagsNewLinesAndARescanTheChangedOne) {
+    Tmainform window;
+    window.show();
+    window.ChooseImportFolderName = [this] { return root; };
+    QAction* import = Action(window, "ImportFolderAction");
+    ASSERT_NE(import, nullptr);
+    import->trigger();
+    const std::string folder = Native(root);
+    EXPECT_EQ(Lines(window),
+              (std::vector<std::string>{
+                  folder + "/48k|Plus Three (1987)(Amstrad).z80|||Plus Three|1987|Amstrad|VN",
+                  folder + "|jump.tzx|tapes.zip\\|3|jump|||VN",
+                  folder + "|loop.tzx|tapes.zip\\|2|loop|||VN",
+                  folder + "|standard-tap.tap|||standard-tap|||VN",
+              }));
+    EXPECT_EQ(Status(window), "4 new, 0 updated, 0 unchanged, 0 locked");
+    ASSERT_EQ(ui.messages.size(), 1u) << "one message names what could not be read";
+    EXPECT_NE(ui.messages[0].find("broken.zip"), std::string::npos) << ui.messages[0];
+    const TDatabaseGrid& games = window.Document().DetectionTable();
+    ASSERT_GE(games.ColumnIndex("CRC"), 0);
+    EXPECT_EQ(window.DetectionTable().model()->columnCount(), games.ColCount());
+
+    // The tape changes on disk: the next scan flags its line "U" only.
+    QFile tape(root + "/standard-tap.tap");
+    ASSERT_TRUE(tape.open(QIODevice::Append));
+    tape.write("\x00", 1);
+    tape.close();
+    import->trigger();
+    EXPECT_EQ(Lines(window),
+              (std::vector<std::string>{
+                  folder + "/48k|Plus Three (1987)(Amstrad).z80|||Plus Three|1987|Amstrad|V",
+                  folder + "|jump.tzx|tapes.zip\\|3|jump|||V",
+                  folder + "|loop.tzx|tapes.zip\\|2|loop|||V",
+                  folder + "|standard-tap.tap|||standard-tap|||VU",
+              }));
+    EXPECT_EQ(Status(window), "0 new, 1 updated, 3 unchanged, 0 locked");
+
+    // Cancelling the folder dialog scans nothing.
+    window.ChooseImportFolderName = [] { return QString(); };
+    import->trigger();
+    EXPECT_EQ(Lines(window).size(), 4u);
+}
+
+TEST_F(ScanWindowTest, DroppedArchiveAndFolderAreScanned) {
+    Tmainform window;
+    window.show();
+    QWidget* viewport = window.DetectionTable().viewport();
+    auto drop = [viewport](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at = viewport->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &dropped);
+        return dropped.isAccepted();
+    };
+    // Text that is no file is refused.
+    {
+        QMimeData text;
+        text.setText("Jetpac");
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        EXPECT_FALSE(enter.isAccepted());
+    }
+
+    // A dropped zip gives a line per Spectrum member.
+    ASSERT_TRUE(drop({QUrl::fromLocalFile(root + "/tapes.zip")}));
+    const std::string folder = Native(root);
+    EXPECT_EQ(Lines(window), (std::vector<std::string>{
+                                 folder + "|jump.tzx|tapes.zip\\|3|jump|||VN",
+                                 folder + "|loop.tzx|tapes.zip\\|2|loop|||VN",
+                             }));
+    EXPECT_EQ(Status(window), "2 new, 0 updated, 0 unchanged, 0 locked");
+
+    // The whole folder then: the zip's lines are found again, the rest is new.
+    ASSERT_TRUE(drop({QUrl::fromLocalFile(root)}));
+    EXPECT_EQ(Lines(window).size(), 4u);
+    EXPECT_EQ(Status(window), "2 new, 0 updated, 2 unchanged, 0 locked");
+    EXPECT_TRUE(window.Document().HasChanged());
 }
 
 } // namespace

@@ -103,8 +103,7 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     m_gamesView->setObjectName(QStringLiteral("DetectionTable"));
     // Files and folders dropped on the games are scanned into the catalogue.
     new TScanDropFilter(m_gamesView->viewport(), [this](const std::vector<std::string>& paths) {
-        const TMergeResult result = ScanIntoCatalogue(this, m_document, *m_progressForm, paths);
-        statusBar()->showMessage(QString::fromStdString(MergeSummary(result)));
+        ShowMergeResult(ScanIntoCatalogue(this, m_document, *m_progressForm, paths));
     });
     m_directoriesView = new TDatabaseGridView(m_catalogue.DirectoriesTable(), m_pages);
     m_directoriesView->setObjectName(QStringLiteral("DirectoriesTable"));
@@ -347,6 +346,7 @@ void Tmainform::CreateActions() {
         TOpenZipFileForm form(this);
         return form.Choose(archive, lines);
     };
+    ChooseImportFolderName = [this] { return ChooseScanFolder(this); };
     ChooseImportFileName = [this] {
         return QFileDialog::getOpenFileName(
             this, QStringLiteral("Import tabulated text file"), QString(),
@@ -395,8 +395,8 @@ void Tmainform::CreateMenus() {
         QStringLiteral("Adds every Spectrum file of a folder; a second scan updates the lines"));
     connect(importFolder, &QAction::triggered, this, [this] {
         TMergeResult result;
-        if (ImportFolder(this, m_document, *m_progressForm, result))
-            statusBar()->showMessage(QString::fromStdString(MergeSummary(result)));
+        if (ImportFolder(this, m_document, *m_progressForm, ChooseImportFolderName, result))
+            ShowMergeResult(result);
     });
     database->addAction(ImportTabFileAction);
     database->addSeparator();
@@ -812,12 +812,15 @@ void Tmainform::ImportTextFile(const std::string& file, const std::string& ignor
     }
     TMergeResult result;
     if (::ImportTextFile(m_document, name, ignore, m_importColumnSettings->Dialog(),
-                         UserInterface(), *m_progressForm, &result)) {
-        // Standard columns the import switched on get their widths.
-        m_gamesView->ApplyLayout();
-        UpdateStatus();
-        statusBar()->showMessage(QString::fromStdString(MergeSummary(result)));
-    }
+                         UserInterface(), *m_progressForm, &result))
+        ShowMergeResult(result);
+}
+
+void Tmainform::ShowMergeResult(const TMergeResult& result) {
+    // Standard columns the import switched on get their widths.
+    m_gamesView->ApplyLayout();
+    UpdateStatus();
+    statusBar()->showMessage(QString::fromStdString(MergeSummary(result)));
 }
 
 void Tmainform::ImportPendingFile() {

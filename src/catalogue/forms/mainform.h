@@ -59,6 +59,8 @@ public:
     std::function<QString()> ChooseOpenFileName;
     // Asks for a tabulated text file to import; empty when cancelled. Tests replace it.
     std::function<QString()> ChooseImportFileName;
+    // Asks for a folder to scan into the catalogue; empty when cancelled. Tests replace it.
+    std::function<QString()> ChooseImportFolderName;
 
     // Restores the settings and opens the file named on the command line; runs
     // once, at the first showing of the window.
@@ -155,6 +157,8 @@ private:
     // "File name" and "Archive": a file, or a member of an archive, for the line.
     void ChooseGameFile(int row);
     void GamesLineAction(int style, int choice);
+    // After an import: the new columns' widths, the status and the summary.
+    void ShowMergeResult(const struct TMergeResult& result);
 
     TCatalogueDocument m_document;
     TCatalogue& m_catalogue = m_document.Catalogue();
