@@ -19,6 +19,7 @@ class TProgress;
 inline constexpr const char* kScanDestinations =
     "Directory|File name|Archive|#|File size|CRC|Game name|Year|Publisher";
 inline constexpr const char* kScanningCaption = "Scanning files...";
+inline constexpr const char* kListingCaption = "Listing files...";
 
 struct TFolderScan {
     // TAB field lists in the order of kScanDestinations.
@@ -39,9 +40,12 @@ void NameParts(std::string_view fileName, std::string& name, std::string& year,
                std::string& publisher);
 
 // Scans files and folders (folders with everything under them); archives are
-// opened unless withArchives is false. Stoppable through progress.
+// opened unless withArchives is false. Two steps, each stoppable through
+// progress: listing the files ("Listing files...", no maximum known), then
+// reading them ("Scanning files..."). A stopped scan has stopped set.
 TFolderScan ScanFiles(const std::vector<std::string>& paths, bool withArchives,
                       TProgress& progress);
 
 // Switches on the columns the rows need and merges them into the document.
+// A stopped scan changes nothing (the result says stopped).
 TMergeResult MergeScan(TCatalogueDocument& document, const TFolderScan& scan, TProgress& progress);
