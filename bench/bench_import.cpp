@@ -1,7 +1,7 @@
 // The merge of import rows on a large catalogue, against SQLite doing the same
 // upsert through an index on the four key columns, and the progress messages'
 // share of it. Run on demand:
-//   build-bench/bin/bench_import
+//   build-bench/bin/bench_import [--merge-once]
 // Prints milliseconds; the catalogue is the generator's 100,000 games.
 
 #include "catalogue_generator.h"
@@ -160,10 +160,16 @@ double SqliteUpsert() {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    TMergeResult result;
+    // "--merge-once": one merge alone, for a profiler.
+    if (argc > 1 && std::string(argv[1]) == "--merge-once") {
+        const double ms = MergeOnce(false, result);
+        std::printf("merge: %.1f ms (%s)\n", ms, MergeSummary(result).c_str());
+        return 0;
+    }
     // The machine may be shared: each figure is the best of three runs, taken in turn.
     double silent = 1e30, withProgress = 1e30, sqlite = 1e30;
-    TMergeResult result;
     for (int run = 0; run < 3; ++run) {
         silent = std::min(silent, MergeOnce(false, result));
         withProgress = std::min(withProgress, MergeOnce(true, result));

@@ -10,6 +10,7 @@
 // Lines are found through an index of those four keys kept true while the merge
 // adds and changes lines, so a merge costs one pass, not a scan per row.
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -55,9 +56,22 @@ public:
     void IdsChanged() { m_nextId = -1; }
 
 private:
-    std::string Key(int row) const;
-    void Insert(int row, const std::string& key);
-    void Erase(int row, const std::string& key);
+    // A hash of the four folded keys; 0 for a line without any key. Lines are
+    // indexed by it and a hit is confirmed against the line's own cells, so
+    // two keys of equal hash never pass for one another.
+    using KeyHash = std::uint64_t;
+    KeyHash RowHash(int row);
+    // The hash part of the folder a "Directory" cell refers to (cached per ID).
+    struct FolderPart {
+        KeyHash hash;
+        bool found;     // the ID names a folders line
+        bool emptyPath; // no folder path (also when not found)
+    };
+    const FolderPart& Folder(std::string_view id);
+    bool RowMatches(int row, std::string_view directory, std::string_view fileName,
+                    std::string_view archive, std::string_view number) const;
+    void Insert(int row, KeyHash key);
+    void Erase(int row, KeyHash key);
     // A new directories line may give meaning to games lines that referred to
     // its ID before it existed.
     void DirectoryAdded(const std::string& id);
@@ -70,13 +84,15 @@ private:
 
     TDatabaseGrid& m_games;
     TDatabaseGrid& m_directories;
-    int m_dirCol, m_fileCol, m_archiveCol, m_numberCol, m_idCol;
-    // The key each row is indexed under (empty: not indexed).
-    std::vector<std::string> m_rowKeys;
-    // Key -> the first row holding it (the one that matches); the further rows
-    // of a key held by several, ascending, apart.
-    std::unordered_map<std::string, int> m_first;
-    std::unordered_map<std::string, std::vector<int>> m_more;
+    int m_dirCol, m_fileCol, m_archiveCol, m_numberCol, m_idCol, m_pathCol;
+    // The key hash each row is indexed under (0: not indexed).
+    std::vector<KeyHash> m_rowKeys;
+    // Hash -> the first row holding it; the further rows of a hash held by
+    // several, ascending, apart.
+    std::unordered_map<KeyHash, int> m_first;
+    std::unordered_map<KeyHash, std::vector<int>> m_more;
+    // Folded folder ID -> its folder's hash part; emptied when folders change.
+    std::unordered_map<std::string, FolderPart> m_folders;
     // Folded "Directory" cells that refer to no directories line -> their rows.
     std::unordered_map<std::string, std::vector<int>> m_dangling;
     int m_nextId = -1;
