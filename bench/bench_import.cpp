@@ -2,7 +2,7 @@
 // upsert through an index on the four key columns, and the progress messages'
 // share of it. Run on demand:
 //   build-bench/bin/bench_import [--merge-once]
-// Prints milliseconds; the catalogue is the generator's 100,000 games.
+// Prints milliseconds of CPU time; the catalogue is the generator's 100,000 games.
 
 #include "catalogue_generator.h"
 
@@ -15,17 +15,26 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's CPU time: on a machine shared with other work it is what the
+// merge itself costs, where the wall clock also counts the waits for a core.
+struct Clock {
+    using time_point = double;
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
+};
 
 double Millis(Clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+    return Clock::now() - since;
 }
 
 // A progress display that does a little work per call, as a real one would.

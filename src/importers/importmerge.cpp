@@ -75,7 +75,7 @@ TImportLineIndex::TImportLineIndex(TDatabaseGrid& games, TDatabaseGrid& director
     }
 }
 
-const TImportLineIndex::FolderPart& TImportLineIndex::Folder(std::string_view id) {
+const TImportLineIndex::FolderPart& TImportLineIndex::Folder(std::string_view id) const {
     std::string folded = UpperCaseAscii(id);
     const auto cached = m_folders.find(folded);
     if (cached != m_folders.end())
@@ -83,7 +83,8 @@ const TImportLineIndex::FolderPart& TImportLineIndex::Folder(std::string_view id
     const bool found = !id.empty() && m_directories.FindRecordByKey(id) != 0;
     const std::string_view path = m_directories.LookupView(id, m_pathCol);
     return m_folders
-        .emplace(std::move(folded), FolderPart{HashPart(kFnvOffset, path), found, path.empty()})
+        .emplace(std::move(folded),
+                 FolderPart{HashPart(kFnvOffset, path), found, path.empty(), std::string(path)})
         .first->second;
 }
 
@@ -106,7 +107,8 @@ bool TImportLineIndex::RowMatches(int row, std::string_view directory, std::stri
     return SameTextAscii(m_games.Cell(m_fileCol, row), fileName) &&
            SameTextAscii(m_games.Cell(m_archiveCol, row), archive) &&
            SameTextAscii(m_games.Cell(m_numberCol, row), number) &&
-           SameTextAscii(m_directories.LookupView(m_games.Cell(m_dirCol, row), m_pathCol),
+           SameTextAscii(m_dirCol < 0 ? std::string_view()
+                                      : Folder(m_games.Cell(m_dirCol, row)).path,
                          directory);
 }
 
@@ -260,20 +262,23 @@ int TImportLineIndex::AddLine(std::string_view directory) {
         // As the line operation does, without asking the table for the next
         // free ID each time (that question reads every line) and without its
         // search for an empty line to reuse (the index knows them).
+        // The table's next ID is one above the largest, so the IDs this index
+        // hands out after it are free unless someone else wrote IDs meanwhile.
         const int keyCol = m_games.ColumnIndex(m_games.PrimaryKeyColumn());
-        if (m_nextId < 0 || keyCol < 0 || m_games.FindRecordByKey(std::to_string(m_nextId)) != 0)
+        if (m_nextId < 0 || keyCol < 0 ||
+            (keyCol != m_idCol && m_games.FindRecordByKey(std::to_string(m_nextId)) != 0))
             m_nextId = m_games.NewId();
         const std::string id = std::to_string(m_nextId);
         const int empty = FirstEmptyLine();
         if (empty > 0 && m_idCol >= 0) {
             row = empty;
             m_games.SetCell(m_idCol, row, id);
-            m_games.SetHasChanged(true);
-            if (m_games.OnLinesChanged)
-                m_games.OnLinesChanged(m_games);
+            m_linesAdded = true;
         } else if (m_idCol >= 0) {
-            m_games.AddRecordByColumns("ID", id, m_games.RecordCount() + 1);
-            row = m_games.RecordCount();
+            // The table hears of its new lines once, in Flush.
+            row = m_games.NewRecord(m_games.RecordCount() + 1);
+            m_games.SetCell(m_idCol, row, id);
+            m_linesAdded = true;
         } else {
             m_games.AddRecordByColumns("ID", id);
             row = m_games.RecordCount();
@@ -285,6 +290,15 @@ int TImportLineIndex::AddLine(std::string_view directory) {
         Link(row, directory);
     Update(row);
     return row;
+}
+
+void TImportLineIndex::Flush() {
+    if (!m_linesAdded)
+        return;
+    m_linesAdded = false;
+    m_games.SetHasChanged(true);
+    if (m_games.OnLinesChanged)
+        m_games.OnLinesChanged(m_games);
 }
 
 // ---- Flags and the merge -----------------------------------------------------------
@@ -316,6 +330,7 @@ bool FindImportLine(TCatalogueDocument& document, const std::string& directory,
     if (line > 0)
         return true;
     line = index.AddLine(directory);
+    index.Flush();
     return false;
 }
 
@@ -389,12 +404,13 @@ TMergeResult MergeImportRows(TCatalogueDocument& document, const std::vector<std
                         continue;
                     const std::string_view value = field(static_cast<int>(j));
                     const std::string_view cell = games.Cell(col, line);
-                    if (cell != value) {
-                        changed = true;
-                        if ((col == fileCol || col == archiveCol || col == numberCol) &&
-                            !SameTextAscii(cell, value))
-                            keyChanged = true;
-                    }
+                    // A byte-equal value leaves the cell as it is.
+                    if (cell == value)
+                        continue;
+                    changed = true;
+                    if ((col == fileCol || col == archiveCol || col == numberCol) &&
+                        !SameTextAscii(cell, value))
+                        keyChanged = true;
                     games.SetCell(col, line, value);
                     if (col == idCol)
                         index.IdsChanged();
@@ -426,6 +442,7 @@ TMergeResult MergeImportRows(TCatalogueDocument& document, const std::vector<std
             break;
         }
     }
+    index.Flush();
     if (written)
         games.SetHasChanged(true);
     return result;

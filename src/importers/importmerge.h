@@ -54,6 +54,9 @@ public:
     void Update(int row);
     // The merge wrote "ID" cells: the next free ID must be asked for again.
     void IdsChanged() { m_nextId = -1; }
+    // Tells the table of the lines added since the last call (changed flag,
+    // OnLinesChanged once), as adding each would have.
+    void Flush();
 
 private:
     // A hash of the four folded keys; 0 for a line without any key. Lines are
@@ -66,8 +69,9 @@ private:
         KeyHash hash;
         bool found;     // the ID names a folders line
         bool emptyPath; // no folder path (also when not found)
+        std::string path;
     };
-    const FolderPart& Folder(std::string_view id);
+    const FolderPart& Folder(std::string_view id) const;
     bool RowMatches(int row, std::string_view directory, std::string_view fileName,
                     std::string_view archive, std::string_view number) const;
     void Insert(int row, KeyHash key);
@@ -92,7 +96,7 @@ private:
     std::unordered_map<KeyHash, int> m_first;
     std::unordered_map<KeyHash, std::vector<int>> m_more;
     // Folded folder ID -> its folder's hash part; emptied when folders change.
-    std::unordered_map<std::string, FolderPart> m_folders;
+    mutable std::unordered_map<std::string, FolderPart> m_folders;
     // Folded "Directory" cells that refer to no directories line -> their rows.
     std::unordered_map<std::string, std::vector<int>> m_dangling;
     int m_nextId = -1;
@@ -101,6 +105,7 @@ private:
     // Folder path without trailing "/" -> the first folders line holding it.
     std::unordered_map<std::string, int> m_folderRows;
     bool m_foldersRead = false;
+    bool m_linesAdded = false;
 };
 
 // Removes "N" and "U" from every games line's flags.
