@@ -75,15 +75,22 @@ TImportLineIndex::TImportLineIndex(TDatabaseGrid& games, TDatabaseGrid& director
     }
 }
 
+std::size_t TImportLineIndex::FoldedHash::operator()(std::string_view text) const {
+    return static_cast<std::size_t>(Finish(HashPart(kFnvOffset, text)));
+}
+
+bool TImportLineIndex::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+    return SameTextAscii(a, b);
+}
+
 const TImportLineIndex::FolderPart& TImportLineIndex::Folder(std::string_view id) const {
-    std::string folded = UpperCaseAscii(id);
-    const auto cached = m_folders.find(folded);
+    const auto cached = m_folders.find(id);
     if (cached != m_folders.end())
         return cached->second;
     const bool found = !id.empty() && m_directories.FindRecordByKey(id) != 0;
     const std::string_view path = m_directories.LookupView(id, m_pathCol);
     return m_folders
-        .emplace(std::move(folded),
+        .emplace(std::string(id),
                  FolderPart{HashPart(kFnvOffset, path), found, path.empty(), std::string(path)})
         .first->second;
 }

@@ -95,8 +95,17 @@ private:
     // several, ascending, apart.
     std::unordered_map<KeyHash, int> m_first;
     std::unordered_map<KeyHash, std::vector<int>> m_more;
-    // Folded folder ID -> its folder's hash part; emptied when folders change.
-    mutable std::unordered_map<std::string, FolderPart> m_folders;
+    // Folder ID -> its folder's hash part; emptied when folders change.
+    // Looked up by the cell itself: the hash and the comparison fold letters.
+    struct FoldedHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const;
+    };
+    struct FoldedEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    mutable std::unordered_map<std::string, FolderPart, FoldedHash, FoldedEqual> m_folders;
     // Folded "Directory" cells that refer to no directories line -> their rows.
     std::unordered_map<std::string, std::vector<int>> m_dangling;
     int m_nextId = -1;
