@@ -15,8 +15,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -38,7 +38,7 @@ double Millis(Clock::time_point since) {
 }
 
 // A progress display that does a little work per call, as a real one would.
-class TCountingProgress final : public TProgress {
+class TCountingProgress final : public Progress {
 public:
     void Start(int maximum, const std::string&, bool) override { m_maximum = maximum; }
     void SetPosition(int position) override { m_percent += ProgressPercent(position, m_maximum); }
@@ -53,7 +53,7 @@ private:
 // 100,000 rows: every second one names an existing line (its folder path, file
 // name, archive, member number in other letter case, a new game name), the
 // others new files.
-std::vector<std::string> MakeRows(TCatalogueDocument& document, int count) {
+std::vector<std::string> MakeRows(CatalogueDocument& document, int count) {
     TDatabaseGrid& games = document.DetectionTable();
     TDatabaseGrid& folders = document.DirectoriesTable();
     const int dir = games.ColumnIndex("Directory"), file = games.ColumnIndex("File name"),
@@ -79,15 +79,15 @@ std::vector<std::string> MakeRows(TCatalogueDocument& document, int count) {
     return rows;
 }
 
-double MergeOnce(bool withProgress, TMergeResult& result) {
-    TCatalogueDocument document;
+double MergeOnce(bool withProgress, MergeResult& result) {
+    CatalogueDocument document;
     TGeneratorOptions options;
-    GenerateCatalogue(document.Catalogue(), options);
+    GenerateCatalogue(document.catalogue(), options);
     // The file check reads the disk; measured on its own below.
     document.CheckLineFile = [](TDatabaseGrid&, int) { return kNoLocation; };
     const std::vector<std::string> rows = MakeRows(document, 100000);
     TCountingProgress counting;
-    struct TSilent final : TProgress {
+    struct TSilent final : Progress {
         void Start(int, const std::string&, bool) override {}
         void SetPosition(int) override {}
         bool Stopped() override { return false; }
@@ -95,7 +95,7 @@ double MergeOnce(bool withProgress, TMergeResult& result) {
     } silent;
     const auto start = Clock::now();
     result = MergeImportRows(document, rows, 0, "Directory|File name|Archive|#|Game name|Year",
-                             withProgress ? static_cast<TProgress&>(counting) : silent);
+                             withProgress ? static_cast<Progress&>(counting) : silent);
     return Millis(start);
 }
 
@@ -108,8 +108,8 @@ void Exec(sqlite3* db, const char* sql) {
 }
 
 double SqliteUpsert() {
-    TCatalogueDocument document;
-    GenerateCatalogue(document.Catalogue(), TGeneratorOptions());
+    CatalogueDocument document;
+    GenerateCatalogue(document.catalogue(), TGeneratorOptions());
     const std::vector<std::string> rows = MakeRows(document, 100000);
     TDatabaseGrid& games = document.DetectionTable();
     TDatabaseGrid& folders = document.DirectoriesTable();
@@ -170,7 +170,7 @@ double SqliteUpsert() {
 } // namespace
 
 int main(int argc, char** argv) {
-    TMergeResult result;
+    MergeResult result;
     // "--merge-once": one merge alone, for a profiler.
     if (argc > 1 && std::string(argv[1]) == "--merge-once") {
         const double ms = MergeOnce(false, result);

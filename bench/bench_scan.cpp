@@ -91,7 +91,7 @@ bool MakeFolder(const QString& root) {
     return Write(done, "");
 }
 
-class TSilentProgress final : public TProgress {
+class SilentProgress final : public Progress {
 public:
     void Start(int, const std::string&, bool) override {}
     void SetPosition(int) override {}
@@ -100,7 +100,7 @@ public:
 };
 
 // Does a little work per call, as a real display would.
-class TCountingProgress final : public TProgress {
+class TCountingProgress final : public Progress {
 public:
     void Start(int maximum, const std::string&, bool) override { m_maximum = maximum; }
     void SetPosition(int position) override { m_sum += ProgressPercent(position, m_maximum); }
@@ -112,12 +112,12 @@ private:
     int m_maximum = 0;
 };
 
-double Scan(const std::string& root, TProgress& progress, std::string& summary) {
-    TCatalogueDocument document;
+double Scan(const std::string& root, Progress& progress, std::string& summary) {
+    CatalogueDocument document;
     // The scan found the files a moment ago; no second look at each.
     const auto start = Clock::now();
-    const TFolderScan scan = ScanFiles({root}, true, progress);
-    const TMergeResult result = MergeScan(document, scan, progress);
+    const FolderScanResult scan = ScanFiles({root}, true, progress);
+    const MergeResult result = MergeScan(document, scan, progress);
     const double ms = Millis(start);
     summary = MergeSummary(result) + ", " + std::to_string(scan.problems.size()) + " not read";
     return ms;
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     CatAll(root); // into the page cache
     double cat = 1e30, silent = 1e30, counted = 1e30;
     std::string summary;
-    TSilentProgress quiet;
+    SilentProgress quiet;
     TCountingProgress counting;
     for (int run = 0; run < 3; ++run) {
         cat = std::min(cat, CatAll(root));

@@ -4,12 +4,12 @@
 #include "catalogue/cataloguedocument.h"
 #include "catalogue/flags.h"
 #include "catalogue/running.h"
+#include "engine/crc32.h"
 #include "engine/databasegrid.h"
 #include "engine/progress.h"
 #include "engine/velmora.h"
 #include "formats/supportedfilelist.h"
 #include "importers/standardcolumns.h"
-#include "spectrum/crc32.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -32,7 +32,7 @@ bool IsScannedArchive(std::string_view fileName) {
     if (IsCompressedArchive(fileName))
         return true;
     const std::size_t dot = fileName.rfind('.');
-    return dot != std::string_view::npos && SameTextAscii(fileName.substr(dot + 1), "7z");
+    return dot != std::string_view::npos && sameTextAscii(fileName.substr(dot + 1), "7z");
 }
 
 std::string SeenKey(std::string_view folder, std::string_view fileName, std::string_view archive) {
@@ -75,9 +75,9 @@ bool FitsInARow(std::string_view text) {
 // How many folder entries the listing looks at between two progress calls.
 constexpr int kEntriesPerProgress = 64;
 
-class TScanner {
+class Scanner {
 public:
-    TScanner(TFolderScan& scan, bool withArchives, TProgress& progress)
+    Scanner(FolderScanResult& scan, bool withArchives, Progress& progress)
         : m_scan(scan), m_withArchives(withArchives), m_progress(progress) {}
 
     // Lists the program files and archives under path; false when the user
@@ -152,7 +152,7 @@ private:
             Problem(path.string(), std::strerror(errno));
             return;
         }
-        TCrc32 crc;
+        Crc32Accumulator crc;
         std::int64_t size = 0;
         char buffer[65536];
         for (;;) {
@@ -194,7 +194,7 @@ private:
             if (member.hasStoredCrc) {
                 crc = Crc32Hex(member.storedCrc);
             } else {
-                TCrc32 sum;
+                Crc32Accumulator sum;
                 std::int64_t read = 0;
                 const auto done = reader.ReadData([&](const char* data, std::size_t length) {
                     sum.Update(data, length);
@@ -215,9 +215,9 @@ private:
             Problem(path.string(), reader.ErrorText());
     }
 
-    TFolderScan& m_scan;
+    FolderScanResult& m_scan;
     bool m_withArchives;
-    TProgress& m_progress;
+    Progress& m_progress;
     int m_entries = 0;
     std::vector<fs::path> m_files;
 };
@@ -258,13 +258,13 @@ void NameParts(std::string_view fileName, std::string& name, std::string& year,
     name = std::string(base);
 }
 
-TFolderScan ScanFiles(const std::vector<std::string>& paths, bool withArchives,
-                      TProgress& progress) {
-    TFolderScan scan;
-    TScanner scanner(scan, withArchives, progress);
+FolderScanResult ScanFiles(const std::vector<std::string>& paths, bool withArchives,
+                           Progress& progress) {
+    FolderScanResult scan;
+    Scanner scanner(scan, withArchives, progress);
     {
         // The number of files is not known yet: the bar only shows that work goes on.
-        TProgressScope listing(progress, 0, kListingCaption, true);
+        ProgressScope listing(progress, 0, kListingCaption, true);
         for (const std::string& path : paths) {
             std::error_code error;
             fs::path absolute = fs::absolute(fs::path(path), error).lexically_normal();
@@ -280,7 +280,7 @@ TFolderScan ScanFiles(const std::vector<std::string>& paths, bool withArchives,
         }
     }
     const std::vector<fs::path>& files = scanner.Files();
-    TProgressScope scope(progress, static_cast<int>(files.size()), kScanningCaption, true);
+    ProgressScope scope(progress, static_cast<int>(files.size()), kScanningCaption, true);
     for (std::size_t i = 0; i < files.size(); ++i) {
         scanner.Scan(files[i]);
         progress.SetPosition(static_cast<int>(i + 1));
@@ -292,14 +292,15 @@ TFolderScan ScanFiles(const std::vector<std::string>& paths, bool withArchives,
     return scan;
 }
 
-TMergeResult MergeScan(TCatalogueDocument& document, const TFolderScan& scan, TProgress& progress) {
+MergeResult MergeScan(CatalogueDocument& document, const FolderScanResult& scan,
+                      Progress& progress) {
     if (scan.stopped) {
-        TMergeResult stopped;
+        MergeResult stopped;
         stopped.stopped = true;
         return stopped;
     }
     TDatabaseGrid& games = document.DetectionTable();
-    for (const std::string& column : SplitFields(kScanDestinations, '|'))
+    for (const std::string& column : splitFields(kScanDestinations, '|'))
         AddStandardColumn(games, column);
     // A scanned file was there a moment ago: only lines whose location differs
     // from the scanned one (a folder line in another letter case) are looked at.
@@ -314,7 +315,7 @@ TMergeResult MergeScan(TCatalogueDocument& document, const TFolderScan& scan, TP
         return fileCheck ? fileCheck(table, row) : LoadLine(false, table, row, kLoadCheckOnly);
     };
     struct Restore {
-        TCatalogueDocument& document;
+        CatalogueDocument& document;
         std::function<int(TDatabaseGrid&, int)> check;
         ~Restore() { document.CheckLineFile = std::move(check); }
     } restore{document, fileCheck};

@@ -12,8 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
-class TCatalogueDocument;
-class TProgress;
+class CatalogueDocument;
+class Progress;
 
 // The games columns of a scan row, in order.
 inline constexpr const char* kScanDestinations =
@@ -21,7 +21,7 @@ inline constexpr const char* kScanDestinations =
 inline constexpr const char* kScanningCaption = "Scanning files...";
 inline constexpr const char* kListingCaption = "Listing files...";
 
-struct TFolderScan {
+struct FolderScanResult {
     // TAB field lists in the order of kScanDestinations.
     std::vector<std::string> rows;
     // "path: reason" for every archive or file that could not be read.
@@ -43,9 +43,10 @@ void NameParts(std::string_view fileName, std::string& name, std::string& year,
 // opened unless withArchives is false. Two steps, each stoppable through
 // progress: listing the files ("Listing files...", no maximum known), then
 // reading them ("Scanning files..."). A stopped scan has stopped set.
-TFolderScan ScanFiles(const std::vector<std::string>& paths, bool withArchives,
-                      TProgress& progress);
+FolderScanResult ScanFiles(const std::vector<std::string>& paths, bool withArchives,
+                           Progress& progress);
 
 // Switches on the columns the rows need and merges them into the document.
 // A stopped scan changes nothing (the result says stopped).
-TMergeResult MergeScan(TCatalogueDocument& document, const TFolderScan& scan, TProgress& progress);
+MergeResult MergeScan(CatalogueDocument& document, const FolderScanResult& scan,
+                      Progress& progress);

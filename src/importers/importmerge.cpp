@@ -47,7 +47,7 @@ std::uint64_t ImportKeyHash(std::string_view directory, std::string_view fileNam
 
 } // namespace
 
-std::string MergeSummary(const TMergeResult& result) {
+std::string MergeSummary(const MergeResult& result) {
     return std::to_string(result.added) + " new, " + std::to_string(result.updated) + " updated, " +
            std::to_string(result.unchanged) + " unchanged, " + std::to_string(result.locked) +
            " locked";
@@ -55,7 +55,7 @@ std::string MergeSummary(const TMergeResult& result) {
 
 // ---- The line index ------------------------------------------------------------
 
-TImportLineIndex::TImportLineIndex(TDatabaseGrid& games, TDatabaseGrid& directories)
+ImportLineIndex::ImportLineIndex(TDatabaseGrid& games, TDatabaseGrid& directories)
     : m_games(games), m_directories(directories), m_dirCol(games.ColumnIndex(kDirectory)),
       m_fileCol(games.ColumnIndex("File name")), m_archiveCol(games.ColumnIndex("Archive")),
       m_numberCol(games.ColumnIndex("#")), m_idCol(games.ColumnIndex("ID")),
@@ -75,15 +75,15 @@ TImportLineIndex::TImportLineIndex(TDatabaseGrid& games, TDatabaseGrid& director
     }
 }
 
-std::size_t TImportLineIndex::FoldedHash::operator()(std::string_view text) const {
+std::size_t ImportLineIndex::FoldedHash::operator()(std::string_view text) const {
     return static_cast<std::size_t>(Finish(HashPart(kFnvOffset, text)));
 }
 
-bool TImportLineIndex::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
-    return SameTextAscii(a, b);
+bool ImportLineIndex::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+    return sameTextAscii(a, b);
 }
 
-const TImportLineIndex::FolderPart& TImportLineIndex::Folder(std::string_view id) const {
+const ImportLineIndex::FolderPart& ImportLineIndex::Folder(std::string_view id) const {
     const auto cached = m_folders.find(id);
     if (cached != m_folders.end())
         return cached->second;
@@ -95,7 +95,7 @@ const TImportLineIndex::FolderPart& TImportLineIndex::Folder(std::string_view id
         .first->second;
 }
 
-TImportLineIndex::KeyHash TImportLineIndex::RowHash(int row) {
+ImportLineIndex::KeyHash ImportLineIndex::RowHash(int row) {
     const std::string_view fileName = m_games.Cell(m_fileCol, row);
     const std::string_view archive = m_games.Cell(m_archiveCol, row);
     const std::string_view number = m_games.Cell(m_numberCol, row);
@@ -109,26 +109,26 @@ TImportLineIndex::KeyHash TImportLineIndex::RowHash(int row) {
     return Finish(HashPart(hash, number));
 }
 
-bool TImportLineIndex::RowMatches(int row, std::string_view directory, std::string_view fileName,
-                                  std::string_view archive, std::string_view number) const {
-    return SameTextAscii(m_games.Cell(m_fileCol, row), fileName) &&
-           SameTextAscii(m_games.Cell(m_archiveCol, row), archive) &&
-           SameTextAscii(m_games.Cell(m_numberCol, row), number) &&
-           SameTextAscii(m_dirCol < 0 ? std::string_view()
+bool ImportLineIndex::RowMatches(int row, std::string_view directory, std::string_view fileName,
+                                 std::string_view archive, std::string_view number) const {
+    return sameTextAscii(m_games.Cell(m_fileCol, row), fileName) &&
+           sameTextAscii(m_games.Cell(m_archiveCol, row), archive) &&
+           sameTextAscii(m_games.Cell(m_numberCol, row), number) &&
+           sameTextAscii(m_dirCol < 0 ? std::string_view()
                                       : Folder(m_games.Cell(m_dirCol, row)).path,
                          directory);
 }
 
-void TImportLineIndex::NoteDangling(int row) {
+void ImportLineIndex::NoteDangling(int row) {
     if (m_dirCol < 0)
         return;
     const std::string_view cell = m_games.Cell(m_dirCol, row);
     if (!cell.empty() && !Folder(cell).found)
-        m_dangling[UpperCaseAscii(cell)].push_back(row);
+        m_dangling[upperCaseAscii(cell)].push_back(row);
 }
 
-int TImportLineIndex::Find(std::string_view directory, std::string_view fileName,
-                           std::string_view archive, std::string_view number) const {
+int ImportLineIndex::Find(std::string_view directory, std::string_view fileName,
+                          std::string_view archive, std::string_view number) const {
     const KeyHash key = ImportKeyHash(directory, fileName, archive, number);
     if (key == 0)
         return 0;
@@ -146,7 +146,7 @@ int TImportLineIndex::Find(std::string_view directory, std::string_view fileName
     return 0;
 }
 
-void TImportLineIndex::Insert(int row, KeyHash key) {
+void ImportLineIndex::Insert(int row, KeyHash key) {
     if (key == 0)
         return;
     const auto [first, inserted] = m_first.emplace(key, row);
@@ -159,7 +159,7 @@ void TImportLineIndex::Insert(int row, KeyHash key) {
     rows.insert(std::lower_bound(rows.begin(), rows.end(), later), later);
 }
 
-void TImportLineIndex::Erase(int row, KeyHash key) {
+void ImportLineIndex::Erase(int row, KeyHash key) {
     if (key == 0)
         return;
     const auto first = m_first.find(key);
@@ -187,7 +187,7 @@ void TImportLineIndex::Erase(int row, KeyHash key) {
         m_more.erase(more);
 }
 
-void TImportLineIndex::Update(int row) {
+void ImportLineIndex::Update(int row) {
     if (row < 1)
         return;
     if (static_cast<std::size_t>(row) >= m_rowKeys.size())
@@ -203,8 +203,8 @@ void TImportLineIndex::Update(int row) {
     old = key;
 }
 
-void TImportLineIndex::DirectoryAdded(const std::string& id) {
-    const auto it = m_dangling.find(UpperCaseAscii(id));
+void ImportLineIndex::DirectoryAdded(const std::string& id) {
+    const auto it = m_dangling.find(upperCaseAscii(id));
     if (it == m_dangling.end())
         return;
     const std::vector<int> rows = std::move(it->second);
@@ -213,7 +213,7 @@ void TImportLineIndex::DirectoryAdded(const std::string& id) {
         Update(row);
 }
 
-int TImportLineIndex::FirstEmptyLine() {
+int ImportLineIndex::FirstEmptyLine() {
     while (!m_emptyLines.empty()) {
         const int row = *m_emptyLines.begin();
         if (row <= m_games.RecordCount() && m_games.IsRecordEmpty(row, true))
@@ -229,7 +229,7 @@ static std::string_view TrimmedPath(std::string_view path) {
     return path;
 }
 
-void TImportLineIndex::Link(int row, std::string_view path) {
+void ImportLineIndex::Link(int row, std::string_view path) {
     const int pathCol = m_directories.ColumnIndex(kDirectory);
     const int idCol = m_directories.ColumnIndex("ID");
     const int gamesCol = m_dirCol;
@@ -263,7 +263,7 @@ void TImportLineIndex::Link(int row, std::string_view path) {
         DirectoryAdded(id);
 }
 
-int TImportLineIndex::AddLine(std::string_view directory) {
+int ImportLineIndex::AddLine(std::string_view directory) {
     int row = m_games.RecordCount();
     if (!m_games.IsRecordEmpty(row, false)) {
         // As the line operation does, without asking the table for the next
@@ -299,7 +299,7 @@ int TImportLineIndex::AddLine(std::string_view directory) {
     return row;
 }
 
-void TImportLineIndex::Flush() {
+void ImportLineIndex::Flush() {
     if (!m_linesAdded)
         return;
     m_linesAdded = false;
@@ -329,10 +329,10 @@ void ClearImportFlags(TDatabaseGrid& games) {
         games.SetHasChanged(true);
 }
 
-bool FindImportLine(TCatalogueDocument& document, const std::string& directory,
+bool FindImportLine(CatalogueDocument& document, const std::string& directory,
                     const std::string& fileName, const std::string& archive,
                     const std::string& number, int& line) {
-    TImportLineIndex index(document.DetectionTable(), document.DirectoriesTable());
+    ImportLineIndex index(document.DetectionTable(), document.DirectoriesTable());
     line = index.Find(directory, fileName, archive, number);
     if (line > 0)
         return true;
@@ -341,10 +341,10 @@ bool FindImportLine(TCatalogueDocument& document, const std::string& directory,
     return false;
 }
 
-TMergeResult MergeImportRows(TCatalogueDocument& document, const std::vector<std::string>& rows,
-                             int firstRow, const std::string& destinations, TProgress& progress) {
-    TMergeResult result;
-    TBusyScope busy(document);
+MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::string>& rows,
+                            int firstRow, const std::string& destinations, Progress& progress) {
+    MergeResult result;
+    BusyScope busy(document);
     TDatabaseGrid& games = document.DetectionTable();
     ClearImportFlags(games);
     const int idCol = games.ColumnIndex("ID");
@@ -352,7 +352,7 @@ TMergeResult MergeImportRows(TCatalogueDocument& document, const std::vector<std
         games.SelectCell(idCol, games.Row());
 
     const int count = static_cast<int>(rows.size());
-    TProgressScope scope(progress, count, kCalculatingImportCaption, true);
+    ProgressScope scope(progress, count, kCalculatingImportCaption, true);
 
     const int flagsCol = games.ColumnIndex("Flags");
     auto position = [&](const char* name) {
@@ -364,13 +364,13 @@ TMergeResult MergeImportRows(TCatalogueDocument& document, const std::vector<std
     const int archivePos = position("Archive");
     const int numberPos = position("#");
     // The games column of each destination; -1 where nothing is written.
-    const std::vector<std::string> names = SplitFields(destinations, '|');
+    const std::vector<std::string> names = splitFields(destinations, '|');
     std::vector<int> columns(names.size() + 1, -1);
     for (std::size_t j = 1; j <= names.size(); ++j)
         if (static_cast<int>(j) != dirPos && !names[j - 1].empty())
             columns[j] = games.ColumnIndex(names[j - 1]);
 
-    TImportLineIndex index(games, document.DirectoriesTable());
+    ImportLineIndex index(games, document.DirectoriesTable());
     const int fileCol = games.ColumnIndex("File name");
     const int archiveCol = games.ColumnIndex("Archive");
     const int numberCol = games.ColumnIndex("#");
@@ -416,7 +416,7 @@ TMergeResult MergeImportRows(TCatalogueDocument& document, const std::vector<std
                         continue;
                     changed = true;
                     if ((col == fileCol || col == archiveCol || col == numberCol) &&
-                        !SameTextAscii(cell, value))
+                        !sameTextAscii(cell, value))
                         keyChanged = true;
                     games.SetCell(col, line, value);
                     if (col == idCol)

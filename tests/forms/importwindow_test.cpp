@@ -41,10 +41,10 @@
 
 namespace {
 
-class TRecordedMessages final : public TUserInterface {
+class TRecordedMessages final : public UserInterface {
 public:
     std::vector<std::string> messages;
-    TAnswer Ask(const std::string&, bool) override { return TAnswer::No; }
+    Answer Ask(const std::string&, bool) override { return Answer::No; }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
 };
 
@@ -69,7 +69,7 @@ class ImportWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetUserInterface(&ui);
-        SetProgramArguments({});
+        setProgramArguments({});
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
     }
     void TearDown() override {
@@ -106,7 +106,7 @@ TEST_F(ImportWindowTest, TabulatedTextGoesThroughTheMappingDialog) {
     EXPECT_EQ(import->statusTip(), "Imports a tabulator-separated text file");
     EXPECT_EQ(HelpContext(import), 4010);
     EXPECT_EQ(HelpContext(&window.ImportColumnSettingsForm()), 4010);
-    EXPECT_TRUE(THelpWindow::HasTopic(4010));
+    EXPECT_TRUE(HelpWindow::HasTopic(4010));
     const std::string columnsBefore = window.Document().DetectionTable().DatabaseColumns();
 
     // Cancel: nothing is imported and no column is switched on.

@@ -56,7 +56,7 @@ TImportColumnSettingsForm::TImportColumnSettingsForm(QWidget* parent)
     resize(320, 300);
 }
 
-void TImportColumnSettingsForm::SetMapping(const std::vector<TColumnMapping>& mapping,
+void TImportColumnSettingsForm::SetMapping(const std::vector<ColumnMapping>& mapping,
                                            const std::vector<std::string>& pickList) {
     m_editor->clearContents();
     m_editor->setRowCount(static_cast<int>(mapping.size()));
@@ -86,8 +86,8 @@ void TImportColumnSettingsForm::SetMapping(const std::vector<TColumnMapping>& ma
     }
 }
 
-std::vector<TColumnMapping> TImportColumnSettingsForm::Mapping() const {
-    std::vector<TColumnMapping> mapping;
+std::vector<ColumnMapping> TImportColumnSettingsForm::Mapping() const {
+    std::vector<ColumnMapping> mapping;
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         const auto* box = qobject_cast<QComboBox*>(m_editor->cellWidget(static_cast<int>(i), 1));
         const int index = box ? box->currentIndex() : -1;
@@ -99,7 +99,7 @@ std::vector<TColumnMapping> TImportColumnSettingsForm::Mapping() const {
     return mapping;
 }
 
-bool TImportColumnSettingsForm::Execute(std::vector<TColumnMapping>& mapping,
+bool TImportColumnSettingsForm::Execute(std::vector<ColumnMapping>& mapping,
                                         const std::vector<std::string>& pickList) {
     SetMapping(mapping, pickList);
     // Centred on the desktop, as the window of a tool dialog.
@@ -112,8 +112,8 @@ bool TImportColumnSettingsForm::Execute(std::vector<TColumnMapping>& mapping,
     return true;
 }
 
-TMappingDialog TImportColumnSettingsForm::Dialog() {
-    return [this](std::vector<TColumnMapping>& mapping, const std::vector<std::string>& pickList) {
+MappingDialog TImportColumnSettingsForm::Dialog() {
+    return [this](std::vector<ColumnMapping>& mapping, const std::vector<std::string>& pickList) {
         return Execute(mapping, pickList);
     };
 }

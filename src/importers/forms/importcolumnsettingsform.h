@@ -22,16 +22,16 @@ public:
     // Fills the editor: a row per mapping entry, its destination cell a drop-down
     // of the pick list (plus the row's own entry when it is none of the list,
     // such as "<no destination>").
-    void SetMapping(const std::vector<TColumnMapping>& mapping,
+    void SetMapping(const std::vector<ColumnMapping>& mapping,
                     const std::vector<std::string>& pickList);
     // The mapping as the editor shows it now.
-    std::vector<TColumnMapping> Mapping() const;
+    std::vector<ColumnMapping> Mapping() const;
 
     // Shows the dialog modally; on OK the mapping takes the choices and true is
-    // returned, on Cancel it stays as it was. Fits TMappingDialog.
-    bool Execute(std::vector<TColumnMapping>& mapping, const std::vector<std::string>& pickList);
-    // Execute as a TMappingDialog.
-    TMappingDialog Dialog();
+    // returned, on Cancel it stays as it was. Fits MappingDialog.
+    bool Execute(std::vector<ColumnMapping>& mapping, const std::vector<std::string>& pickList);
+    // Execute as a MappingDialog.
+    MappingDialog Dialog();
 
     QTableWidget& Editor() const { return *m_editor; }
     QDialogButtonBox& Buttons() const { return *m_buttons; }

@@ -11,11 +11,11 @@
 #include <QUrl>
 #include <QWidget>
 
-TMergeResult ScanIntoCatalogue(QWidget* parent, TCatalogueDocument& document, TProgress& progress,
-                               const std::vector<std::string>& paths) {
+MergeResult ScanIntoCatalogue(QWidget* parent, CatalogueDocument& document, Progress& progress,
+                              const std::vector<std::string>& paths) {
     (void)parent;
-    const TFolderScan scan = ScanFiles(paths, true, progress);
-    const TMergeResult result = MergeScan(document, scan, progress);
+    const FolderScanResult scan = ScanFiles(paths, true, progress);
+    const MergeResult result = MergeScan(document, scan, progress);
     if (!scan.problems.empty()) {
         std::string text = "These files could not be read:\n";
         const std::size_t shown = std::min<std::size_t>(scan.problems.size(), 20);
@@ -23,7 +23,7 @@ TMergeResult ScanIntoCatalogue(QWidget* parent, TCatalogueDocument& document, TP
             text += "\n" + scan.problems[i];
         if (shown < scan.problems.size())
             text += "\n... and " + std::to_string(scan.problems.size() - shown) + " more";
-        UserInterface().ShowMessage(text);
+        programUserInterface().ShowMessage(text);
     }
     return result;
 }
@@ -32,8 +32,8 @@ QString ChooseScanFolder(QWidget* parent) {
     return QFileDialog::getExistingDirectory(parent, QStringLiteral("Import folder"));
 }
 
-bool ImportFolder(QWidget* parent, TCatalogueDocument& document, TProgress& progress,
-                  const std::function<QString()>& chooseFolder, TMergeResult& result) {
+bool ImportFolder(QWidget* parent, CatalogueDocument& document, Progress& progress,
+                  const std::function<QString()>& chooseFolder, MergeResult& result) {
     const QString folder = chooseFolder ? chooseFolder() : ChooseScanFolder(parent);
     if (folder.isEmpty())
         return false;
@@ -55,14 +55,14 @@ std::vector<std::string> LocalPaths(const QMimeData* data) {
 
 } // namespace
 
-TScanDropFilter::TScanDropFilter(QWidget* target,
-                                 std::function<void(const std::vector<std::string>&)> dropped)
+ScanDropFilter::ScanDropFilter(QWidget* target,
+                               std::function<void(const std::vector<std::string>&)> dropped)
     : QObject(target), m_dropped(std::move(dropped)) {
     target->setAcceptDrops(true);
     target->installEventFilter(this);
 }
 
-bool TScanDropFilter::eventFilter(QObject* watched, QEvent* event) {
+bool ScanDropFilter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
