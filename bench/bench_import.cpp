@@ -1,8 +1,8 @@
 // The merge of import rows on a large catalogue, against SQLite doing the same
 // upsert through an index on the four key columns, and the progress messages'
 // share of it. Run on demand:
-//   build-bench/bin/bench_import
-// Prints milliseconds; the catalogue is the generator's 100,000 games.
+//   build-bench/bin/bench_import [--merge-once]
+// Prints milliseconds of CPU time; the catalogue is the generator's 100,000 games.
 
 #include "catalogue_generator.h"
 
@@ -15,17 +15,26 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's CPU time: on a machine shared with other work it is what the
+// merge itself costs, where the wall clock also counts the waits for a core.
+struct Clock {
+    using time_point = double;
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
+};
 
 double Millis(Clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+    return Clock::now() - since;
 }
 
 // A progress display that does a little work per call, as a real one would.
@@ -160,10 +169,16 @@ double SqliteUpsert() {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    MergeResult result;
+    // "--merge-once": one merge alone, for a profiler.
+    if (argc > 1 && std::string(argv[1]) == "--merge-once") {
+        const double ms = MergeOnce(false, result);
+        std::printf("merge: %.1f ms (%s)\n", ms, MergeSummary(result).c_str());
+        return 0;
+    }
     // The machine may be shared: each figure is the best of three runs, taken in turn.
     double silent = 1e30, withProgress = 1e30, sqlite = 1e30;
-    MergeResult result;
     for (int run = 0; run < 3; ++run) {
         silent = std::min(silent, MergeOnce(false, result));
         withProgress = std::min(withProgress, MergeOnce(true, result));

@@ -72,24 +72,34 @@ bool FitsInARow(std::string_view text) {
     return text.find_first_of("\t\r\n") == std::string_view::npos;
 }
 
+// How many folder entries the listing looks at between two progress calls.
+constexpr int kEntriesPerProgress = 64;
+
 class Scanner {
 public:
-    Scanner(FolderScanResult& scan, bool withArchives)
-        : m_scan(scan), m_withArchives(withArchives) {}
+    Scanner(FolderScanResult& scan, bool withArchives, Progress& progress)
+        : m_scan(scan), m_withArchives(withArchives), m_progress(progress) {}
 
-    void Collect(const fs::path& path) {
+    // Lists the program files and archives under path; false when the user
+    // stopped the listing.
+    bool Collect(const fs::path& path) {
+        if (++m_entries % kEntriesPerProgress == 0) {
+            m_progress.SetPosition(0);
+            if (m_progress.Stopped())
+                return false;
+        }
         std::error_code error;
         const fs::file_status status = fs::status(path, error);
         if (error) {
             Problem(path.string(), error.message());
-            return;
+            return true;
         }
         if (fs::is_directory(status)) {
             std::vector<fs::path> entries;
             fs::directory_iterator it(path, error);
             if (error) {
                 Problem(path.string(), error.message());
-                return;
+                return true;
             }
             for (const fs::directory_entry& entry : it)
                 entries.push_back(entry.path());
@@ -99,13 +109,15 @@ public:
                 if (fs::is_symlink(fs::symlink_status(entry, error)) &&
                     fs::is_directory(fs::status(entry, error)))
                     continue;
-                Collect(entry);
+                if (!Collect(entry))
+                    return false;
             }
         } else if (fs::is_regular_file(status)) {
             const std::string name = path.filename().string();
             if (IsSpectrumProgram(name) || (m_withArchives && IsScannedArchive(name)))
                 m_files.push_back(path);
         }
+        return true;
     }
 
     const std::vector<fs::path>& Files() const { return m_files; }
@@ -205,6 +217,8 @@ private:
 
     FolderScanResult& m_scan;
     bool m_withArchives;
+    Progress& m_progress;
+    int m_entries = 0;
     std::vector<fs::path> m_files;
 };
 
@@ -247,15 +261,23 @@ void NameParts(std::string_view fileName, std::string& name, std::string& year,
 FolderScanResult ScanFiles(const std::vector<std::string>& paths, bool withArchives,
                            Progress& progress) {
     FolderScanResult scan;
-    Scanner scanner(scan, withArchives);
-    for (const std::string& path : paths) {
-        std::error_code error;
-        fs::path absolute = fs::absolute(fs::path(path), error).lexically_normal();
-        if (error)
-            absolute = fs::path(path);
-        if (absolute.has_filename() == false && absolute.has_parent_path())
-            absolute = absolute.parent_path();
-        scanner.Collect(absolute);
+    Scanner scanner(scan, withArchives, progress);
+    {
+        // The number of files is not known yet: the bar only shows that work goes on.
+        ProgressScope listing(progress, 0, kListingCaption, true);
+        for (const std::string& path : paths) {
+            std::error_code error;
+            fs::path absolute = fs::absolute(fs::path(path), error).lexically_normal();
+            if (error)
+                absolute = fs::path(path);
+            if (absolute.has_filename() == false && absolute.has_parent_path())
+                absolute = absolute.parent_path();
+            if (!scanner.Collect(absolute)) {
+                scan.problems.clear();
+                scan.stopped = true;
+                return scan;
+            }
+        }
     }
     const std::vector<fs::path>& files = scanner.Files();
     ProgressScope scope(progress, static_cast<int>(files.size()), kScanningCaption, true);
@@ -272,6 +294,11 @@ FolderScanResult ScanFiles(const std::vector<std::string>& paths, bool withArchi
 
 MergeResult MergeScan(CatalogueDocument& document, const FolderScanResult& scan,
                       Progress& progress) {
+    if (scan.stopped) {
+        MergeResult stopped;
+        stopped.stopped = true;
+        return stopped;
+    }
     TDatabaseGrid& games = document.DetectionTable();
     for (const std::string& column : splitFields(kScanDestinations, '|'))
         AddStandardColumn(games, column);

@@ -19,6 +19,7 @@ class Progress;
 inline constexpr const char* kScanDestinations =
     "Directory|File name|Archive|#|File size|CRC|Game name|Year|Publisher";
 inline constexpr const char* kScanningCaption = "Scanning files...";
+inline constexpr const char* kListingCaption = "Listing files...";
 
 struct FolderScanResult {
     // TAB field lists in the order of kScanDestinations.
@@ -39,10 +40,13 @@ void NameParts(std::string_view fileName, std::string& name, std::string& year,
                std::string& publisher);
 
 // Scans files and folders (folders with everything under them); archives are
-// opened unless withArchives is false. Stoppable through progress.
+// opened unless withArchives is false. Two steps, each stoppable through
+// progress: listing the files ("Listing files...", no maximum known), then
+// reading them ("Scanning files..."). A stopped scan has stopped set.
 FolderScanResult ScanFiles(const std::vector<std::string>& paths, bool withArchives,
                            Progress& progress);
 
 // Switches on the columns the rows need and merges them into the document.
+// A stopped scan changes nothing (the result says stopped).
 MergeResult MergeScan(CatalogueDocument& document, const FolderScanResult& scan,
                       Progress& progress);

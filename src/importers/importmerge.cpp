@@ -8,30 +8,41 @@
 #include "engine/velmora.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
 const std::string kDirectory = "Directory";
 
-// One key part: its folded text behind its length, so no text can pass for
-// the boundary between two parts.
-void AppendKeyPart(std::string& key, std::string_view part) {
-    key += std::to_string(part.size());
-    key += ':';
-    key += upperCaseAscii(part);
+constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+
+// Folds one key part into the hash: its length first, so that no text can
+// pass for the boundary between two parts, then its ASCII-folded bytes.
+std::uint64_t HashPart(std::uint64_t hash, std::string_view part) {
+    hash = (hash ^ part.size()) * kFnvPrime;
+    for (const char c : part)
+        hash = (hash ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * kFnvPrime;
+    return hash;
 }
 
-std::string JoinKey(std::string_view directory, std::string_view fileName, std::string_view archive,
-                    std::string_view number) {
+// Spreads the bits (the hash tables take the low ones); never 0, which marks
+// a line without a key.
+std::uint64_t Finish(std::uint64_t hash) {
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
+    return hash == 0 ? 1 : hash;
+}
+
+std::uint64_t ImportKeyHash(std::string_view directory, std::string_view fileName,
+                            std::string_view archive, std::string_view number) {
     if (directory.empty() && fileName.empty() && archive.empty() && number.empty())
-        return std::string();
-    std::string key;
-    key.reserve(directory.size() + fileName.size() + archive.size() + number.size() + 12);
-    AppendKeyPart(key, directory);
-    AppendKeyPart(key, fileName);
-    AppendKeyPart(key, archive);
-    AppendKeyPart(key, number);
-    return key;
+        return 0;
+    std::uint64_t hash = HashPart(kFnvOffset, directory);
+    hash = HashPart(hash, fileName);
+    hash = HashPart(hash, archive);
+    return Finish(HashPart(hash, number));
 }
 
 } // namespace
@@ -47,15 +58,16 @@ std::string MergeSummary(const MergeResult& result) {
 ImportLineIndex::ImportLineIndex(TDatabaseGrid& games, TDatabaseGrid& directories)
     : m_games(games), m_directories(directories), m_dirCol(games.ColumnIndex(kDirectory)),
       m_fileCol(games.ColumnIndex("File name")), m_archiveCol(games.ColumnIndex("Archive")),
-      m_numberCol(games.ColumnIndex("#")), m_idCol(games.ColumnIndex("ID")) {
+      m_numberCol(games.ColumnIndex("#")), m_idCol(games.ColumnIndex("ID")),
+      m_pathCol(directories.ColumnIndex(kDirectory)) {
     const int count = games.RecordCount();
     m_rowKeys.resize(static_cast<std::size_t>(count) + 1);
     m_first.reserve(static_cast<std::size_t>(count));
     for (int row = 1; row <= count; ++row) {
-        std::string key = Key(row);
-        if (!key.empty()) {
+        const KeyHash key = RowHash(row);
+        if (key != 0) {
             Insert(row, key);
-            m_rowKeys[static_cast<std::size_t>(row)] = std::move(key);
+            m_rowKeys[static_cast<std::size_t>(row)] = key;
         }
         NoteDangling(row);
         if (games.IsRecordEmpty(row, true))
@@ -63,33 +75,79 @@ ImportLineIndex::ImportLineIndex(TDatabaseGrid& games, TDatabaseGrid& directorie
     }
 }
 
-std::string ImportLineIndex::Key(int row) const {
-    std::string directory;
-    if (m_dirCol >= 0)
-        m_directories.LookupColumnValue(m_games.Cell(m_dirCol, row), kDirectory, directory);
-    return JoinKey(directory, m_games.Cell(m_fileCol, row), m_games.Cell(m_archiveCol, row),
-                   m_games.Cell(m_numberCol, row));
+std::size_t ImportLineIndex::FoldedHash::operator()(std::string_view text) const {
+    return static_cast<std::size_t>(Finish(HashPart(kFnvOffset, text)));
+}
+
+bool ImportLineIndex::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+    return sameTextAscii(a, b);
+}
+
+const ImportLineIndex::FolderPart& ImportLineIndex::Folder(std::string_view id) const {
+    const auto cached = m_folders.find(id);
+    if (cached != m_folders.end())
+        return cached->second;
+    const bool found = !id.empty() && m_directories.FindRecordByKey(id) != 0;
+    const std::string_view path = m_directories.LookupView(id, m_pathCol);
+    return m_folders
+        .emplace(std::string(id),
+                 FolderPart{HashPart(kFnvOffset, path), found, path.empty(), std::string(path)})
+        .first->second;
+}
+
+ImportLineIndex::KeyHash ImportLineIndex::RowHash(int row) {
+    const std::string_view fileName = m_games.Cell(m_fileCol, row);
+    const std::string_view archive = m_games.Cell(m_archiveCol, row);
+    const std::string_view number = m_games.Cell(m_numberCol, row);
+    const std::string_view id = m_games.Cell(m_dirCol, row);
+    const bool noFolder = id.empty() || m_dirCol < 0 || Folder(id).emptyPath;
+    if (noFolder && fileName.empty() && archive.empty() && number.empty())
+        return 0;
+    std::uint64_t hash = noFolder ? HashPart(kFnvOffset, std::string_view()) : Folder(id).hash;
+    hash = HashPart(hash, fileName);
+    hash = HashPart(hash, archive);
+    return Finish(HashPart(hash, number));
+}
+
+bool ImportLineIndex::RowMatches(int row, std::string_view directory, std::string_view fileName,
+                                 std::string_view archive, std::string_view number) const {
+    return sameTextAscii(m_games.Cell(m_fileCol, row), fileName) &&
+           sameTextAscii(m_games.Cell(m_archiveCol, row), archive) &&
+           sameTextAscii(m_games.Cell(m_numberCol, row), number) &&
+           sameTextAscii(m_dirCol < 0 ? std::string_view()
+                                      : Folder(m_games.Cell(m_dirCol, row)).path,
+                         directory);
 }
 
 void ImportLineIndex::NoteDangling(int row) {
     if (m_dirCol < 0)
         return;
     const std::string_view cell = m_games.Cell(m_dirCol, row);
-    if (!cell.empty() && m_directories.FindRecordByKey(cell) == 0)
+    if (!cell.empty() && !Folder(cell).found)
         m_dangling[upperCaseAscii(cell)].push_back(row);
 }
 
 int ImportLineIndex::Find(std::string_view directory, std::string_view fileName,
                           std::string_view archive, std::string_view number) const {
-    const std::string key = JoinKey(directory, fileName, archive, number);
-    if (key.empty())
+    const KeyHash key = ImportKeyHash(directory, fileName, archive, number);
+    if (key == 0)
         return 0;
-    const auto it = m_first.find(key);
-    return it == m_first.end() ? 0 : it->second;
+    const auto first = m_first.find(key);
+    if (first == m_first.end())
+        return 0;
+    if (RowMatches(first->second, directory, fileName, archive, number))
+        return first->second;
+    // Another key of the same hash: the further rows, in order.
+    const auto more = m_more.find(key);
+    if (more != m_more.end())
+        for (const int row : more->second)
+            if (RowMatches(row, directory, fileName, archive, number))
+                return row;
+    return 0;
 }
 
-void ImportLineIndex::Insert(int row, const std::string& key) {
-    if (key.empty())
+void ImportLineIndex::Insert(int row, KeyHash key) {
+    if (key == 0)
         return;
     const auto [first, inserted] = m_first.emplace(key, row);
     if (inserted)
@@ -101,8 +159,8 @@ void ImportLineIndex::Insert(int row, const std::string& key) {
     rows.insert(std::lower_bound(rows.begin(), rows.end(), later), later);
 }
 
-void ImportLineIndex::Erase(int row, const std::string& key) {
-    if (key.empty())
+void ImportLineIndex::Erase(int row, KeyHash key) {
+    if (key == 0)
         return;
     const auto first = m_first.find(key);
     if (first == m_first.end())
@@ -136,13 +194,13 @@ void ImportLineIndex::Update(int row) {
         m_rowKeys.resize(static_cast<std::size_t>(row) + 1);
     if (m_games.IsRecordEmpty(row, true))
         m_emptyLines.insert(row);
-    std::string key = Key(row);
-    std::string& old = m_rowKeys[static_cast<std::size_t>(row)];
+    const KeyHash key = RowHash(row);
+    KeyHash& old = m_rowKeys[static_cast<std::size_t>(row)];
     if (key == old)
         return;
     Erase(row, old);
     Insert(row, key);
-    old = std::move(key);
+    old = key;
 }
 
 void ImportLineIndex::DirectoryAdded(const std::string& id) {
@@ -196,6 +254,8 @@ void ImportLineIndex::Link(int row, std::string_view path) {
     const bool wasEmpty = m_directories.IsTableEmpty();
     const std::string id =
         LinkDirectory(m_games, kDirectory, row, std::string(path), kDirectory, m_directories);
+    // The folders table changed: what an ID stands for is read again.
+    m_folders.clear();
     const int folderRow = m_directories.FindRecordByKey(id);
     if (folderRow > 0)
         m_folderRows[trimmed] = folderRow;
@@ -209,20 +269,23 @@ int ImportLineIndex::AddLine(std::string_view directory) {
         // As the line operation does, without asking the table for the next
         // free ID each time (that question reads every line) and without its
         // search for an empty line to reuse (the index knows them).
+        // The table's next ID is one above the largest, so the IDs this index
+        // hands out after it are free unless someone else wrote IDs meanwhile.
         const int keyCol = m_games.ColumnIndex(m_games.PrimaryKeyColumn());
-        if (m_nextId < 0 || keyCol < 0 || m_games.FindRecordByKey(std::to_string(m_nextId)) != 0)
+        if (m_nextId < 0 || keyCol < 0 ||
+            (keyCol != m_idCol && m_games.FindRecordByKey(std::to_string(m_nextId)) != 0))
             m_nextId = m_games.NewId();
         const std::string id = std::to_string(m_nextId);
         const int empty = FirstEmptyLine();
         if (empty > 0 && m_idCol >= 0) {
             row = empty;
             m_games.SetCell(m_idCol, row, id);
-            m_games.SetHasChanged(true);
-            if (m_games.OnLinesChanged)
-                m_games.OnLinesChanged(m_games);
+            m_linesAdded = true;
         } else if (m_idCol >= 0) {
-            m_games.AddRecordByColumns("ID", id, m_games.RecordCount() + 1);
-            row = m_games.RecordCount();
+            // The table hears of its new lines once, in Flush.
+            row = m_games.NewRecord(m_games.RecordCount() + 1);
+            m_games.SetCell(m_idCol, row, id);
+            m_linesAdded = true;
         } else {
             m_games.AddRecordByColumns("ID", id);
             row = m_games.RecordCount();
@@ -234,6 +297,15 @@ int ImportLineIndex::AddLine(std::string_view directory) {
         Link(row, directory);
     Update(row);
     return row;
+}
+
+void ImportLineIndex::Flush() {
+    if (!m_linesAdded)
+        return;
+    m_linesAdded = false;
+    m_games.SetHasChanged(true);
+    if (m_games.OnLinesChanged)
+        m_games.OnLinesChanged(m_games);
 }
 
 // ---- Flags and the merge -----------------------------------------------------------
@@ -265,6 +337,7 @@ bool FindImportLine(CatalogueDocument& document, const std::string& directory,
     if (line > 0)
         return true;
     line = index.AddLine(directory);
+    index.Flush();
     return false;
 }
 
@@ -298,18 +371,30 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
             columns[j] = games.ColumnIndex(names[j - 1]);
 
     ImportLineIndex index(games, document.DirectoriesTable());
-    std::vector<std::string> fields;
-    const std::string none;
+    const int fileCol = games.ColumnIndex("File name");
+    const int archiveCol = games.ColumnIndex("Archive");
+    const int numberCol = games.ColumnIndex("#");
+    // The row's fields as views into it: no copies per row.
+    std::vector<std::string_view> fields;
+    bool written = false;
     for (int i = std::max(firstRow, 0); i < count; ++i) {
         const std::string& text = rows[static_cast<std::size_t>(i)];
         if (!text.empty()) {
-            fields = splitFields(text, '\t');
-            auto field = [&](int j) -> const std::string& {
+            fields.clear();
+            for (std::size_t from = 0;;) {
+                const std::size_t tab = text.find('\t', from);
+                fields.emplace_back(text.data() + from,
+                                    (tab == std::string::npos ? text.size() : tab) - from);
+                if (tab == std::string::npos)
+                    break;
+                from = tab + 1;
+            }
+            auto field = [&](int j) -> std::string_view {
                 return j >= 1 && j <= static_cast<int>(fields.size())
                            ? fields[static_cast<std::size_t>(j - 1)]
-                           : none;
+                           : std::string_view();
             };
-            const std::string& directory = field(dirPos);
+            const std::string_view directory = field(dirPos);
             int line = index.Find(directory, field(filePos), field(archivePos), field(numberPos));
             const bool found = line > 0;
             if (!found)
@@ -318,25 +403,34 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
                 ++result.locked;
             } else {
                 bool changed = false;
+                // Whether the line's key may have changed (a new line always).
+                bool keyChanged = !found;
                 for (std::size_t j = 1; j < columns.size(); ++j) {
                     const int col = columns[j];
                     if (col < 0)
                         continue;
-                    const std::string& value = field(static_cast<int>(j));
-                    if (games.Cell(col, line) != value)
-                        changed = true;
+                    const std::string_view value = field(static_cast<int>(j));
+                    const std::string_view cell = games.Cell(col, line);
+                    // A byte-equal value leaves the cell as it is.
+                    if (cell == value)
+                        continue;
+                    changed = true;
+                    if ((col == fileCol || col == archiveCol || col == numberCol) &&
+                        !sameTextAscii(cell, value))
+                        keyChanged = true;
                     games.SetCell(col, line, value);
                     if (col == idCol)
                         index.IdsChanged();
                 }
-                games.SetHasChanged(true);
-                index.Update(line);
+                written = true;
+                if (keyChanged)
+                    index.Update(line);
                 if (flagsCol >= 0) {
-                    const std::string flags(games.Cell(flagsCol, line));
+                    const std::string_view flags = games.Cell(flagsCol, line);
                     if (!found)
-                        games.SetCell(flagsCol, line, AddFlag(flags, 'N'));
+                        games.SetCell(flagsCol, line, AddFlag(std::string(flags), 'N'));
                     else if (changed)
-                        games.SetCell(flagsCol, line, AddFlag(flags, 'U'));
+                        games.SetCell(flagsCol, line, AddFlag(std::string(flags), 'U'));
                     SetLocationFlags(games, line,
                                      document.CheckLineFile ? document.CheckLineFile(games, line)
                                                             : kNoLocation);
@@ -355,5 +449,8 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
             break;
         }
     }
+    index.Flush();
+    if (written)
+        games.SetHasChanged(true);
     return result;
 }

@@ -10,6 +10,7 @@
 // Lines are found through an index of those four keys kept true while the merge
 // adds and changes lines, so a merge costs one pass, not a scan per row.
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -53,11 +54,28 @@ public:
     void Update(int row);
     // The merge wrote "ID" cells: the next free ID must be asked for again.
     void IdsChanged() { m_nextId = -1; }
+    // Tells the table of the lines added since the last call (changed flag,
+    // OnLinesChanged once), as adding each would have.
+    void Flush();
 
 private:
-    std::string Key(int row) const;
-    void Insert(int row, const std::string& key);
-    void Erase(int row, const std::string& key);
+    // A hash of the four folded keys; 0 for a line without any key. Lines are
+    // indexed by it and a hit is confirmed against the line's own cells, so
+    // two keys of equal hash never pass for one another.
+    using KeyHash = std::uint64_t;
+    KeyHash RowHash(int row);
+    // The hash part of the folder a "Directory" cell refers to (cached per ID).
+    struct FolderPart {
+        KeyHash hash;
+        bool found;     // the ID names a folders line
+        bool emptyPath; // no folder path (also when not found)
+        std::string path;
+    };
+    const FolderPart& Folder(std::string_view id) const;
+    bool RowMatches(int row, std::string_view directory, std::string_view fileName,
+                    std::string_view archive, std::string_view number) const;
+    void Insert(int row, KeyHash key);
+    void Erase(int row, KeyHash key);
     // A new directories line may give meaning to games lines that referred to
     // its ID before it existed.
     void DirectoryAdded(const std::string& id);
@@ -70,13 +88,24 @@ private:
 
     TDatabaseGrid& m_games;
     TDatabaseGrid& m_directories;
-    int m_dirCol, m_fileCol, m_archiveCol, m_numberCol, m_idCol;
-    // The key each row is indexed under (empty: not indexed).
-    std::vector<std::string> m_rowKeys;
-    // Key -> the first row holding it (the one that matches); the further rows
-    // of a key held by several, ascending, apart.
-    std::unordered_map<std::string, int> m_first;
-    std::unordered_map<std::string, std::vector<int>> m_more;
+    int m_dirCol, m_fileCol, m_archiveCol, m_numberCol, m_idCol, m_pathCol;
+    // The key hash each row is indexed under (0: not indexed).
+    std::vector<KeyHash> m_rowKeys;
+    // Hash -> the first row holding it; the further rows of a hash held by
+    // several, ascending, apart.
+    std::unordered_map<KeyHash, int> m_first;
+    std::unordered_map<KeyHash, std::vector<int>> m_more;
+    // Folder ID -> its folder's hash part; emptied when folders change.
+    // Looked up by the cell itself: the hash and the comparison fold letters.
+    struct FoldedHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const;
+    };
+    struct FoldedEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    mutable std::unordered_map<std::string, FolderPart, FoldedHash, FoldedEqual> m_folders;
     // Folded "Directory" cells that refer to no directories line -> their rows.
     std::unordered_map<std::string, std::vector<int>> m_dangling;
     int m_nextId = -1;
@@ -85,6 +114,7 @@ private:
     // Folder path without trailing "/" -> the first folders line holding it.
     std::unordered_map<std::string, int> m_folderRows;
     bool m_foldersRead = false;
+    bool m_linesAdded = false;
 };
 
 // Removes "N" and "U" from every games line's flags.

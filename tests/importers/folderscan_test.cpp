@@ -175,4 +175,56 @@ TEST_F(FolderScan, CommandLineScanSavesAndCounts) {
     EXPECT_EQ(run.status, 1);
 }
 
+// Stops as soon as the listing of files reports progress; records every step.
+class TStopWhileListing final : public Progress {
+public:
+    void Start(int maximum, const std::string& caption, bool stoppable) override {
+        steps.push_back(caption + (stoppable ? " stoppable" : "") + " max " +
+                        std::to_string(maximum));
+        m_listing = caption == kListingCaption;
+    }
+    void SetPosition(int) override { ++positions; }
+    bool Stopped() override { return m_listing && positions > 0; }
+    void Finish() override { steps.push_back("finish"); }
+    std::vector<std::string> steps;
+    int positions = 0;
+
+private:
+    bool m_listing = false;
+};
+
+TEST_F(FolderScan, StopWhileListingLeavesTheCatalogueUnchanged) {
+    // Enough entries for the listing to report progress.
+    for (int i = 0; i < 300; ++i)
+        WriteFile(m_root + QString("/many/game%1.tap").arg(i), QByteArray(20, '\x07'));
+    CatalogueDocument document;
+    TStoppingProgress quiet;
+    MergeScan(document, ScanFiles({Root() + "/deep"}, true, quiet), quiet);
+    const std::vector<TGameLine> before = ReadLines(document);
+    const std::string columns = document.DetectionTable().DatabaseColumns();
+    document.DetectionTable().SetHasChanged(false);
+    document.DirectoriesTable().SetHasChanged(false);
+
+    TStopWhileListing progress;
+    const FolderScanResult scan = ScanFiles({Root()}, true, progress);
+    EXPECT_TRUE(scan.stopped);
+    EXPECT_TRUE(scan.rows.empty());
+    EXPECT_EQ(progress.steps,
+              (std::vector<std::string>{"Listing files... stoppable max 0", "finish"}))
+        << "nothing is read after the stop";
+    const MergeResult result = MergeScan(document, scan, progress);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(MergeSummary(result), "0 new, 0 updated, 0 unchanged, 0 locked");
+    EXPECT_EQ(ReadLines(document), before) << "flags of the last merge are kept too";
+    EXPECT_EQ(document.DetectionTable().DatabaseColumns(), columns);
+    EXPECT_FALSE(document.HasChanged());
+
+    // Unstopped, the listing reports as it goes and the reading follows.
+    TStoppingProgress counted;
+    const FolderScanResult whole = ScanFiles({Root()}, true, counted);
+    EXPECT_FALSE(whole.stopped);
+    EXPECT_EQ(counted.Starts, 2);
+    EXPECT_EQ(whole.rows.size(), 300u + (HaveTool("7z") ? 6u : 5u));
+}
+
 } // namespace

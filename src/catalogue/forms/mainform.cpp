@@ -13,8 +13,10 @@
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
 #include "formats/supportedfilelist.h"
+#include "importers/forms/importcolumnsettingsform.h"
 #include "importers/forms/progressbarform.h"
 #include "importers/forms/scanimport.h"
+#include "importers/textimport.h"
 #include "launch/forms/executionoptionsform.h"
 #include "launch/forms/openzipfileform.h"
 #include "launch/siblingserver.h"
@@ -41,6 +43,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -49,6 +52,7 @@ namespace {
 constexpr int kMainWindowHelp = 1;
 constexpr int kDatabaseFilesHelp = 2;
 constexpr int kColumnSettingsHelp = 4000;
+constexpr int kTextImportHelp = 4010;
 const char* const kDatabaseFilter = "Prismel databases (*.ldb)";
 
 QString Text(std::string_view bytes) {
@@ -99,8 +103,7 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     m_gamesView->setObjectName(QStringLiteral("DetectionTable"));
     // Files and folders dropped on the games are scanned into the catalogue.
     new ScanDropFilter(m_gamesView->viewport(), [this](const std::vector<std::string>& paths) {
-        const MergeResult result = ScanIntoCatalogue(this, m_document, *m_progressForm, paths);
-        statusBar()->showMessage(QString::fromStdString(MergeSummary(result)));
+        ShowMergeResult(ScanIntoCatalogue(this, m_document, *m_progressForm, paths));
     });
     m_directoriesView = new DatabaseGridView(m_catalogue.DirectoriesTable(), m_pages);
     m_directoriesView->setObjectName(QStringLiteral("DirectoriesTable"));
@@ -156,7 +159,12 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
                                  QString::fromStdString(m_pendingImport));
         raise();
         activateWindow();
+        m_pendingTimer->start(0);
     });
+    // The file waits for the next quiet moment of the window.
+    m_pendingTimer = new QTimer(this);
+    m_pendingTimer->setSingleShot(true);
+    connect(m_pendingTimer, &QTimer::timeout, this, &Tmainform::ImportPendingFile);
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("statusText"));
@@ -183,6 +191,7 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     CreateLineActions();
     CreateActions();
     CreateMenus();
+    m_importColumnSettings = new TImportColumnSettingsForm(this);
     m_columnSettings = new Tcolumnsettingsform(this);
     m_columnSettings->SetTable(m_catalogue.DetectionTable());
     connect(m_columnSettings, &Tcolumnsettingsform::columnsChanged, this, [this] {
@@ -300,6 +309,10 @@ void Tmainform::CreateActions() {
         if (down)
             LoadGameAction->setChecked(true);
     });
+    ImportTabFileAction = make("ImportTabFileAction", "Import &tabulated text file",
+                               "Imports a tabulator-separated text file", kTextImportHelp);
+    connect(ImportTabFileAction, &QAction::triggered, this,
+            [this] { ImportTextFile(std::string(), std::string()); });
     OptionsAction = make("OptionsAction", "&Options ...", "Opens the options dialog", 2260);
     connect(OptionsAction, &QAction::triggered, this,
             [this] { m_optionsDialog->ShowOptions(m_settings, *m_gamesView, *m_directoriesView); });
@@ -332,6 +345,12 @@ void Tmainform::CreateActions() {
     ChooseArchiveMember = [this](const std::string& archive, const StringList& lines) {
         TOpenZipFileForm form(this);
         return form.Choose(archive, lines);
+    };
+    ChooseImportFolderName = [this] { return ChooseScanFolder(this); };
+    ChooseImportFileName = [this] {
+        return QFileDialog::getOpenFileName(
+            this, QStringLiteral("Import tabulated text file"), QString(),
+            QStringLiteral("Tabulated text files (*.txt *.csv);;All files (*)"));
     };
     ChooseOpenFileName = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Open database"), QString(),
@@ -376,9 +395,10 @@ void Tmainform::CreateMenus() {
         QStringLiteral("Adds every Spectrum file of a folder; a second scan updates the lines"));
     connect(importFolder, &QAction::triggered, this, [this] {
         MergeResult result;
-        if (ImportFolder(this, m_document, *m_progressForm, result))
-            statusBar()->showMessage(QString::fromStdString(MergeSummary(result)));
+        if (ImportFolder(this, m_document, *m_progressForm, ChooseImportFolderName, result))
+            ShowMergeResult(result);
     });
+    database->addAction(ImportTabFileAction);
     database->addSeparator();
     database->addAction(AdjustColumnsAction);
     database->addAction(DatabaseSortAction);
@@ -740,4 +760,43 @@ void Tmainform::ChooseGamesCellFile(int col, int row) {
     const QString file = QFileDialog::getOpenFileName(this, Text(table.ColumnName(col)), current);
     if (!file.isEmpty())
         table.EditCell(col, row, file.toStdString());
+}
+
+void Tmainform::ImportTextFile(const std::string& file, const std::string& ignore) {
+    m_pages->setCurrentIndex(0);
+    std::string name = file;
+    if (name.empty()) {
+        const QString chosen = ChooseImportFileName();
+        if (chosen.isEmpty())
+            return;
+        name = pathBytes(chosen);
+    }
+    MergeResult result;
+    if (::ImportTextFile(m_document, name, ignore, m_importColumnSettings->Dialog(),
+                         programUserInterface(), *m_progressForm, &result))
+        ShowMergeResult(result);
+}
+
+void Tmainform::ShowMergeResult(const MergeResult& result) {
+    // Standard columns the import switched on get their widths.
+    m_gamesView->ApplyLayout();
+    UpdateStatus();
+    statusBar()->showMessage(QString::fromStdString(MergeSummary(result)));
+}
+
+void Tmainform::ImportPendingFile() {
+    if (m_pendingImport.empty())
+        return;
+    const bool quiet = !m_firstActivation && isVisible() && m_document.Busy() == 0 &&
+                       !m_progressForm->isVisible() &&
+                       QApplication::activeModalWidget() == nullptr &&
+                       QApplication::activePopupWidget() == nullptr;
+    if (!quiet) {
+        m_pendingTimer->start(200);
+        return;
+    }
+    // Taken before the import, which may open dialogs: it runs once.
+    const std::string file = std::move(m_pendingImport);
+    m_pendingImport.clear();
+    ImportTextFile(file, kSiblingIgnoreList);
 }

@@ -16,6 +16,7 @@
 class QLabel;
 class QMenu;
 class QTabWidget;
+class QTimer;
 class QToolBar;
 class ContextHelpMode;
 class DetailDocks;
@@ -30,6 +31,7 @@ class TProgressbarForm;
 class Tflagsform;
 class Tjoystickform;
 class Tproblemform;
+class TImportColumnSettingsForm;
 
 class Tmainform final : public QMainWindow {
     Q_OBJECT
@@ -55,6 +57,10 @@ public:
     MemberChooser ChooseArchiveMember;
     // Asks for a catalogue to open; empty when cancelled. Tests replace it.
     std::function<QString()> ChooseOpenFileName;
+    // Asks for a tabulated text file to import; empty when cancelled. Tests replace it.
+    std::function<QString()> ChooseImportFileName;
+    // Asks for a folder to scan into the catalogue; empty when cancelled. Tests replace it.
+    std::function<QString()> ChooseImportFolderName;
 
     // Restores the settings and opens the file named on the command line; runs
     // once, at the first showing of the window.
@@ -75,6 +81,13 @@ public:
     void LoadCurrentLine();
     // A file a sibling program sent for import, waiting for the text import.
     const std::string& PendingImport() const { return m_pendingImport; }
+    // Imports a tabulated text file (asking for one when file is empty), the
+    // import columns named in ignore ("|" list) left out where nothing fits.
+    void ImportTextFile(const std::string& file, const std::string& ignore);
+    // Imports the file a sibling sent, once, when nothing else goes on (no
+    // dialog or menu open, no long operation); else tries again a little later.
+    void ImportPendingFile();
+    TImportColumnSettingsForm& ImportColumnSettingsForm() const { return *m_importColumnSettings; }
     TExecutionOptionsForm& ExecutionOptions() const { return *m_executionOptions; }
     // The inlay card, extra screen and extra info tool windows.
     DetailDocks& detailDocks() const { return *m_detailDocks; }
@@ -144,6 +157,8 @@ private:
     // "File name" and "Archive": a file, or a member of an archive, for the line.
     void ChooseGameFile(int row);
     void GamesLineAction(int style, int choice);
+    // After an import: the new columns' widths, the status and the summary.
+    void ShowMergeResult(const struct MergeResult& result);
 
     CatalogueDocument m_document;
     Catalogue& m_catalogue = m_document.catalogue();
@@ -168,12 +183,14 @@ private:
     TExecutionOptionsForm* m_executionOptions = nullptr;
     SiblingServer* m_siblingServer = nullptr;
     std::string m_pendingImport;
+    QTimer* m_pendingTimer = nullptr;
     SearchRow* m_gamesSearch = nullptr;
     SearchRow* m_directoriesSearch = nullptr;
     TProgressbarForm* m_progressForm = nullptr;
     Tflagsform* m_flagsForm = nullptr;
     Tjoystickform* m_joystickForm = nullptr;
     Tproblemform* m_problemForm = nullptr;
+    TImportColumnSettingsForm* m_importColumnSettings = nullptr;
     QMenu* m_lineMenu = nullptr;
     LineMarking m_marking;
 
@@ -192,4 +209,5 @@ private:
     QAction* LoadGameAction = nullptr;
     QAction* HoldAction = nullptr;
     QAction* OptionsAction = nullptr;
+    QAction* ImportTabFileAction = nullptr;
 };

@@ -1,38 +1,43 @@
 #include "importers/forms/scanimport.h"
 
+#include "engine/textcodec.h"
+#include "engine/userinterface.h"
 #include "importers/folderscan.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
 
 MergeResult ScanIntoCatalogue(QWidget* parent, CatalogueDocument& document, Progress& progress,
                               const std::vector<std::string>& paths) {
+    (void)parent;
     const FolderScanResult scan = ScanFiles(paths, true, progress);
     const MergeResult result = MergeScan(document, scan, progress);
     if (!scan.problems.empty()) {
-        QString text = QStringLiteral("These files could not be read:\n");
+        std::string text = "These files could not be read:\n";
         const std::size_t shown = std::min<std::size_t>(scan.problems.size(), 20);
         for (std::size_t i = 0; i < shown; ++i)
-            text += QStringLiteral("\n") + QString::fromStdString(scan.problems[i]);
+            text += "\n" + scan.problems[i];
         if (shown < scan.problems.size())
-            text += QStringLiteral("\n... and %1 more").arg(scan.problems.size() - shown);
-        QMessageBox::warning(parent, QStringLiteral("Import folder"), text);
+            text += "\n... and " + std::to_string(scan.problems.size() - shown) + " more";
+        programUserInterface().ShowMessage(text);
     }
     return result;
 }
 
+QString ChooseScanFolder(QWidget* parent) {
+    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Import folder"));
+}
+
 bool ImportFolder(QWidget* parent, CatalogueDocument& document, Progress& progress,
-                  MergeResult& result) {
-    const QString folder =
-        QFileDialog::getExistingDirectory(parent, QStringLiteral("Import folder"));
+                  const std::function<QString()>& chooseFolder, MergeResult& result) {
+    const QString folder = chooseFolder ? chooseFolder() : ChooseScanFolder(parent);
     if (folder.isEmpty())
         return false;
-    result = ScanIntoCatalogue(parent, document, progress, {folder.toStdString()});
+    result = ScanIntoCatalogue(parent, document, progress, {pathBytes(folder)});
     return true;
 }
 
@@ -44,7 +49,7 @@ std::vector<std::string> LocalPaths(const QMimeData* data) {
         return paths;
     for (const QUrl& url : data->urls())
         if (url.isLocalFile())
-            paths.push_back(url.toLocalFile().toStdString());
+            paths.push_back(pathBytes(url.toLocalFile()));
     return paths;
 }
 

@@ -5,6 +5,7 @@
 #include "importers/importmerge.h"
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 
@@ -20,9 +21,13 @@ class Progress;
 MergeResult ScanIntoCatalogue(QWidget* parent, CatalogueDocument& document, Progress& progress,
                               const std::vector<std::string>& paths);
 
-// Asks for a folder and scans it; false when the user cancelled.
+// Asks for a folder through chooseFolder (empty: cancelled) and scans it;
+// false when the user cancelled.
 bool ImportFolder(QWidget* parent, CatalogueDocument& document, Progress& progress,
-                  MergeResult& result);
+                  const std::function<QString()>& chooseFolder, MergeResult& result);
+
+// The folder dialog of the folder import; empty when cancelled.
+QString ChooseScanFolder(QWidget* parent);
 
 // Accepts files and folders dropped on a widget (install it on a view's
 // viewport) and hands their paths on.
