@@ -90,15 +90,64 @@ std::string outputFailure() {
     return std::string("cannot write the output: ") + std::strerror(g_outputErrno);
 }
 
-void Output::append(std::string_view text) {
-    m_buffer.append(text);
-    if (m_buffer.size() >= (1u << 20))
-        flush();
+void Output::appendLong(std::string_view text) {
+    flush();
+    if (text.size() >= kCapacity) {
+        writeOut(text);
+        return;
+    }
+    std::memcpy(m_data.get(), text.data(), text.size());
+    m_used = text.size();
+}
+
+namespace {
+
+// The bytes a cell cannot hold as they are in a line of tab-separated text.
+struct EscapeTable {
+    char escape[256] = {};
+    constexpr EscapeTable() {
+        escape[static_cast<unsigned char>('\t')] = 't';
+        escape[static_cast<unsigned char>('\r')] = 'r';
+        escape[static_cast<unsigned char>('\n')] = 'n';
+        escape[static_cast<unsigned char>('\\')] = '\\';
+    }
+};
+constexpr EscapeTable kEscapes;
+
+} // namespace
+
+void Output::appendEscaped(std::string_view cell) {
+    const auto* in = reinterpret_cast<const unsigned char*>(cell.data());
+    const std::size_t size = cell.size();
+    // Most cells need no escape and fit: copied while they are checked.
+    if (size <= kCapacity - m_used) {
+        char* out = m_data.get() + m_used;
+        std::size_t i = 0;
+        while (i < size && kEscapes.escape[in[i]] == 0) {
+            out[i] = static_cast<char>(in[i]);
+            ++i;
+        }
+        if (i == size) {
+            m_used += size;
+            return;
+        }
+        m_used += i;
+        cell.remove_prefix(i);
+    }
+    for (const char c : cell) {
+        const char escape = kEscapes.escape[static_cast<unsigned char>(c)];
+        if (escape != 0) {
+            append('\\');
+            append(escape);
+        } else {
+            append(c);
+        }
+    }
 }
 
 void Output::flush() {
-    writeOut(m_buffer);
-    m_buffer.clear();
+    writeOut(std::string_view(m_data.get(), m_used));
+    m_used = 0;
 }
 
 CommandLine::CommandLine(std::string command, std::vector<std::string> arguments)
