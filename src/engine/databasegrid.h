@@ -29,6 +29,32 @@ struct TStringHash {
 };
 using TStringSet = std::unordered_set<std::string, TStringHash, std::equal_to<>>;
 
+// The marked keys: a flat hash set of byte ranges of one "|" list, so that it
+// holds no object per key. Every call passes the list the ranges point into.
+class TMarkSet final {
+public:
+    void Clear();
+    void Reserve(std::size_t count);
+    bool Contains(std::string_view list, std::string_view key) const;
+    // Adds the range of list unless an equal key is in the set; true when added.
+    bool Insert(std::string_view list, std::size_t offset, std::size_t length);
+    // The same for a range known to be new.
+    void InsertNew(std::string_view list, std::size_t offset, std::size_t length);
+
+private:
+    struct Slot {
+        std::size_t offset = 0;
+        std::uint32_t length = kFree;
+        std::uint32_t hash = 0;
+    };
+    static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+    static std::uint32_t Hash(std::string_view key);
+    void Grow();
+
+    std::vector<Slot> m_slots; // a power of two, at most three quarters used
+    std::size_t m_count = 0;
+};
+
 // The "|" field list with field from moved to position to (both 1-based); the
 // list unchanged unless both positions exist and differ.
 std::string MoveField(std::string_view list, int from, int to);
@@ -359,7 +385,7 @@ private:
     bool m_autoInitPrimaryKey = false;
 
     std::string m_markedIds;
-    TStringSet m_markSet; // the fields of m_markedIds
+    TMarkSet m_markSet; // the fields of m_markedIds
     TColor m_markedColor = clWindow;
 
     std::string m_databaseName, m_databaseDescription;
