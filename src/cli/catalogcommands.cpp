@@ -226,15 +226,19 @@ int searchCommand(CommandLine& line) {
         std::erase(value, '|');
         values[static_cast<std::size_t>(col)] = std::move(value);
     }
+    std::vector<char> matched;
     table->MarkMatching(JoinStringsChar(values, '|'), table->DatabaseColumns(), line.isSet(all),
-                        true, true, !line.isSet(exact));
+                        true, true, !line.isSet(exact), &matched);
 
     const std::vector<bool> resolved = resolvedColumns(*table, line.isSet(resolve));
     Output out;
     printHeading(out, *table);
-    for (int row = 1; row <= table->RecordCount(); ++row)
-        if (table->IsMarked(row))
-            printRecord(out, *table, row, resolved);
+    // The marked records: every one the search marked, and any other whose key
+    // it marked. An empty marks list marks nothing.
+    if (!table->MarkedIds().empty())
+        for (int row = 1; row <= table->RecordCount(); ++row)
+            if (matched[static_cast<std::size_t>(row - 1)] != 0 || table->IsMarked(row))
+                printRecord(out, *table, row, resolved);
     return kOk;
 }
 

@@ -626,8 +626,10 @@ void TDatabaseGrid::GotoPreviousMarked(bool wrap) {
 }
 
 void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& columns,
-                                 bool allMustMatch, bool clearMarks, bool gotoFirst,
-                                 bool wildcard) {
+                                 bool allMustMatch, bool clearMarks, bool gotoFirst, bool wildcard,
+                                 std::vector<char>* matched) {
+    if (matched)
+        matched->assign(static_cast<std::size_t>(RecordCount()), 0);
     std::string marks = clearMarks ? std::string() : m_markedIds;
     const std::string normalized = NormalizeColumnList(columns);
 
@@ -661,6 +663,7 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
             Progressbar->SetPosition(0);
         }
         TMarkSet markSet;
+        markSet.Reserve(static_cast<std::size_t>(RecordCount()));
         if (!marks.empty())
             for (std::size_t start = 0;;) {
                 const std::size_t end = marks.find('|', start);
@@ -683,6 +686,8 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
                 state = allMustMatch ? (state && match) : (state || match);
             }
             if (state && m_keyCol >= 0) {
+                if (matched)
+                    (*matched)[static_cast<std::size_t>(row - 1)] = 1;
                 const std::string_view key = m_cells.Get(m_keyCol, row - 1);
                 if (!markSet.Contains(marks, key)) {
                     if (!marks.empty())

@@ -266,8 +266,11 @@ public:
     void GotoLastMarked();
     void GotoNextMarked(bool wrap);
     void GotoPreviousMarked(bool wrap);
+    // matched, when given, receives for every record (at row - 1) whether this
+    // search marked it; a record it did not mark may still be marked by its key.
     void MarkMatching(const std::string& values, const std::string& columns, bool allMustMatch,
-                      bool clearMarks, bool gotoFirst, bool wildcard);
+                      bool clearMarks, bool gotoFirst, bool wildcard,
+                      std::vector<char>* matched = nullptr);
 
     // ---- Lookups -------------------------------------------------------------
     bool LookupPossible(int col, int row);
