@@ -52,7 +52,7 @@ std::string outputFailure();
 // from one buffer that is allocated once.
 class Output final {
 public:
-    Output() : m_data(new char[kCapacity]) {}
+    Output() : m_data(new char[kCapacity + kSlack]) {}
     ~Output() { flush(); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -76,6 +76,8 @@ public:
 
 private:
     static constexpr std::size_t kCapacity = std::size_t(1) << 18;
+    // Room past the end for whole 16-byte stores of short cells.
+    static constexpr std::size_t kSlack = 16;
     void appendLong(std::string_view text);
 
     std::unique_ptr<char[]> m_data;
