@@ -663,7 +663,6 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
             Progressbar->SetPosition(0);
         }
         TMarkSet markSet;
-        markSet.Reserve(static_cast<std::size_t>(RecordCount()));
         if (!marks.empty())
             for (std::size_t start = 0;;) {
                 const std::size_t end = marks.find('|', start);
