@@ -26,7 +26,7 @@ void TDatabaseGrid::DeleteRecords(std::vector<int> rows) {
                 gone.insert(std::string(Cell(m_keyCol, row)));
         if (!gone.empty()) {
             std::string marks;
-            for (const std::string& key : SplitFields(m_markedIds, '|'))
+            for (const std::string& key : splitFields(m_markedIds, '|'))
                 if (gone.count(key) == 0) {
                     if (!marks.empty())
                         marks += '|';
