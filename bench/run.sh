@@ -7,8 +7,9 @@
 # programs already in BUILD_DIR/bin without building), LARGE_GAMES (default
 # 1000000; 0 skips the large catalogue), WINDOW=0 (skip the window figures,
 # which need the desktop build).
-# Uses hyperfine when it is there (it is installed from Debian's packages when
-# missing and we may); otherwise a loop timed with date +%s%N.
+# Each figure comes from interleaved pairs (shelvio-cli, then sqlite3, RUNS
+# times), so that a machine that gets busier slows both alike; GNU time gives
+# elapsed and CPU time and peak memory of every run (without it, date +%s%N).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -33,11 +34,7 @@ apt_install() {
 }
 
 command -v sqlite3 >/dev/null || apt_install sqlite3 || { say "sqlite3 is missing"; exit 1; }
-[ -x /usr/bin/time ] || apt_install time || say "GNU time is missing: no peak memory figures"
-if ! command -v hyperfine >/dev/null; then
-  say "Installing hyperfine..."
-  apt_install hyperfine || say "hyperfine is not available: timing with a shell loop"
-fi
+[ -x /usr/bin/time ] || apt_install time || say "GNU time is missing: no CPU or peak memory figures"
 
 # ---- Build and data --------------------------------------------------------------------
 
@@ -90,68 +87,94 @@ search_sql="SELECT * FROM games WHERE \"Game name\" LIKE '%jet%' OR Year LIKE '1
 
 # ---- Measuring -------------------------------------------------------------------------
 
-# Prints "median_ms min_ms" of the command line, run as a whole process.
-time_command() {
-  local command=$1
-  if command -v hyperfine >/dev/null; then
-    hyperfine --shell bash --style none --warmup 1 --runs "$runs" --export-csv "$work/times.csv" \
-      "$command" >/dev/null 2>&1
-    # The last columns are mean,stddev,median,user,system,min,max, in seconds.
-    tail -n 1 "$work/times.csv" | awk -F, '{ printf "%.1f %.1f\n", $(NF-4) * 1000, $(NF-1) * 1000 }'
-  else
-    # Each time includes starting bash, which hyperfine would subtract.
-    bash -c "$command" >/dev/null 2>&1 # warm-up
-    local times=() start end
-    for ((i = 0; i < runs; ++i)); do
-      start=$(date +%s%N)
-      bash -c "$command" >/dev/null 2>&1
-      end=$(date +%s%N)
-      times+=($(((end - start) / 1000)))
-    done
-    printf '%s\n' "${times[@]}" | sort -n |
-      awk '{ t[NR] = $1 } END { m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2;
-                                printf "%.1f %.1f\n", m / 1000, t[1] / 1000 }'
-  fi
-}
-
-# Peak resident memory of the command in MB, or "-" without GNU time.
-peak_rss() {
+# Prints "wall_ms cpu_ms peak_mb" of one run of the command line (a whole
+# process; cpu is user + system time, which a busy machine distorts less).
+run_once() {
   if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f %M -o "$work/rss" bash -c "exec $1" >/dev/null 2>&1
-    awk '{ printf "%.1f\n", $1 / 1024 }' "$work/rss"
+    /usr/bin/time -f '%e %U %S %M' -o "$work/time" bash -c "exec $1 >/dev/null 2>&1" || true
+    awk '{ printf "%.1f %.1f %.1f\n", $1 * 1000, ($2 + $3) * 1000, $4 / 1024 }' "$work/time"
   else
-    echo -
+    local start end
+    start=$(date +%s%N)
+    bash -c "exec $1 >/dev/null 2>&1" || true
+    end=$(date +%s%N)
+    echo "$(((end - start) / 1000000)) - -"
   fi
 }
-
-lines() { bash -c "$1" | wc -l; }
-
-results=()
-# measure LABEL TOOL PROGRAM ARGUMENTS...
-measure() {
-  local label=$1 tool=$2 command median minimum
-  shift 2
-  command=$(printf '%q ' "$@")
-  say "  $label: $tool"
-  read -r median minimum < <(time_command "$command> /dev/null")
-  results+=("$(printf '%-24s %-12s %10s %10s %8s %8s' "$label" "$tool" "$median" "$minimum" \
-    "$(peak_rss "$command")" "$(lines "$command")")")
-}
-
-say "Timing ($runs runs each)..."
-measure "(a) export" shelvio-cli "$cli" export "$ldb"
-measure "(a) export" sqlite3 sqlite3 "$db" "SELECT * FROM games"
-measure "(b) search jet/198?" shelvio-cli "$cli" search "$ldb" "Game name=*jet*" "Year=198?"
-measure "(b) search jet/198?" sqlite3 sqlite3 "$db" "$search_sql"
-measure "(c) resolve folders" shelvio-cli "$cli" export "$ldb" --resolve
-measure "(c) resolve folders" sqlite3 sqlite3 "$db" "$join_sql"
-measure "(d) info" shelvio-cli "$cli" info "$ldb"
-measure "(d) count(*)" sqlite3 sqlite3 "$db" "SELECT count(*) FROM games"
-
-# ---- The window and saving --------------------------------------------------------------
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { print NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'; }
 minimum() { printf '%s\n' "$@" | sort -n | head -n 1; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0 && a != "-") printf "%.2f", a / b; else print "-" }'; }
+lines() { bash -c "$1" 2>/dev/null | wc -l; }
+load() { awk '{ print $1 }' /proc/loadavg; }
+
+results=()
+# pair LABEL "SHELVIO-CLI ARGUMENTS" "SQLITE3 ARGUMENTS": both commands run in
+# turn, one warm-up each, then RUNS interleaved pairs; medians of each, and the
+# ratio of shelvio-cli's median to sqlite3's (wall and CPU).
+pair() {
+  local label=$1 ours=$2 theirs=$3 i
+  local ow=() oc=() om=() tw=() tc=() tm=()
+  say "  $label"
+  run_once "$ours" >/dev/null
+  run_once "$theirs" >/dev/null
+  local before
+  before=$(load)
+  for ((i = 0; i < runs; ++i)); do
+    read -r w c m < <(run_once "$ours")
+    ow+=("$w") oc+=("$c") om+=("$m")
+    read -r w c m < <(run_once "$theirs")
+    tw+=("$w") tc+=("$c") tm+=("$m")
+  done
+  local owm ocm twm tcm
+  owm=$(median "${ow[@]}") ocm=$(median "${oc[@]}") twm=$(median "${tw[@]}") tcm=$(median "${tc[@]}")
+  results+=("$(printf '%-26s %-11s %9s %9s %9s %8s %7s %7s %5s' "$label" shelvio-cli "$owm" \
+    "$(minimum "${ow[@]}")" "$ocm" "$(median "${om[@]}")" "$(lines "$ours")" \
+    "$(ratio "$owm" "$twm")/$(ratio "$ocm" "$tcm")" "$before")")
+  results+=("$(printf '%-26s %-11s %9s %9s %9s %8s %7s' "" sqlite3 "$twm" "$(minimum "${tw[@]}")" \
+    "$tcm" "$(median "${tm[@]}")" "$(lines "$theirs")")")
+}
+
+q() { printf '%q ' "$@"; }
+like() { printf '"%s" LIKE '"'"'%s'"'"'' "$1" "$2"; }
+# like_sql COLUMN PATTERN [COLUMN PATTERN]: the rows where any LIKE holds.
+like_sql() {
+  local where
+  where=$(like "$1" "$2")
+  if [ $# -gt 2 ]; then
+    where="$where OR $(like "$3" "$4")"
+  fi
+  echo "SELECT * FROM games WHERE $where"
+}
+
+# measure_all LDB DB PREFIX: every whole-process figure on one catalogue.
+measure_all() {
+  local ldb=$1 db=$2 p=$3
+  pair "($p) export" "$(q "$cli" export "$ldb")" "$(q sqlite3 "$db" "SELECT * FROM games")"
+  pair "($p) search jet/198?" "$(q "$cli" search "$ldb" "Game name=*jet*" "Year=198?")" \
+    "$(q sqlite3 "$db" "$(like_sql "Game name" "%jet%" Year "198_")")"
+  pair "($p) search soft/arcade" "$(q "$cli" search "$ldb" "Publisher=*soft*" "Game type=arcade")" \
+    "$(q sqlite3 "$db" "$(like_sql Publisher "%soft%" "Game type" arcade)")"
+  pair "($p) search all ninja" "$(q "$cli" search "$ldb" --all "Game name=*ninja*" "Year=19#7")" \
+    "$(q sqlite3 "$db" "SELECT * FROM games WHERE \"Game name\" LIKE '%ninja%' AND Year GLOB '19[0-9]7'")"
+  pair "($p) search substring" "$(q "$cli" search "$ldb" "Game name=*ninja*")" \
+    "$(q sqlite3 "$db" "$(like_sql "Game name" "%ninja%")")"
+  pair "($p) search whole value" "$(q "$cli" search "$ldb" --exact "Publisher=ocean")" \
+    "$(q sqlite3 "$db" "$(like_sql Publisher ocean)")"
+  if [ "$p" = a ]; then
+    pair "($p) resolve folders" "$(q "$cli" export "$ldb" --resolve)" "$(q sqlite3 "$db" "$join_sql")"
+  fi
+  pair "($p) info / count(*)" "$(q "$cli" info "$ldb")" \
+    "$(q sqlite3 "$db" "SELECT count(*) FROM games")"
+}
+
+say "Timing ($runs interleaved pairs each)..."
+load_start=$(load)
+pair "(s) start: --version" "$(q "$cli" --version)" "$(q sqlite3 :memory: "select 1")"
+measure_all "$ldb" "$db" a
+
+# ---- The window and saving --------------------------------------------------------------
+
 more_lines=()
 if [ "$window" = 1 ] && [ -x "$build/bin/bench_window" ]; then
   say "  (e) window: open and scroll, $runs runs"
@@ -189,12 +212,7 @@ if [ "$large_games" -gt 0 ]; then
   large_runs=$runs
   saved_results=("${results[@]}")
   results=()
-  measure "(g) export" shelvio-cli "$cli" export "$large_ldb"
-  measure "(g) export" sqlite3 sqlite3 "$large_db" "SELECT * FROM games"
-  measure "(h) search jet/198?" shelvio-cli "$cli" search "$large_ldb" "Game name=*jet*" "Year=198?"
-  measure "(h) search jet/198?" sqlite3 sqlite3 "$large_db" "$search_sql"
-  measure "(i) info" shelvio-cli "$cli" info "$large_ldb"
-  measure "(i) count(*)" sqlite3 sqlite3 "$large_db" "SELECT count(*) FROM games"
+  measure_all "$large_ldb" "$large_db" g
   large_results=("${results[@]}")
   results=("${saved_results[@]}")
   runs=$saved_runs
@@ -203,17 +221,20 @@ fi
 # ---- Report ------------------------------------------------------------------------------
 
 size_mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f MB", b / 1048576 }'; }
-timer="shell loop"
-if command -v hyperfine >/dev/null; then
-  timer=$(hyperfine --version | awk '{ print $1 " " $2 }')
-fi
+timer="date +%s%N"
+[ -x /usr/bin/time ] && timer="GNU time"
 
 echo
 echo "$games games in $folders folders: catalogue $(size_mb "$ldb"), SQLite $(size_mb "$db")"
-echo "$(sqlite3 --version | awk '{ print "sqlite3 " $1 }'), $timer, $runs runs after 1 warm-up," \
+echo "$(sqlite3 --version | awk '{ print "sqlite3 " $1 }'), $timer, $runs interleaved pairs after 1 warm-up," \
   "$(nproc) CPUs: $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
+echo "load average (1 min) at the start $load_start, at the end $(load); ratio = shelvio-cli / sqlite3"
 echo
-printf '%-24s %-12s %10s %10s %8s %8s\n' case tool "median ms" "min ms" "peak MB" lines
+heading() {
+  printf '%-26s %-11s %9s %9s %9s %8s %7s %7s %5s\n' case tool "wall ms" "min ms" "cpu ms" \
+    "peak MB" lines "ratio" load
+}
+heading
 printf '%s\n' "${results[@]}"
 if [ "${#more_lines[@]}" -gt 0 ]; then
   printf '%s\n' "${more_lines[@]}"
@@ -221,7 +242,10 @@ fi
 if [ "${#large_results[@]}" -gt 0 ]; then
   echo
   echo "$large_games games: catalogue $(size_mb "$large_ldb"), SQLite $(size_mb "$large_db"), $large_runs runs"
+  heading
   printf '%s\n' "${large_results[@]}"
 fi
 echo
-echo "lines: output lines (shelvio-cli prints a heading line, sqlite3 none)."
+echo "wall/min: median and fastest elapsed time; cpu: median user + system time; ratio: wall/cpu"
+echo "of the medians; load: 1-minute load average before the pairs. lines: output lines"
+echo "(shelvio-cli prints a heading line, sqlite3 none)."

@@ -21,25 +21,6 @@ namespace cli {
 
 namespace {
 
-// TAB, CR, LF and backslash inside a cell are written as \t, \r, \n and \\.
-void appendEscaped(Output& out, std::string_view cell) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < cell.size(); ++i) {
-        const char c = cell[i];
-        const char* escape = c == '\t'   ? "\\t"
-                             : c == '\r' ? "\\r"
-                             : c == '\n' ? "\\n"
-                             : c == '\\' ? "\\\\"
-                                         : nullptr;
-        if (!escape)
-            continue;
-        out.append(cell.substr(start, i - start));
-        out.append(escape);
-        start = i + 1;
-    }
-    out.append(cell.substr(start));
-}
-
 // The one catalogue operand of a command; an error text when it is missing or
 // followed by more.
 std::string catalogueOperand(const CommandLine& line, std::string& file) {
@@ -67,7 +48,7 @@ void printHeading(Output& out, TDatabaseGrid& table) {
     for (int col = 0; col < table.ColCount(); ++col) {
         if (col > 0)
             out.append('\t');
-        appendEscaped(out, table.ColumnName(col));
+        out.appendEscaped(table.ColumnName(col));
     }
     out.append('\n');
 }
@@ -77,9 +58,9 @@ void printRecord(Output& out, TDatabaseGrid& table, int row, const std::vector<b
         if (col > 0)
             out.append('\t');
         if (resolved[static_cast<std::size_t>(col)])
-            appendEscaped(out, table.DisplayText(col, row));
+            out.appendEscaped(table.DisplayText(col, row));
         else
-            appendEscaped(out, table.Cell(col, row));
+            out.appendEscaped(table.Cell(col, row));
     }
     out.append('\n');
 }
@@ -245,15 +226,19 @@ int searchCommand(CommandLine& line) {
         std::erase(value, '|');
         values[static_cast<std::size_t>(col)] = std::move(value);
     }
+    std::vector<char> matched;
     table->MarkMatching(JoinStringsChar(values, '|'), table->DatabaseColumns(), line.isSet(all),
-                        true, true, !line.isSet(exact));
+                        true, true, !line.isSet(exact), &matched);
 
     const std::vector<bool> resolved = resolvedColumns(*table, line.isSet(resolve));
     Output out;
     printHeading(out, *table);
-    for (int row = 1; row <= table->RecordCount(); ++row)
-        if (table->IsMarked(row))
-            printRecord(out, *table, row, resolved);
+    // The marked records: every one the search marked, and any other whose key
+    // it marked. An empty marks list marks nothing.
+    if (!table->MarkedIds().empty())
+        for (int row = 1; row <= table->RecordCount(); ++row)
+            if (matched[static_cast<std::size_t>(row - 1)] != 0 || table->IsMarked(row))
+                printRecord(out, *table, row, resolved);
     return kOk;
 }
 

@@ -5,7 +5,22 @@
 
 #include <sys/stat.h>
 
+// Short cells are copied 16 bytes at a time, reading past their end within
+// the page; address sanitizers would take that for an overflow.
+#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
+#define SHELVIO_WIDE_CELLS 1
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#undef SHELVIO_WIDE_CELLS
+#endif
+#endif
+#endif
+#ifdef SHELVIO_WIDE_CELLS
+#include <emmintrin.h>
+#endif
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -90,15 +105,84 @@ std::string outputFailure() {
     return std::string("cannot write the output: ") + std::strerror(g_outputErrno);
 }
 
-void Output::append(std::string_view text) {
-    m_buffer.append(text);
-    if (m_buffer.size() >= (1u << 20))
-        flush();
+void Output::appendLong(std::string_view text) {
+    flush();
+    if (text.size() >= kCapacity) {
+        writeOut(text);
+        return;
+    }
+    std::memcpy(m_data.get(), text.data(), text.size());
+    m_used = text.size();
+}
+
+namespace {
+
+// The bytes a cell cannot hold as they are in a line of tab-separated text.
+struct EscapeTable {
+    char escape[256] = {};
+    constexpr EscapeTable() {
+        escape[static_cast<unsigned char>('\t')] = 't';
+        escape[static_cast<unsigned char>('\r')] = 'r';
+        escape[static_cast<unsigned char>('\n')] = 'n';
+        escape[static_cast<unsigned char>('\\')] = '\\';
+    }
+};
+constexpr EscapeTable kEscapes;
+
+} // namespace
+
+void Output::appendEscaped(std::string_view cell) {
+    const auto* in = reinterpret_cast<const unsigned char*>(cell.data());
+    const std::size_t size = cell.size();
+#ifdef SHELVIO_WIDE_CELLS
+    // A cell of up to 16 bytes is checked and copied as one 16-byte piece when
+    // that piece stays inside the cell's memory page (so it can be read).
+    constexpr std::uintptr_t kPage = 4096;
+    if (size <= 16 && size <= kCapacity - m_used &&
+        (reinterpret_cast<std::uintptr_t>(in) & (kPage - 1)) <= kPage - 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+        const unsigned inCell = (1u << size) - 1;
+        if ((static_cast<unsigned>(_mm_movemask_epi8(special)) & inCell) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(m_data.get() + m_used), bytes);
+            m_used += size;
+            return;
+        }
+    }
+#endif
+    // Most cells need no escape and fit: copied while they are checked.
+    if (size <= kCapacity - m_used) {
+        char* out = m_data.get() + m_used;
+        std::size_t i = 0;
+        while (i < size && kEscapes.escape[in[i]] == 0) {
+            out[i] = static_cast<char>(in[i]);
+            ++i;
+        }
+        if (i == size) {
+            m_used += size;
+            return;
+        }
+        m_used += i;
+        cell.remove_prefix(i);
+    }
+    for (const char c : cell) {
+        const char escape = kEscapes.escape[static_cast<unsigned char>(c)];
+        if (escape != 0) {
+            append('\\');
+            append(escape);
+        } else {
+            append(c);
+        }
+    }
 }
 
 void Output::flush() {
-    writeOut(m_buffer);
-    m_buffer.clear();
+    writeOut(std::string_view(m_data.get(), m_used));
+    m_used = 0;
 }
 
 CommandLine::CommandLine(std::string command, std::vector<std::string> arguments)

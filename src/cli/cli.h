@@ -5,6 +5,8 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,16 +48,40 @@ void writeOut(std::string_view text);
 // Flushes standard output; the reason when anything written could not be, else empty.
 std::string outputFailure();
 
-// Buffered standard output: tables of 100,000 lines are written in large pieces.
+// Buffered standard output: tables of 100,000 lines are written in large pieces
+// from one buffer that is allocated once.
 class Output final {
 public:
+    Output() : m_data(new char[kCapacity + kSlack]) {}
     ~Output() { flush(); }
-    void append(std::string_view text);
-    void append(char c) { m_buffer.push_back(c); }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    void append(std::string_view text) {
+        if (text.size() > kCapacity - m_used) {
+            appendLong(text);
+            return;
+        }
+        std::memcpy(m_data.get() + m_used, text.data(), text.size());
+        m_used += text.size();
+    }
+    void append(char c) {
+        if (m_used == kCapacity)
+            flush();
+        m_data[m_used++] = c;
+    }
+    // A table cell: TAB, CR, LF and backslash are written as \t, \r, \n and \\.
+    void appendEscaped(std::string_view cell);
     void flush();
 
 private:
-    std::string m_buffer;
+    static constexpr std::size_t kCapacity = std::size_t(1) << 18;
+    // Room past the end for whole 16-byte stores of short cells.
+    static constexpr std::size_t kSlack = 16;
+    void appendLong(std::string_view text);
+
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_used = 0;
 };
 
 // One command's arguments, parsed by QCommandLineParser. Arguments are bytes: they

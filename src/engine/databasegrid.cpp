@@ -520,7 +520,7 @@ bool TDatabaseGrid::IsMarked(int row) const {
     const std::string_view key = Cell(m_keyCol, row);
     if (key.find('|') != std::string::npos)
         return ('|' + m_markedIds + '|').find('|' + std::string(key) + '|') != std::string::npos;
-    return m_markSet.find(key) != m_markSet.end();
+    return m_markSet.Contains(m_markedIds, key);
 }
 
 void TDatabaseGrid::SetMarkedIds(const std::string& value) {
@@ -541,11 +541,18 @@ void TDatabaseGrid::StoreMarkedIds(std::string value, bool notify, bool rebuildS
 }
 
 void TDatabaseGrid::RebuildMarkSet() {
-    m_markSet.clear();
+    m_markSet.Clear();
     if (m_markedIds.empty())
         return;
-    for (auto& field : splitFields(m_markedIds, '|'))
-        m_markSet.insert(std::move(field));
+    // The fields of the list, as splitFields gives them.
+    for (std::size_t start = 0;;) {
+        const std::size_t end = m_markedIds.find('|', start);
+        const std::size_t stop = end == std::string::npos ? m_markedIds.size() : end;
+        m_markSet.Insert(m_markedIds, start, stop - start);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
 }
 
 void TDatabaseGrid::MarkRecord(int row) {
@@ -619,8 +626,10 @@ void TDatabaseGrid::GotoPreviousMarked(bool wrap) {
 }
 
 void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& columns,
-                                 bool allMustMatch, bool clearMarks, bool gotoFirst,
-                                 bool wildcard) {
+                                 bool allMustMatch, bool clearMarks, bool gotoFirst, bool wildcard,
+                                 std::vector<char>* matched) {
+    if (matched)
+        matched->assign(static_cast<std::size_t>(RecordCount()), 0);
     std::string marks = clearMarks ? std::string() : m_markedIds;
     const std::string normalized = NormalizeColumnList(columns);
 
@@ -653,11 +662,16 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
             Progressbar->SetRange(0, RecordCount());
             Progressbar->SetPosition(0);
         }
-        StringSet markSet;
-        markSet.reserve(static_cast<std::size_t>(RecordCount()));
+        TMarkSet markSet;
         if (!marks.empty())
-            for (auto& field : splitFields(marks, '|'))
-                markSet.insert(std::move(field));
+            for (std::size_t start = 0;;) {
+                const std::size_t end = marks.find('|', start);
+                const std::size_t stop = end == std::string::npos ? marks.size() : end;
+                markSet.Insert(marks, start, stop - start);
+                if (end == std::string::npos)
+                    break;
+                start = end + 1;
+            }
         for (Criterion& c : criteria)
             c.resultCol = c.target ? c.target->ColumnIndex(c.resultColumn) : -1;
         for (int row = 1; row <= RecordCount(); ++row) {
@@ -671,11 +685,15 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
                 state = allMustMatch ? (state && match) : (state || match);
             }
             if (state && m_keyCol >= 0) {
+                if (matched)
+                    (*matched)[static_cast<std::size_t>(row - 1)] = 1;
                 const std::string_view key = m_cells.Get(m_keyCol, row - 1);
-                if (markSet.emplace(key).second) {
+                if (!markSet.Contains(marks, key)) {
                     if (!marks.empty())
                         marks += '|';
+                    const std::size_t offset = marks.size();
                     marks += key;
+                    markSet.InsertNew(marks, offset, key.size());
                 }
             }
             if (Progressbar)

@@ -29,6 +29,32 @@ struct StringHash {
 };
 using StringSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
 
+// The marked keys: a flat hash set of byte ranges of one "|" list, so that it
+// holds no object per key. Every call passes the list the ranges point into.
+class TMarkSet final {
+public:
+    void Clear();
+    void Reserve(std::size_t count);
+    bool Contains(std::string_view list, std::string_view key) const;
+    // Adds the range of list unless an equal key is in the set; true when added.
+    bool Insert(std::string_view list, std::size_t offset, std::size_t length);
+    // The same for a range known to be new.
+    void InsertNew(std::string_view list, std::size_t offset, std::size_t length);
+
+private:
+    struct Slot {
+        std::size_t offset = 0;
+        std::uint32_t length = kFree;
+        std::uint32_t hash = 0;
+    };
+    static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+    static std::uint32_t Hash(std::string_view key);
+    void Grow();
+
+    std::vector<Slot> m_slots; // a power of two, at most three quarters used
+    std::size_t m_count = 0;
+};
+
 // The "|" field list with field from moved to position to (both 1-based); the
 // list unchanged unless both positions exist and differ.
 std::string MoveField(std::string_view list, int from, int to);
@@ -240,8 +266,11 @@ public:
     void GotoLastMarked();
     void GotoNextMarked(bool wrap);
     void GotoPreviousMarked(bool wrap);
+    // matched, when given, receives for every record (at row - 1) whether this
+    // search marked it; a record it did not mark may still be marked by its key.
     void MarkMatching(const std::string& values, const std::string& columns, bool allMustMatch,
-                      bool clearMarks, bool gotoFirst, bool wildcard);
+                      bool clearMarks, bool gotoFirst, bool wildcard,
+                      std::vector<char>* matched = nullptr);
 
     // ---- Lookups -------------------------------------------------------------
     bool LookupPossible(int col, int row);
@@ -359,7 +388,7 @@ private:
     bool m_autoInitPrimaryKey = false;
 
     std::string m_markedIds;
-    StringSet m_markSet; // the fields of m_markedIds
+    TMarkSet m_markSet; // the fields of m_markedIds
     Color m_markedColor = clWindow;
 
     std::string m_databaseName, m_databaseDescription;

@@ -69,18 +69,20 @@ void TDatabaseGrid::DeleteRecords(std::vector<int> rows) {
 
 void TDatabaseGrid::SetMarkedRows(const std::vector<int>& rows) {
     std::string marks;
-    StringSet markSet;
+    TMarkSet markSet;
     if (m_keyCol >= 0) {
-        markSet.reserve(rows.size());
+        markSet.Reserve(rows.size());
         for (const int row : rows) {
             if (row < 1 || row > RecordCount())
                 continue;
             const std::string_view key = Cell(m_keyCol, row);
-            if (key.empty() || !markSet.emplace(key).second)
+            if (key.empty() || markSet.Contains(marks, key))
                 continue;
             if (!marks.empty())
                 marks += '|';
+            const std::size_t offset = marks.size();
             marks += key;
+            markSet.InsertNew(marks, offset, key.size());
         }
     }
     if (marks == m_markedIds)

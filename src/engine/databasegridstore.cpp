@@ -23,6 +23,35 @@ constexpr std::size_t kMappedArena = std::size_t(4) << 20;
 
 } // namespace
 
+namespace {
+
+// Column blocks from this size on are mapped.
+constexpr std::size_t kMappedColumn = std::size_t(256) << 10;
+constexpr std::size_t kPageSize = 4096;
+
+std::size_t MappedSize(std::size_t bytes) {
+    return (bytes + kPageSize - 1) / kPageSize * kPageSize;
+}
+
+} // namespace
+
+void* AllocateColumnBytes(std::size_t bytes) {
+    if (bytes < kMappedColumn)
+        return ::operator new(bytes);
+    void* block = ::mmap(nullptr, MappedSize(bytes), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (block == MAP_FAILED)
+        throw std::bad_alloc();
+    return block;
+}
+
+void FreeColumnBytes(void* block, std::size_t bytes) noexcept {
+    if (bytes < kMappedColumn)
+        ::operator delete(block);
+    else
+        ::munmap(block, MappedSize(bytes));
+}
+
 ArenaBytes::ArenaBytes(std::size_t size) {
     if (size == 0)
         return;
@@ -154,7 +183,7 @@ void CellStore::MoveRecord(int from, int to) {
 }
 
 void CellStore::Permute(const std::vector<int>& order) {
-    std::vector<Ref> moved(static_cast<std::size_t>(m_records));
+    RefColumn moved(static_cast<std::size_t>(m_records));
     for (auto& column : m_columns) {
         for (std::size_t i = 0; i < moved.size(); ++i)
             moved[i] = column[static_cast<std::size_t>(order[i])];
@@ -164,7 +193,7 @@ void CellStore::Permute(const std::vector<int>& order) {
 
 void CellStore::InsertColumn(int index) {
     m_columns.insert(m_columns.begin() + index,
-                     std::vector<Ref>(static_cast<std::size_t>(m_records), kEmpty));
+                     RefColumn(static_cast<std::size_t>(m_records), kEmpty));
 }
 
 void CellStore::EraseColumn(int index) {
@@ -174,7 +203,7 @@ void CellStore::EraseColumn(int index) {
 }
 
 void CellStore::MoveColumn(int from, int to) {
-    std::vector<Ref> column = std::move(m_columns[static_cast<std::size_t>(from)]);
+    RefColumn column = std::move(m_columns[static_cast<std::size_t>(from)]);
     m_columns.erase(m_columns.begin() + from);
     m_columns.insert(m_columns.begin() + to, std::move(column));
 }

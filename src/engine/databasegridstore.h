@@ -47,6 +47,23 @@ private:
     std::size_t m_mapped = 0; // 0: allocated with new[]
 };
 
+// Memory for the reference columns. Large blocks are mapped and made resident
+// in one call: a 100,000-record column would otherwise take a page fault per
+// 4 KiB page as its references are first written.
+void* AllocateColumnBytes(std::size_t bytes);
+void FreeColumnBytes(void* block, std::size_t bytes) noexcept;
+
+template <class T> struct TColumnAllocator {
+    using value_type = T;
+    TColumnAllocator() = default;
+    template <class U> TColumnAllocator(const TColumnAllocator<U>& /*other*/) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateColumnBytes(n * sizeof(T))); }
+    void deallocate(T* block, std::size_t n) noexcept { FreeColumnBytes(block, n * sizeof(T)); }
+    template <class U> bool operator==(const TColumnAllocator<U>& /*other*/) const noexcept {
+        return true;
+    }
+};
+
 class CellStore final {
 public:
     CellStore() = default;
@@ -98,6 +115,7 @@ public:
 
 private:
     using Ref = std::uint32_t;
+    using RefColumn = std::vector<Ref, TColumnAllocator<Ref>>;
     static constexpr Ref kEmpty = 0xFFFFFFFFu;
     static constexpr Ref kOverflow = 0x80000000u;
     static constexpr std::size_t kMaxArena = 0x7FFFFFF0u; // offsets below kOverflow
@@ -120,7 +138,7 @@ private:
     // refer into it, the ones before into the current arena.
     bool MergeArena(ArenaBytes fresh, std::size_t used, int firstRecord);
 
-    std::vector<std::vector<Ref>> m_columns;
+    std::vector<RefColumn> m_columns;
     int m_records = 0;
     ArenaBytes m_arena;
     std::size_t m_arenaSize = 0; // bytes in use

@@ -1,0 +1,82 @@
+// The set of marked keys: open addressing with linear probing over byte ranges
+// of the marks list, so that marking 100,000 records allocates one array.
+
+#include "engine/databasegrid.h"
+
+#include <algorithm>
+#include <cstring>
+
+std::uint32_t TMarkSet::Hash(std::string_view key) {
+    // FNV-1a over the bytes, then mixed so that the low bits spread.
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const char c : key) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ull;
+    }
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 32;
+    return static_cast<std::uint32_t>(h);
+}
+
+void TMarkSet::Clear() {
+    m_slots.clear();
+    m_count = 0;
+}
+
+void TMarkSet::Reserve(std::size_t count) {
+    std::size_t size = 16;
+    while (size / 4 * 3 < count)
+        size *= 2;
+    if (size <= m_slots.size())
+        return;
+    std::vector<Slot> old(size);
+    old.swap(m_slots);
+    const std::size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.length == kFree)
+            continue;
+        std::size_t i = slot.hash & mask;
+        while (m_slots[i].length != kFree)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
+void TMarkSet::Grow() {
+    Reserve(std::max(m_count + 1, m_slots.size()));
+}
+
+bool TMarkSet::Contains(std::string_view list, std::string_view key) const {
+    if (m_count == 0)
+        return false;
+    const std::uint32_t hash = Hash(key);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.length == kFree)
+            return false;
+        if (slot.hash == hash && slot.length == key.size() &&
+            std::memcmp(list.data() + slot.offset, key.data(), key.size()) == 0)
+            return true;
+    }
+}
+
+bool TMarkSet::Insert(std::string_view list, std::size_t offset, std::size_t length) {
+    if (Contains(list, list.substr(offset, length)))
+        return false;
+    InsertNew(list, offset, length);
+    return true;
+}
+
+void TMarkSet::InsertNew(std::string_view list, std::size_t offset, std::size_t length) {
+    if (m_slots.empty() || m_count + 1 > m_slots.size() / 4 * 3)
+        Grow();
+    const std::uint32_t hash = Hash(list.substr(offset, length));
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = hash & mask;
+    while (m_slots[i].length != kFree)
+        i = (i + 1) & mask;
+    m_slots[i] = Slot{offset, static_cast<std::uint32_t>(length), hash};
+    ++m_count;
+}
