@@ -5,20 +5,6 @@
 
 #include <sys/stat.h>
 
-// Short cells are copied 16 bytes at a time, reading past their end within
-// the page; address sanitizers would take that for an overflow.
-#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
-#define SHELVIO_WIDE_CELLS 1
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#undef SHELVIO_WIDE_CELLS
-#endif
-#endif
-#endif
-#ifdef SHELVIO_WIDE_CELLS
-#include <emmintrin.h>
-#endif
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -134,26 +120,6 @@ constexpr EscapeTable kEscapes;
 void Output::appendEscaped(std::string_view cell) {
     const auto* in = reinterpret_cast<const unsigned char*>(cell.data());
     const std::size_t size = cell.size();
-#ifdef SHELVIO_WIDE_CELLS
-    // A cell of up to 16 bytes is checked and copied as one 16-byte piece when
-    // that piece stays inside the cell's memory page (so it can be read).
-    constexpr std::uintptr_t kPage = 4096;
-    if (size <= 16 && size <= kCapacity - m_used &&
-        (reinterpret_cast<std::uintptr_t>(in) & (kPage - 1)) <= kPage - 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        const __m128i special =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
-                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
-                         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
-                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
-        const unsigned inCell = (1u << size) - 1;
-        if ((static_cast<unsigned>(_mm_movemask_epi8(special)) & inCell) == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(m_data.get() + m_used), bytes);
-            m_used += size;
-            return;
-        }
-    }
-#endif
     // Most cells need no escape and fit: copied while they are checked.
     if (size <= kCapacity - m_used) {
         char* out = m_data.get() + m_used;

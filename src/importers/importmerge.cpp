@@ -35,8 +35,17 @@ std::uint64_t Finish(std::uint64_t hash) {
     return hash == 0 ? 1 : hash;
 }
 
+// A folder without its trailing "/": "/games/" and "/games" are one folder,
+// as the folders table links them.
+std::string_view TrimmedPath(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    return path;
+}
+
 std::uint64_t ImportKeyHash(std::string_view directory, std::string_view fileName,
                             std::string_view archive, std::string_view number) {
+    directory = TrimmedPath(directory);
     if (directory.empty() && fileName.empty() && archive.empty() && number.empty())
         return 0;
     std::uint64_t hash = HashPart(kFnvOffset, directory);
@@ -88,7 +97,7 @@ const ImportLineIndex::FolderPart& ImportLineIndex::Folder(std::string_view id) 
     if (cached != m_folders.end())
         return cached->second;
     const bool found = !id.empty() && m_directories.FindRecordByKey(id) != 0;
-    const std::string_view path = m_directories.LookupView(id, m_pathCol);
+    const std::string_view path = TrimmedPath(m_directories.LookupView(id, m_pathCol));
     return m_folders
         .emplace(std::string(id),
                  FolderPart{HashPart(kFnvOffset, path), found, path.empty(), std::string(path)})
@@ -116,7 +125,7 @@ bool ImportLineIndex::RowMatches(int row, std::string_view directory, std::strin
            sameTextAscii(m_games.Cell(m_numberCol, row), number) &&
            sameTextAscii(m_dirCol < 0 ? std::string_view()
                                       : Folder(m_games.Cell(m_dirCol, row)).path,
-                         directory);
+                         TrimmedPath(directory));
 }
 
 void ImportLineIndex::NoteDangling(int row) {
@@ -221,12 +230,6 @@ int ImportLineIndex::FirstEmptyLine() {
         m_emptyLines.erase(m_emptyLines.begin());
     }
     return 0;
-}
-
-static std::string_view TrimmedPath(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    return path;
 }
 
 void ImportLineIndex::Link(int row, std::string_view path) {
