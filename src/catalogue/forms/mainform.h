@@ -30,6 +30,7 @@ class TProgressbarForm;
 class Tflagsform;
 class Tjoystickform;
 class Tproblemform;
+class TDatabaseimportform;
 
 class Tmainform final : public QMainWindow {
     Q_OBJECT
@@ -79,6 +80,10 @@ public:
     // The inlay card, extra screen and extra info tool windows.
     TDetailDocks& DetailDocks() const { return *m_detailDocks; }
     Toptionsform& OptionsForm() const { return *m_optionsDialog; }
+    // The database import wizard (made at its first use, then kept), and its
+    // run for source 1 (S.G.D.), 2 (SpecBase) or 3 (Warajevo).
+    TDatabaseimportform& DatabaseImportForm();
+    void RunDatabaseImport(int source);
 
     // ---- Lines: adding, deleting, locking, marking, searching (mainformlines.cpp)
     TSearchRow& DetectionSearchGrid() const { return *m_gamesSearch; }
@@ -174,6 +179,7 @@ private:
     Tflagsform* m_flagsForm = nullptr;
     Tjoystickform* m_joystickForm = nullptr;
     Tproblemform* m_problemForm = nullptr;
+    TDatabaseimportform* m_databaseImport = nullptr;
     QMenu* m_lineMenu = nullptr;
     TLineMarking m_marking;
 

@@ -1,0 +1,676 @@
+#include "importers/forms/databaseimportform.h"
+
+#include "catalogue/catalogcolumns.h"
+#include "catalogue/cataloguedocument.h"
+#include "engine/asciitext.h"
+#include "engine/paths.h"
+#include "engine/progress.h"
+#include "engine/textcodec.h"
+#include "engine/userinterface.h"
+#include "ui/contexthelp.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <set>
+
+namespace {
+
+constexpr int kSelectPage = 0;
+constexpr int kFoundPage = 1;
+constexpr int kFileNameColumn = 0;
+constexpr int kFileSizeColumn = 1;
+// The found file's full path, kept apart from what the list shows.
+constexpr int kPathRole = Qt::UserRole + 1;
+
+struct TSourceTexts {
+    const char* caption;
+    int helpContext;
+    const char* programFile;
+};
+
+const TSourceTexts& SourceTexts(int source) {
+    static const TSourceTexts none{"Database import ...", 0, ""};
+    static const TSourceTexts sources[] = {
+        {"S.G.D. database import ...", 4020, "SGD.EXE"},
+        {"SpecBase database import ...", 4030, "SPB_PROG.EXE"},
+        {"Warajevo database import ...", 4040, "WARAJEVO.EXE"},
+    };
+    return source >= 1 && source <= 3 ? sources[source - 1] : none;
+}
+
+std::string FileNamePart(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// TEMPORARY until the import core arrives.
+bool IsMainFile(int source, const std::string& path) {
+    const std::string name = FileNamePart(path);
+    switch (source) {
+    case 1:
+        return name.size() > 4 && sameTextAscii(name.substr(name.size() - 4), ".dat");
+    case 2:
+        return sameTextAscii(name, "specbase.dbf");
+    case 3:
+        return sameTextAscii(name, "software.dbf");
+    }
+    return false;
+}
+bool IsCompanionFile(int source, const std::string& path) {
+    const std::string name = FileNamePart(path);
+    switch (source) {
+    case 1:
+        return sameTextAscii(name, "sgd.ini");
+    case 2:
+        return sameTextAscii(name, "specbase.dbt");
+    case 3:
+        return sameTextAscii(name, "software.dbt") || sameTextAscii(name, "addition.dbf");
+    }
+    return false;
+}
+
+// ---- Auto-search ------------------------------------------------------------
+
+bool IsSkippedFileSystem(const QByteArray& type) {
+    // Pseudo file systems hold no files of a catalogue; network file systems
+    // and optical discs are not the computer's own disks.
+    static const std::set<QByteArray> skipped = {
+        "autofs",          "binfmt_misc", "bpf",      "cgroup",      "cgroup2",     "configfs",
+        "debugfs",         "devpts",      "devtmpfs", "efivarfs",    "fusectl",     "hugetlbfs",
+        "mqueue",          "nsfs",        "proc",     "pstore",      "ramfs",       "rpc_pipefs",
+        "securityfs",      "selinuxfs",   "squashfs", "sysfs",       "tmpfs",       "tracefs",
+        "fuse.gvfsd-fuse", "fuse.portal", "nfs",      "nfs4",        "cifs",        "smb3",
+        "smbfs",           "ncpfs",       "afs",      "9p",          "ceph",        "glusterfs",
+        "fuse.sshfs",      "sshfs",       "davfs",    "fuse.davfs2", "fuse.rclone", "fuse.s3fs",
+        "iso9660",         "udf",         "lustre",   "gfs2",        "ocfs2",       "virtiofs",
+        "fuse.glusterfs",  "fuse.cephfs"};
+    return skipped.count(type) != 0;
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+bool IsDirectory(const std::string& path, dev_t* device = nullptr) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    if (device)
+        *device = info.st_dev;
+    return true;
+}
+
+std::string JoinPath(const std::string& folder, const char* name) {
+    return folder == "/" ? folder + name : folder + "/" + name;
+}
+
+enum class TSearchEnd { Done, Found, Stopped };
+
+class TProgramSearch final {
+public:
+    TProgramSearch(const std::vector<std::string>& roots, const std::string& fileName,
+                   TProgress& progress, const std::function<void(const std::string&)>& found)
+        : m_roots(roots), m_fileName(fileName), m_progress(progress), m_found(found) {}
+
+    // The sub-folders of a root that its search goes into.
+    int CountSubfolders(const std::string& root) {
+        dev_t device{};
+        if (!IsDirectory(root, &device))
+            return 0;
+        int count = 0;
+        ForEachEntry(root, [&](const std::string& path, const char*) {
+            if (IsSearchedFolder(root, path, device))
+                ++count;
+            return true;
+        });
+        return count;
+    }
+
+    // Searches one root; the counter moves once per folder of the root.
+    TSearchEnd SearchRoot(const std::string& root) {
+        dev_t device{};
+        if (!IsDirectory(root, &device))
+            return TSearchEnd::Done;
+        return Search(root, root, device, true);
+    }
+
+    std::string lastFound;
+
+private:
+    template <typename Visit> static void ForEachEntry(const std::string& folder, Visit visit) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (dir == nullptr)
+            return;
+        while (const dirent* entry = ::readdir(dir)) {
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            if (!visit(JoinPath(folder, name), name))
+                break;
+        }
+        ::closedir(dir);
+    }
+
+    bool IsSearchedFolder(const std::string& root, const std::string& path, dev_t device) {
+        dev_t entryDevice{};
+        if (!IsDirectory(path, &entryDevice) || entryDevice != device)
+            return false;
+        for (const std::string& other : m_roots)
+            if (other != root && other == path)
+                return false;
+        return true;
+    }
+
+    TSearchEnd Search(const std::string& root, const std::string& folder, dev_t device,
+                      bool atRoot) {
+        TSearchEnd end = TSearchEnd::Done;
+        ForEachEntry(folder, [&](const std::string& path, const char* name) {
+            if (IsSearchedFolder(root, path, device)) {
+                if (atRoot)
+                    ++m_counter;
+                // Deep folders let the window repaint and the stop button act too.
+                m_progress.SetPosition(m_counter);
+                if (m_progress.Stopped()) {
+                    end = TSearchEnd::Stopped;
+                    return false;
+                }
+                end = Search(root, path, device, false);
+                return end == TSearchEnd::Done;
+            }
+            if (sameTextAscii(name, m_fileName) && !IsDirectory(path)) {
+                lastFound = folder;
+                m_found(folder);
+                end = TSearchEnd::Found;
+                return false;
+            }
+            return true;
+        });
+        return end;
+    }
+
+    const std::vector<std::string>& m_roots;
+    const std::string& m_fileName;
+    TProgress& m_progress;
+    const std::function<void(const std::string&)>& m_found;
+    int m_counter = 0;
+};
+
+// ---- The found-files list ---------------------------------------------------
+
+// Draws the found files: the whole row in the highlight colour when selected,
+// the check box, the file's icon, its path shortened in the middle and its
+// size right-aligned, and a focus frame around the selected entry's path.
+class TFoundFileDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const bool selected = opt.state.testFlag(QStyle::State_Selected);
+        painter->save();
+        painter->fillRect(opt.rect,
+                          opt.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
+        if (opt.features.testFlag(QStyleOptionViewItem::HasCheckIndicator)) {
+            QStyleOptionViewItem check = opt;
+            check.rect = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget);
+            check.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
+            check.state |= opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+            style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, widget);
+        }
+        if (opt.features.testFlag(QStyleOptionViewItem::HasDecoration)) {
+            const QRect iconRect =
+                style->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, widget);
+            opt.icon.paint(painter, iconRect, Qt::AlignCenter,
+                           opt.state.testFlag(QStyle::State_Enabled) ? QIcon::Normal
+                                                                     : QIcon::Disabled);
+        }
+        QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+        textRect.adjust(2, 0, -2, 0);
+        const bool isName = index.column() == kFileNameColumn;
+        const QString text = opt.fontMetrics.elidedText(
+            opt.text, isName ? Qt::ElideMiddle : Qt::ElideRight, textRect.width());
+        painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const Qt::Alignment alignment =
+            (opt.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
+        painter->drawText(textRect, int(alignment), text);
+        if (isName && selected && opt.state.testFlag(QStyle::State_HasFocus)) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.rect = textRect.adjusted(-2, 0, 2, 0);
+            focus.rect.setWidth(
+                std::min(focus.rect.width(), opt.fontMetrics.horizontalAdvance(text) + 4));
+            focus.backgroundColor = opt.palette.color(QPalette::Highlight);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+        painter->restore();
+    }
+};
+
+// The file list shows only the main and companion files of the source; the
+// folders above the listed one stay so that the list can show it.
+class TFileListFilter final : public QSortFilterProxyModel {
+public:
+    TFileListFilter(std::function<bool(const std::string&)> listed, QObject* parent)
+        : QSortFilterProxyModel(parent), m_listed(std::move(listed)) {}
+
+    void SetFolder(const QString& folder) {
+        m_folder = folder;
+        invalidateFilter();
+    }
+    void Refilter() { invalidateFilter(); }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        const auto* files = static_cast<const QFileSystemModel*>(sourceModel());
+        if (files->filePath(parent) != m_folder)
+            return true;
+        const QModelIndex index = files->index(row, 0, parent);
+        return !files->isDir(index) && m_listed(pathBytes(files->filePath(index)));
+    }
+
+private:
+    std::function<bool(const std::string&)> m_listed;
+    QString m_folder;
+};
+
+} // namespace
+
+std::vector<std::string> AutoSearchRoots() {
+    std::vector<std::string> roots;
+    auto add = [&roots](const QString& path) {
+        if (path.isEmpty())
+            return;
+        const std::string root = WithoutTrailingSlash(pathBytes(QDir::cleanPath(path)));
+        if (IsDirectory(root) && std::find(roots.begin(), roots.end(), root) == roots.end())
+            roots.push_back(root);
+    };
+    add(QDir::homePath());
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (!volume.isValid() || !volume.isReady() || IsSkippedFileSystem(volume.fileSystemType()))
+            continue;
+        add(volume.rootPath());
+    }
+    return roots;
+}
+
+std::string SearchProgramFile(const std::vector<std::string>& roots, const std::string& fileName,
+                              TProgress& progress,
+                              const std::function<void(const std::string&)>& found) {
+    TProgramSearch search(roots, fileName, progress, found);
+    int total = 0;
+    {
+        TProgressScope scope(progress, int(roots.size()), "Scanning sub-directories ...", false);
+        for (std::size_t i = 0; i < roots.size(); ++i) {
+            total += search.CountSubfolders(roots[i]);
+            progress.SetPosition(int(i) + 1);
+        }
+    }
+    TProgressScope scope(progress, total, "Searching " + fileName, true);
+    // A stop ends the search of the root being searched; the flag stays set,
+    // so every later root ends at its first folder.
+    for (const std::string& root : roots)
+        search.SearchRoot(root);
+    return search.lastFound;
+}
+
+// ---- The wizard -------------------------------------------------------------
+
+TDatabaseimportform::TDatabaseimportform(TCatalogueDocument& document, TProgress& progress,
+                                         QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), m_document(document),
+      m_progress(progress) {
+    setObjectName(QStringLiteral("Databaseimportform"));
+    setWindowTitle(QString::fromLatin1(SourceTexts(0).caption));
+    SearchRoots = [] { return AutoSearchRoots(); };
+    CreatePages();
+    resize(580, 352);
+    if (const QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    InstallHelpKey(this);
+    SetFolder(QDir::homePath());
+}
+
+TDatabaseimportform::~TDatabaseimportform() = default;
+
+void TDatabaseimportform::CreatePages() {
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("pages"));
+    m_pages->addTab(CreateSelectPage(), QStringLiteral("select data source"));
+    m_pages->addTab(CreateFoundPage(), QStringLiteral("select found files for import"));
+    m_pages->setTabVisible(kFoundPage, false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(m_pages);
+    connect(m_pages, &QTabWidget::currentChanged, this, &TDatabaseimportform::PageChanged);
+}
+
+QWidget* TDatabaseimportform::CreateSelectPage() {
+    auto* page = new QWidget(m_pages);
+    auto* layout = new QVBoxLayout(page);
+    auto* intro = new QLabel(
+        QStringLiteral(
+            "Please select the directory with database files (or use 'Auto-search') ..."),
+        page);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, page);
+    m_folderModel = new QFileSystemModel(this);
+    m_folderModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    m_folderModel->setRootPath(QString());
+    m_folderTree = new QTreeView(splitter);
+    m_folderTree->setObjectName(QStringLiteral("folders_TreeView"));
+    m_folderTree->setModel(m_folderModel);
+    for (int column = 1; column < m_folderModel->columnCount(); ++column)
+        m_folderTree->hideColumn(column);
+    m_folderTree->setHeaderHidden(true);
+    connect(m_folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { FolderSelected(current); });
+
+    m_fileModel = new QFileSystemModel(this);
+    m_fileModel->setFilter(QDir::Files | QDir::Hidden | QDir::System | QDir::AllDirs |
+                           QDir::NoDotAndDotDot);
+    auto* filter =
+        new TFileListFilter([this](const std::string& path) { return IsListedFile(path); }, this);
+    m_fileFilter = filter;
+    m_fileFilter->setSourceModel(m_fileModel);
+    m_fileList = new QListView(splitter);
+    m_fileList->setObjectName(QStringLiteral("files_ListView"));
+    m_fileList->setModel(m_fileFilter);
+    // Every change of the file list refreshes the buttons.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_fileFilter, signal, this, [this] { RefreshFoundFiles(); });
+    connect(m_fileModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+        if (path == m_folder)
+            RefreshFoundFiles();
+    });
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+    layout->addWidget(splitter, 1);
+
+    m_pathLabel = new QLabel(page);
+    m_pathLabel->setObjectName(QStringLiteral("path_Label"));
+    m_pathLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_pathLabel);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_autoSearch = new QPushButton(QStringLiteral("Auto-search..."), page);
+    m_autoSearch->setObjectName(QStringLiteral("autosearch_Button"));
+    m_autoSearch->setToolTip(QStringLiteral("search for SGD directory automatically"));
+    m_autoSearch->setAutoDefault(false);
+    connect(m_autoSearch, &QPushButton::clicked, this, &TDatabaseimportform::AutoSearch);
+    m_next = new QPushButton(QStringLiteral("Next"), page);
+    m_next->setObjectName(QStringLiteral("next_Button"));
+    m_next->setToolTip(QStringLiteral("continue..."));
+    m_next->setEnabled(false);
+    connect(m_next, &QPushButton::clicked, this, &TDatabaseimportform::NextPage);
+    buttons->addWidget(m_autoSearch);
+    buttons->addWidget(m_next);
+    layout->addLayout(buttons);
+    return page;
+}
+
+QWidget* TDatabaseimportform::CreateFoundPage() {
+    auto* page = new QWidget(m_pages);
+    auto* layout = new QVBoxLayout(page);
+    auto* intro = new QLabel(
+        QStringLiteral(
+            "Please select the found database files and data columns you want to import..."),
+        page);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    auto* lists = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    m_foundFiles = new QTreeWidget(page);
+    m_foundFiles->setObjectName(QStringLiteral("foundfiles_ListView"));
+    m_foundFiles->setColumnCount(2);
+    m_foundFiles->setHeaderLabels({QStringLiteral("File name:"), QStringLiteral("File size:")});
+    m_foundFiles->headerItem()->setTextAlignment(kFileSizeColumn,
+                                                 Qt::AlignRight | Qt::AlignVCenter);
+    m_foundFiles->setColumnWidth(kFileNameColumn, 200);
+    m_foundFiles->setColumnWidth(kFileSizeColumn, 100);
+    m_foundFiles->setRootIsDecorated(false);
+    m_foundFiles->setUniformRowHeights(true);
+    m_foundFiles->setAllColumnsShowFocus(true);
+    m_foundFiles->setItemDelegate(new TFoundFileDelegate(m_foundFiles));
+    connect(m_foundFiles, &QTreeWidget::itemChanged, this, [this] { RefreshButtons(); });
+    connect(m_foundFiles, &QTreeWidget::itemClicked, this, [this] { RefreshButtons(); });
+    left->addWidget(m_foundFiles, 1);
+
+    m_driveMap = new QTableWidget(0, 2, page);
+    m_driveMap->setObjectName(QStringLiteral("drivemap_Table"));
+    m_driveMap->setHorizontalHeaderLabels({QStringLiteral("Drive"), QStringLiteral("Folder")});
+    m_driveMap->verticalHeader()->hide();
+    m_driveMap->horizontalHeader()->setStretchLastSection(true);
+    m_driveMap->setColumnWidth(0, 50);
+    m_driveMap->setMaximumHeight(90);
+    left->addWidget(m_driveMap);
+    lists->addLayout(left, 3);
+
+    auto* right = new QVBoxLayout;
+    auto* available = new QLabel(QStringLiteral("Available data columns:"), page);
+    available->setAlignment(Qt::AlignCenter);
+    right->addWidget(available);
+    m_dataColumns = new QListWidget(page);
+    m_dataColumns->setObjectName(QStringLiteral("datacolumns_CheckListBox"));
+    right->addWidget(m_dataColumns, 1);
+    lists->addLayout(right, 2);
+    layout->addLayout(lists, 1);
+
+    m_nonExisting = new QCheckBox(QStringLiteral("Import also non-existing files"), page);
+    m_nonExisting->setObjectName(QStringLiteral("nonexisting_CheckBox"));
+    layout->addWidget(m_nonExisting);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_previous = new QPushButton(QStringLiteral("Previous"), page);
+    m_previous->setObjectName(QStringLiteral("previous_Button"));
+    m_previous->setToolTip(QStringLiteral("continue..."));
+    m_previous->setAutoDefault(false);
+    connect(m_previous, &QPushButton::clicked, this, &TDatabaseimportform::PreviousPage);
+    m_startImport = new QPushButton(QStringLiteral("Start import..."), page);
+    m_startImport->setObjectName(QStringLiteral("startimport_Button"));
+    m_startImport->setToolTip(
+        QStringLiteral("imports the selected DAT files into Detected Games Database"));
+    m_startImport->setEnabled(false);
+    connect(m_startImport, &QPushButton::clicked, this, &TDatabaseimportform::StartImport);
+    buttons->addWidget(m_previous);
+    buttons->addWidget(m_startImport);
+    layout->addLayout(buttons);
+    return page;
+}
+
+bool TDatabaseimportform::IsListedFile(const std::string& path) const {
+    return IsMainFile(m_source, path) || IsCompanionFile(m_source, path);
+}
+
+std::vector<std::string> TDatabaseimportform::ListedFiles() const {
+    // Read from the folder itself, so the buttons never wait for the file
+    // list's background loading; the same files, in the list's name order.
+    std::vector<std::string> files;
+    const QDir dir(m_folder);
+    const QStringList names =
+        dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : names) {
+        const std::string path = pathBytes(dir.filePath(name));
+        if (IsListedFile(path))
+            files.push_back(path);
+    }
+    return files;
+}
+
+void TDatabaseimportform::SetFolder(const QString& folder) {
+    const QString cleaned = QDir::cleanPath(folder);
+    m_folder = cleaned;
+    static_cast<TFileListFilter*>(m_fileFilter)->SetFolder(cleaned);
+    m_fileModel->setRootPath(cleaned);
+    m_fileList->setRootIndex(m_fileFilter->mapFromSource(m_fileModel->index(cleaned)));
+    const QModelIndex treeIndex = m_folderModel->index(cleaned);
+    if (treeIndex.isValid() && m_folderTree->currentIndex() != treeIndex) {
+        m_settingFolder = true;
+        m_folderTree->setCurrentIndex(treeIndex);
+        m_folderTree->scrollTo(treeIndex);
+        m_settingFolder = false;
+    }
+    RefreshFoundFiles();
+}
+
+void TDatabaseimportform::FolderSelected(const QModelIndex& index) {
+    if (m_settingFolder || !index.isValid())
+        return;
+    SetFolder(m_folderModel->filePath(index));
+}
+
+void TDatabaseimportform::RefreshFoundFiles() {
+    m_pathLabel->setText(m_folder);
+    // Entries of a folder listed again keep their ticks.
+    std::set<std::string> ticked;
+    for (int i = 0; i < m_foundFiles->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = m_foundFiles->topLevelItem(i);
+        if (item->checkState(kFileNameColumn) == Qt::Checked)
+            ticked.insert(pathBytes(item->data(kFileNameColumn, kPathRole).toString()));
+    }
+    const QSignalBlocker blocker(m_foundFiles);
+    m_foundFiles->clear();
+    static const QFileIconProvider icons;
+    for (const std::string& path : ListedFiles()) {
+        if (!IsMainFile(m_source, path))
+            continue;
+        const QString shown = pathString(path);
+        auto* item = new QTreeWidgetItem(m_foundFiles);
+        item->setText(kFileNameColumn, shown);
+        item->setData(kFileNameColumn, kPathRole, shown);
+        item->setToolTip(kFileNameColumn, shown);
+        item->setIcon(kFileNameColumn, icons.icon(QFileInfo(shown)));
+        // Reading the size leaves the file's permissions alone.
+        std::int64_t size = 0;
+        GetFileSize64(path, size, false);
+        item->setText(kFileSizeColumn, QString::number(size));
+        item->setTextAlignment(kFileSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(kFileNameColumn, ticked.count(path) ? Qt::Checked : Qt::Unchecked);
+    }
+    RefreshButtons();
+}
+
+void TDatabaseimportform::RefreshButtons() {
+    m_settingsFile.clear();
+    bool main = false;
+    bool companion = false;
+    for (const std::string& path : ListedFiles()) {
+        if (IsMainFile(m_source, path))
+            main = true;
+        if (IsCompanionFile(m_source, path)) {
+            companion = true;
+            if (m_source == 1)
+                m_settingsFile = path;
+        }
+    }
+    const bool sourceFolder = m_source >= 1 && m_source <= 3 && main && companion;
+    m_next->setEnabled(sourceFolder);
+    m_pages->setTabVisible(kFoundPage, sourceFolder);
+    bool anyTicked = false;
+    for (int i = 0; i < m_foundFiles->topLevelItemCount(); ++i)
+        anyTicked |= m_foundFiles->topLevelItem(i)->checkState(kFileNameColumn) == Qt::Checked;
+    m_startImport->setEnabled(anyTicked);
+}
+
+std::vector<std::string> TDatabaseimportform::FoundFiles() const {
+    std::vector<std::string> files;
+    for (int i = 0; i < m_foundFiles->topLevelItemCount(); ++i)
+        files.push_back(
+            pathBytes(m_foundFiles->topLevelItem(i)->data(kFileNameColumn, kPathRole).toString()));
+    return files;
+}
+
+std::vector<bool> TDatabaseimportform::FoundFileTicks() const {
+    std::vector<bool> ticks;
+    for (int i = 0; i < m_foundFiles->topLevelItemCount(); ++i)
+        ticks.push_back(m_foundFiles->topLevelItem(i)->checkState(kFileNameColumn) == Qt::Checked);
+    return ticks;
+}
+
+void TDatabaseimportform::AutoSearch() {
+    if (m_source < 1 || m_source > 3)
+        return;
+    SearchProgramFile(SearchRoots(), SourceTexts(m_source).programFile, m_progress,
+                      [this](const std::string& folder) { SetFolder(pathString(folder)); });
+}
+
+void TDatabaseimportform::NextPage() {
+    m_pages->setTabVisible(kFoundPage, true);
+    if (m_pages->currentIndex() == kFoundPage)
+        PageChanged();
+    else
+        m_pages->setCurrentIndex(kFoundPage);
+}
+
+void TDatabaseimportform::PreviousPage() {
+    if (m_pages->currentIndex() == kSelectPage)
+        PageChanged();
+    else
+        m_pages->setCurrentIndex(kSelectPage);
+}
+
+void TDatabaseimportform::PageChanged() {
+    // Filled when the definitions arrive.
+}
+
+void TDatabaseimportform::StartImport() {
+    accept();
+}
+
+void TDatabaseimportform::PrepareImport(int source) {
+    m_source = source;
+    setWindowTitle(QString::fromLatin1(SourceTexts(source).caption));
+    SetHelpContext(this, SourceTexts(source).helpContext);
+    static_cast<TFileListFilter*>(m_fileFilter)->Refilter();
+    RefreshFoundFiles();
+}
+
+bool TDatabaseimportform::ImportAccepted(TMergeResult& result) {
+    (void)result;
+    return false;
+}
+
+bool TDatabaseimportform::RunImport(int source, TMergeResult& result) {
+    PrepareImport(source);
+    if (exec() != QDialog::Accepted)
+        return false;
+    return ImportAccepted(result);
+}
