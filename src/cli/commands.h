@@ -33,6 +33,10 @@ int foldersCommand(CommandLine& line);
 // importcommands.cpp
 int scanCommand(CommandLine& line);
 int importTabCommand(CommandLine& line);
+// databaseimportcommands.cpp
+int importSgdCommand(CommandLine& line);
+int importSpecBaseCommand(CommandLine& line);
+int importWarajevoCommand(CommandLine& line);
 // picturecommands.cpp
 int renderScreenCommand(CommandLine& line);
 int renderPictureCommand(CommandLine& line);
@@ -81,6 +85,21 @@ inline constexpr Command kCommands[] = {
      "merge a tab-separated text file (first line: column\nnames) into the games table; --escaped "
      "for the\noutput of export",
      importTabCommand},
+    {"import-sgd",
+     "FILE.ldb SOURCE-FOLDER [--non-existing] [--drive C=/path]...\n[--columns \"Name|Year|...\"] "
+     "[--yes]",
+     "merge an S.G.D. catalogue (.dat files, sgd.ini) into\nthe games table; DOS drives are "
+     "guessed from the\nfolder unless --drive gives them",
+     importSgdCommand},
+    {"import-specbase",
+     "FILE.ldb SOURCE-FOLDER [--non-existing] [--drive C=/path]...\n[--columns "
+     "\"FULL_NAME|YEAR|...\"] [--yes]",
+     "merge a SpecBase catalogue (specbase.dbf) into the\ngames table", importSpecBaseCommand},
+    {"import-warajevo",
+     "FILE.ldb SOURCE-FOLDER [--non-existing] [--drive C=/path]...\n[--columns "
+     "\"PUNOIME|GODISTE|...\"] [--yes]",
+     "merge a Warajevo catalogue (software.dbf with\naddition.dbf) into the games table",
+     importWarajevoCommand},
     {"render-screen", "FILE.scr OUT [--zoom N] [--grid] [--no-colours] [--flash]",
      "draw a 6912-byte screen as the screen view does\n(stretch off); OUT ending in .ppm is binary "
      "PPM,\nelse PNG",

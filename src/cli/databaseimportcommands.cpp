@@ -1,0 +1,167 @@
+// shelvio-cli import-sgd, import-specbase and import-warajevo: the database
+// import wizard without a window. Every data column of the source is taken
+// (or those --columns names, with file name and folder always), the missing
+// catalogue columns are made as the wizard makes them, the catalogue's DOS
+// drives are guessed from the source folder (or given with --drive), and the
+// rows are merged and saved. Messages go to standard error; a question is
+// answered No unless --yes is given.
+
+#include "catalogue/cataloguedocument.h"
+#include "cli/commands.h"
+#include "cli/textprogress.h"
+#include "engine/asciitext.h"
+#include "engine/fieldlist.h"
+#include "engine/userinterface.h"
+#include "importers/databaseimport.h"
+
+#include <cstdio>
+
+namespace cli {
+namespace {
+
+const QCommandLineOption kNonExistingOption("non-existing",
+                                            "import also lines whose game file is missing");
+const QCommandLineOption kDriveOption("drive", "the folder a DOS drive letter stands for",
+                                      "LETTER=FOLDER");
+const QCommandLineOption kColumnsOption("columns", "the data columns to take, \"|\"-separated",
+                                        "LIST");
+const QCommandLineOption kYesOption("yes", "answer Yes to the import's question");
+
+// Messages on standard error; the question answered as --yes says.
+class TCliPrompts final : public TUserInterface {
+public:
+    explicit TCliPrompts(bool yes) : m_yes(yes) {}
+    TAnswer Ask(const std::string& question, bool withCancel) override {
+        (void)withCancel;
+        std::fprintf(stderr, "shelvio-cli: %s %s\n", question.c_str(),
+                     m_yes ? "Yes (--yes)" : "No (give --yes to answer Yes)");
+        return m_yes ? TAnswer::Yes : TAnswer::No;
+    }
+    void ShowMessage(const std::string& text) override {
+        std::fprintf(stderr, "shelvio-cli: %s\n", text.c_str());
+    }
+
+private:
+    bool m_yes;
+};
+
+std::string SourceDescription(TImportSource source) {
+    switch (source) {
+    case TImportSource::Sgd:
+        return "holds no S.G.D. catalogue (a .dat file and sgd.ini)";
+    case TImportSource::SpecBase:
+        return "holds no SpecBase catalogue (specbase.dbf and specbase.dbt)";
+    case TImportSource::Warajevo:
+        return "holds no Warajevo catalogue (software.dbf with software.dbt or addition.dbf)";
+    case TImportSource::None:
+        break;
+    }
+    return {};
+}
+
+// A name of --columns names a definition by its source name, its label or its
+// kind's name (letter case ignored).
+bool Names(const Tcolumndefinition& definition, const std::string& name) {
+    return (!definition.SourceName.empty() && sameTextAscii(definition.SourceName, name)) ||
+           sameTextAscii(DefinitionLabel(definition), name) ||
+           sameTextAscii(ImportKindName(definition.Kind), name);
+}
+
+int ImportDatabase(CommandLine& line, TImportSource source) {
+    line.addOption(kNonExistingOption);
+    line.addOption(kDriveOption);
+    line.addOption(kColumnsOption);
+    line.addOption(kYesOption);
+    if (!line.parse())
+        return line.parseError();
+    const std::vector<std::string> operands = line.operands();
+    if (operands.empty())
+        return usageError("missing catalogue file");
+    if (operands.size() < 2)
+        return usageError("missing source folder");
+    if (operands.size() > 2)
+        return usageError("one source folder at a time");
+    TDriveMap given;
+    for (const std::string& drive : line.values(kDriveOption))
+        if (!given.SetFromText(drive))
+            return usageError("--drive needs LETTER=FOLDER, not " + drive);
+
+    TCatalogueDocument document;
+    if (const int code = openDocument(document, operands[0]); code != kOk)
+        return code;
+    const std::string& folder = operands[1];
+    const TSourceFolder found = ExamineSourceFolder(source, folder);
+    if (!found.isSourceFolder)
+        return fileError(folder, SourceDescription(source));
+
+    TImportRequest request;
+    request.source = source;
+    request.settingsFile = found.settingsFile;
+    request.importNonExisting = line.isSet(kNonExistingOption);
+    for (const TFoundFile& file : found.mainFiles)
+        request.files.push_back({file.path, true});
+    const std::string& mainFile = request.files.front().path;
+    if (source == TImportSource::Sgd) {
+        request.definitions = SgdDefinitions();
+    } else {
+        std::string error;
+        if (!DefinitionsFromTable(mainFile, PredefinedDefinitions(source), request.definitions,
+                                  error))
+            return fileError(mainFile, error);
+    }
+    request.ticked.assign(request.definitions.size(), true);
+    if (line.isSet(kColumnsOption)) {
+        const std::vector<std::string> names = splitFields(line.value(kColumnsOption), '|');
+        for (std::size_t i = 0; i < request.definitions.size(); ++i)
+            request.ticked[i] = IsForcedKind(source, request.definitions[i].Kind);
+        for (const std::string& name : names) {
+            const std::string wanted = trimBlanks(name);
+            if (wanted.empty())
+                continue;
+            bool known = false;
+            for (std::size_t i = 0; i < request.definitions.size(); ++i)
+                if (Names(request.definitions[i], wanted)) {
+                    request.ticked[i] = true;
+                    known = true;
+                }
+            if (!known)
+                return usageError("the source has no data column " + wanted);
+        }
+    }
+
+    request.driveMap = TDriveMap::Guess(
+        folder, SourceDosDirectories(source, mainFile, request.settingsFile), TDriveMap());
+    for (const auto& [letter, path] : given.Entries())
+        request.driveMap.Set(letter, path);
+    for (const auto& [letter, path] : request.driveMap.Entries())
+        std::fprintf(stderr, "shelvio-cli: drive %c: is %s\n", letter, path.c_str());
+
+    CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
+    TCliPrompts prompts(line.isSet(kYesOption));
+    TTextProgress progress;
+    const TDatabaseImportResult result = RunDatabaseImport(document, request, progress, prompts);
+    if (result.merges == 0 && !result.stopped)
+        return failure("nothing imported");
+    if (const int code = saveDocument(document); code != kOk)
+        return code;
+    writeOut(MergeSummary(result.merge) + "\n");
+    if (const std::string failed = outputFailure(); !failed.empty())
+        return failure("standard output: " + failed);
+    return kOk;
+}
+
+} // namespace
+
+int importSgdCommand(CommandLine& line) {
+    return ImportDatabase(line, TImportSource::Sgd);
+}
+
+int importSpecBaseCommand(CommandLine& line) {
+    return ImportDatabase(line, TImportSource::SpecBase);
+}
+
+int importWarajevoCommand(CommandLine& line) {
+    return ImportDatabase(line, TImportSource::Warajevo);
+}
+
+} // namespace cli

@@ -1,0 +1,490 @@
+#include "importers/databaseimport.h"
+
+#include "catalogue/catalogcolumns.h"
+#include "engine/asciitext.h"
+#include "engine/databasegrid.h"
+#include "engine/fieldlist.h"
+#include "engine/paths.h"
+#include "engine/textcodec.h"
+#include "importers/dbasetable.h"
+#include "importers/sgdimport.h"
+#include "importers/warajevoimport.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <limits>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::array<const char*, kImportKindCount> kKindNames = {
+    "Unknown data",
+    "Game name",
+    "Year",
+    "Publisher",
+    "Model",
+    "Players",
+    "Together",
+    "Joysticks",
+    "File name",
+    "Game type",
+    "Directory",
+    "File size",
+    "Original screen",
+    "Origin",
+    "Volume ID",
+    "Emulator",
+    "AY Sound",
+    "Multiload",
+    "Language",
+    "Score",
+    "Author(s)",
+    "Inlay Card",
+    "Extra Screen",
+    "Extra Info",
+    "Pokes",
+    "File type",
+    "Remarks",
+    "Future expansion",
+    "Block position",
+    "Marking sign",
+    "Problems",
+    "Startup Options",
+    "Short name",
+    "File name|#|Directory|Volume ID",
+};
+
+std::string_view FileNamePart(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool HasExtension(std::string_view name, std::string_view extension) {
+    return name.size() > extension.size() &&
+           sameTextAscii(name.substr(name.size() - extension.size()), extension);
+}
+
+Tcolumndefinition Definition(const char* name, std::uint8_t kind, std::uint8_t type,
+                             std::uint8_t first = 0, std::uint8_t count = 0) {
+    return Tcolumndefinition{name, kind, type, first, count};
+}
+
+} // namespace
+
+// ---- Sources ----------------------------------------------------------------
+
+std::string WizardCaption(TImportSource source) {
+    switch (source) {
+    case TImportSource::Sgd:
+        return "S.G.D. database import ...";
+    case TImportSource::SpecBase:
+        return "SpecBase database import ...";
+    case TImportSource::Warajevo:
+        return "Warajevo database import ...";
+    case TImportSource::None:
+        break;
+    }
+    return {};
+}
+
+std::string ActionCaption(TImportSource source) {
+    switch (source) {
+    case TImportSource::Sgd:
+        return "Import &S.G.D. database...";
+    case TImportSource::SpecBase:
+        return "Import S&pecBase database...";
+    case TImportSource::Warajevo:
+        return "Import &Warajevo database...";
+    case TImportSource::None:
+        break;
+    }
+    return {};
+}
+
+int HelpContext(TImportSource source) {
+    switch (source) {
+    case TImportSource::Sgd:
+        return 4020;
+    case TImportSource::SpecBase:
+        return 4030;
+    case TImportSource::Warajevo:
+        return 4040;
+    case TImportSource::None:
+        break;
+    }
+    return 0;
+}
+
+std::string ProgramFileName(TImportSource source) {
+    switch (source) {
+    case TImportSource::Sgd:
+        return "SGD.EXE";
+    case TImportSource::SpecBase:
+        return "SPB_PROG.EXE";
+    case TImportSource::Warajevo:
+        return "WARAJEVO.EXE";
+    case TImportSource::None:
+        break;
+    }
+    return {};
+}
+
+bool IsMainFile(TImportSource source, std::string_view path) {
+    const std::string_view name = FileNamePart(path);
+    switch (source) {
+    case TImportSource::Sgd:
+        return HasExtension(name, ".dat");
+    case TImportSource::SpecBase:
+        return sameTextAscii(name, "specbase.dbf");
+    case TImportSource::Warajevo:
+        return sameTextAscii(name, "software.dbf");
+    case TImportSource::None:
+        break;
+    }
+    return false;
+}
+
+bool IsCompanionFile(TImportSource source, std::string_view path) {
+    const std::string_view name = FileNamePart(path);
+    switch (source) {
+    case TImportSource::Sgd:
+        return sameTextAscii(name, "sgd.ini");
+    case TImportSource::SpecBase:
+        return sameTextAscii(name, "specbase.dbt");
+    case TImportSource::Warajevo:
+        return sameTextAscii(name, "software.dbt") || sameTextAscii(name, "addition.dbf");
+    case TImportSource::None:
+        break;
+    }
+    return false;
+}
+
+TSourceFolder ExamineSourceFolder(TImportSource source, const std::string& folder) {
+    TSourceFolder result;
+    if (source == TImportSource::None || folder.empty())
+        return result;
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError))
+            continue;
+        names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::string base = folder;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    bool main = false;
+    bool companion = false;
+    for (const std::string& name : names) {
+        const std::string path = base == "/" ? "/" + name : base + "/" + name;
+        if (IsMainFile(source, path)) {
+            main = true;
+            TFoundFile file;
+            file.path = path;
+            // Reading the size leaves the file's permissions alone.
+            GetFileSize64(path, file.size, false);
+            result.mainFiles.push_back(std::move(file));
+        }
+        if (IsCompanionFile(source, path)) {
+            companion = true;
+            if (source == TImportSource::Sgd)
+                result.settingsFile = path;
+        }
+    }
+    result.isSourceFolder = main && companion;
+    return result;
+}
+
+// ---- Column definitions ---------------------------------------------------------
+
+std::string ImportKindName(int kind) {
+    if (kind < 0 || kind >= kImportKindCount)
+        return {};
+    return kKindNames[static_cast<std::size_t>(kind)];
+}
+
+std::string ImportColumnTypeName(int columnType) {
+    switch (columnType) {
+    case kNumberColumn:
+        return "Number";
+    case kFileColumn:
+        return "File";
+    default:
+        return "Text";
+    }
+}
+
+const TColumnDefinitions& SgdDefinitions() {
+    static const TColumnDefinitions definitions = {
+        Definition("Name", kGameName, kTextColumn, 1, 36),
+        Definition("Year", kYear, kNumberColumn, 38, 4),
+        Definition("Publisher", kPublisher, kTextColumn, 43, 36),
+        Definition("Memory", kModel, kTextColumn, 80, 3),
+        Definition("# Players", kPlayers, kNumberColumn, 84, 1),
+        Definition("Together", kTogether, kTextColumn, 86, 1),
+        Definition("Joysticks", kJoysticks, kTextColumn, 88, 5),
+        Definition("PC-Name", kFileName, kFileColumn, 94, 12),
+        Definition("Type", kGameType, kTextColumn, 107, 7),
+        Definition("Path index", kDirectory, kFileColumn, 115, 3),
+        Definition("File size", kFileSize, kNumberColumn, 119, 7),
+        Definition("Original screen", kOriginalScreen, kTextColumn, 127, 1),
+        Definition("Origin", kOrigin, kTextColumn, 129, 1),
+        Definition("Volume ID", kVolumeId, kNumberColumn, 131, 4),
+        Definition("Emulator override", kEmulator, kTextColumn, 136, 2),
+        Definition("AY sound", kAySound, kTextColumn, 139, 1),
+        Definition("Multiload", kMultiload, kTextColumn, 141, 1),
+        Definition("Language", kLanguage, kTextColumn, 143, 3),
+        Definition("Score", kScore, kNumberColumn, 147, 3),
+        Definition("Author", kAuthors, kTextColumn, 151, 100),
+        Definition("", kInlayCard, kFileColumn),
+        Definition("", kExtraScreen, kFileColumn),
+        Definition("", kExtraInfo, kFileColumn),
+        Definition("", kPokes, kFileColumn),
+    };
+    return definitions;
+}
+
+const TColumnDefinitions& SpecBasePredefinitions() {
+    static const TColumnDefinitions definitions = {
+        Definition("FILENAME", kFileName, kFileColumn),
+        Definition("FULL_NAME", kGameName, kTextColumn),
+        Definition("FILE_TYPE", kFileType, kTextColumn),
+        Definition("SIZE", kFileSize, kNumberColumn),
+        Definition("MACHINE", kModel, kTextColumn),
+        Definition("CATEGORY", kGameType, kTextColumn),
+        Definition("DEVELOPER", kAuthors, kTextColumn),
+        Definition("LANGUAGE", kLanguage, kTextColumn),
+        Definition("YEAR", kYear, kNumberColumn),
+        Definition("REMARKS", kRemarks, kTextColumn),
+        Definition("PATH", kDirectory, kFileColumn),
+        Definition("EMULATOR", kEmulator, kTextColumn),
+    };
+    return definitions;
+}
+
+const TColumnDefinitions& WarajevoPredefinitions() {
+    static const TColumnDefinitions definitions = {
+        Definition("DODATNI", kFutureExpansion, kTextColumn),
+        Definition("GODISTE", kYear, kNumberColumn),
+        Definition("KOMPJUTER", kModel, kTextColumn),
+        Definition("MATERJEZIK", kLanguage, kTextColumn),
+        Definition("OPIS", kRemarks, kTextColumn),
+        Definition("POZICIJA", kBlockPosition, kNumberColumn),
+        Definition("PRIORITET", kMarkingSign, kTextColumn),
+        Definition("PROBLEMI", kProblems, kNumberColumn),
+        Definition("PROIZVODJ", kAuthors, kTextColumn),
+        Definition("PUNOIME", kGameName, kTextColumn),
+        Definition("SIMULOPC", kStartupOptions, kTextColumn),
+        Definition("SKRACENO", kShortName, kTextColumn),
+        Definition("TRAKA", kFileEntry, kFileColumn),
+        Definition("VRSTA", kGameType, kTextColumn),
+    };
+    return definitions;
+}
+
+const TColumnDefinitions& PredefinedDefinitions(TImportSource source) {
+    static const TColumnDefinitions none;
+    switch (source) {
+    case TImportSource::Sgd:
+        return SgdDefinitions();
+    case TImportSource::SpecBase:
+        return SpecBasePredefinitions();
+    case TImportSource::Warajevo:
+        return WarajevoPredefinitions();
+    case TImportSource::None:
+        break;
+    }
+    return none;
+}
+
+bool IsDefaultKind(TImportSource source, int kind) {
+    return source == TImportSource::Warajevo && kind == kFileEntry;
+}
+
+bool IsForcedKind(TImportSource source, int kind) {
+    switch (source) {
+    case TImportSource::Sgd:
+    case TImportSource::SpecBase:
+        return kind == kFileName || kind == kDirectory;
+    case TImportSource::Warajevo:
+        return kind == kFileEntry;
+    case TImportSource::None:
+        break;
+    }
+    return false;
+}
+
+std::string DefinitionLabel(const Tcolumndefinition& definition) {
+    const std::string kind = ImportKindName(definition.Kind);
+    std::string label = definition.SourceName.empty() ? kind : definition.SourceName;
+    if (!sameTextAscii(label, kind))
+        label += " (" + kind + ")";
+    return label;
+}
+
+std::vector<bool> InitialTicks(TImportSource source, const TColumnDefinitions& definitions,
+                               const TDatabaseGrid& games) {
+    std::vector<bool> ticks;
+    ticks.reserve(definitions.size());
+    for (const Tcolumndefinition& definition : definitions)
+        ticks.push_back(games.ColumnIndex(ImportKindName(definition.Kind)) >= 0 ||
+                        IsDefaultKind(source, definition.Kind));
+    return ticks;
+}
+
+std::string BuildDestinationList(const TColumnDefinitions& definitions,
+                                 const std::vector<bool>& ticked) {
+    StringList names;
+    for (std::size_t i = 0; i < definitions.size(); ++i)
+        if (i < ticked.size() && ticked[i])
+            names.push_back(ImportKindName(definitions[i].Kind));
+    return JoinStringsChar(names, '|');
+}
+
+int CreateImportColumns(TDatabaseGrid& games, const TColumnDefinitions& definitions,
+                        const std::vector<bool>& ticked) {
+    int added = 0;
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        if (i >= ticked.size() || !ticked[i])
+            continue;
+        for (const std::string& name : splitFields(ImportKindName(definitions[i].Kind), '|')) {
+            if (name.empty() || games.ColumnIndex(name) >= 0)
+                continue;
+            games.AddColumn(name, ImportColumnTypeName(definitions[i].ColumnType));
+            ++added;
+        }
+    }
+    ApplyColumnRoles(games);
+    return added;
+}
+
+bool DefinitionsFromTable(const std::string& path, const TColumnDefinitions& predefined,
+                          TColumnDefinitions& definitions, std::string& error) {
+    definitions.clear();
+    error.clear();
+    if (path.empty())
+        return false;
+    DbaseTable table;
+    if (!table.open(pathString(path))) {
+        error = utf8Bytes(table.errorString());
+        return false;
+    }
+    for (const DbaseField& field : table.fields()) {
+        const auto match =
+            std::find_if(predefined.begin(), predefined.end(), [&](const Tcolumndefinition& d) {
+                return sameTextAscii(d.SourceName, field.name);
+            });
+        if (match != predefined.end()) {
+            definitions.push_back(*match);
+            continue;
+        }
+        Tcolumndefinition definition;
+        definition.SourceName = field.name;
+        definition.Kind = kUnknownData;
+        definition.ColumnType = field.isInteger() ? kNumberColumn : kTextColumn;
+        definitions.push_back(definition);
+    }
+    return true;
+}
+
+std::string ReadTableValue(const DbaseTable& table, const Tcolumndefinition& definition) {
+    const int index = table.fieldIndex(definition.SourceName);
+    if (index < 0 || table.atEnd())
+        return {};
+    if (definition.ColumnType != kNumberColumn) {
+        const DbaseValue<std::string> value = table.text(index);
+        return value.ok() ? value.value : std::string();
+    }
+    if (table.field(index).isInteger()) {
+        const DbaseValue<std::int64_t> value = table.integer(index);
+        return value.ok() ? std::to_string(value.value) : std::string();
+    }
+    const DbaseValue<std::string> value = table.text(index);
+    if (!value.ok())
+        return {};
+    // The digits alone, read as a whole number: leading zeros go, and a number
+    // too large for 32 bits gives nothing.
+    std::int64_t number = 0;
+    bool any = false;
+    for (char c : value.value) {
+        if (!isAsciiDigit(c))
+            continue;
+        any = true;
+        number = number * 10 + (c - '0');
+        if (number > std::numeric_limits<std::int32_t>::max())
+            return {};
+    }
+    return any ? std::to_string(number) : std::string();
+}
+
+// ---- Game files on this disk ---------------------------------------------------
+
+bool ResolveImportFile(std::string& directory, std::string& fileName, const TDriveMap& driveMap) {
+    if (directory.empty())
+        return false;
+    const std::string local = driveMap.ToLocal(directory);
+    std::string name = fileName;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    const std::string path = local == "/" ? "/" + name : local + "/" + name;
+    const std::string found = name.empty() ? std::string() : LongFileName(path);
+    if (!found.empty()) {
+        const std::size_t slash = found.rfind('/');
+        directory = slash == 0 ? std::string("/") : found.substr(0, slash);
+        fileName = found.substr(slash + 1);
+        return true;
+    }
+    const std::string longDirectory = LongDirectoryName(local);
+    directory = longDirectory.empty() ? local : longDirectory;
+    while (directory.size() > 1 && directory.back() == '/')
+        directory.pop_back();
+    return false;
+}
+
+std::vector<std::string> SourceDosDirectories(TImportSource source, const std::string& mainFile,
+                                              const std::string& settingsFile) {
+    switch (source) {
+    case TImportSource::Sgd: {
+        std::vector<std::string> directories;
+        ReadSgdGameDirectories(settingsFile, directories);
+        return directories;
+    }
+    case TImportSource::SpecBase: {
+        std::vector<std::string> directories;
+        DbaseTable table;
+        if (mainFile.empty() || !table.open(pathString(mainFile)))
+            return directories;
+        const Tcolumndefinition path = Definition("PATH", kDirectory, kFileColumn);
+        for (table.first(); !table.atEnd(); table.next()) {
+            const std::string value = trimBlanks(ReadTableValue(table, path));
+            if (!value.empty() &&
+                std::find(directories.begin(), directories.end(), value) == directories.end())
+                directories.push_back(value);
+        }
+        return directories;
+    }
+    case TImportSource::Warajevo:
+        return WarajevoDosDirectories(mainFile);
+    case TImportSource::None:
+        break;
+    }
+    return {};
+}
+
+TDatabaseImportResult RunDatabaseImport(TCatalogueDocument& document, const TImportRequest& request,
+                                        TProgress& progress, TUserInterface& userInterface) {
+    switch (request.source) {
+    case TImportSource::Sgd:
+        return ImportSgd(document, request, progress, userInterface);
+    case TImportSource::SpecBase:
+        return ImportSpecBase(document, request, progress, userInterface);
+    case TImportSource::Warajevo:
+        return ImportWarajevo(document, request, progress, userInterface);
+    case TImportSource::None:
+        break;
+    }
+    return {};
+}

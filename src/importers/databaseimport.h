@@ -1,0 +1,249 @@
+#pragma once
+// What the database import wizard and its three importers share: the column
+// definitions of a source, the import column kinds they deliver, the files
+// that make a source folder, the list of destinations and the creation of the
+// missing catalogue columns, reading a definition's value from a dBase table,
+// and finding a catalogue's game files on this disk.
+//
+// Three sources: S.G.D. (fixed-width ".dat" lines with "sgd.ini"), SpecBase
+// ("specbase.dbf") and Warajevo ("software.dbf" with "addition.dbf"). The
+// wizard (or shelvio-cli) fills a TImportRequest; ImportSgd, ImportSpecBase and
+// ImportWarajevo turn the source into import rows and merge them.
+
+#include "importers/drivemap.h"
+#include "importers/importmerge.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class DbaseTable;
+class TCatalogueDocument;
+class TDatabaseGrid;
+class TProgress;
+class TUserInterface;
+
+// ---- Sources ----------------------------------------------------------------
+
+enum class TImportSource : std::uint8_t { None = 0, Sgd = 1, SpecBase = 2, Warajevo = 3 };
+
+// The wizard's caption, the main window action's caption and the help context
+// of a source ("S.G.D. database import ...", "Import &S.G.D. database...", 4020).
+std::string WizardCaption(TImportSource source);
+std::string ActionCaption(TImportSource source);
+int HelpContext(TImportSource source);
+// The program file the auto-search looks for ("SGD.EXE", "SPB_PROG.EXE", "WARAJEVO.EXE").
+std::string ProgramFileName(TImportSource source);
+
+// A path is a main file or a companion file of a source by its file name
+// (S.G.D. main files by the extension ".dat"), letter case ignored:
+//   S.G.D.    main "*.dat"         companion "sgd.ini"
+//   SpecBase  main "specbase.dbf"  companion "specbase.dbt"
+//   Warajevo  main "software.dbf"  companion "software.dbt" or "addition.dbf"
+bool IsMainFile(TImportSource source, std::string_view path);
+bool IsCompanionFile(TImportSource source, std::string_view path);
+
+// A file of a source folder as the found-files list shows it.
+struct TFoundFile {
+    std::string path;      // the full path
+    std::int64_t size = 0; // in bytes
+};
+
+// What a folder holds for a source: its main files (in name order) and
+// whether it is a source folder (a main file and a companion file); for
+// S.G.D. the path of its "sgd.ini" (the last one in name order), else empty.
+// Listing never changes a file (its permissions stay as they are).
+struct TSourceFolder {
+    std::vector<TFoundFile> mainFiles;
+    bool isSourceFolder = false;
+    std::string settingsFile;
+};
+TSourceFolder ExamineSourceFolder(TImportSource source, const std::string& folder);
+
+// ---- Column definitions ---------------------------------------------------------
+
+// The kinds of data a definition delivers; a kind's name is the catalogue
+// column that receives it (kind 33: four columns, "|"-separated).
+enum TImportKind : std::uint8_t {
+    kUnknownData = 0,
+    kGameName = 1,
+    kYear = 2,
+    kPublisher = 3,
+    kModel = 4,
+    kPlayers = 5,
+    kTogether = 6,
+    kJoysticks = 7,
+    kFileName = 8,
+    kGameType = 9,
+    kDirectory = 10,
+    kFileSize = 11,
+    kOriginalScreen = 12,
+    kOrigin = 13,
+    kVolumeId = 14,
+    kEmulator = 15,
+    kAySound = 16,
+    kMultiload = 17,
+    kLanguage = 18,
+    kScore = 19,
+    kAuthors = 20,
+    kInlayCard = 21,
+    kExtraScreen = 22,
+    kExtraInfo = 23,
+    kPokes = 24,
+    kFileType = 25,
+    kRemarks = 26,
+    kFutureExpansion = 27,
+    kBlockPosition = 28,
+    kMarkingSign = 29,
+    kProblems = 30,
+    kStartupOptions = 31,
+    kShortName = 32,
+    kFileEntry = 33, // "File name|#|Directory|Volume ID"
+};
+inline constexpr int kImportKindCount = 34;
+
+// "Unknown data", "Game name", ..., "File name|#|Directory|Volume ID"; empty
+// for a number that is no kind.
+std::string ImportKindName(int kind);
+
+// The type of a catalogue column made for a definition.
+enum TImportColumnType : std::uint8_t { kTextColumn = 0, kNumberColumn = 1, kFileColumn = 2 };
+// "Text", "Number" or "File".
+std::string ImportColumnTypeName(int columnType);
+
+// One data column of a source.
+struct Tcolumndefinition {
+    std::string SourceName;      // the column's name in the source; may be empty
+    std::uint8_t Kind = 0;       // TImportKind
+    std::uint8_t ColumnType = 0; // TImportColumnType
+    std::uint8_t FirstChar = 0;  // S.G.D. only: first character (from 1) in a line
+    std::uint8_t CharCount = 0;  // S.G.D. only: the field's width
+
+    bool operator==(const Tcolumndefinition&) const = default;
+};
+using TColumnDefinitions = std::vector<Tcolumndefinition>;
+
+// The fixed definitions of S.G.D. (24, with character positions) and the
+// predefined ones of SpecBase and Warajevo (matched with the table's fields by
+// DefinitionsFromTable).
+const TColumnDefinitions& SgdDefinitions();
+const TColumnDefinitions& SpecBasePredefinitions();
+const TColumnDefinitions& WarajevoPredefinitions();
+// The predefined definitions of a source (S.G.D.: its fixed ones; none for None).
+const TColumnDefinitions& PredefinedDefinitions(TImportSource source);
+
+// A definition whose kind is in the default set is ticked even when the games
+// table lacks its column; one in the forced set cannot be ticked or unticked
+// by the user. S.G.D. and SpecBase: no default, forced "File name" and
+// "Directory"; Warajevo: kind 33 in both.
+bool IsDefaultKind(TImportSource source, int kind);
+bool IsForcedKind(TImportSource source, int kind);
+
+// The data-column list's label: the source name (or the kind name when it is
+// empty), followed by " (kind name)" when the two differ apart from letter
+// case: "Name (Game name)", "AY sound".
+std::string DefinitionLabel(const Tcolumndefinition& definition);
+// The ticks the data-column list starts with: a definition is ticked when the
+// games table has a column named like its kind, else when its kind is in the
+// source's default set.
+std::vector<bool> InitialTicks(TImportSource source, const TColumnDefinitions& definitions,
+                               const TDatabaseGrid& games);
+
+// The kind names of the ticked definitions, in definition order, joined with
+// "|" (kind 33 gives its four names): the merge's destination list.
+std::string BuildDestinationList(const TColumnDefinitions& definitions,
+                                 const std::vector<bool>& ticked);
+// Adds the catalogue columns the ticked definitions need and the games table
+// lacks (with the definition's column type; every name of kind 33), then sets
+// the columns' roles. Returns the number of columns added.
+int CreateImportColumns(TDatabaseGrid& games, const TColumnDefinitions& definitions,
+                        const std::vector<bool>& ticked);
+
+// The definitions of a dBase table, one per field in field order: the
+// predefined one of the same name (letter case ignored), else one of kind 0
+// typed Number for whole-number fields and Text for the rest. False, with the
+// definitions empty and the reader's error, when the path is empty or the
+// table cannot be read.
+bool DefinitionsFromTable(const std::string& path, const TColumnDefinitions& predefined,
+                          TColumnDefinitions& definitions, std::string& error);
+// The definition's field of the table's current record: for a Number
+// definition a whole number as decimal text (a text field reduced to its
+// digits: "1,234 bytes" gives "1234", "007" gives "7", "abc" nothing); for Text
+// and File the field's text. Empty when the field cannot be read.
+std::string ReadTableValue(const DbaseTable& table, const Tcolumndefinition& definition);
+
+// ---- Game files on this disk ---------------------------------------------------
+
+// Finds a catalogue's file: directory is a DOS path of the catalogue (mapped by
+// the drive map) or a path here, fileName a name in it. Each component is
+// resolved without regard to letter case, as DOS did. When the file exists,
+// directory and fileName become the names as they are on disk and the result
+// is true. Otherwise the directory becomes its form on disk when it exists (else
+// its mapped form) and the result is false. An empty directory gives false and
+// changes nothing. Folders come back without a trailing "/", the one form the
+// folders table holds them in.
+bool ResolveImportFile(std::string& directory, std::string& fileName, const TDriveMap& driveMap);
+
+// The DOS directories a source names (the GAMEDIR lines of "sgd.ini", the
+// SpecBase "PATH" values, the Warajevo file entries' folders), for guessing
+// the drive map. Unreadable files give none.
+std::vector<std::string> SourceDosDirectories(TImportSource source, const std::string& mainFile,
+                                              const std::string& settingsFile);
+
+// ---- Running an import --------------------------------------------------------------
+
+// One entry of the found-files list.
+struct TImportFile {
+    std::string path;
+    bool ticked = false;
+};
+
+// What the importers read from the wizard.
+struct TImportRequest {
+    TImportSource source = TImportSource::None;
+    // The found-files list in list order (S.G.D. imports the ticked ones,
+    // SpecBase and Warajevo the first entry, ticked or not).
+    std::vector<TImportFile> files;
+    // The current definitions (S.G.D.: SgdDefinitions()) and their ticks.
+    TColumnDefinitions definitions;
+    std::vector<bool> ticked;
+    // "Import also non-existing files".
+    bool importNonExisting = false;
+    // S.G.D.: the "sgd.ini" of the source folder.
+    std::string settingsFile;
+    TDriveMap driveMap;
+};
+
+// What an import did.
+struct TDatabaseImportResult {
+    TMergeResult merge; // summed over every merge
+    int merges = 0;     // how many merges ran
+    bool stopped = false;
+    // The import got far enough to select the first games line afterwards.
+    bool selectFirstLine = false;
+    // Messages shown to the user, in order (also given to the user interface).
+    std::vector<std::string> messages;
+};
+
+// The messages of the imports.
+inline constexpr const char* kSgdIniError = "Error reading SGD.INI file!";
+inline constexpr const char* kNoGameDirQuestion = "No GAMEDIR found in SGD.INI. Continue anyway?";
+inline constexpr const char* kDatError = "Error reading DAT file!";
+inline constexpr const char* kAdditionError = "Could not read necessary ADDITION.DBF file!";
+inline constexpr const char* kImportCaption = "Import in progress. Please wait...";
+inline constexpr const char* kDatabaseImportCaption = "Database import in progress. Please wait...";
+inline constexpr const char* kAdditionCaption = "Reading additional data...";
+
+// The imports. Each reads the request, shows its progress, asks and tells
+// through userInterface, merges its rows into the document's games table and
+// gives what it did. Errors of the dBase reader are shown as messages.
+TDatabaseImportResult ImportSgd(TCatalogueDocument& document, const TImportRequest& request,
+                                TProgress& progress, TUserInterface& userInterface);
+TDatabaseImportResult ImportSpecBase(TCatalogueDocument& document, const TImportRequest& request,
+                                     TProgress& progress, TUserInterface& userInterface);
+TDatabaseImportResult ImportWarajevo(TCatalogueDocument& document, const TImportRequest& request,
+                                     TProgress& progress, TUserInterface& userInterface);
+// The importer of request.source (nothing for None).
+TDatabaseImportResult RunDatabaseImport(TCatalogueDocument& document, const TImportRequest& request,
+                                        TProgress& progress, TUserInterface& userInterface);

@@ -1,0 +1,227 @@
+#include "importers/drivemap.h"
+
+#include "catalogue/mainsettings.h"
+#include "engine/asciitext.h"
+#include "engine/paths.h"
+#include "engine/saferegistry.h"
+
+#include <map>
+
+const std::string DriveMapKey = SettingsKey + "\\DriveMap";
+
+namespace {
+
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+bool IsDriveLetter(char c) {
+    return isAsciiLetter(c);
+}
+
+// The DOS path's part after its drive ("C:\GAMES\" gives "GAMES"), with "/"
+// between the names and none at either end.
+std::string DosRelativePart(std::string_view dosPath) {
+    if (DosDriveLetter(dosPath) != 0)
+        dosPath.remove_prefix(2);
+    std::string out;
+    for (char c : dosPath)
+        out += c == '\\' ? '/' : c;
+    std::size_t begin = 0;
+    while (begin < out.size() && out[begin] == '/')
+        ++begin;
+    std::size_t end = out.size();
+    while (end > begin && out[end - 1] == '/')
+        --end;
+    return out.substr(begin, end - begin);
+}
+
+std::string JoinFolder(const std::string& folder, const std::string& rest) {
+    if (rest.empty())
+        return folder;
+    if (folder.empty() || folder.back() == '/')
+        return folder + rest;
+    return folder + "/" + rest;
+}
+
+// The folder's ancestors, the folder itself first, the root last.
+std::vector<std::string> Ancestors(std::string folder) {
+    std::vector<std::string> out;
+    folder = WithoutTrailingSlashes(folder);
+    while (!folder.empty()) {
+        out.push_back(folder);
+        if (folder == "/")
+            break;
+        const std::size_t slash = folder.rfind('/');
+        if (slash == std::string::npos)
+            break;
+        folder = slash == 0 ? std::string("/") : folder.substr(0, slash);
+    }
+    return out;
+}
+
+// How many of the relative directories exist under folder (names resolved
+// without regard to letter case).
+int DirectoriesUnder(const std::string& folder, const std::vector<std::string>& relatives) {
+    int found = 0;
+    for (const std::string& relative : relatives)
+        if (!LongDirectoryName(JoinFolder(folder, relative)).empty())
+            ++found;
+    return found;
+}
+
+} // namespace
+
+char DosDriveLetter(std::string_view dosPath) {
+    if (dosPath.size() >= 2 && dosPath[1] == ':' && IsDriveLetter(dosPath[0]))
+        return upCaseChar(dosPath[0]);
+    return 0;
+}
+
+void TDriveMap::Set(char letter, const std::string& folder) {
+    if (!IsDriveLetter(letter))
+        return;
+    if (folder.empty()) {
+        Remove(letter);
+        return;
+    }
+    m_folders[upCaseChar(letter)] = WithoutTrailingSlashes(folder);
+}
+
+void TDriveMap::Remove(char letter) {
+    m_folders.erase(upCaseChar(letter));
+}
+
+std::string TDriveMap::Folder(char letter) const {
+    const auto it = m_folders.find(upCaseChar(letter));
+    return it == m_folders.end() ? std::string() : it->second;
+}
+
+void TDriveMap::SetBaseFolder(const std::string& folder) {
+    m_base = WithoutTrailingSlashes(folder);
+}
+
+std::string TDriveMap::ToLocal(std::string_view dosPath) const {
+    const char letter = DosDriveLetter(dosPath);
+    const bool dos = letter != 0 || dosPath.find('\\') != std::string_view::npos;
+    if (!dos && !dosPath.empty() && dosPath.front() == '/')
+        return WithoutTrailingSlashes(std::string(dosPath));
+    const std::string rest = DosRelativePart(dosPath);
+    if (letter != 0) {
+        const std::string folder = Folder(letter);
+        if (folder.empty())
+            return WithoutTrailingSlashes(std::string(1, letter) + ":/" + rest);
+        return JoinFolder(folder, rest);
+    }
+    const bool rooted = !dosPath.empty() && (dosPath.front() == '\\' || dosPath.front() == '/');
+    if (rooted) {
+        const std::string folder = Folder('C');
+        if (folder.empty())
+            return WithoutTrailingSlashes("C:/" + rest);
+        return JoinFolder(folder, rest);
+    }
+    if (m_base.empty())
+        return rest;
+    return JoinFolder(m_base, rest);
+}
+
+bool TDriveMap::SetFromText(std::string_view text) {
+    if (text.size() < 3 || !IsDriveLetter(text[0]) || text[1] != '=')
+        return false;
+    std::string folder(text.substr(2));
+    if (folder.empty())
+        return false;
+    Set(text[0], folder);
+    return true;
+}
+
+void TDriveMap::Load(TSafeRegistry& registry) {
+    m_folders.clear();
+    if (!registry.OpenKeyReadOnly(DriveMapKey))
+        return;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const std::optional<std::string> folder = registry.ReadString(std::string(1, letter));
+        if (folder && !folder->empty())
+            Set(letter, *folder);
+    }
+    registry.CloseKey();
+}
+
+bool TDriveMap::Save(TSafeRegistry& registry) const {
+    if (!registry.OpenKey(DriveMapKey, true))
+        return false;
+    bool ok = true;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const std::string name(1, letter);
+        const std::string folder = Folder(letter);
+        if (!folder.empty())
+            ok = registry.WriteString(name, folder) && ok;
+        else if (registry.ValueExists(name))
+            ok = registry.DeleteValue(name) && ok;
+    }
+    registry.CloseKey();
+    return ok;
+}
+
+void TDriveMap::Load() {
+    TSafeRegistry registry;
+    Load(registry);
+}
+
+bool TDriveMap::Save() const {
+    TSafeRegistry registry;
+    return Save(registry);
+}
+
+TDriveMap TDriveMap::Guess(const std::string& sourceFolder,
+                           const std::vector<std::string>& dosDirectories,
+                           const TDriveMap& remembered) {
+    TDriveMap map;
+    map.SetBaseFolder(sourceFolder);
+    // The directories each letter names, relative to its root; rooted paths
+    // without a letter count for drive C.
+    std::map<char, std::vector<std::string>> named;
+    for (const std::string& directory : dosDirectories) {
+        char letter = DosDriveLetter(directory);
+        if (letter == 0 && !directory.empty() && directory.front() == '\\')
+            letter = 'C';
+        if (letter == 0)
+            continue;
+        const std::string relative = DosRelativePart(directory);
+        std::vector<std::string>& list = named[letter];
+        bool known = false;
+        for (const std::string& r : list)
+            known = known || sameTextAscii(r, relative);
+        if (!known)
+            list.push_back(relative);
+    }
+    // Letters remembered but not named stay as they were.
+    for (const auto& [letter, folder] : remembered.Entries())
+        if (named.count(letter) == 0)
+            map.Set(letter, folder);
+    const std::vector<std::string> ancestors = Ancestors(
+        LongDirectoryName(sourceFolder).empty() ? sourceFolder : LongDirectoryName(sourceFolder));
+    for (const auto& [letter, relatives] : named) {
+        const std::string rememberedFolder = remembered.Folder(letter);
+        if (!rememberedFolder.empty() && DirectoriesUnder(rememberedFolder, relatives) > 0) {
+            map.Set(letter, rememberedFolder);
+            continue;
+        }
+        std::string best;
+        int bestCount = 0;
+        for (const std::string& ancestor : ancestors) {
+            const int count = DirectoriesUnder(ancestor, relatives);
+            if (count > bestCount) {
+                best = ancestor;
+                bestCount = count;
+            }
+        }
+        if (!best.empty())
+            map.Set(letter, best);
+        else if (!rememberedFolder.empty())
+            map.Set(letter, rememberedFolder);
+    }
+    return map;
+}

@@ -1,0 +1,311 @@
+#include "importers/sgdimport.h"
+
+#include "catalogue/cataloguedocument.h"
+#include "engine/asciitext.h"
+#include "engine/databasegrid.h"
+#include "engine/fieldlist.h"
+#include "engine/paths.h"
+#include "engine/progress.h"
+#include "engine/textcodec.h"
+#include "engine/userinterface.h"
+#include "importers/dbasecodepage.h"
+
+#include <QFile>
+
+#include <array>
+#include <exception>
+
+namespace {
+
+// DOS text of S.G.D. files.
+const DbaseCodePage& Cp437() {
+    static const DbaseCodePage codePage(437);
+    return codePage;
+}
+
+std::string WithoutBlanks(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ' && c != '\t')
+            out += c;
+    return out;
+}
+
+// Bytes first .. first + count - 1 (from 1) of the line.
+std::string_view Cut(std::string_view line, int first, int count) {
+    const std::size_t begin = static_cast<std::size_t>(first - 1);
+    if (first < 1 || begin >= line.size())
+        return {};
+    return line.substr(begin, static_cast<std::size_t>(count));
+}
+
+// The name with its extension replaced (or added).
+std::string WithExtension(const std::string& name, const std::string& extension) {
+    const std::size_t slash = name.find_last_of("/\\");
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        return name.substr(0, dot) + extension;
+    return name + extension;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+// A TAB inside a value would shift the row's later fields.
+std::string RowValue(std::string value) {
+    for (char& c : value)
+        if (c == '\t')
+            c = ' ';
+    return value;
+}
+
+} // namespace
+
+bool ReadTextLines(const std::string& file, std::vector<std::string>& lines) {
+    lines.clear();
+    QFile in(pathString(file));
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return false;
+    std::string_view text(data.constData(), static_cast<std::size_t>(data.size()));
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", begin);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(begin));
+            break;
+        }
+        lines.emplace_back(text.substr(begin, end - begin));
+        begin = end + 1;
+        if (text[end] == '\r' && begin < text.size() && text[begin] == '\n')
+            ++begin;
+    }
+    return true;
+}
+
+bool ReadSgdGameDirectories(const std::string& settingsFile,
+                            std::vector<std::string>& directories) {
+    std::vector<std::string> lines;
+    if (settingsFile.empty() || !ReadTextLines(settingsFile, lines))
+        return false;
+    for (const std::string& line : lines) {
+        const std::string compact = WithoutBlanks(line);
+        if (compact.size() >= 8 &&
+            sameTextAscii(std::string_view(compact).substr(0, 8), "GAMEDIR="))
+            directories.push_back(Cp437().toUtf8(compact.substr(8)));
+    }
+    return true;
+}
+
+std::string SgdModel(const std::string& value) {
+    int index = 0;
+    if (FindField("16|48|128|US0|+2|+3|4/1|Pentag", trimBlanks(value), index, false, '|'))
+        return GetField("16k|48k|128k|USR0|+2/+2A|+3|48k/128k|Pentagon", index, '|');
+    return value;
+}
+
+std::string SgdOrigin(const std::string& value) {
+    if (value.size() != 1)
+        return value;
+    switch (value[0]) {
+    case 'B':
+        return "Buggered/corrupted";
+    case 'C':
+        return "Compilation";
+    case 'H':
+        return "Hacked";
+    case 'I':
+        return "Incomplete";
+    case 'M':
+        return "Magazine";
+    case 'O':
+        return "Original";
+    case 'R':
+        return "Re-Release";
+    case 'T':
+        return "Type-in";
+    default:
+        return value;
+    }
+}
+
+std::string SgdEmulator(const std::string& value) {
+    static const std::array<const char*, 11> names = {
+        "Z80",   "JPP", "Warajevo",         "X128",         "WSpecEm", "ZX", "Spanish",
+        "ZX-32", "R80", "Russian/Shalayev", "Russian/Yudin"};
+    const int number = StrToIntDefTrim(value, -1);
+    if (number == -1)
+        return {};
+    if (number >= 0 && number < static_cast<int>(names.size()))
+        return names[static_cast<std::size_t>(number)];
+    return value;
+}
+
+std::string FindSgdSideFile(const std::string& directory, const std::string& fileName,
+                            const std::string& subDirectory,
+                            const std::vector<std::string>& extensions) {
+    if (directory.empty() || fileName.empty())
+        return {};
+    // There are no short names here: the short form of the game's file is its
+    // own name when it exists, and no candidate when it does not.
+    const std::string shortForm = ShortFileName(JoinPath(directory, fileName));
+    const std::string shortName =
+        shortForm.empty() ? std::string() : shortForm.substr(shortForm.rfind('/') + 1);
+    for (const std::string& extension : extensions) {
+        const std::string folder = JoinPath(directory, subDirectory);
+        std::string found = LongFileName(JoinPath(folder, WithExtension(fileName, extension)));
+        if (found.empty() && !shortName.empty() && shortName != fileName)
+            found = LongFileName(JoinPath(folder, WithExtension(shortName, extension)));
+        if (!found.empty())
+            return found;
+    }
+    return {};
+}
+
+bool ConvertSgdLine(std::string_view line, const TSgdContext& context, std::string& row) {
+    row.clear();
+    if (line.size() < kSgdLineLength || !context.definitions || !context.ticked)
+        return false;
+    const int pathIndex = StrToIntDefTrim(Cut(line, 115, 3), -1);
+    std::string fileName = Cp437().toUtf8(WithoutBlanks(Cut(line, 94, 12)));
+    std::string directory;
+    bool exists = false;
+    static const TDriveMap noMap;
+    if (pathIndex >= 0 && pathIndex < static_cast<int>(context.gameDirectories.size())) {
+        directory = context.gameDirectories[static_cast<std::size_t>(pathIndex)];
+        exists =
+            ResolveImportFile(directory, fileName, context.driveMap ? *context.driveMap : noMap);
+    }
+    if (!exists && !context.importNonExisting)
+        return false;
+    // Folders are written without a trailing separator, as every other import
+    // and the folder chooser write them, so that one folder is one folders line.
+    const TColumnDefinitions& definitions = *context.definitions;
+    StringList values;
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        if (i >= context.ticked->size() || !(*context.ticked)[i])
+            continue;
+        const Tcolumndefinition& definition = definitions[i];
+        std::string value;
+        switch (definition.Kind) {
+        case kFileName:
+            value = trimBlanks(fileName) == "." ? std::string() : fileName;
+            break;
+        case kDirectory:
+            value = directory;
+            break;
+        case kInlayCard:
+            if (context.hasInlay)
+                value = FindSgdSideFile(directory, fileName, "INLAYS", {".JPG", ".GIF"});
+            break;
+        case kExtraScreen:
+            if (context.hasScreen)
+                value = FindSgdSideFile(directory, fileName, "SCRSHOT", {".SCR"});
+            break;
+        case kExtraInfo:
+            if (context.hasInfo)
+                value = FindSgdSideFile(directory, fileName, "INFO", {".SCO", ".TXT"});
+            break;
+        case kPokes:
+            if (context.hasPokes)
+                value = FindSgdSideFile(directory, fileName, "POKES", {".POK"});
+            break;
+        default:
+            value =
+                Cp437().toUtf8(trimBlanks(Cut(line, definition.FirstChar, definition.CharCount)));
+            if (definition.Kind == kModel)
+                value = SgdModel(value);
+            else if (definition.Kind == kOrigin)
+                value = SgdOrigin(value);
+            else if (definition.Kind == kEmulator)
+                value = SgdEmulator(value);
+            break;
+        }
+        values.push_back(RowValue(std::move(value)));
+    }
+    row = JoinStringsChar(values, '\t');
+    return true;
+}
+
+TDatabaseImportResult ImportSgd(TCatalogueDocument& document, const TImportRequest& request,
+                                TProgress& progress, TUserInterface& userInterface) {
+    TDatabaseImportResult result;
+    const auto tell = [&](const std::string& message) {
+        result.messages.push_back(message);
+        userInterface.ShowMessage(message);
+    };
+    TSgdContext context;
+    if (!ReadSgdGameDirectories(request.settingsFile, context.gameDirectories))
+        tell(kSgdIniError);
+    if (context.gameDirectories.empty()) {
+        if (userInterface.Ask(kNoGameDirQuestion, true) != TAnswer::Yes)
+            return result;
+    }
+    context.definitions = &request.definitions;
+    context.ticked = &request.ticked;
+    context.importNonExisting = request.importNonExisting;
+    context.driveMap = &request.driveMap;
+    const std::string destinations = BuildDestinationList(request.definitions, request.ticked);
+    TDatabaseGrid& games = document.DetectionTable();
+    for (const TImportFile& file : request.files) {
+        if (!file.ticked)
+            continue;
+        context.hasInlay = games.ColumnIndex("Inlay Card") >= 0;
+        context.hasScreen = games.ColumnIndex("Extra Screen") >= 0;
+        context.hasInfo = games.ColumnIndex("Extra Info") >= 0;
+        context.hasPokes = games.ColumnIndex("Pokes") >= 0;
+        bool failed = false;
+        bool mergeStopped = false;
+        try {
+            std::vector<std::string> lines;
+            if (!ReadTextLines(file.path, lines)) {
+                failed = true;
+            } else {
+                std::vector<std::string> rows;
+                bool stopped = false;
+                {
+                    TProgressScope scope(progress, static_cast<int>(lines.size()), kImportCaption,
+                                         true);
+                    for (std::size_t i = 0; i < lines.size(); ++i) {
+                        progress.SetPosition(static_cast<int>(i));
+                        if (progress.Stopped()) {
+                            stopped = true;
+                            break;
+                        }
+                        std::string row;
+                        if (ConvertSgdLine(lines[i], context, row))
+                            rows.push_back(std::move(row));
+                    }
+                }
+                if (stopped) {
+                    result.stopped = true;
+                } else {
+                    const TMergeResult merged =
+                        MergeImportRows(document, rows, 0, destinations, progress);
+                    result.merge.added += merged.added;
+                    result.merge.updated += merged.updated;
+                    result.merge.unchanged += merged.unchanged;
+                    result.merge.locked += merged.locked;
+                    ++result.merges;
+                    mergeStopped = merged.stopped;
+                }
+            }
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        if (failed)
+            tell(kDatError);
+        if (mergeStopped) {
+            result.stopped = true;
+            result.merge.stopped = true;
+            break;
+        }
+    }
+    result.selectFirstLine = true;
+    return result;
+}

@@ -1,0 +1,8 @@
+#pragma once
+// SpecBase catalogues: the dBase table "specbase.dbf" (memo "specbase.dbt").
+
+#include <string>
+
+// The model of a SpecBase "MACHINE" code ("TMX" -> "Timex", letter case
+// ignored, blanks trimmed); any other value trimmed.
+std::string SpecBaseModel(const std::string& value);

@@ -1,0 +1,276 @@
+#include "importers/warajevoimport.h"
+
+#include "catalogue/cataloguedocument.h"
+#include "engine/asciitext.h"
+#include "engine/fieldlist.h"
+#include "engine/paths.h"
+#include "engine/progress.h"
+#include "engine/textcodec.h"
+#include "engine/userinterface.h"
+#include "importers/databaseimport.h"
+#include "importers/dbasetable.h"
+
+#include <algorithm>
+
+namespace {
+
+// The texts are UTF-8 converted from the table's code page, where every
+// character was one byte: positions count characters.
+std::vector<std::string> Characters(std::string_view text) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 1;
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
+        length = std::min(length, text.size() - i);
+        out.emplace_back(text.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
+// Characters first .. first + count - 1 (from 1); count < 0: to the end.
+std::string Mid(const std::vector<std::string>& characters, int first, int count) {
+    std::string out;
+    const int size = static_cast<int>(characters.size());
+    const int last = count < 0 ? size : std::min(size, first - 1 + count);
+    for (int i = std::max(first, 1) - 1; i < last; ++i)
+        out += characters[static_cast<std::size_t>(i)];
+    return out;
+}
+
+// A TAB inside a value would shift the row's later fields.
+std::string RowValue(std::string value) {
+    for (char& c : value)
+        if (c == '\t')
+            c = ' ';
+    return value;
+}
+
+std::string FolderOf(const std::string& softwareFile) {
+    const std::size_t slash = softwareFile.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : softwareFile.substr(0, slash);
+}
+
+} // namespace
+
+std::string WarajevoCode(const std::vector<std::string>& entries, char letter,
+                         const std::string& value) {
+    if (Characters(value).size() != 4)
+        return value;
+    for (const std::string& entry : entries) {
+        const std::vector<std::string> characters = Characters(entry);
+        if (characters.size() > 4 && characters[0] == std::string(1, letter) &&
+            Mid(characters, 2, 4) == value)
+            return trimBlanks(Mid(characters, 6, -1));
+    }
+    return value;
+}
+
+TWarajevoFile WarajevoFileEntry(const std::vector<std::string>& entries, const std::string& key) {
+    TWarajevoFile file;
+    file.fileName = key;
+    if (key.empty())
+        return file;
+    for (const std::string& entry : entries) {
+        const std::vector<std::string> characters = Characters(entry);
+        if (characters.size() <= 10)
+            continue;
+        const char letter = entry[0];
+        if (letter != 'M' && letter != 'O' && letter != 'S' && letter != 'T')
+            continue;
+        const std::string keyField = trimBlanks(Mid(characters, 2, 10));
+        if (!sameTextAscii(keyField, key))
+            continue;
+        const std::string stem = trimBlanks(Mid(Characters(keyField), 1, 8));
+        std::string path;
+        if (characters.size() > 46) {
+            file.number = trimBlanks(Mid(characters, 10, 2));
+            path = trimBlanks(Mid(characters, 12, 36));
+            if (characters.size() >= 60 && characters[47] == "(" && characters[59] == ")")
+                file.volumeId = trimBlanks(Mid(characters, 49, 11));
+        }
+        switch (letter) {
+        case 'M':
+            file.fileName = stem + ".MDR";
+            file.directory = path;
+            break;
+        case 'S':
+            file.fileName = stem + ".Z80";
+            file.directory = path;
+            break;
+        case 'T':
+            file.fileName = stem + ".TAP";
+            file.directory = path;
+            break;
+        default: {
+            const std::size_t slash = path.find_last_of("\\/");
+            file.fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+            file.directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+            break;
+        }
+        }
+        // Folders are kept without a trailing separator.
+        while (!file.directory.empty() &&
+               (file.directory.back() == '\\' || file.directory.back() == '/'))
+            file.directory.pop_back();
+        return file;
+    }
+    return file;
+}
+
+std::string WarajevoAdditionFile(const std::string& softwareFile) {
+    const std::string folder = FolderOf(softwareFile);
+    const std::string found =
+        LongFileName(folder == "/" ? "/addition.dbf" : folder + "/addition.dbf");
+    return found.empty() ? folder + "/addition.dbf" : found;
+}
+
+bool ReadWarajevoEntries(DbaseTable& table, std::vector<std::string>& entries, std::string& error) {
+    entries.clear();
+    error.clear();
+    const int field = table.fieldIndex("REDPODAT");
+    if (field < 0) {
+        error = "The table has no field REDPODAT.";
+        return false;
+    }
+    for (table.first(); !table.atEnd(); table.next()) {
+        const DbaseValue<std::string> value = table.text(field);
+        if (!value.ok()) {
+            error = utf8Bytes(value.error);
+            return false;
+        }
+        entries.push_back(value.value);
+    }
+    return true;
+}
+
+bool ReadWarajevoEntries(const std::string& additionFile, std::vector<std::string>& entries,
+                         std::string& error) {
+    entries.clear();
+    DbaseTable table;
+    if (!table.open(pathString(additionFile))) {
+        error = utf8Bytes(table.errorString());
+        return false;
+    }
+    return ReadWarajevoEntries(table, entries, error);
+}
+
+std::vector<std::string> WarajevoDosDirectories(const std::string& softwareFile) {
+    std::vector<std::string> directories;
+    std::vector<std::string> entries;
+    std::string error;
+    if (softwareFile.empty() ||
+        !ReadWarajevoEntries(WarajevoAdditionFile(softwareFile), entries, error))
+        return directories;
+    for (const std::string& entry : entries) {
+        if (entry.empty() || std::string_view("MOST").find(entry[0]) == std::string_view::npos)
+            continue;
+        const TWarajevoFile file =
+            WarajevoFileEntry({entry}, trimBlanks(Mid(Characters(entry), 2, 10)));
+        if (!file.directory.empty() &&
+            std::find(directories.begin(), directories.end(), file.directory) == directories.end())
+            directories.push_back(file.directory);
+    }
+    return directories;
+}
+
+TDatabaseImportResult ImportWarajevo(TCatalogueDocument& document, const TImportRequest& request,
+                                     TProgress& progress, TUserInterface& userInterface) {
+    TDatabaseImportResult result;
+    if (request.files.empty())
+        return result;
+    const std::string& softwareFile = request.files.front().path;
+    const auto tell = [&](const std::string& message) {
+        result.messages.push_back(message);
+        userInterface.ShowMessage(message);
+    };
+    std::vector<std::string> entries;
+    {
+        DbaseTable addition;
+        std::string error;
+        bool read = addition.open(pathString(WarajevoAdditionFile(softwareFile)));
+        if (read) {
+            // Stoppable, but its position never moves: no stop can reach it.
+            TProgressScope scope(progress, addition.recordCount(), kAdditionCaption, true);
+            read = ReadWarajevoEntries(addition, entries, error);
+        }
+        if (!read) {
+            tell(kAdditionError);
+            return result;
+        }
+    }
+    DbaseTable table;
+    if (!table.open(pathString(softwareFile))) {
+        tell(utf8Bytes(table.errorString()));
+        return result;
+    }
+    const TColumnDefinitions& definitions = request.definitions;
+    const auto isTicked = [&](std::size_t i) {
+        return i < request.ticked.size() && request.ticked[i];
+    };
+    std::vector<std::string> rows;
+    bool stopped = false;
+    {
+        TProgressScope scope(progress, table.recordCount(), kDatabaseImportCaption, true);
+        int count = 0;
+        for (table.first(); !table.atEnd(); table.next()) {
+            ++count;
+            TWarajevoFile file;
+            for (std::size_t i = 0; i < definitions.size(); ++i)
+                if (isTicked(i) && definitions[i].Kind == kFileEntry)
+                    file = WarajevoFileEntry(entries,
+                                             trimBlanks(ReadTableValue(table, definitions[i])));
+            if (!ResolveImportFile(file.directory, file.fileName, request.driveMap) &&
+                !request.importNonExisting)
+                continue;
+            StringList values;
+            for (std::size_t i = 0; i < definitions.size(); ++i) {
+                if (!isTicked(i))
+                    continue;
+                const Tcolumndefinition& definition = definitions[i];
+                switch (definition.Kind) {
+                case kGameType:
+                    values.push_back(WarajevoCode(entries, 'V', ReadTableValue(table, definition)));
+                    break;
+                case kLanguage:
+                    values.push_back(WarajevoCode(entries, 'J', ReadTableValue(table, definition)));
+                    break;
+                case kAuthors:
+                    values.push_back(WarajevoCode(entries, 'P', ReadTableValue(table, definition)));
+                    break;
+                case kFileEntry:
+                    values.push_back(RowValue(file.fileName) + '\t' + RowValue(file.number) + '\t' +
+                                     RowValue(file.directory) + '\t' + RowValue(file.volumeId));
+                    continue;
+                default:
+                    values.push_back(ReadTableValue(table, definition));
+                    break;
+                }
+                values.back() = RowValue(values.back());
+            }
+            progress.SetPosition(count);
+            if (progress.Stopped()) {
+                stopped = true;
+                break;
+            }
+            rows.push_back(JoinStringsChar(values, '\t'));
+        }
+    }
+    if (stopped) {
+        result.stopped = true;
+        return result;
+    }
+    result.merge = MergeImportRows(document, rows, 0,
+                                   BuildDestinationList(definitions, request.ticked), progress);
+    result.merges = 1;
+    result.stopped = result.merge.stopped;
+    return result;
+}

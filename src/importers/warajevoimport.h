@@ -1,0 +1,35 @@
+#pragma once
+// Warajevo catalogues: the dBase table "software.dbf" (memo "software.dbt")
+// and its lookup table "addition.dbf", whose "REDPODAT" texts hold the texts
+// behind the short codes (entries "V", "J", "P") and where the files lie
+// (entries "M", "O", "S", "T"). Positions in an entry count characters.
+
+#include <string>
+#include <vector>
+
+class DbaseTable;
+
+// The text of a four-character code with the letter ('V' game type, 'J'
+// language, 'P' author); the value itself when it is not four characters long
+// or no entry has it.
+std::string WarajevoCode(const std::vector<std::string>& entries, char letter,
+                         const std::string& value);
+
+// Where the file of a "TRAKA" value lies.
+struct TWarajevoFile {
+    std::string fileName;  // the key itself when no entry has it
+    std::string number;    // for the column "#"
+    std::string directory; // a DOS path, without trailing "\"
+    std::string volumeId;
+};
+TWarajevoFile WarajevoFileEntry(const std::vector<std::string>& entries, const std::string& key);
+
+// Reads the "REDPODAT" text of every record of an "addition.dbf"; false with
+// the reader's error when it cannot be read.
+bool ReadWarajevoEntries(DbaseTable& table, std::vector<std::string>& entries, std::string& error);
+bool ReadWarajevoEntries(const std::string& additionFile, std::vector<std::string>& entries,
+                         std::string& error);
+// The "addition.dbf" beside a "software.dbf" (found without regard to letter case).
+std::string WarajevoAdditionFile(const std::string& softwareFile);
+// The folders the file entries of the "addition.dbf" beside softwareFile name.
+std::vector<std::string> WarajevoDosDirectories(const std::string& softwareFile);
