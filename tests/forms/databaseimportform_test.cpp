@@ -4,18 +4,29 @@
 
 #include "casename.h"
 #include "catalogue/cataloguedocument.h"
+#include "catalogue/forms/mainform.h"
+#include "engine/programarguments.h"
 #include "engine/progress.h"
+#include "engine/saferegistry.h"
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
+#include "importers/dbasewriter.h"
 #include "importers/forms/databaseimportform.h"
+#include "ui/contexthelp.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -62,11 +73,82 @@ void WriteFile(const QString& path, const QByteArray& bytes = "x") {
     file.write(bytes);
 }
 
+// Answers every question with answer and records questions and messages.
+class TRecordedAnswers final : public TUserInterface {
+public:
+    TAnswer answer = TAnswer::No;
+    std::vector<std::string> questions, messages;
+    TAnswer Ask(const std::string& question, bool) override {
+        questions.push_back(question);
+        return answer;
+    }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+};
+
+// An S.G.D. data line: each field at its character position (from 1), the
+// line 250 characters long.
+std::string SgdLine(const std::vector<std::pair<int, std::string>>& fields, int length = 250) {
+    std::string line(length, ' ');
+    for (const auto& [first, text] : fields)
+        line.replace(first - 1, text.size(), text);
+    return line;
+}
+
+std::string SgdGame(const std::string& name, const std::string& year, const std::string& memory,
+                    const std::string& pcName, const std::string& pathIndex) {
+    return SgdLine({{1, name}, {38, year}, {80, memory}, {94, pcName}, {115, pathIndex}});
+}
+
+// The labels, ticks and whether the user can change each tick.
+struct TDataColumn {
+    std::string label;
+    bool ticked;
+    bool changeable;
+};
+
+std::vector<TDataColumn> DataColumns(const TDatabaseimportform& form) {
+    std::vector<TDataColumn> columns;
+    const QListWidget& list = form.DataColumnList();
+    for (int i = 0; i < list.count(); ++i) {
+        const QListWidgetItem* item = list.item(i);
+        columns.push_back({item->text().toStdString(), item->checkState() == Qt::Checked,
+                           item->flags().testFlag(Qt::ItemIsEnabled) &&
+                               item->flags().testFlag(Qt::ItemIsUserCheckable)});
+    }
+    return columns;
+}
+
+const TDataColumn* FindColumn(const std::vector<TDataColumn>& columns, const std::string& label) {
+    for (const TDataColumn& column : columns)
+        if (column.label == label)
+            return &column;
+    return nullptr;
+}
+
 class DatabaseImportFormTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        document.New();
+        SetUserInterface(&answers);
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
+    }
+    void TearDown() override { SetUserInterface(nullptr); }
     QString Path(const QString& name) const { return QDir(dir.path()).filePath(name); }
 
+    // A SpecBase folder: "specbase.dbf" with these fields and one record, and
+    // its memo file.
+    void WriteSpecBase(const QString& folder, const std::vector<WriterField>& fields,
+                       const std::vector<std::string>& record) {
+        DbaseWriter writer(0x03, 0x01, fields);
+        writer.addRecord(record);
+        const std::string table = writer.table();
+        WriteFile(QDir(folder).filePath("specbase.dbf"),
+                  QByteArray(table.data(), qsizetype(table.size())));
+        WriteFile(QDir(folder).filePath("specbase.dbt"), QByteArray(512, '\0'));
+    }
+
+    TRecordedAnswers answers;
     TCatalogueDocument document;
     TProgressRecorder progress;
     QTemporaryDir dir;
@@ -88,6 +170,7 @@ TEST_P(SourceFolderTest, NextOnlyForAFolderWithMainAndCompanionFile) {
     for (const char* file : c.files)
         WriteFile(Path(QString::fromLatin1(file)));
     TDatabaseimportform form(document, progress);
+    form.show();
     form.PrepareImport(c.source);
     form.SetFolder(dir.path());
     EXPECT_EQ(form.NextButton().isEnabled(), c.sourceFolder);
@@ -116,6 +199,7 @@ TEST_F(DatabaseImportFormTest, StartImportWaitsForATickedFoundFile) {
     WriteFile(Path("games.dat"), QByteArray(300, ' '));
     WriteFile(Path("other.dat"), QByteArray(12, ' '));
     TDatabaseimportform form(document, progress);
+    form.show();
     form.PrepareImport(1);
     form.SetFolder(dir.path());
     QTreeWidget& found = form.FoundFilesList();
@@ -136,6 +220,7 @@ TEST_F(DatabaseImportFormTest, ListingAFoundFileLeavesItsPermissionsAlone) {
     WriteFile(Path("games.dat"), "1234");
     ASSERT_EQ(::chmod(pathBytes(Path("games.dat")).c_str(), 0444), 0);
     TDatabaseimportform form(document, progress);
+    form.show();
     form.PrepareImport(1);
     form.SetFolder(dir.path());
     ASSERT_EQ(form.FoundFilesList().topLevelItemCount(), 1);
@@ -157,6 +242,7 @@ TEST_F(DatabaseImportFormTest, AutoSearchTakesTheFindOfTheLaterRoot) {
     WriteFile(Path("second/w/v/u/SGD.EXE.bak"));
     const std::vector<std::string> roots = {pathBytes(Path("first")), pathBytes(Path("second"))};
     TDatabaseimportform form(document, progress);
+    form.show();
     form.SearchRoots = [&roots] { return roots; };
     form.PrepareImport(1);
     form.AutoSearch();
@@ -182,12 +268,330 @@ TEST_F(DatabaseImportFormTest, AStoppedAutoSearchLeavesTheFolderAlone) {
     const std::vector<std::string> roots = {pathBytes(Path("first")), pathBytes(Path("second"))};
     TProgressRecorder stopping(1);
     TDatabaseimportform form(document, stopping);
+    form.show();
     form.SearchRoots = [&roots] { return roots; };
     form.PrepareImport(1);
     form.SetFolder(Path("start"));
     form.AutoSearch();
     EXPECT_EQ(form.Folder(), Path("start"));
     EXPECT_EQ(stopping.Starts, stopping.Finishes);
+}
+
+TEST_F(DatabaseImportFormTest, EachSourceSetsCaptionAndHelpContext) {
+    TDatabaseimportform form(document, progress);
+    form.show();
+    const struct {
+        int source;
+        const char* caption;
+        int help;
+    } sources[] = {{1, "S.G.D. database import ...", 4020},
+                   {2, "SpecBase database import ...", 4030},
+                   {3, "Warajevo database import ...", 4040}};
+    for (const auto& source : sources) {
+        form.PrepareImport(source.source);
+        EXPECT_EQ(form.windowTitle().toStdString(), source.caption);
+        EXPECT_EQ(HelpContext(&form), source.help);
+        EXPECT_EQ(form.Source(), source.source);
+    }
+}
+
+TEST_F(DatabaseImportFormTest, SgdDataColumnsWithForcedFileNameAndDirectory) {
+    WriteFile(Path("sgd.ini"));
+    WriteFile(Path("games.dat"));
+    TDatabaseimportform form(document, progress);
+    form.show();
+    form.PrepareImport(1);
+    form.SetFolder(dir.path());
+    ASSERT_TRUE(form.NextButton().isEnabled());
+    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    EXPECT_EQ(form.Pages().currentIndex(), 1);
+
+    const std::vector<TDataColumn> columns = DataColumns(form);
+    ASSERT_EQ(columns.size(), 24u);
+    EXPECT_EQ(columns[0].label, "Name (Game name)");
+    EXPECT_EQ(columns[3].label, "Memory (Model)");
+    EXPECT_EQ(columns[15].label, "AY sound");
+    EXPECT_EQ(columns[20].label, "Inlay Card");
+    // Ticked: the columns a new catalogue has; forced: file name and folder.
+    EXPECT_TRUE(columns[0].ticked);   // Game name
+    EXPECT_TRUE(columns[1].ticked);   // Year
+    EXPECT_FALSE(columns[4].ticked);  // Players
+    EXPECT_FALSE(columns[22].ticked); // Extra Info
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const bool forced = columns[i].label == "PC-Name (File name)" ||
+                            columns[i].label == "Path index (Directory)";
+        EXPECT_EQ(columns[i].changeable, !forced) << columns[i].label;
+        if (forced) {
+            EXPECT_TRUE(columns[i].ticked) << columns[i].label;
+        }
+    }
+}
+
+TEST_F(DatabaseImportFormTest, ForcedDataColumnsKeepTheirTickWhenClicked) {
+    WriteFile(Path("sgd.ini"));
+    WriteFile(Path("games.dat"));
+    TDatabaseimportform form(document, progress);
+    form.show();
+    form.PrepareImport(1);
+    form.SetFolder(dir.path());
+    form.show();
+    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    QListWidget& list = form.DataColumnList();
+    ASSERT_EQ(list.count(), 24);
+    QListWidgetItem* players = list.item(4);  // "# Players (Players)", changeable
+    QListWidgetItem* fileName = list.item(7); // "PC-Name (File name)", forced
+    QListWidgetItem* folder = list.item(9);   // "Path index (Directory)", forced
+    // Find where a click toggles a changeable item's box.
+    const QRect playersRect = list.visualItemRect(players);
+    int boxX = -1;
+    for (int x = playersRect.left() + 1; x < playersRect.left() + 40 && boxX < 0; ++x) {
+        const Qt::CheckState before = players->checkState();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(x, playersRect.center().y()));
+        if (players->checkState() != before)
+            boxX = x;
+    }
+    ASSERT_GE(boxX, 0) << "no click toggled a changeable data column";
+    for (QListWidgetItem* forced : {fileName, folder}) {
+        const QPoint box(boxX, list.visualItemRect(forced).center().y());
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, box);
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, box);
+        list.setCurrentItem(forced);
+        QTest::keyClick(list.viewport(), Qt::Key_Space);
+        EXPECT_EQ(forced->checkState(), Qt::Checked) << forced->text().toStdString();
+    }
+}
+
+TEST_F(DatabaseImportFormTest, SpecBaseDataColumnsComeFromTheTableFields) {
+    WriteSpecBase(dir.path(),
+                  {{"filename", 'C', 12},
+                   {"FULL_NAME", 'C', 30},
+                   {"MACHINE", 'C', 4},
+                   {"PATH", 'C', 30},
+                   {"RATING", 'N', 3}},
+                  {"JETPAC.TAP", "Jetpac", "48", "C:\\GAMES", "  7"});
+    TDatabaseimportform form(document, progress);
+    form.show();
+    form.PrepareImport(2);
+    form.SetFolder(dir.path());
+    ASSERT_TRUE(form.NextButton().isEnabled());
+    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    const std::vector<TDataColumn> columns = DataColumns(form);
+    ASSERT_EQ(columns.size(), 5u);
+    EXPECT_EQ(columns[0].label, "FILENAME (File name)");
+    EXPECT_EQ(columns[1].label, "FULL_NAME (Game name)");
+    EXPECT_EQ(columns[2].label, "MACHINE (Model)");
+    EXPECT_EQ(columns[3].label, "PATH (Directory)");
+    EXPECT_EQ(columns[4].label, "RATING (Unknown data)");
+    EXPECT_TRUE(columns[0].ticked && !columns[0].changeable);
+    EXPECT_TRUE(columns[3].ticked && !columns[3].changeable);
+    EXPECT_TRUE(columns[2].ticked); // a new catalogue has "Model"
+    EXPECT_TRUE(columns[2].changeable);
+    EXPECT_FALSE(columns[4].ticked);
+    ASSERT_EQ(form.ImportDefinitions().size(), 5u);
+    EXPECT_EQ(form.ImportDefinitions()[4].ColumnType, kNumberColumn);
+}
+
+TEST_F(DatabaseImportFormTest, SpecBaseModelUntickedWhenTheCatalogueLacksIt) {
+    TDatabaseGrid& games = document.DetectionTable();
+    games.DeleteColumn("Model");
+    ASSERT_LT(games.ColumnIndex("Model"), 0);
+    WriteSpecBase(dir.path(), {{"FILENAME", 'C', 12}, {"MACHINE", 'C', 4}, {"PATH", 'C', 30}},
+                  {"JETPAC.TAP", "48", "C:\\GAMES"});
+    TDatabaseimportform form(document, progress);
+    form.show();
+    form.PrepareImport(2);
+    form.SetFolder(dir.path());
+    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    const std::vector<TDataColumn> columns = DataColumns(form);
+    const TDataColumn* model = FindColumn(columns, "MACHINE (Model)");
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->ticked);
+    EXPECT_TRUE(model->changeable);
+}
+
+TEST_F(DatabaseImportFormTest, WarajevoFileEntryIsForcedAndTicked) {
+    DbaseWriter writer(0x03, 0x01, {{"PUNOIME", 'C', 30}, {"TRAKA", 'C', 10}});
+    writer.addRecord({"Jetpac", "JETPAC  01"});
+    const std::string table = writer.table();
+    WriteFile(Path("software.dbf"), QByteArray(table.data(), qsizetype(table.size())));
+    WriteFile(Path("addition.dbf"), QByteArray(table.data(), qsizetype(table.size())));
+    document.DetectionTable().DeleteColumn("#");
+    TDatabaseimportform form(document, progress);
+    form.show();
+    form.PrepareImport(3);
+    form.SetFolder(dir.path());
+    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    const std::vector<TDataColumn> columns = DataColumns(form);
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[0].label, "PUNOIME (Game name)");
+    EXPECT_EQ(columns[1].label, "TRAKA (File name|#|Directory|Volume ID)");
+    EXPECT_TRUE(columns[1].ticked);
+    EXPECT_FALSE(columns[1].changeable);
+}
+
+TEST_F(DatabaseImportFormTest, AnUnreadableTableIsReportedAndLeavesTheListAlone) {
+    WriteFile(Path("specbase.dbf"), "not a table");
+    WriteFile(Path("specbase.dbt"));
+    TDatabaseimportform form(document, progress);
+    form.show();
+    form.PrepareImport(2);
+    form.SetFolder(dir.path());
+    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    EXPECT_EQ(form.DataColumnList().count(), 0);
+    EXPECT_TRUE(form.ImportDefinitions().empty());
+    ASSERT_EQ(answers.messages.size(), 1u);
+}
+
+TEST_F(DatabaseImportFormTest, AnotherSourceFillsTheDataColumnsAnew) {
+    WriteFile(Path("sgd.ini"));
+    WriteFile(Path("games.dat"));
+    WriteSpecBase(dir.path(), {{"FILENAME", 'C', 12}, {"PATH", 'C', 30}},
+                  {"JETPAC.TAP", "C:\\GAMES"});
+    TDatabaseimportform form(document, progress);
+    form.show();
+    form.PrepareImport(1);
+    form.SetFolder(dir.path());
+    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    ASSERT_EQ(form.DataColumnList().count(), 24);
+    form.DataColumnList().item(1)->setCheckState(Qt::Unchecked); // Year
+    // The same source again keeps folder, page and ticks.
+    form.PrepareImport(1);
+    EXPECT_EQ(form.Folder(), dir.path());
+    EXPECT_EQ(form.Pages().currentIndex(), 1);
+    EXPECT_EQ(form.DataColumnList().item(1)->checkState(), Qt::Unchecked);
+    // Another source shows its own columns.
+    form.PrepareImport(2);
+    EXPECT_EQ(form.Pages().currentIndex(), 1);
+    ASSERT_EQ(form.DataColumnList().count(), 2);
+    EXPECT_EQ(form.DataColumnList().item(0)->text(), "FILENAME (File name)");
+}
+
+TEST_F(DatabaseImportFormTest, DriveMapIsGuessedShownAndRemembered) {
+    WriteFile(Path("dos/SGD/SGD.INI"), "GAMEDIR = C:\\GAMES\r\nGAMEDIR=D:\\MORE\r\n");
+    WriteFile(Path("dos/SGD/GAMES.DAT"));
+    QDir().mkpath(Path("dos/games"));
+    TDatabaseimportform form(document, progress);
+    form.show();
+    form.PrepareImport(1);
+    form.SetFolder(Path("dos/SGD"));
+    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    QTableWidget& table = form.DriveMapTable();
+    ASSERT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(table.item(0, 0)->text(), "C:");
+    EXPECT_EQ(table.item(0, 1)->text(), Path("dos"));
+    EXPECT_EQ(table.item(1, 0)->text(), "D:");
+    EXPECT_EQ(table.item(1, 1)->text(), "");
+    // The user maps D: through the chooser and the map goes with the import.
+    QDir().mkpath(Path("elsewhere/MORE"));
+    form.ChooseDriveFolder = [this](const QString&) { return Path("elsewhere") + "/"; };
+    table.setCurrentCell(1, 1);
+    QTest::mouseClick(form.findChild<QPushButton*>("drivefolder_Button"), Qt::LeftButton);
+    EXPECT_EQ(table.item(1, 1)->text(), Path("elsewhere"));
+    const TDriveMap map = form.ImportRequest().driveMap;
+    EXPECT_EQ(map.Folder('C'), pathBytes(Path("dos")));
+    EXPECT_EQ(map.Folder('D'), pathBytes(Path("elsewhere")));
+    form.ImportAccepted();
+    TDriveMap remembered;
+    remembered.Load();
+    EXPECT_EQ(remembered.Folder('D'), pathBytes(Path("elsewhere")));
+}
+
+TEST_F(DatabaseImportFormTest, SgdImportThroughTheWizard) {
+    // A DOS disk copied to dos/: the catalogue in dos/SGD, the games in
+    // dos/Games, named in other letter cases than the catalogue has them.
+    const std::string lines =
+        SgdGame("Jetpac", "1983", "48", "JETPAC.TAP", "0") + "\r\n" +
+        SgdGame("Atic Atac", "1983", "4/1", "ATICATAC.TAP", "0") + "\r\n" +   // file missing
+        SgdGame("Lunar Jetman", "1983", "16", "LUNARJET.Z80", "1") + "\r\n" + // no GAMEDIR 1
+        SgdLine({{1, "Too short"}, {94, "JETPAC.TAP"}, {115, "0"}}, 249) + "\r\n" +
+        SgdGame("Sabre Wulf", "1984", "128", "SABREWLF.TAP", "0") + "\r\n";
+    WriteFile(Path("dos/SGD/sgd.ini"), "[Paths]\r\nGAMEDIR=C:\\GAMES\r\n");
+    WriteFile(Path("dos/SGD/GAMES.DAT"), QByteArray(lines.data(), qsizetype(lines.size())));
+    WriteFile(Path("dos/SGD/OTHER.DAT"), "");
+    WriteFile(Path("dos/Games/JetPac.tap"), "tape");
+    WriteFile(Path("dos/Games/sabrewlf.tap"), "tape");
+
+    TDatabaseimportform form(document, progress);
+    form.show();
+    bool driven = false;
+    QTimer::singleShot(0, &form, [&] {
+        driven = true;
+        form.SetFolder(Path("dos/SGD"));
+        QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+        EXPECT_FALSE(form.StartImportButton().isEnabled());
+        QTreeWidget& found = form.FoundFilesList();
+        ASSERT_EQ(found.topLevelItemCount(), 2);
+        found.topLevelItem(0)->setCheckState(0, Qt::Checked); // GAMES.DAT
+        QTest::mouseClick(&form.StartImportButton(), Qt::LeftButton);
+        if (form.isVisible())
+            form.reject();
+    });
+    TDatabaseImportResult result;
+    ASSERT_TRUE(form.RunImport(1, result));
+    ASSERT_TRUE(driven);
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_EQ(result.merge.added, 2);
+    EXPECT_FALSE(result.stopped);
+
+    TDatabaseGrid& games = document.DetectionTable();
+    TDatabaseGrid& folders = document.DirectoriesTable();
+    std::vector<std::vector<std::string>> rows;
+    for (int row = 1; row <= games.RecordCount(); ++row) {
+        auto cell = [&](const char* column) {
+            return std::string(games.Cell(games.ColumnIndex(column), row));
+        };
+        if (cell("File name").empty())
+            continue;
+        std::string folder;
+        folders.LookupColumnValue(cell("Directory"), "Directory", folder);
+        rows.push_back({folder, cell("File name"), cell("Game name"), cell("Year"), cell("Model"),
+                        cell("Flags")});
+    }
+    const std::string games_ = pathBytes(Path("dos/Games"));
+    const std::vector<std::vector<std::string>> expected = {
+        {games_, "JetPac.tap", "Jetpac", "1983", "48k", rows.empty() ? "" : rows[0][5]},
+        {games_, "sabrewlf.tap", "Sabre Wulf", "1984", "128k", rows.size() < 2 ? "" : rows[1][5]},
+    };
+    EXPECT_EQ(rows, expected);
+    for (const auto& row : rows)
+        EXPECT_NE(row[5].find('N'), std::string::npos) << row[1];
+    EXPECT_EQ(form.Pages().currentIndex(), 1);
+}
+
+TEST_F(DatabaseImportFormTest, MainWindowActionsOpenTheOneWizard) {
+    setProgramArguments({});
+    Tmainform window;
+    const struct {
+        const char* action;
+        const char* caption;
+        const char* wizardCaption;
+    } actions[] = {
+        {"ImportSgdAction", "Import &S.G.D. database...", "S.G.D. database import ..."},
+        {"ImportSpecBaseAction", "Import S&pecBase database...", "SpecBase database import ..."},
+        {"ImportWarajevoAction", "Import &Warajevo database...", "Warajevo database import ..."},
+    };
+    QWidget* firstWizard = nullptr;
+    for (const auto& entry : actions) {
+        QAction* action = window.findChild<QAction*>(QString::fromLatin1(entry.action));
+        ASSERT_NE(action, nullptr) << entry.action;
+        EXPECT_EQ(action->text().toStdString(), entry.caption);
+        QString shownCaption;
+        QWidget* shown = nullptr;
+        QTimer::singleShot(0, &window, [&] {
+            shown = QApplication::activeModalWidget();
+            if (shown) {
+                shownCaption = shown->windowTitle();
+                static_cast<QDialog*>(shown)->reject();
+            }
+        });
+        action->trigger();
+        ASSERT_NE(shown, nullptr) << entry.action;
+        EXPECT_EQ(shownCaption.toStdString(), entry.wizardCaption);
+        EXPECT_EQ(shown, &window.DatabaseImportForm());
+        if (!firstWizard)
+            firstWizard = shown;
+        EXPECT_EQ(shown, firstWizard);
+    }
 }
 
 TEST(AutoSearchRoots, HomeFirstThenLocalFileSystemsOnce) {

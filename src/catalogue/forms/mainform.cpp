@@ -452,13 +452,18 @@ TDatabaseimportform& Tmainform::DatabaseImportForm() {
 }
 
 void Tmainform::RunDatabaseImport(int source) {
-    TMergeResult result;
+    TDatabaseImportResult result;
     const bool imported = DatabaseImportForm().RunImport(source, result);
-    // The wizard may have added columns even when the import was stopped.
+    // The wizard adds the missing columns before the import starts.
     m_gamesView->ApplyLayout();
     UpdateStatus();
-    if (imported)
-        statusBar()->showMessage(QString::fromStdString(MergeSummary(result)));
+    if (!imported)
+        return;
+    if (result.selectFirstLine)
+        m_catalogue.DetectionTable().SetRow(1);
+    statusBar()->showMessage(result.merges == 0 && result.stopped
+                                 ? QStringLiteral("Import stopped")
+                                 : QString::fromStdString(MergeSummary(result.merge)));
 }
 
 void Tmainform::showEvent(QShowEvent* event) {

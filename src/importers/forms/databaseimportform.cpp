@@ -5,13 +5,16 @@
 #include "engine/asciitext.h"
 #include "engine/paths.h"
 #include "engine/progress.h"
+#include "engine/saferegistry.h"
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
+#include "importers/databaseimport.h"
 #include "ui/contexthelp.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -49,51 +52,8 @@ constexpr int kFileSizeColumn = 1;
 // The found file's full path, kept apart from what the list shows.
 constexpr int kPathRole = Qt::UserRole + 1;
 
-struct TSourceTexts {
-    const char* caption;
-    int helpContext;
-    const char* programFile;
-};
-
-const TSourceTexts& SourceTexts(int source) {
-    static const TSourceTexts none{"Database import ...", 0, ""};
-    static const TSourceTexts sources[] = {
-        {"S.G.D. database import ...", 4020, "SGD.EXE"},
-        {"SpecBase database import ...", 4030, "SPB_PROG.EXE"},
-        {"Warajevo database import ...", 4040, "WARAJEVO.EXE"},
-    };
-    return source >= 1 && source <= 3 ? sources[source - 1] : none;
-}
-
-std::string FileNamePart(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// TEMPORARY until the import core arrives.
-bool IsMainFile(int source, const std::string& path) {
-    const std::string name = FileNamePart(path);
-    switch (source) {
-    case 1:
-        return name.size() > 4 && sameTextAscii(name.substr(name.size() - 4), ".dat");
-    case 2:
-        return sameTextAscii(name, "specbase.dbf");
-    case 3:
-        return sameTextAscii(name, "software.dbf");
-    }
-    return false;
-}
-bool IsCompanionFile(int source, const std::string& path) {
-    const std::string name = FileNamePart(path);
-    switch (source) {
-    case 1:
-        return sameTextAscii(name, "sgd.ini");
-    case 2:
-        return sameTextAscii(name, "specbase.dbt");
-    case 3:
-        return sameTextAscii(name, "software.dbt") || sameTextAscii(name, "addition.dbf");
-    }
-    return false;
+TImportSource ToSource(int source) {
+    return source >= 1 && source <= 3 ? static_cast<TImportSource>(source) : TImportSource::None;
 }
 
 // ---- Auto-search ------------------------------------------------------------
@@ -353,7 +313,7 @@ TDatabaseimportform::TDatabaseimportform(TCatalogueDocument& document, TProgress
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), m_document(document),
       m_progress(progress) {
     setObjectName(QStringLiteral("Databaseimportform"));
-    setWindowTitle(QString::fromLatin1(SourceTexts(0).caption));
+    setWindowTitle(QStringLiteral("Database import ..."));
     SearchRoots = [] { return AutoSearchRoots(); };
     CreatePages();
     resize(580, 352);
@@ -403,14 +363,14 @@ QWidget* TDatabaseimportform::CreateSelectPage() {
     m_fileModel = new QFileSystemModel(this);
     m_fileModel->setFilter(QDir::Files | QDir::Hidden | QDir::System | QDir::AllDirs |
                            QDir::NoDotAndDotDot);
-    auto* filter =
+    m_fileFilter =
         new TFileListFilter([this](const std::string& path) { return IsListedFile(path); }, this);
-    m_fileFilter = filter;
     m_fileFilter->setSourceModel(m_fileModel);
+    m_fileFilter->sort(0);
     m_fileList = new QListView(splitter);
     m_fileList->setObjectName(QStringLiteral("files_ListView"));
     m_fileList->setModel(m_fileFilter);
-    // Every change of the file list refreshes the buttons.
+    // Every change of the file list refreshes the found files and the buttons.
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(m_fileFilter, signal, this, [this] { RefreshFoundFiles(); });
     connect(m_fileModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
@@ -472,14 +432,40 @@ QWidget* TDatabaseimportform::CreateFoundPage() {
     connect(m_foundFiles, &QTreeWidget::itemClicked, this, [this] { RefreshButtons(); });
     left->addWidget(m_foundFiles, 1);
 
+    // The drive map: which folder each DOS drive of the catalogue's paths stands for.
+    auto* driveRow = new QHBoxLayout;
     m_driveMap = new QTableWidget(0, 2, page);
     m_driveMap->setObjectName(QStringLiteral("drivemap_Table"));
     m_driveMap->setHorizontalHeaderLabels({QStringLiteral("Drive"), QStringLiteral("Folder")});
+    m_driveMap->setToolTip(
+        QStringLiteral("the folder each DOS drive of the catalogue stands for (double-click to "
+                       "change it)"));
     m_driveMap->verticalHeader()->hide();
     m_driveMap->horizontalHeader()->setStretchLastSection(true);
     m_driveMap->setColumnWidth(0, 50);
+    m_driveMap->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_driveMap->setSelectionMode(QAbstractItemView::SingleSelection);
     m_driveMap->setMaximumHeight(90);
-    left->addWidget(m_driveMap);
+    driveRow->addWidget(m_driveMap, 1);
+    m_chooseDriveFolder = new QPushButton(QStringLiteral("..."), page);
+    m_chooseDriveFolder->setObjectName(QStringLiteral("drivefolder_Button"));
+    m_chooseDriveFolder->setToolTip(QStringLiteral("chooses the folder of the selected drive"));
+    m_chooseDriveFolder->setAutoDefault(false);
+    m_chooseDriveFolder->setFixedWidth(28);
+    connect(m_chooseDriveFolder, &QPushButton::clicked, this, [this] {
+        const int row = m_driveMap->currentRow();
+        if (row < 0 || !ChooseDriveFolder)
+            return;
+        const QString folder = ChooseDriveFolder(m_driveMap->item(row, 1)->text());
+        if (!folder.isEmpty())
+            m_driveMap->item(row, 1)->setText(QDir::cleanPath(folder));
+    });
+    driveRow->addWidget(m_chooseDriveFolder, 0, Qt::AlignTop);
+    left->addLayout(driveRow);
+    ChooseDriveFolder = [this](const QString& folder) {
+        return QFileDialog::getExistingDirectory(this, QStringLiteral("Folder of the drive"),
+                                                 folder);
+    };
     lists->addLayout(left, 3);
 
     auto* right = new QVBoxLayout;
@@ -516,22 +502,8 @@ QWidget* TDatabaseimportform::CreateFoundPage() {
 }
 
 bool TDatabaseimportform::IsListedFile(const std::string& path) const {
-    return IsMainFile(m_source, path) || IsCompanionFile(m_source, path);
-}
-
-std::vector<std::string> TDatabaseimportform::ListedFiles() const {
-    // Read from the folder itself, so the buttons never wait for the file
-    // list's background loading; the same files, in the list's name order.
-    std::vector<std::string> files;
-    const QDir dir(m_folder);
-    const QStringList names =
-        dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
-    for (const QString& name : names) {
-        const std::string path = pathBytes(dir.filePath(name));
-        if (IsListedFile(path))
-            files.push_back(path);
-    }
-    return files;
+    const TImportSource source = ToSource(m_source);
+    return IsMainFile(source, path) || IsCompanionFile(source, path);
 }
 
 void TDatabaseimportform::SetFolder(const QString& folder) {
@@ -558,52 +530,40 @@ void TDatabaseimportform::FolderSelected(const QModelIndex& index) {
 
 void TDatabaseimportform::RefreshFoundFiles() {
     m_pathLabel->setText(m_folder);
-    // Entries of a folder listed again keep their ticks.
+    // Entries listed again keep their ticks.
     std::set<std::string> ticked;
     for (int i = 0; i < m_foundFiles->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = m_foundFiles->topLevelItem(i);
         if (item->checkState(kFileNameColumn) == Qt::Checked)
             ticked.insert(pathBytes(item->data(kFileNameColumn, kPathRole).toString()));
     }
+    const TSourceFolder folder = ExamineSourceFolder(ToSource(m_source), pathBytes(m_folder));
     const QSignalBlocker blocker(m_foundFiles);
     m_foundFiles->clear();
     static const QFileIconProvider icons;
-    for (const std::string& path : ListedFiles()) {
-        if (!IsMainFile(m_source, path))
-            continue;
-        const QString shown = pathString(path);
+    for (const TFoundFile& file : folder.mainFiles) {
+        const QString shown = pathString(file.path);
         auto* item = new QTreeWidgetItem(m_foundFiles);
         item->setText(kFileNameColumn, shown);
         item->setData(kFileNameColumn, kPathRole, shown);
         item->setToolTip(kFileNameColumn, shown);
         item->setIcon(kFileNameColumn, icons.icon(QFileInfo(shown)));
-        // Reading the size leaves the file's permissions alone.
-        std::int64_t size = 0;
-        GetFileSize64(path, size, false);
-        item->setText(kFileSizeColumn, QString::number(size));
+        item->setText(kFileSizeColumn, QString::number(file.size));
         item->setTextAlignment(kFileSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(kFileNameColumn, ticked.count(path) ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(kFileNameColumn, ticked.count(file.path) ? Qt::Checked : Qt::Unchecked);
     }
-    RefreshButtons();
+    RefreshButtons(folder);
 }
 
 void TDatabaseimportform::RefreshButtons() {
-    m_settingsFile.clear();
-    bool main = false;
-    bool companion = false;
-    for (const std::string& path : ListedFiles()) {
-        if (IsMainFile(m_source, path))
-            main = true;
-        if (IsCompanionFile(m_source, path)) {
-            companion = true;
-            if (m_source == 1)
-                m_settingsFile = path;
-        }
-    }
-    const bool sourceFolder = m_source >= 1 && m_source <= 3 && main && companion;
-    m_next->setEnabled(sourceFolder);
-    m_pages->setTabVisible(kFoundPage, sourceFolder);
+    RefreshButtons(ExamineSourceFolder(ToSource(m_source), pathBytes(m_folder)));
+}
+
+void TDatabaseimportform::RefreshButtons(const TSourceFolder& folder) {
+    m_settingsFile = folder.settingsFile;
+    m_next->setEnabled(folder.isSourceFolder);
+    m_pages->setTabVisible(kFoundPage, folder.isSourceFolder);
     bool anyTicked = false;
     for (int i = 0; i < m_foundFiles->topLevelItemCount(); ++i)
         anyTicked |= m_foundFiles->topLevelItem(i)->checkState(kFileNameColumn) == Qt::Checked;
@@ -625,10 +585,22 @@ std::vector<bool> TDatabaseimportform::FoundFileTicks() const {
     return ticks;
 }
 
+std::vector<bool> TDatabaseimportform::DataColumnTicks() const {
+    std::vector<bool> ticks;
+    for (int i = 0; i < m_dataColumns->count(); ++i)
+        ticks.push_back(m_dataColumns->item(i)->checkState() == Qt::Checked);
+    return ticks;
+}
+
+const TColumnDefinitions& TDatabaseimportform::ImportDefinitions() const {
+    return m_source == 1 ? SgdDefinitions() : m_definitions;
+}
+
 void TDatabaseimportform::AutoSearch() {
-    if (m_source < 1 || m_source > 3)
+    const TImportSource source = ToSource(m_source);
+    if (source == TImportSource::None)
         return;
-    SearchProgramFile(SearchRoots(), SourceTexts(m_source).programFile, m_progress,
+    SearchProgramFile(SearchRoots(), ProgramFileName(source), m_progress,
                       [this](const std::string& folder) { SetFolder(pathString(folder)); });
 }
 
@@ -648,29 +620,137 @@ void TDatabaseimportform::PreviousPage() {
 }
 
 void TDatabaseimportform::PageChanged() {
-    // Filled when the definitions arrive.
+    m_definitions.clear();
+    if (m_pages->currentIndex() != kFoundPage)
+        return;
+    const TImportSource source = ToSource(m_source);
+    m_shownSource = m_source;
+    if (source == TImportSource::Sgd) {
+        FillDataColumns(SgdDefinitions());
+    } else if (source != TImportSource::None) {
+        const std::vector<std::string> files = FoundFiles();
+        std::string error;
+        if (DefinitionsFromTable(files.empty() ? std::string() : files.front(),
+                                 PredefinedDefinitions(source), m_definitions, error)) {
+            FillDataColumns(m_definitions);
+        } else {
+            m_definitions.clear();
+            if (!error.empty())
+                UserInterface().ShowMessage(error);
+        }
+    }
+    FillDriveMap();
+}
+
+void TDatabaseimportform::FillDataColumns(const TColumnDefinitions& definitions) {
+    const TImportSource source = ToSource(m_source);
+    const std::vector<bool> ticks = InitialTicks(source, definitions, m_document.DetectionTable());
+    m_dataColumns->clear();
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        auto* item =
+            new QListWidgetItem(utf8String(DefinitionLabel(definitions[i])), m_dataColumns);
+        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+        // A forced column is always taken: its tick cannot be changed.
+        if (IsForcedKind(source, definitions[i].Kind))
+            flags &= ~(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        item->setFlags(flags);
+        item->setCheckState(i < ticks.size() && ticks[i] ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TDatabaseimportform::FillDriveMap() {
+    const TImportSource source = ToSource(m_source);
+    const std::vector<std::string> files = FoundFiles();
+    const std::string mainFile = files.empty() ? std::string() : files.front();
+    const std::vector<std::string> directories =
+        SourceDosDirectories(source, mainFile, m_settingsFile);
+    TDriveMap remembered;
+    remembered.Load();
+    const TDriveMap guess = TDriveMap::Guess(pathBytes(m_folder), directories, remembered);
+    // Every drive the catalogue names gets a line, mapped or not (a path
+    // without a drive lies on C:).
+    std::set<char> letters;
+    for (const std::string& directory : directories) {
+        if (const char letter = DosDriveLetter(directory))
+            letters.insert(upCaseChar(letter));
+        else if (!directory.empty() && directory.front() == '\\')
+            letters.insert('C');
+    }
+    for (const auto& [letter, folder] : guess.Entries())
+        letters.insert(letter);
+    m_driveMap->setRowCount(0);
+    for (const char letter : letters) {
+        const int row = m_driveMap->rowCount();
+        m_driveMap->insertRow(row);
+        auto* drive = new QTableWidgetItem(QString(QLatin1Char(letter)) + QLatin1Char(':'));
+        drive->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        m_driveMap->setItem(row, 0, drive);
+        m_driveMap->setItem(row, 1, new QTableWidgetItem(pathString(guess.Folder(letter))));
+    }
+}
+
+TDriveMap TDatabaseimportform::DriveMap() const {
+    TDriveMap map;
+    for (int row = 0; row < m_driveMap->rowCount(); ++row) {
+        const std::string drive = pathBytes(m_driveMap->item(row, 0)->text());
+        const QTableWidgetItem* folder = m_driveMap->item(row, 1);
+        const std::string path = folder ? pathBytes(folder->text().trimmed()) : std::string();
+        if (!drive.empty() && !path.empty())
+            map.Set(drive.front(), path);
+    }
+    map.SetBaseFolder(pathBytes(m_folder));
+    return map;
 }
 
 void TDatabaseimportform::StartImport() {
+    CreateImportColumns(m_document.DetectionTable(), ImportDefinitions(), DataColumnTicks());
+    ApplyColumnRoles(m_document.DetectionTable());
     accept();
 }
 
 void TDatabaseimportform::PrepareImport(int source) {
     m_source = source;
-    setWindowTitle(QString::fromLatin1(SourceTexts(source).caption));
-    SetHelpContext(this, SourceTexts(source).helpContext);
+    const TImportSource importSource = ToSource(source);
+    setWindowTitle(utf8String(WizardCaption(importSource)));
+    SetHelpContext(this, HelpContext(importSource));
+    m_autoSearch->setToolTip(QStringLiteral("search for %1 directory automatically")
+                                 .arg(source == 1   ? QStringLiteral("SGD")
+                                      : source == 2 ? QStringLiteral("SpecBase")
+                                                    : QStringLiteral("Warajevo")));
     static_cast<TFileListFilter*>(m_fileFilter)->Refilter();
     RefreshFoundFiles();
+    // The data columns shown belong to the source last used: another source's
+    // list is filled anew.
+    if (m_pages->currentIndex() == kFoundPage && m_shownSource != m_source)
+        PageChanged();
 }
 
-bool TDatabaseimportform::ImportAccepted(TMergeResult& result) {
-    (void)result;
-    return false;
+TImportRequest TDatabaseimportform::ImportRequest() const {
+    TImportRequest request;
+    request.source = ToSource(m_source);
+    const std::vector<std::string> files = FoundFiles();
+    const std::vector<bool> ticks = FoundFileTicks();
+    for (std::size_t i = 0; i < files.size(); ++i)
+        request.files.push_back({files[i], ticks[i]});
+    request.definitions = ImportDefinitions();
+    request.ticked = DataColumnTicks();
+    request.importNonExisting = m_nonExisting->isChecked();
+    request.settingsFile = m_settingsFile;
+    request.driveMap = DriveMap();
+    return request;
 }
 
-bool TDatabaseimportform::RunImport(int source, TMergeResult& result) {
+TDatabaseImportResult TDatabaseimportform::ImportAccepted() {
+    const TImportRequest request = ImportRequest();
+    // The map the user saw (and perhaps changed) is the one to offer next time.
+    request.driveMap.Save();
+    return RunDatabaseImport(m_document, request, m_progress, UserInterface());
+}
+
+bool TDatabaseimportform::RunImport(int source, TDatabaseImportResult& result) {
     PrepareImport(source);
     if (exec() != QDialog::Accepted)
         return false;
-    return ImportAccepted(result);
+    result = ImportAccepted();
+    return true;
 }

@@ -6,7 +6,7 @@
 // and the drive map of the catalogue's DOS paths. The main window creates it
 // once and keeps it: folder, page and ticks stay between uses.
 
-#include "importers/importmerge.h"
+#include "importers/databaseimport.h"
 
 #include <QDialog>
 
@@ -53,16 +53,18 @@ public:
     ~TDatabaseimportform() override;
 
     // Shows the wizard for source 1 (S.G.D.), 2 (SpecBase) or 3 (Warajevo);
-    // when it closes with "Start import...", runs that source's importer.
-    // False when nothing was imported (closed otherwise, or stopped); result
-    // then holds what the importer reported, if it ran.
-    bool RunImport(int source, TMergeResult& result);
+    // when it closes with "Start import...", runs that source's importer and
+    // gives what it did. False when the wizard was closed otherwise (nothing
+    // imported).
+    bool RunImport(int source, TDatabaseImportResult& result);
 
     // ---- The steps RunImport takes, for the window's tests ----------------
     // Sets caption, help context and source, and refreshes the found files.
     void PrepareImport(int source);
-    // Runs the source's importer on the wizard's current state.
-    bool ImportAccepted(TMergeResult& result);
+    // What the importer reads from the wizard's current state.
+    TImportRequest ImportRequest() const;
+    // Keeps the drive map in the settings and runs the source's importer.
+    TDatabaseImportResult ImportAccepted();
 
     int Source() const { return m_source; }
     // The file list's folder (as selected in the folder tree); setting it
@@ -78,10 +80,21 @@ public:
     // The full paths of the found files, and which are ticked.
     std::vector<std::string> FoundFiles() const;
     std::vector<bool> FoundFileTicks() const;
+    // The data-column list's ticks, one per definition.
+    std::vector<bool> DataColumnTicks() const;
+    // The definitions the import takes (S.G.D.: its fixed ones; else those
+    // read from the table when page 2 was entered).
+    const TColumnDefinitions& ImportDefinitions() const;
+    // The drive map as page 2 shows it (lines without a folder left out).
+    TDriveMap DriveMap() const;
+    // Asks for a drive's folder (the "..." beside the drive map); tests replace it.
+    std::function<QString(const QString& folder)> ChooseDriveFolder;
 
     QTabWidget& Pages() const { return *m_pages; }
     QTreeWidget& FoundFilesList() const { return *m_foundFiles; }
     QListWidget& DataColumnList() const { return *m_dataColumns; }
+    QTableWidget& DriveMapTable() const { return *m_driveMap; }
+    QCheckBox& NonExistingBox() const { return *m_nonExisting; }
     QPushButton& NextButton() const { return *m_next; }
     QPushButton& StartImportButton() const { return *m_startImport; }
 
@@ -91,10 +104,12 @@ private:
     QWidget* CreateFoundPage();
     // The file list filter: main and companion files of the current source.
     bool IsListedFile(const std::string& path) const;
-    // The files of the current folder that the file list shows, by name.
-    std::vector<std::string> ListedFiles() const;
     void RefreshFoundFiles();
     void RefreshButtons();
+    void RefreshButtons(const TSourceFolder& folder);
+    void FillDataColumns(const TColumnDefinitions& definitions);
+    // Shows the drive map guessed for the catalogue of the current folder.
+    void FillDriveMap();
     void FolderSelected(const QModelIndex& index);
     void NextPage();
     void PreviousPage();
@@ -107,6 +122,7 @@ private:
     int m_shownSource = 0; // the source the data-column list was filled for
     QString m_folder;
     std::string m_settingsFile;
+    TColumnDefinitions m_definitions;
     bool m_settingFolder = false;
 
     QTabWidget* m_pages = nullptr;
@@ -122,6 +138,7 @@ private:
     QListWidget* m_dataColumns = nullptr;
     QCheckBox* m_nonExisting = nullptr;
     QTableWidget* m_driveMap = nullptr;
+    QPushButton* m_chooseDriveFolder = nullptr;
     QPushButton* m_previous = nullptr;
     QPushButton* m_startImport = nullptr;
 };
