@@ -600,8 +600,19 @@ void TDatabaseimportform::AutoSearch() {
     const TImportSource source = ToSource(m_source);
     if (source == TImportSource::None)
         return;
+    // The wizard is modal: the progress window must be modal too while it
+    // shows the search, or its stop button could not be reached.
+    auto* progressWindow = dynamic_cast<QWidget*>(&m_progress);
+    const bool makeModal = progressWindow && !progressWindow->isVisible() &&
+                           progressWindow->windowModality() == Qt::NonModal;
+    if (makeModal)
+        progressWindow->setWindowModality(Qt::ApplicationModal);
     SearchProgramFile(SearchRoots(), ProgramFileName(source), m_progress,
                       [this](const std::string& folder) { SetFolder(pathString(folder)); });
+    if (makeModal) {
+        progressWindow->hide();
+        progressWindow->setWindowModality(Qt::NonModal);
+    }
 }
 
 void TDatabaseimportform::NextPage() {
@@ -713,10 +724,6 @@ void TDatabaseimportform::PrepareImport(int source) {
     const TImportSource importSource = ToSource(source);
     setWindowTitle(utf8String(WizardCaption(importSource)));
     SetHelpContext(this, HelpContext(importSource));
-    m_autoSearch->setToolTip(QStringLiteral("search for %1 directory automatically")
-                                 .arg(source == 1   ? QStringLiteral("SGD")
-                                      : source == 2 ? QStringLiteral("SpecBase")
-                                                    : QStringLiteral("Warajevo")));
     static_cast<TFileListFilter*>(m_fileFilter)->Refilter();
     RefreshFoundFiles();
     // The data columns shown belong to the source last used: another source's
