@@ -1,13 +1,13 @@
 #include "importers/drivemap.h"
 
-#include "catalogue/mainsettings.h"
 #include "engine/asciitext.h"
 #include "engine/paths.h"
 #include "engine/saferegistry.h"
 
 #include <map>
 
-const std::string DriveMapKey = SettingsKey + "\\DriveMap";
+// Spelled out: another file's constants may not be set up yet when this one is.
+const std::string DriveMapKey = "Software\\Quendra\\Shelvio\\Settings\\DriveMap";
 
 namespace {
 

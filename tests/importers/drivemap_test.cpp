@@ -1,0 +1,104 @@
+// The drive map: DOS paths of foreign catalogues as paths here, the guess
+// from the catalogue's folder, and the settings it is kept in.
+#include "importers/drivemap.h"
+
+#include "casename.h"
+#include "databaseimporttest.h"
+#include "engine/saferegistry.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+struct LocalCase {
+    std::string name, dosPath, local;
+};
+void PrintTo(const LocalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+const LocalCase kLocalCases[] = {
+    {"DriveAndFolders", "C:\\GAMES\\SPECTRUM\\", "/mnt/c/GAMES/SPECTRUM"},
+    {"LowerCaseDriveLetter", "c:\\games", "/mnt/c/games"},
+    {"DriveRoot", "C:\\", "/mnt/c"},
+    {"DriveAlone", "C:", "/mnt/c"},
+    {"RootedPathIsOnDriveC", "\\GAMES", "/mnt/c/GAMES"},
+    {"RelativePathLiesInTheCatalogueFolder", "GAMES\\JETPAC", "/home/me/sgd/GAMES/JETPAC"},
+    {"UnmappedDriveKeepsItsLetter", "D:\\OLD\\", "D:/OLD"},
+    {"PathOfThisSystemStays", "/home/me/games/", "/home/me/games"},
+    {"DoubleBackslashesAreOneSeparator", "C:\\GAMES\\\\ZX", "/mnt/c/GAMES//ZX"},
+};
+class DriveMapPaths : public ::testing::TestWithParam<LocalCase> {};
+TEST_P(DriveMapPaths, BecomeLocal) {
+    TDriveMap map;
+    map.Set('C', "/mnt/c/");
+    map.SetBaseFolder("/home/me/sgd/");
+    EXPECT_EQ(map.ToLocal(GetParam().dosPath), GetParam().local);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, DriveMapPaths, ::testing::ValuesIn(kLocalCases), CaseName());
+
+TEST(DriveMap, TakesLetterAndFolderFromText) {
+    TDriveMap map;
+    EXPECT_TRUE(map.SetFromText("c=/mnt/c/"));
+    EXPECT_EQ(map.Folder('C'), "/mnt/c");
+    EXPECT_EQ(map.Folder('c'), "/mnt/c");
+    for (const char* bad : {"C=", "CC=/x", "1=/x", "C:/x", ""})
+        EXPECT_FALSE(map.SetFromText(bad)) << bad;
+    EXPECT_EQ(map.Entries().size(), 1u);
+    EXPECT_EQ(DosDriveLetter("d:\\x"), 'D');
+    EXPECT_EQ(DosDriveLetter("\\x"), 0);
+    EXPECT_EQ(DosDriveLetter("1:\\x"), 0);
+}
+
+TEST(DriveMap, IsKeptInTheSettings) {
+    TDriveMap map;
+    map.Set('C', "/mnt/c");
+    map.Set('E', "/media/cd");
+    ASSERT_TRUE(map.Save());
+    TDriveMap read;
+    read.Load();
+    EXPECT_EQ(read, map);
+    map.Remove('E');
+    ASSERT_TRUE(map.Save());
+    read.Load();
+    EXPECT_EQ(read, map) << "a removed letter is gone from the settings";
+    TSafeRegistry registry;
+    ASSERT_TRUE(registry.OpenKeyReadOnly(DriveMapKey));
+    EXPECT_EQ(registry.ReadString("C").value_or(""), "/mnt/c");
+    EXPECT_FALSE(registry.ValueExists("E"));
+}
+
+TEST(DriveMap, IsGuessedFromTheAncestorsOfTheCatalogueFolder) {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    MakeFolder(root + "/dos/Games/Spectrum");
+    MakeFolder(root + "/dos/SGD/a");
+    MakeFolder(root + "/dos/a");
+    MakeFolder(root + "/dos/B");
+    MakeFolder(root + "/alt/GAMES/SPECTRUM");
+    const std::string source = root + "/dos/SGD";
+    const std::vector<std::string> named = {
+        "C:\\GAMES\\SPECTRUM\\", "C:\\UTILS",        "E:\\A", "e:\\b\\",
+        "F:\\NOWHERE",           "\\GAMES\\SPECTRUM"};
+
+    TDriveMap guess = TDriveMap::Guess(source, named);
+    EXPECT_EQ(guess.Folder('C'), root + "/dos") << "the folder under which GAMES\\SPECTRUM exists";
+    EXPECT_EQ(guess.Folder('E'), root + "/dos")
+        << "the ancestor holding both of E's folders beats the nearer one holding one";
+    EXPECT_FALSE(guess.IsMapped('F')) << "nothing found, nothing remembered";
+    EXPECT_EQ(guess.BaseFolder(), source);
+
+    TDriveMap remembered;
+    remembered.Set('C', root + "/alt");
+    remembered.Set('F', "/media/f");
+    remembered.Set('G', "/media/g");
+    guess = TDriveMap::Guess(source, named, remembered);
+    EXPECT_EQ(guess.Folder('C'), root + "/alt") << "a remembered folder that holds them stays";
+    EXPECT_EQ(guess.Folder('F'), "/media/f") << "nothing found: the remembered folder";
+    EXPECT_EQ(guess.Folder('G'), "/media/g") << "letters not named stay";
+
+    remembered.Set('C', root + "/dos/Games");
+    EXPECT_EQ(TDriveMap::Guess(source, named, remembered).Folder('C'), root + "/dos")
+        << "a remembered folder that holds none of them gives way to the guess";
+}
+
+} // namespace

@@ -1,0 +1,444 @@
+// S.G.D. catalogues: lines cut by byte position and converted from code page
+// 437, the codes of a line, sgd.ini, side files, and whole imports of a golden
+// folder made here: a DOS drive copied to a folder whose names differ in
+// letter case from those the catalogue gives.
+#include "importers/sgdimport.h"
+
+#include "casename.h"
+#include "databaseimporttest.h"
+#include "importtesttables.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+struct CodeCase {
+    std::string name;
+    std::string (*convert)(const std::string&);
+    std::string value, expected;
+};
+void PrintTo(const CodeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const CodeCase kCodeCases[] = {
+    {"Memory16", SgdModel, "16", "16k"},
+    {"Memory48And128", SgdModel, "4/1", "48k/128k"},
+    {"MemoryUsr0", SgdModel, "US0", "USR0"},
+    {"MemoryPlus2", SgdModel, "+2", "+2/+2A"},
+    {"MemoryPentagonInAnyCase", SgdModel, "PENTAG", "Pentagon"},
+    {"MemoryUnknownStays", SgdModel, "TK", "TK"},
+    {"MemoryEmpty", SgdModel, "", ""},
+    {"OriginCompilation", SgdOrigin, "C", "Compilation"},
+    {"OriginTypeIn", SgdOrigin, "T", "Type-in"},
+    {"OriginBuggered", SgdOrigin, "B", "Buggered/corrupted"},
+    {"OriginUnknownLetterStays", SgdOrigin, "X", "X"},
+    {"OriginLowerCaseStays", SgdOrigin, "o", "o"},
+    {"OriginEmptyStaysEmpty", SgdOrigin, "", ""},
+    {"EmulatorZero", SgdEmulator, "0", "Z80"},
+    {"EmulatorWarajevo", SgdEmulator, "2", "Warajevo"},
+    {"EmulatorTen", SgdEmulator, "10", "Russian/Yudin"},
+    {"EmulatorElevenStays", SgdEmulator, "11", "11"},
+    {"EmulatorEmptyGivesNothing", SgdEmulator, "", ""},
+    {"EmulatorTextGivesNothing", SgdEmulator, "ab", ""},
+    {"EmulatorMinusTwoStays", SgdEmulator, "-2", "-2"},
+};
+
+class SgdCodes : public ::testing::TestWithParam<CodeCase> {};
+TEST_P(SgdCodes, Translate) {
+    EXPECT_EQ(GetParam().convert(GetParam().value), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, SgdCodes, ::testing::ValuesIn(kCodeCases), CaseName());
+
+TEST(SgdIni, GameDirLinesInAnyCaseWithBlanksRemoved) {
+    QTemporaryDir dir;
+    const std::string ini = dir.filePath("sgd.ini").toStdString();
+    WriteBytes(ini, "[SGD]\r\n gamedir = C:\\GAMES\\SPECTRUM \r\nSOUND=1\r\nGameDir=D:\\Old "
+                    "Games\\\nGAMEDIRX=no\r\n#GAMEDIR=no\rGAMEDIR=\r\n");
+    std::vector<std::string> directories;
+    ASSERT_TRUE(ReadSgdGameDirectories(ini, directories));
+    EXPECT_EQ(directories, (std::vector<std::string>{"C:\\GAMES\\SPECTRUM", "D:\\OldGames\\", ""}));
+    directories.clear();
+    EXPECT_FALSE(ReadSgdGameDirectories(dir.filePath("none.ini").toStdString(), directories));
+    EXPECT_FALSE(ReadSgdGameDirectories(dir.path().toStdString(), directories))
+        << "a folder is no settings file";
+}
+
+// The golden folder: the DOS drive C: copied to $/dos, S.G.D. in C:\SGD, the
+// games in C:\GAMES\SPECTRUM (on disk "Games/Spectrum") with side files.
+class SgdFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root = m_dir.path().toStdString();
+        m_games = m_root + "/dos/Games/Spectrum";
+        m_sgd = m_root + "/dos/SGD";
+        WriteBytes(m_games + "/JetPac.tap", "jetpac");
+        WriteBytes(m_games + "/aticatac.z80", "atic");
+        WriteBytes(m_games + "/Inlays/JETPAC.jpg", "jpeg");
+        WriteBytes(m_games + "/Inlays/jetpac.gif", "gif");
+        WriteBytes(m_games + "/Inlays/ATICATAC.GIF", "gif");
+        WriteBytes(m_games + "/ScrShot/jetpac.SCR", std::string(6912, '\0'));
+        WriteBytes(m_games + "/INFO/JETPAC.SCO", "scores");
+        WriteBytes(m_games + "/INFO/JETPAC.TXT", "text");
+        WriteBytes(m_games + "/INFO/ATICATAC.TXT", "text");
+        WriteBytes(m_sgd + "/SGD.INI", "GAMEDIR=C:\\GAMES\\SPECTRUM\\\r\nGAMEDIR=C:\\UTILS\r\n");
+        MakeFolder(m_root + "/dos/utils");
+        m_map.Set('C', m_root + "/dos");
+    }
+
+    // Jet Pac and Atic Atac exist; the third game is missing, the fourth has a
+    // path index past the GAMEDIR lines; the last line is one byte short.
+    std::string GamesDat() const {
+        return SgdLine({{"Name", "Jet Pac"},
+                        {"Year", "1983"},
+                        {"Publisher", "Ultimate Play The Game"},
+                        {"Memory", "48"},
+                        {"# Players", "1"},
+                        {"Together", "N"},
+                        {"Joysticks", "KS"},
+                        {"PC-Name", "JETPAC.TAP"},
+                        {"Type", "Arcade"},
+                        {"Path index", "  0"},
+                        {"File size", "  16384"},
+                        {"Original screen", "Y"},
+                        {"Origin", "O"},
+                        {"Volume ID", "  12"},
+                        {"Emulator override", " 2"},
+                        {"AY sound", "N"},
+                        {"Multiload", "N"},
+                        {"Language", "ENG"},
+                        {"Score", " 85"},
+                        {"Author", "Chris Stamper, Tim Stamper Caf\x82"}}) +
+               "\r\n" +
+               SgdLine({{"Name", "Atic Atac"},
+                        {"Publisher", std::string(36, '\xB0')},
+                        {"Year", "1983"},
+                        {"Memory", "4/1"},
+                        {"PC-Name", "ATICATAC.Z80"},
+                        {"Path index", "0"},
+                        {"Origin", "X"},
+                        {"Emulator override", "11"}}) +
+               "\r\n" +
+               SgdLine({{"Name", "Missing"},
+                        {"Memory", "TK"},
+                        {"PC-Name", "MISSING.TAP"},
+                        {"Path index", "  0"}}) +
+               "\r\n" +
+               SgdLine({{"Name", "Outside"}, {"PC-Name", "JETPAC.TAP"}, {"Path index", "  2"}}) +
+               "\r\n" + SgdLine({{"Name", "Too short"}, {"PC-Name", "JETPAC.TAP"}}, 249) + "\r\n";
+    }
+
+    TImportRequest Request(bool nonExisting) const {
+        TImportRequest request;
+        request.source = TImportSource::Sgd;
+        request.files = {{m_sgd + "/GAMES.DAT", true}};
+        request.definitions = SgdDefinitions();
+        request.ticked.assign(SgdDefinitions().size(), true);
+        request.importNonExisting = nonExisting;
+        request.settingsFile = m_sgd + "/SGD.INI";
+        request.driveMap = m_map;
+        return request;
+    }
+
+    QTemporaryDir m_dir;
+    std::string m_root, m_games, m_sgd;
+    TDriveMap m_map;
+};
+
+const std::vector<std::string> kAllColumns = {
+    "Game name", "Year",      "Publisher",  "Model",        "Players",    "Together",
+    "Joysticks", "File name", "Game type",  "Directory",    "File size",  "Original screen",
+    "Origin",    "Volume ID", "Emulator",   "AY Sound",     "Multiload",  "Language",
+    "Score",     "Author(s)", "Inlay Card", "Extra Screen", "Extra Info", "Pokes",
+    "Flags"};
+
+TEST_F(SgdFolder, ImportsEveryFieldOfTheExistingGames) {
+    WriteBytes(m_sgd + "/GAMES.DAT", GamesDat());
+    TCatalogueDocument document;
+    TImportRequest request = Request(false);
+    CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
+    TStoppingProgress progress;
+    TScriptedPrompts prompts;
+    const TDatabaseImportResult result = ImportSgd(document, request, progress, prompts);
+    EXPECT_TRUE(prompts.Messages.empty());
+    EXPECT_TRUE(prompts.Questions.empty());
+    EXPECT_EQ(MergeSummary(result.merge), "2 new, 0 updated, 0 unchanged, 0 locked");
+    EXPECT_TRUE(result.selectFirstLine);
+    const std::vector<TRowValues> expected = {
+        {"Jet Pac",
+         "1983",
+         "Ultimate Play The Game",
+         "48k",
+         "1",
+         "N",
+         "KS",
+         "JetPac.tap",
+         "Arcade",
+         m_games,
+         "16384",
+         "Y",
+         "Original",
+         "12",
+         "Warajevo",
+         "N",
+         "N",
+         "ENG",
+         "85",
+         "Chris Stamper, Tim Stamper Caf\xC3\xA9",
+         m_games + "/Inlays/JETPAC.jpg",
+         m_games + "/ScrShot/jetpac.SCR",
+         m_games + "/INFO/JETPAC.SCO",
+         "",
+         "VN"},
+        {"Atic Atac",
+         "1983",
+         [] {
+             std::string shade;
+             for (int i = 0; i < 36; ++i)
+                 shade += "\xE2\x96\x91"; // U+2591, byte B0 of code page 437
+             return shade;
+         }(),
+         "48k/128k",
+         "",
+         "",
+         "",
+         "aticatac.z80",
+         "",
+         m_games,
+         "",
+         "",
+         "X",
+         "",
+         "11",
+         "",
+         "",
+         "",
+         "",
+         "",
+         m_games + "/Inlays/ATICATAC.GIF",
+         "",
+         m_games + "/INFO/ATICATAC.TXT",
+         "",
+         "VN"},
+    };
+    EXPECT_EQ(GamesRows(document, kAllColumns), expected);
+    EXPECT_EQ(FolderPaths(document), std::vector<std::string>{m_games})
+        << "one folder, written without a trailing separator";
+}
+
+TEST_F(SgdFolder, MissingGamesComeOnlyWhenAskedFor) {
+    WriteBytes(m_sgd + "/GAMES.DAT", GamesDat());
+    TCatalogueDocument document;
+    TImportRequest request = Request(true);
+    CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
+    TStoppingProgress progress;
+    TScriptedPrompts prompts;
+    const TDatabaseImportResult result = ImportSgd(document, request, progress, prompts);
+    EXPECT_EQ(MergeSummary(result.merge), "4 new, 0 updated, 0 unchanged, 0 locked")
+        << "the 249-byte line is never read";
+    EXPECT_EQ(GamesRows(document, {"Game name", "Model", "File name", "Directory", "Flags"}),
+              (std::vector<TRowValues>{{"Jet Pac", "48k", "JetPac.tap", m_games, "VN"},
+                                       {"Atic Atac", "48k/128k", "aticatac.z80", m_games, "VN"},
+                                       {"Missing", "TK", "MISSING.TAP", m_games, "IN"},
+                                       {"Outside", "", "JETPAC.TAP", "", "N"}}))
+        << "a missing game's folder is given in its form on disk; without a folder "
+           "there is no location to check";
+}
+
+TEST_F(SgdFolder, SameGamesFromAFolderScanShareTheFolderLine) {
+    WriteBytes(m_sgd + "/GAMES.DAT", GamesDat());
+    TCatalogueDocument document;
+    // The folder as a scan or the folder chooser writes it.
+    FillLines(document, {{m_games, "JetPac.tap", "", "", "Jetpac", ""}});
+    TImportRequest request = Request(false);
+    CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
+    TStoppingProgress progress;
+    TScriptedPrompts prompts;
+    const TDatabaseImportResult result = ImportSgd(document, request, progress, prompts);
+    EXPECT_EQ(MergeSummary(result.merge), "1 new, 1 updated, 0 unchanged, 0 locked");
+    EXPECT_EQ(FolderPaths(document), std::vector<std::string>{m_games});
+    EXPECT_EQ(GamesRows(document, {"Game name", "Flags"}),
+              (std::vector<TRowValues>{{"Jet Pac", "VU"}, {"Atic Atac", "VN"}}));
+}
+
+TEST_F(SgdFolder, WithoutGameDirTheQuestionDecides) {
+    WriteBytes(m_sgd + "/GAMES.DAT", GamesDat());
+    WriteBytes(m_sgd + "/SGD.INI", "[SGD]\r\n");
+    for (const TAnswer answer : {TAnswer::No, TAnswer::Cancel, TAnswer::Yes}) {
+        TCatalogueDocument document;
+        TImportRequest request = Request(true);
+        TStoppingProgress progress;
+        TScriptedPrompts prompts(answer);
+        const TDatabaseImportResult result = ImportSgd(document, request, progress, prompts);
+        ASSERT_EQ(prompts.Questions, std::vector<std::string>{kNoGameDirQuestion});
+        EXPECT_TRUE(prompts.WithCancel);
+        EXPECT_TRUE(prompts.Messages.empty());
+        if (answer != TAnswer::Yes) {
+            EXPECT_EQ(result.merges, 0);
+            EXPECT_FALSE(result.selectFirstLine);
+            continue;
+        }
+        // Every game counts as missing: no folder is known, so "Outside" is
+        // the line of "Jet Pac" (same file name, no folder) again.
+        EXPECT_EQ(MergeSummary(result.merge), "3 new, 1 updated, 0 unchanged, 0 locked");
+        EXPECT_TRUE(result.selectFirstLine);
+    }
+}
+
+TEST_F(SgdFolder, UnreadableFilesAreToldAndTheNextFileFollows) {
+    WriteBytes(m_sgd + "/GAMES.DAT", GamesDat());
+    TCatalogueDocument document;
+    TImportRequest request = Request(false);
+    request.settingsFile = m_sgd + "/GONE.INI";
+    request.files = {{m_sgd + "/GONE.DAT", true}, {m_sgd + "/GAMES.DAT", true}};
+    TStoppingProgress progress;
+    TScriptedPrompts prompts(TAnswer::Yes);
+    const TDatabaseImportResult result = ImportSgd(document, request, progress, prompts);
+    EXPECT_EQ(prompts.Messages, (std::vector<std::string>{kSgdIniError, kDatError}));
+    EXPECT_EQ(prompts.Questions, std::vector<std::string>{kNoGameDirQuestion});
+    EXPECT_EQ(result.merges, 1);
+    EXPECT_EQ(MergeSummary(result.merge), "0 new, 0 updated, 0 unchanged, 0 locked")
+        << "without folders and without missing files, no line is taken";
+}
+
+// Stops the nth operation with the caption at its first position.
+class TStopAt final : public TProgress {
+public:
+    TStopAt(std::string caption, int nth) : m_caption(std::move(caption)), m_file(nth) {}
+    void Start(int, const std::string& caption, bool stoppable) override {
+        EXPECT_TRUE(stoppable);
+        m_reading = caption == m_caption;
+        if (m_reading)
+            ++m_reads;
+        Captions.push_back(caption);
+        ++m_open;
+    }
+    void SetPosition(int) override {}
+    bool Stopped() override { return m_reading && m_reads == m_file; }
+    void Finish() override { --m_open; }
+    std::vector<std::string> Captions;
+    int Open() const { return m_open; }
+
+private:
+    std::string m_caption;
+    int m_file;
+    int m_reads = 0;
+    int m_open = 0;
+    bool m_reading = false;
+};
+
+TEST_F(SgdFolder, AStopWhileReadingSkipsThatFileOnly) {
+    const std::string jetpac = GamesDat().substr(0, 252);
+    const std::string atic = GamesDat().substr(252, 252);
+    WriteBytes(m_sgd + "/A.DAT", jetpac);
+    WriteBytes(m_sgd + "/B.DAT", atic);
+    WriteBytes(m_sgd + "/C.DAT", atic);
+    WriteBytes(m_sgd + "/D.DAT", jetpac);
+    TCatalogueDocument document;
+    TImportRequest request = Request(false);
+    request.files = {{m_sgd + "/A.DAT", true},
+                     {m_sgd + "/B.DAT", true},
+                     {m_sgd + "/C.DAT", false},
+                     {m_sgd + "/D.DAT", true}};
+    TStopAt progress(kImportCaption, 2);
+    TScriptedPrompts prompts;
+    const TDatabaseImportResult result = ImportSgd(document, request, progress, prompts);
+    EXPECT_EQ(progress.Open(), 0) << "every Start is finished";
+    EXPECT_EQ(progress.Captions,
+              (std::vector<std::string>{kImportCaption, kCalculatingImportCaption, kImportCaption,
+                                        kImportCaption, kCalculatingImportCaption}))
+        << "B is read and stopped, C is not ticked, D is read and merged";
+    EXPECT_EQ(result.merges, 2);
+    EXPECT_EQ(GamesRows(document, {"Game name", "Flags"}),
+              (std::vector<TRowValues>{{"Jet Pac", "V"}}))
+        << "D merged the same game again, unchanged";
+}
+
+TEST_F(SgdFolder, AStopOfAMergeEndsTheImport) {
+    WriteBytes(m_sgd + "/A.DAT", GamesDat());
+    WriteBytes(m_sgd + "/B.DAT", GamesDat());
+    TCatalogueDocument document;
+    TImportRequest request = Request(false);
+    request.files = {{m_sgd + "/A.DAT", true}, {m_sgd + "/B.DAT", true}};
+    TStopAt progress(kCalculatingImportCaption, 1);
+    TScriptedPrompts prompts;
+    const TDatabaseImportResult result = ImportSgd(document, request, progress, prompts);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.merges, 1);
+    EXPECT_EQ(MergeSummary(result.merge), "1 new, 0 updated, 0 unchanged, 0 locked")
+        << "the first row is merged, then the merge and the import end";
+    EXPECT_EQ(progress.Captions,
+              (std::vector<std::string>{kImportCaption, kCalculatingImportCaption}));
+}
+
+struct LineCase {
+    std::string name;
+    std::string line;
+    bool gives;
+    std::string row; // with only Name, PC-Name and Path index ticked
+};
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const LineCase kLineCases[] = {
+    {"ExactlyTwoHundredFiftyBytesAreRead",
+     SgdLine({{"Name", "Game"}, {"PC-Name", "A.TAP"}, {"Path index", "0"}}), true,
+     "Game\tA.TAP\tC:/GAMES"},
+    {"TwoHundredFortyNineBytesAreNot",
+     SgdLine({{"Name", "Game"}, {"PC-Name", "A.TAP"}, {"Path index", "0"}}, 249), false, ""},
+    {"LongerLinesAreRead",
+     SgdLine({{"Name", "Game"}, {"PC-Name", "A.TAP"}, {"Path index", "0"}}, 300), true,
+     "Game\tA.TAP\tC:/GAMES"},
+    {"BlanksInsideTheFileNameGo",
+     SgdLine({{"Name", "Game"}, {"PC-Name", "A B .TAP"}, {"Path index", "0"}}), true,
+     "Game\tAB.TAP\tC:/GAMES"},
+    {"AnEmptyFileNameDotIsEmpty", SgdLine({{"Name", "Game"}, {"PC-Name", "    .   "}}), true,
+     "Game\t\t"},
+    {"PathIndexOneIsTheSecondGameDir",
+     SgdLine({{"Name", "Tool"}, {"PC-Name", "T.TAP"}, {"Path index", "  1"}}), true,
+     "Tool\tT.TAP\tC:/UTILS"},
+    {"PathIndexPastTheGameDirsHasNoFolder",
+     SgdLine({{"Name", "Lost"}, {"PC-Name", "L.TAP"}, {"Path index", "  2"}}), true,
+     "Lost\tL.TAP\t"},
+    {"ControlCharactersAreTrimmed", SgdLine({{"Name", "\t Game\x01 "}}), true, "Game\t\t"},
+    {"CodePage437IsConvertedAfterCutting",
+     SgdLine({{"Name", std::string(36, '\x82')}, {"Year", "1984"}}), true,
+     [] {
+         std::string name;
+         for (int i = 0; i < 36; ++i)
+             name += "\xC3\xA9";
+         return name + "\t\t";
+     }()},
+};
+
+class SgdLines : public ::testing::TestWithParam<LineCase> {};
+TEST_P(SgdLines, GiveTheirRow) {
+    TSgdContext context;
+    context.gameDirectories = {"C:\\GAMES\\", "C:\\UTILS"};
+    static const TColumnDefinitions definitions = SgdDefinitions();
+    std::vector<bool> ticked(definitions.size(), false);
+    ticked[0] = ticked[7] = ticked[9] = true;
+    context.definitions = &definitions;
+    context.ticked = &ticked;
+    context.importNonExisting = true; // no drive C here: every game is missing
+    TDriveMap noDrives;
+    context.driveMap = &noDrives;
+    std::string row;
+    EXPECT_EQ(ConvertSgdLine(GetParam().line, context, row), GetParam().gives);
+    EXPECT_EQ(row, GetParam().row);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, SgdLines, ::testing::ValuesIn(kLineCases), CaseName());
+
+TEST_F(SgdFolder, SideFilesAreFoundInTheirFoldersInAnyCase) {
+    EXPECT_EQ(FindSgdSideFile(m_games, "JetPac.tap", "INLAYS", {".JPG", ".GIF"}),
+              m_games + "/Inlays/JETPAC.jpg");
+    EXPECT_EQ(FindSgdSideFile(m_games, "aticatac.z80", "INLAYS", {".JPG", ".GIF"}),
+              m_games + "/Inlays/ATICATAC.GIF")
+        << "the second extension when the first is missing";
+    EXPECT_EQ(FindSgdSideFile(m_games, "JetPac.tap", "POKES", {".POK"}), "");
+    EXPECT_EQ(FindSgdSideFile(m_games, "missing.tap", "INFO", {".SCO", ".TXT"}), "");
+    EXPECT_EQ(FindSgdSideFile("", "JetPac.tap", "INFO", {".SCO"}), "");
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+// Warajevo catalogues: the lookup entries of "addition.dbf" (codes and file
+// entries, by character position) and whole imports of a golden folder.
+#include "importers/warajevoimport.h"
+
+#include "casename.h"
+#include "databaseimporttest.h"
+#include "goldenfolders.h"
+#include "importtesttables.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+std::string Padded(const std::string& text, std::size_t length) {
+    std::string out = text;
+    out.resize(length, ' ');
+    return out;
+}
+
+struct CodeCase {
+    std::string name;
+    char letter;
+    std::string value, expected;
+};
+void PrintTo(const CodeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+const std::vector<std::string> kCodeEntries = {
+    "VARCD  Arcade  ", "VARCDSecond", "JARCDNot a game type", "PULTMUltimate",
+    "VEMPT",           "VABC",        "TARCD     C:\\X"};
+const CodeCase kCodeCases[] = {
+    {"FourCharactersAreLookedUpAndTrimmed", 'V', "ARCD", "Arcade"},
+    {"TheLetterChoosesTheEntries", 'J', "ARCD", "Not a game type"},
+    {"ThreeCharactersAreNotLookedUp", 'V', "ARC", "ARC"},
+    {"AnUnknownCodeStays", 'V', "XXXX", "XXXX"},
+    {"LetterCaseOfTheCodeCounts", 'V', "arcd", "arcd"},
+    {"AnEntryOfFiveCharactersGivesNothing", 'V', "EMPT", ""},
+    {"AnEntryOfFourCharactersIsNoEntry", 'V', "ABC ", "ABC "},
+    {"EmptyStaysEmpty", 'P', "", ""},
+    {"Authors", 'P', "ULTM", "Ultimate"},
+};
+class WarajevoCodes : public ::testing::TestWithParam<CodeCase> {};
+TEST_P(WarajevoCodes, LookUp) {
+    EXPECT_EQ(WarajevoCode(kCodeEntries, GetParam().letter, GetParam().value), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, WarajevoCodes, ::testing::ValuesIn(kCodeCases), CaseName());
+
+struct EntryCase {
+    std::string name;
+    std::vector<std::string> entries;
+    std::string key;
+    TWarajevoFile expected;
+};
+void PrintTo(const EntryCase& c, std::ostream* out) {
+    *out << c.name;
+}
+const std::string kDir = Padded("C:\\GAMES\\ZX", 36);
+const EntryCase kEntryCases[] = {
+    {"TapeEntryGivesStemNumberAndFolder",
+     {"TJETPAC  01" + kDir},
+     "JETPAC  01",
+     {"JETPAC.TAP", "01", "C:\\GAMES\\ZX", ""}},
+    {"SnapshotAndMicrodrive",
+     {"SATIC    02" + kDir, "MMICRO   03" + kDir},
+     "MICRO   03",
+     {"MICRO.MDR", "03", "C:\\GAMES\\ZX", ""}},
+    {"SnapshotEntry",
+     {"SATIC    02" + kDir},
+     "ATIC    02",
+     {"ATIC.Z80", "02", "C:\\GAMES\\ZX", ""}},
+    {"LowerCaseKeyMatches",
+     {"TJETPAC  01" + kDir},
+     "jetpac  01",
+     {"JETPAC.TAP", "01", "C:\\GAMES\\ZX", ""}},
+    {"VolumeIdBetweenParentheses",
+     {"TJETPAC  01" + kDir + "(TAPE 1     )"},
+     "JETPAC  01",
+     {"JETPAC.TAP", "01", "C:\\GAMES\\ZX", "TAPE 1"}},
+    {"NoVolumeWithoutTheClosingParenthesis",
+     {"TJETPAC  01" + kDir + "(TAPE 1     ]"},
+     "JETPAC  01",
+     {"JETPAC.TAP", "01", "C:\\GAMES\\ZX", ""}},
+    {"NoVolumeInFiftyNineCharacters",
+     {"TJETPAC  01" + kDir + "(TAPE 1    "},
+     "JETPAC  01",
+     {"JETPAC.TAP", "01", "C:\\GAMES\\ZX", ""}},
+    {"FortySixCharactersGiveOnlyTheName",
+     {"TJETPAC  01" + Padded("C:\\GAMES\\ZX", 35)},
+     "JETPAC  01",
+     {"JETPAC.TAP", "", "", ""}},
+    {"FortySevenCharactersGiveAll",
+     {"TJETPAC  01" + Padded("C:\\GAMES\\ZX", 35) + "X"},
+     "JETPAC  01",
+     {"JETPAC.TAP", "01", Padded("C:\\GAMES\\ZX", 35) + "X", ""}},
+    {"FullPathEntry",
+     {"OWHOLE   07" + Padded("C:\\GAMES\\ZX\\JetPac.tap", 36)},
+     "WHOLE   07",
+     {"JetPac.tap", "07", "C:\\GAMES\\ZX", ""}},
+    {"FullPathEntryOfFortySixCharactersHasNoName",
+     {"OWHOLE   07" + Padded("C:\\GAMES\\ZX\\JetPac.tap", 35)},
+     "WHOLE   07",
+     {"", "", "", ""}},
+    {"TheFirstOfTwoEntriesWins",
+     {"TJETPAC  01" + kDir, "SJETPAC  01" + Padded("C:\\OTHER", 36)},
+     "JETPAC  01",
+     {"JETPAC.TAP", "01", "C:\\GAMES\\ZX", ""}},
+    {"CodeEntriesAreNoFileEntries",
+     {"VJETPAC  01" + kDir},
+     "JETPAC  01",
+     {"JETPAC  01", "", "", ""}},
+    {"ShortKeyTrimmed", {"TJP        " + kDir}, "JP", {"JP.TAP", "", "C:\\GAMES\\ZX", ""}},
+    {"TenCharactersOrLessAreNoEntry", {"TJETPAC  0"}, "JETPAC  0", {"JETPAC  0", "", "", ""}},
+    {"NoEntryKeepsTheKeyAsName", {"TOTHER   01" + kDir}, "NOKEY", {"NOKEY", "", "", ""}},
+    {"EmptyKey", {"T         " + kDir}, "", {"", "", "", ""}},
+};
+class WarajevoFileEntries : public ::testing::TestWithParam<EntryCase> {};
+TEST_P(WarajevoFileEntries, LookUp) {
+    const TWarajevoFile file = WarajevoFileEntry(GetParam().entries, GetParam().key);
+    EXPECT_EQ(file.fileName, GetParam().expected.fileName);
+    EXPECT_EQ(file.number, GetParam().expected.number);
+    EXPECT_EQ(file.directory, GetParam().expected.directory);
+    EXPECT_EQ(file.volumeId, GetParam().expected.volumeId);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, WarajevoFileEntries, ::testing::ValuesIn(kEntryCases), CaseName());
+
+class WarajevoFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root = m_dir.path().toStdString();
+        m_games = m_root + "/dos/Games/Spectrum";
+    }
+    TImportRequest Request(const std::string& folder, bool nonExisting) {
+        TImportRequest request;
+        request.source = TImportSource::Warajevo;
+        const TSourceFolder found = ExamineSourceFolder(TImportSource::Warajevo, folder);
+        EXPECT_TRUE(found.isSourceFolder);
+        for (const TFoundFile& file : found.mainFiles)
+            request.files.push_back({file.path, true});
+        std::string error;
+        EXPECT_TRUE(DefinitionsFromTable(request.files.at(0).path, WarajevoPredefinitions(),
+                                         request.definitions, error))
+            << error;
+        request.ticked.assign(request.definitions.size(), true);
+        request.importNonExisting = nonExisting;
+        request.driveMap = TDriveMap::Guess(
+            folder, SourceDosDirectories(TImportSource::Warajevo, request.files[0].path, ""));
+        return request;
+    }
+    QTemporaryDir m_dir;
+    std::string m_root, m_games;
+};
+
+const std::vector<std::string> kColumns = {
+    "Game name", "Year",      "Game type", "Language", "Author(s)",    "File name",
+    "#",         "Directory", "Volume ID", "Remarks",  "Unknown data", "Flags"};
+
+TEST_F(WarajevoFolder, TheWriterIsReadAlikeByPythonDbf) {
+    const std::string folder = MakeWarajevoFolder(m_root);
+    if (!HavePythonDbf())
+        GTEST_SKIP() << "python3-dbf is not installed";
+    const std::string lines = PythonDbfRecords(folder + "/Addition.dbf");
+    EXPECT_EQ(lines.substr(0, lines.find('\n', lines.find('\n', lines.find('\n') + 1) + 1) + 1),
+              "VARCDArcade\nJENGLEnglish\nPULTMUltimate Play The Game\n");
+    std::vector<std::string> entries;
+    std::string error;
+    ASSERT_TRUE(ReadWarajevoEntries(folder + "/Addition.dbf", entries, error)) << error;
+    std::string ours;
+    for (const std::string& entry : entries)
+        ours += entry + "\n";
+    EXPECT_EQ(ours, lines);
+    const std::string software = PythonDbfRecords(folder + "/SOFTWARE.DBF");
+    EXPECT_EQ(software.substr(0, software.find('\n') + 1),
+              "Jet Pac\t1983\tARCD\tENGL\tULTM\tJETPAC  01\tUltimate's first\t7\n");
+}
+
+TEST_F(WarajevoFolder, ImportsTheFilesTheEntriesName) {
+    const std::string folder = MakeWarajevoFolder(m_root);
+    TImportRequest request = Request(folder, false);
+    EXPECT_EQ(request.driveMap.Folder('C'), m_root + "/dos");
+    EXPECT_EQ(BuildDestinationList(request.definitions, request.ticked),
+              "Game name|Year|Game type|Language|Author(s)|File name|#|Directory|Volume "
+              "ID|Remarks|Unknown data");
+    TCatalogueDocument document;
+    CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
+    TStoppingProgress progress;
+    TScriptedPrompts prompts;
+    const TDatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
+    EXPECT_TRUE(prompts.Messages.empty());
+    EXPECT_EQ(MergeSummary(result.merge), "4 new, 0 updated, 0 unchanged, 0 locked");
+    EXPECT_EQ(GamesRows(document, kColumns),
+              (std::vector<TRowValues>{{"Jet Pac", "1983", "Arcade", "English",
+                                        "Ultimate Play The Game", "JetPac.tap", "01", m_games,
+                                        "TAPE 1", "Ultimate's first", "7", "VN"},
+                                       {"Atic Atac", "1983", "ARC", "SRB", "XXXX", "aticatac.z80",
+                                        "02", m_games, "DISK 2", "", "", "VN"},
+                                       {"Micro", "1985", "arcd", "English", "PULT", "Micro.mdr",
+                                        "04", m_games, "CARTRIDGE1", "", "", "VN"},
+                                       {"Full path", "1984", "Arcade", "", "", "JetPac.tap", "05",
+                                        m_games, "CD 1", "", "", "VN"}}));
+    EXPECT_EQ(FolderPaths(document), std::vector<std::string>{m_games});
+}
+
+TEST_F(WarajevoFolder, EntriesWithoutAFileComeWhenAskedFor) {
+    const std::string folder = MakeWarajevoFolder(m_root);
+    TImportRequest request = Request(folder, true);
+    TCatalogueDocument document;
+    CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
+    TStoppingProgress progress;
+    TScriptedPrompts prompts;
+    const TDatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
+    EXPECT_EQ(MergeSummary(result.merge), "6 new, 0 updated, 0 unchanged, 0 locked");
+    const std::vector<TRowValues> rows =
+        GamesRows(document, {"Game name", "File name", "#", "Directory", "Volume ID", "Flags"});
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[4], (TRowValues{"Short", "SHORT.TAP", "", "", "", "N"}));
+    EXPECT_EQ(rows[5], (TRowValues{"No entry", "NOKEY", "", "", "", "N"}));
+}
+
+TEST_F(WarajevoFolder, WithoutAdditionNothingIsImported) {
+    const std::string folder = MakeWarajevoFolder(m_root, false);
+    TImportRequest request;
+    request.source = TImportSource::Warajevo;
+    request.files = {{folder + "/SOFTWARE.DBF", true}};
+    request.definitions = WarajevoPredefinitions();
+    request.ticked.assign(request.definitions.size(), true);
+    TCatalogueDocument document;
+    TStoppingProgress progress;
+    TScriptedPrompts prompts;
+    const TDatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
+    EXPECT_EQ(prompts.Messages, std::vector<std::string>{kAdditionError});
+    EXPECT_EQ(result.merges, 0);
+    EXPECT_EQ(progress.Starts, 0);
+
+    WriteBytes(folder + "/ADDITION.DBF", "\x03 broken");
+    prompts.Messages.clear();
+    EXPECT_EQ(ImportWarajevo(document, request, progress, prompts).merges, 0);
+    EXPECT_EQ(prompts.Messages, std::vector<std::string>{kAdditionError});
+}
+
+TEST_F(WarajevoFolder, AStopDropsEveryRow) {
+    const std::string folder = MakeWarajevoFolder(m_root);
+    TImportRequest request = Request(folder, false);
+    TCatalogueDocument document;
+    TStoppingProgress progress(3);
+    TScriptedPrompts prompts;
+    const TDatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.merges, 0);
+    EXPECT_EQ(progress.Starts, 2) << "the lookup entries, then the records";
+    EXPECT_EQ(progress.Finishes, 2);
+    EXPECT_EQ(progress.Positions, (std::vector<int>{1, 2, 3}));
+    TCatalogueDocument fresh;
+    EXPECT_EQ(GamesRows(document, {"ID", "Game name"}), GamesRows(fresh, {"ID", "Game name"}))
+        << "nothing merged";
+}
+
+} // namespace
