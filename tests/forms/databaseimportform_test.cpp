@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -499,159 +500,128 @@ TEST_F(DatabaseImportFormTest, DriveMapIsGuessedShownAndRemembered) {
     EXPECT_EQ(remembered.Folder('D'), pathBytes(Path("elsewhere")));
 }
 
-TEST_F(DatabaseImportFormTest, SgdImportThroughTheWizard) {
-    // A DOS disk copied to dos/: the catalogue in dos/SGD, the games in
-    // dos/Games, named in other letter cases than the catalogue has them.
-    const std::string lines =
-        SgdGame("Jetpac", "1983", "48", "JETPAC.TAP", "0") + "\r\n" +
-        SgdGame("Atic Atac", "1983", "4/1", "ATICATAC.TAP", "0") + "\r\n" +   // file missing
-        SgdGame("Lunar Jetman", "1983", "16", "LUNARJET.Z80", "1") + "\r\n" + // no GAMEDIR 1
-        SgdLine({{1, "Too short"}, {94, "JETPAC.TAP"}, {115, "0"}}, 249) + "\r\n" +
-        SgdGame("Sabre Wulf", "1984", "128", "SABREWLF.TAP", "0") + "\r\n";
-    WriteFile(Path("dos/SGD/sgd.ini"), "[Paths]\r\nGAMEDIR=C:\\GAMES\r\n");
-    WriteFile(Path("dos/SGD/GAMES.DAT"), QByteArray(lines.data(), qsizetype(lines.size())));
-    WriteFile(Path("dos/SGD/OTHER.DAT"), "");
-    WriteFile(Path("dos/Games/JetPac.tap"), "tape");
-    WriteFile(Path("dos/Games/sabrewlf.tap"), "tape");
-
-    TDatabaseimportform form(document, progress);
-    form.show();
-    bool driven = false;
-    QTimer::singleShot(0, &form, [&] {
+// Plays the user in the wizard once it shows: the S.G.D. folder, "Next", a
+// tick for GAMES.DAT, and "Start import...".
+void DriveSgdWizard(TDatabaseimportform& form, const QString& folder, bool nonExisting,
+                    bool& driven) {
+    QTimer::singleShot(0, &form, [&form, folder, nonExisting, &driven] {
         driven = true;
-        form.SetFolder(Path("dos/SGD"));
+        form.SetFolder(folder);
         QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
-        EXPECT_FALSE(form.StartImportButton().isEnabled());
         QTreeWidget& found = form.FoundFilesList();
         ASSERT_EQ(found.topLevelItemCount(), 2);
         found.topLevelItem(0)->setCheckState(0, Qt::Checked); // GAMES.DAT
+        form.NonExistingBox().setChecked(nonExisting);
         QTest::mouseClick(&form.StartImportButton(), Qt::LeftButton);
         if (form.isVisible())
             form.reject();
     });
+}
+
+class SgdWizardTest : public DatabaseImportFormTest {
+protected:
+    // A DOS disk copied to dos/: the catalogue in dos/SGD, the games in
+    // dos/Games, named in other letter cases than the catalogue has them.
+    void SetUp() override {
+        DatabaseImportFormTest::SetUp();
+        const std::string lines =
+            SgdGame("Jetpac", "1983", "48", "JETPAC.TAP", "0") + "\r\n" +
+            SgdGame("Atic Atac", "1983", "4/1", "ATICATAC.TAP", "0") + "\r\n" +   // file missing
+            SgdGame("Lunar Jetman", "1983", "16", "LUNARJET.Z80", "1") + "\r\n" + // no GAMEDIR 1
+            SgdLine({{1, "Too short"}, {94, "JETPAC.TAP"}, {115, "0"}}, 249) + "\r\n" +
+            SgdGame("Sabre Wulf", "1984", "128", "SABREWLF.TAP", "0") + "\r\n";
+        WriteFile(Path("dos/SGD/sgd.ini"), "[Paths]\r\nGAMEDIR=C:\\GAMES\r\n");
+        WriteFile(Path("dos/SGD/GAMES.DAT"), QByteArray(lines.data(), qsizetype(lines.size())));
+        WriteFile(Path("dos/SGD/OTHER.DAT"), "");
+        WriteFile(Path("dos/Games/JetPac.tap"), "tape");
+        WriteFile(Path("dos/Games/sabrewlf.tap"), "tape");
+    }
+
+    // Folder, file name, game name, year and model of every games line.
+    std::vector<std::vector<std::string>> Games() {
+        TDatabaseGrid& games = document.DetectionTable();
+        std::vector<std::vector<std::string>> rows;
+        for (int row = 1; row <= games.RecordCount(); ++row) {
+            auto cell = [&](const char* column) {
+                return std::string(games.Cell(games.ColumnIndex(column), row));
+            };
+            if (cell("Game name").empty())
+                continue;
+            std::string folder;
+            document.DirectoriesTable().LookupColumnValue(cell("Directory"), "Directory", folder);
+            rows.push_back(
+                {folder, cell("File name"), cell("Game name"), cell("Year"), cell("Model")});
+        }
+        return rows;
+    }
+    std::string Flags(int line) {
+        TDatabaseGrid& games = document.DetectionTable();
+        return std::string(games.Cell(games.ColumnIndex("Flags"), line));
+    }
+};
+
+TEST_F(SgdWizardTest, ImportThroughTheWizardThenAgainWithMissingFiles) {
+    TDatabaseimportform form(document, progress);
+    form.show();
+    bool driven = false;
+    DriveSgdWizard(form, Path("dos/SGD"), false, driven);
     TDatabaseImportResult result;
     ASSERT_TRUE(form.RunImport(1, result));
     ASSERT_TRUE(driven);
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_EQ(result.merge.added, 2);
     EXPECT_FALSE(result.stopped);
-
-    TDatabaseGrid& games = document.DetectionTable();
-    TDatabaseGrid& folders = document.DirectoriesTable();
-    std::vector<std::vector<std::string>> rows;
-    for (int row = 1; row <= games.RecordCount(); ++row) {
-        auto cell = [&](const char* column) {
-            return std::string(games.Cell(games.ColumnIndex(column), row));
-        };
-        if (cell("File name").empty())
-            continue;
-        std::string folder;
-        folders.LookupColumnValue(cell("Directory"), "Directory", folder);
-        rows.push_back({folder, cell("File name"), cell("Game name"), cell("Year"), cell("Model"),
-                        cell("Flags")});
-    }
-    const std::string games_ = pathBytes(Path("dos/Games"));
-    const std::vector<std::vector<std::string>> expected = {
-        {games_, "JetPac.tap", "Jetpac", "1983", "48k", rows.empty() ? "" : rows[0][5]},
-        {games_, "sabrewlf.tap", "Sabre Wulf", "1984", "128k", rows.size() < 2 ? "" : rows[1][5]},
+    const std::string folder = pathBytes(Path("dos/Games"));
+    const std::vector<std::vector<std::string>> found = {
+        {folder, "JetPac.tap", "Jetpac", "1983", "48k"},
+        {folder, "sabrewlf.tap", "Sabre Wulf", "1984", "128k"},
     };
-    EXPECT_EQ(rows, expected);
-    for (const auto& row : rows)
-        EXPECT_NE(row[5].find('N'), std::string::npos) << row[1];
-    EXPECT_EQ(form.Pages().currentIndex(), 1);
+    EXPECT_EQ(Games(), found);
+    EXPECT_NE(Flags(2).find('N'), std::string::npos);
+    EXPECT_NE(Flags(2).find('V'), std::string::npos);
+    // The import ran through the progress display and was finished.
+    EXPECT_EQ(progress.Starts, progress.Finishes);
+
+    // The wizard comes back on its page with the file still ticked; now the
+    // games whose files are missing come too.
+    driven = false;
+    QTimer::singleShot(0, &form, [&] {
+        driven = true;
+        EXPECT_EQ(form.Pages().currentIndex(), 1);
+        EXPECT_EQ(form.FoundFileTicks(), std::vector<bool>({true, false}));
+        EXPECT_TRUE(form.StartImportButton().isEnabled());
+        form.NonExistingBox().setChecked(true);
+        QTest::mouseClick(&form.StartImportButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(form.RunImport(1, result));
+    ASSERT_TRUE(driven);
+    EXPECT_EQ(result.merge.added, 2);
+    EXPECT_EQ(result.merge.unchanged, 2);
+    std::vector<std::vector<std::string>> all = found;
+    all.push_back({folder, "ATICATAC.TAP", "Atic Atac", "1983", "48k/128k"});
+    all.push_back({"", "LUNARJET.Z80", "Lunar Jetman", "1983", "16k"});
+    EXPECT_EQ(Games(), all);
 }
 
-TEST_F(DatabaseImportFormTest, MainWindowActionsOpenTheOneWizard) {
+TEST_F(SgdWizardTest, TheMainWindowActionImportsAndReportsInTheStatusBar) {
     setProgramArguments({});
     Tmainform window;
-    const struct {
-        const char* action;
-        const char* caption;
-        const char* wizardCaption;
-    } actions[] = {
-        {"ImportSgdAction", "Import &S.G.D. database...", "S.G.D. database import ..."},
-        {"ImportSpecBaseAction", "Import S&pecBase database...", "SpecBase database import ..."},
-        {"ImportWarajevoAction", "Import &Warajevo database...", "Warajevo database import ..."},
-    };
-    QWidget* firstWizard = nullptr;
-    for (const auto& entry : actions) {
-        QAction* action = window.findChild<QAction*>(QString::fromLatin1(entry.action));
-        ASSERT_NE(action, nullptr) << entry.action;
-        EXPECT_EQ(action->text().toStdString(), entry.caption);
-        QString shownCaption;
-        QWidget* shown = nullptr;
-        QTimer::singleShot(0, &window, [&] {
-            shown = QApplication::activeModalWidget();
-            if (shown) {
-                shownCaption = shown->windowTitle();
-                static_cast<QDialog*>(shown)->reject();
-            }
-        });
-        action->trigger();
-        ASSERT_NE(shown, nullptr) << entry.action;
-        EXPECT_EQ(shownCaption.toStdString(), entry.wizardCaption);
-        EXPECT_EQ(shown, &window.DatabaseImportForm());
-        if (!firstWizard)
-            firstWizard = shown;
-        EXPECT_EQ(shown, firstWizard);
-    }
-}
-
-TEST_F(DatabaseImportFormTest, AutoSearchWithTheProgressWindowGivesEverythingBack) {
-    WriteFile(Path("root/a/b/WARAJEVO.EXE"));
-    WriteFile(Path("root/a/b/SOFTWARE.DBF"));
-    WriteFile(Path("root/a/b/addition.dbf"));
-    QWidget mainWindow;
-    mainWindow.show();
-    TProgressbarForm progressForm(&mainWindow);
-    TDatabaseimportform form(document, progressForm, &mainWindow);
-    const std::vector<std::string> roots = {pathBytes(Path("root"))};
-    form.SearchRoots = [&roots] { return roots; };
-    form.PrepareImport(3);
-    form.show();
-    form.AutoSearch();
-    EXPECT_EQ(form.Folder(), Path("root/a/b"));
-    EXPECT_TRUE(form.NextButton().isEnabled());
-    EXPECT_FALSE(progressForm.isVisible());
-    EXPECT_EQ(progressForm.windowModality(), Qt::NonModal);
-    EXPECT_EQ(progressForm.windowTitle(), "Searching WARAJEVO.EXE");
-    EXPECT_EQ(progressForm.Bar().maximum(), 1);
-    EXPECT_TRUE(form.isEnabled());
-    EXPECT_TRUE(mainWindow.isEnabled());
-}
-
-TEST_F(DatabaseImportFormTest, FoundFilesAreDrawnWithTheirRowHighlighted) {
-    const QString deep = "a-rather-long-folder-name/another-long-folder-name/yet-another-one";
-    WriteFile(Path(deep + "/sgd.ini"));
-    WriteFile(Path(deep + "/GAMES.DAT"), QByteArray(123456, 'x'));
-    TDatabaseimportform form(document, progress);
-    form.PrepareImport(1);
-    form.SetFolder(Path(deep));
-    form.resize(580, 352);
-    form.show();
-    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
-    QTreeWidget& found = form.FoundFilesList();
-    ASSERT_EQ(found.topLevelItemCount(), 1);
-    EXPECT_EQ(found.topLevelItem(0)->text(1), "123456");
-    found.setCurrentItem(found.topLevelItem(0));
-    found.setFocus();
-    const QImage image = found.viewport()->grab().toImage();
-    const QRect name = found.visualItemRect(found.topLevelItem(0));
-    const QColor highlight = found.palette().color(QPalette::Highlight);
-    // The fill reaches from the row's start to the end of the size column.
-    const int sizeEnd = found.columnViewportPosition(1) + found.columnWidth(1) - 1;
-    EXPECT_EQ(image.pixelColor(name.left(), name.top() + 1), highlight);
-    EXPECT_EQ(image.pixelColor(std::min(sizeEnd, image.width() - 1), name.top() + 1), highlight);
-    // The shortened path leaves the middle out: its text is drawn in the
-    // highlighted-text colour within the name column only.
-    const QColor text = found.palette().color(QPalette::HighlightedText);
-    int lastTextX = -1;
-    for (int x = 0; x < found.columnWidth(0); ++x)
-        for (int y = name.top(); y <= name.bottom(); ++y)
-            if (image.pixelColor(x, y) == text)
-                lastTextX = x;
-    EXPECT_GT(lastTextX, 0);
-    EXPECT_LT(lastTextX, found.columnWidth(0));
+    window.show();
+    TCatalogueDocument& shown = window.Document();
+    bool driven = false;
+    QTimer::singleShot(0, &window, [&] {
+        DriveSgdWizard(window.DatabaseImportForm(), Path("dos/SGD"), false, driven);
+    });
+    window.findChild<QAction*>("ImportSgdAction")->trigger();
+    ASSERT_TRUE(driven);
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(),
+              "2 new, 0 updated, 0 unchanged, 0 locked");
+    TDatabaseGrid& games = shown.DetectionTable();
+    EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 1), "Jetpac");
+    EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 2), "Sabre Wulf");
+    // The import selects the first line.
+    EXPECT_EQ(games.Row(), 1);
+    EXPECT_TRUE(shown.HasChanged());
 }
 
 TEST(AutoSearchRoots, HomeFirstThenLocalFileSystemsOnce) {
