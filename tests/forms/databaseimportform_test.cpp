@@ -627,7 +627,7 @@ TEST_F(SgdWizardTest, TheMainWindowActionImportsAndReportsInTheStatusBar) {
 TEST(AutoSearchRoots, HomeFirstThenLocalFileSystemsOnce) {
     const std::vector<std::string> roots = AutoSearchRoots();
     ASSERT_FALSE(roots.empty());
-    EXPECT_EQ(roots.front(), pathBytes(QDir::cleanPath(QDir::homePath())));
+    EXPECT_EQ(roots.front(), pathBytes(QFileInfo(QDir::homePath()).canonicalFilePath()));
     for (const std::string& root : roots) {
         EXPECT_NE(root, "/proc");
         EXPECT_NE(root, "/sys");

@@ -107,8 +107,8 @@ public:
         if (!IsDirectory(root, &device))
             return 0;
         int count = 0;
-        ForEachEntry(root, [&](const std::string& path, const char*) {
-            if (IsSearchedFolder(root, path, device))
+        ForEachEntry(root, [&](const std::string& path, const char*, bool maybeFolder) {
+            if (maybeFolder && IsSearchedFolder(path, device))
                 ++count;
             return true;
         });
@@ -120,7 +120,7 @@ public:
         dev_t device{};
         if (!IsDirectory(root, &device))
             return TSearchEnd::Done;
-        return Search(root, root, device, true);
+        return Search(root, device, true);
     }
 
     std::string lastFound;
@@ -134,27 +134,26 @@ private:
             const char* name = entry->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
                 continue;
-            if (!visit(JoinPath(folder, name), name))
+            // Only a folder or an entry of unknown type needs a look at its status.
+            const bool maybeFolder = entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN;
+            if (!visit(JoinPath(folder, name), name, maybeFolder))
                 break;
         }
         ::closedir(dir);
     }
 
-    bool IsSearchedFolder(const std::string& root, const std::string& path, dev_t device) {
+    bool IsSearchedFolder(const std::string& path, dev_t device) const {
         dev_t entryDevice{};
         if (!IsDirectory(path, &entryDevice) || entryDevice != device)
             return false;
-        for (const std::string& other : m_roots)
-            if (other != root && other == path)
-                return false;
-        return true;
+        // The other roots are searched on their own.
+        return std::find(m_roots.begin(), m_roots.end(), path) == m_roots.end();
     }
 
-    TSearchEnd Search(const std::string& root, const std::string& folder, dev_t device,
-                      bool atRoot) {
+    TSearchEnd Search(const std::string& folder, dev_t device, bool atRoot) {
         TSearchEnd end = TSearchEnd::Done;
-        ForEachEntry(folder, [&](const std::string& path, const char* name) {
-            if (IsSearchedFolder(root, path, device)) {
+        ForEachEntry(folder, [&](const std::string& path, const char* name, bool maybeFolder) {
+            if (maybeFolder && IsSearchedFolder(path, device)) {
                 if (atRoot)
                     ++m_counter;
                 // Deep folders let the window repaint and the stop button act too.
@@ -163,7 +162,7 @@ private:
                     end = TSearchEnd::Stopped;
                     return false;
                 }
-                end = Search(root, path, device, false);
+                end = Search(path, device, false);
                 return end == TSearchEnd::Done;
             }
             if (sameTextAscii(name, m_fileName) && !IsDirectory(path)) {
@@ -273,7 +272,10 @@ std::vector<std::string> AutoSearchRoots() {
     auto add = [&roots](const QString& path) {
         if (path.isEmpty())
             return;
-        const std::string root = WithoutTrailingSlash(pathBytes(QDir::cleanPath(path)));
+        // The real folder, so that a home reached through a link is still searched.
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        const std::string root = WithoutTrailingSlash(
+            pathBytes(canonical.isEmpty() ? QDir::cleanPath(path) : canonical));
         if (IsDirectory(root) && std::find(roots.begin(), roots.end(), root) == roots.end())
             roots.push_back(root);
     };
