@@ -468,6 +468,12 @@ TEST_F(DatabaseImportFormTest, AnotherSourceFillsTheDataColumnsAnew) {
     EXPECT_EQ(form.Pages().currentIndex(), 1);
     ASSERT_EQ(form.DataColumnList().count(), 2);
     EXPECT_EQ(form.DataColumnList().item(0)->text(), "FILENAME (File name)");
+    // A source this folder does not hold goes back to page 1.
+    form.PrepareImport(3);
+    EXPECT_EQ(form.Pages().currentIndex(), 0);
+    EXPECT_FALSE(form.Pages().isTabVisible(1));
+    EXPECT_FALSE(form.NextButton().isEnabled());
+    EXPECT_EQ(form.FoundFilesList().topLevelItemCount(), 0);
 }
 
 TEST_F(DatabaseImportFormTest, DriveMapIsGuessedShownAndRemembered) {
