@@ -630,6 +630,99 @@ TEST_F(SgdWizardTest, TheMainWindowActionImportsAndReportsInTheStatusBar) {
     EXPECT_TRUE(shown.HasChanged());
 }
 
+TEST_F(DatabaseImportFormTest, MainWindowActionsOpenTheOneWizard) {
+    setProgramArguments({});
+    Tmainform window;
+    const struct {
+        const char* action;
+        const char* caption;
+        const char* wizardCaption;
+    } actions[] = {
+        {"ImportSgdAction", "Import &S.G.D. database...", "S.G.D. database import ..."},
+        {"ImportSpecBaseAction", "Import S&pecBase database...", "SpecBase database import ..."},
+        {"ImportWarajevoAction", "Import &Warajevo database...", "Warajevo database import ..."},
+    };
+    QWidget* firstWizard = nullptr;
+    for (const auto& entry : actions) {
+        QAction* action = window.findChild<QAction*>(QString::fromLatin1(entry.action));
+        ASSERT_NE(action, nullptr) << entry.action;
+        EXPECT_EQ(action->text().toStdString(), entry.caption);
+        QString shownCaption;
+        QWidget* shown = nullptr;
+        QTimer::singleShot(0, &window, [&] {
+            shown = QApplication::activeModalWidget();
+            if (shown) {
+                shownCaption = shown->windowTitle();
+                static_cast<QDialog*>(shown)->reject();
+            }
+        });
+        action->trigger();
+        ASSERT_NE(shown, nullptr) << entry.action;
+        EXPECT_EQ(shownCaption.toStdString(), entry.wizardCaption);
+        EXPECT_EQ(shown, &window.DatabaseImportForm());
+        if (!firstWizard)
+            firstWizard = shown;
+        EXPECT_EQ(shown, firstWizard);
+    }
+}
+
+TEST_F(DatabaseImportFormTest, AutoSearchWithTheProgressWindowGivesEverythingBack) {
+    WriteFile(Path("root/a/b/WARAJEVO.EXE"));
+    WriteFile(Path("root/a/b/SOFTWARE.DBF"));
+    WriteFile(Path("root/a/b/addition.dbf"));
+    QWidget mainWindow;
+    mainWindow.show();
+    TProgressbarForm progressForm(&mainWindow);
+    TDatabaseimportform form(document, progressForm, &mainWindow);
+    const std::vector<std::string> roots = {pathBytes(Path("root"))};
+    form.SearchRoots = [&roots] { return roots; };
+    form.PrepareImport(3);
+    form.show();
+    form.AutoSearch();
+    EXPECT_EQ(form.Folder(), Path("root/a/b"));
+    EXPECT_TRUE(form.NextButton().isEnabled());
+    EXPECT_FALSE(progressForm.isVisible());
+    EXPECT_EQ(progressForm.windowModality(), Qt::NonModal);
+    EXPECT_EQ(progressForm.windowTitle(), "Searching WARAJEVO.EXE");
+    EXPECT_EQ(progressForm.Bar().maximum(), 1);
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_TRUE(mainWindow.isEnabled());
+}
+
+TEST_F(DatabaseImportFormTest, FoundFilesAreDrawnWithTheirRowHighlighted) {
+    const QString deep = "a-rather-long-folder-name/another-long-folder-name/yet-another-one";
+    WriteFile(Path(deep + "/sgd.ini"));
+    WriteFile(Path(deep + "/GAMES.DAT"), QByteArray(123456, 'x'));
+    TDatabaseimportform form(document, progress);
+    form.PrepareImport(1);
+    form.SetFolder(Path(deep));
+    form.resize(580, 352);
+    form.show();
+    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    QTreeWidget& found = form.FoundFilesList();
+    ASSERT_EQ(found.topLevelItemCount(), 1);
+    EXPECT_EQ(found.topLevelItem(0)->text(1), "123456");
+    found.setCurrentItem(found.topLevelItem(0));
+    found.setFocus();
+    const QImage image = found.viewport()->grab().toImage();
+    const QRect name = found.visualItemRect(found.topLevelItem(0));
+    const QColor highlight = found.palette().color(QPalette::Highlight);
+    // The fill reaches from the row's start to the end of the size column.
+    const int sizeEnd = found.columnViewportPosition(1) + found.columnWidth(1) - 1;
+    EXPECT_EQ(image.pixelColor(name.left(), name.top() + 1), highlight);
+    EXPECT_EQ(image.pixelColor(std::min(sizeEnd, image.width() - 1), name.top() + 1), highlight);
+    // The shortened path leaves the middle out: its text is drawn in the
+    // highlighted-text colour within the name column only.
+    const QColor text = found.palette().color(QPalette::HighlightedText);
+    int lastTextX = -1;
+    for (int x = 0; x < found.columnWidth(0); ++x)
+        for (int y = name.top(); y <= name.bottom(); ++y)
+            if (image.pixelColor(x, y) == text)
+                lastTextX = x;
+    EXPECT_GT(lastTextX, 0);
+    EXPECT_LT(lastTextX, found.columnWidth(0));
+}
+
 TEST(AutoSearchRoots, HomeFirstThenLocalFileSystemsOnce) {
     const std::vector<std::string> roots = AutoSearchRoots();
     ASSERT_FALSE(roots.empty());
