@@ -312,8 +312,10 @@ std::string SearchProgramFile(const std::vector<std::string>& roots, const std::
 
 TDatabaseimportform::TDatabaseimportform(TCatalogueDocument& document, TProgress& progress,
                                          QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), m_document(document),
-      m_progress(progress) {
+    // Modal, it stays above the main window anyway; not kept above every
+    // window, so that the message boxes of the import core (parented to the
+    // main window) can never hide behind it.
+    : QDialog(parent, Qt::Dialog), m_document(document), m_progress(progress) {
     setObjectName(QStringLiteral("Databaseimportform"));
     setWindowTitle(QStringLiteral("Database import ..."));
     SearchRoots = [] { return AutoSearchRoots(); };
