@@ -36,6 +36,8 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+
 namespace {
 
 // Records every operation of the progress display; stops once a stoppable
@@ -687,6 +689,33 @@ TEST_F(DatabaseImportFormTest, AutoSearchWithTheProgressWindowGivesEverythingBac
     EXPECT_EQ(progressForm.Bar().maximum(), 1);
     EXPECT_TRUE(form.isEnabled());
     EXPECT_TRUE(mainWindow.isEnabled());
+}
+
+TEST_F(DatabaseImportFormTest, EveryWindowOfTheMainWindowIsEnabledAfterASearch) {
+    // The wizard and the other dialogs belong to the main window; a search
+    // disables them all while it runs and must give each its state back,
+    // whatever order the windows are listed in.
+    WriteFile(Path("root/a/SGD.EXE"));
+    QWidget mainWindow;
+    mainWindow.show();
+    TProgressbarForm progressForm(&mainWindow);
+    std::vector<std::unique_ptr<QDialog>> dialogs;
+    for (int i = 0; i < 12; ++i)
+        dialogs.push_back(std::make_unique<QDialog>(&mainWindow));
+    auto disabled = std::make_unique<QDialog>(&mainWindow);
+    disabled->setEnabled(false);
+    TDatabaseimportform form(document, progressForm, &mainWindow);
+    const std::vector<std::string> roots = {pathBytes(Path("root"))};
+    form.SearchRoots = [&roots] { return roots; };
+    form.PrepareImport(1);
+    form.show();
+    form.AutoSearch();
+    EXPECT_EQ(form.Folder(), Path("root/a"));
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_TRUE(mainWindow.isEnabled());
+    for (const auto& dialog : dialogs)
+        EXPECT_TRUE(dialog->isEnabled());
+    EXPECT_FALSE(disabled->isEnabled());
 }
 
 TEST_F(DatabaseImportFormTest, FoundFilesAreDrawnWithTheirRowHighlighted) {
