@@ -752,6 +752,52 @@ TEST_F(DatabaseImportFormTest, FoundFilesAreDrawnWithTheirRowHighlighted) {
     EXPECT_LT(lastTextX, found.columnWidth(0));
 }
 
+TEST_F(DatabaseImportFormTest, SpecBaseImportTakesTheTickedDataColumns) {
+    WriteSpecBase(Path("dos/SPECBASE"),
+                  {{"FILENAME", 'C', 12},
+                   {"FULL_NAME", 'C', 30},
+                   {"MACHINE", 'C', 4},
+                   {"YEAR", 'C', 4},
+                   {"PATH", 'C', 30}},
+                  {"JETPAC.TAP", "Jetpac", " tmx", "1983", "C:\\GAMES\\ULTIMATE"});
+    WriteFile(Path("dos/games/Ultimate/jetpac.tap"), "tape");
+    TDatabaseimportform form(document, progress);
+    form.show();
+    bool driven = false;
+    QTimer::singleShot(0, &form, [&] {
+        driven = true;
+        form.SetFolder(Path("dos/SPECBASE"));
+        QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+        QListWidget& columns = form.DataColumnList();
+        ASSERT_EQ(columns.count(), 5);
+        columns.item(3)->setCheckState(Qt::Unchecked); // YEAR
+        form.FoundFilesList().topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QTest::mouseClick(&form.StartImportButton(), Qt::LeftButton);
+        if (form.isVisible())
+            form.reject();
+    });
+    TDatabaseImportResult result;
+    ASSERT_TRUE(form.RunImport(2, result));
+    ASSERT_TRUE(driven);
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_EQ(result.merge.added, 1);
+    TDatabaseGrid& games = document.DetectionTable();
+    int line = 0;
+    for (int row = 1; row <= games.RecordCount(); ++row)
+        if (games.Cell(games.ColumnIndex("Game name"), row) == "Jetpac")
+            line = row;
+    ASSERT_GT(line, 0);
+    auto cell = [&](const char* column) {
+        return std::string(games.Cell(games.ColumnIndex(column), line));
+    };
+    EXPECT_EQ(cell("File name"), "jetpac.tap");
+    EXPECT_EQ(cell("Model"), "Timex");
+    EXPECT_EQ(cell("Year"), ""); // unticked
+    std::string folder;
+    document.DirectoriesTable().LookupColumnValue(cell("Directory"), "Directory", folder);
+    EXPECT_EQ(folder, pathBytes(Path("dos/games/Ultimate")));
+}
+
 TEST(AutoSearchRoots, HomeFirstThenLocalFileSystemsOnce) {
     const std::vector<std::string> roots = AutoSearchRoots();
     ASSERT_FALSE(roots.empty());
