@@ -11,8 +11,11 @@
 #include "cli/textprogress.h"
 #include "engine/asciitext.h"
 #include "engine/fieldlist.h"
+#include "engine/textcodec.h"
 #include "engine/userinterface.h"
 #include "importers/databaseimport.h"
+
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -89,7 +92,8 @@ int ImportDatabase(CommandLine& line, TImportSource source) {
     TCatalogueDocument document;
     if (const int code = openDocument(document, operands[0]); code != kOk)
         return code;
-    const std::string& folder = operands[1];
+    // The folders written into the catalogue are absolute.
+    const std::string folder = pathBytes(QFileInfo(pathString(operands[1])).absoluteFilePath());
     const TSourceFolder found = ExamineSourceFolder(source, folder);
     if (!found.isSourceFolder)
         return fileError(folder, SourceDescription(source));

@@ -423,21 +423,110 @@ std::string ReadTableValue(const DbaseTable& table, const Tcolumndefinition& def
 
 // ---- Game files on this disk ---------------------------------------------------
 
-bool ResolveImportFile(std::string& directory, std::string& fileName, const TDriveMap& driveMap) {
+const std::vector<TPathResolver::Entry>* TPathResolver::Matches(const std::string& folder,
+                                                                const std::string& name) {
+    auto listing = m_listings.find(folder);
+    if (listing == m_listings.end()) {
+        std::map<std::string, std::vector<Entry>> entries;
+        std::error_code error;
+        for (fs::directory_iterator it(folder.empty() ? std::string(".") : folder, error), end;
+             !error && it != end; it.increment(error)) {
+            std::error_code typeError;
+            Entry entry{it->path().filename().string(), it->is_directory(typeError)};
+            entries[upperCaseAscii(entry.name)].push_back(std::move(entry));
+        }
+        for (auto& [upper, list] : entries)
+            std::sort(list.begin(), list.end(),
+                      [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        listing = m_listings.emplace(folder, std::move(entries)).first;
+    }
+    const auto found = listing->second.find(upperCaseAscii(name));
+    return found == listing->second.end() ? nullptr : &found->second;
+}
+
+std::string TPathResolver::Resolve(const std::string& folder, const std::string& name,
+                                   bool wantFolder) {
+    const std::vector<Entry>* matches = Matches(folder, name);
+    if (!matches)
+        return {};
+    for (const Entry& entry : *matches)
+        if (entry.name == name && entry.folder == wantFolder)
+            return entry.name;
+    for (const Entry& entry : *matches)
+        if (entry.folder == wantFolder)
+            return entry.name;
+    return {};
+}
+
+namespace {
+
+std::string JoinName(const std::string& folder, const std::string& name) {
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+} // namespace
+
+std::string TPathResolver::Folder(const std::string& path) {
+    std::string_view rest(path);
+    const bool absolute = !rest.empty() && rest.front() == '/';
+    std::string result = absolute ? "/" : "";
+    bool any = absolute;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string component(rest.substr(0, slash));
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (component.empty())
+            continue;
+        std::string resolved = component;
+        if (component != "." && component != "..") {
+            resolved = Resolve(result, component, true);
+            if (resolved.empty())
+                return {};
+        }
+        result = JoinName(result, resolved);
+        any = true;
+    }
+    std::error_code error;
+    if (!any || !fs::is_directory(result, error))
+        return {};
+    return result;
+}
+
+std::string TPathResolver::File(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return {};
+    std::string folder;
+    if (slash != std::string::npos) {
+        folder = Folder(path.substr(0, slash + 1));
+        if (folder.empty())
+            return {};
+    }
+    const std::string resolved = Resolve(folder, name, false);
+    return resolved.empty() ? std::string() : JoinName(folder, resolved);
+}
+
+bool ResolveImportFile(std::string& directory, std::string& fileName, const TDriveMap& driveMap,
+                       TPathResolver* resolver) {
     if (directory.empty())
         return false;
     const std::string local = driveMap.ToLocal(directory);
     std::string name = fileName;
     std::replace(name.begin(), name.end(), '\\', '/');
     const std::string path = local == "/" ? "/" + name : local + "/" + name;
-    const std::string found = name.empty() ? std::string() : LongFileName(path);
+    std::string found;
+    if (!name.empty())
+        found = resolver ? resolver->File(path) : LongFileName(path);
     if (!found.empty()) {
         const std::size_t slash = found.rfind('/');
         directory = slash == 0 ? std::string("/") : found.substr(0, slash);
         fileName = found.substr(slash + 1);
         return true;
     }
-    const std::string longDirectory = LongDirectoryName(local);
+    const std::string longDirectory = resolver ? resolver->Folder(local) : LongDirectoryName(local);
     directory = longDirectory.empty() ? local : longDirectory;
     while (directory.size() > 1 && directory.back() == '/')
         directory.pop_back();

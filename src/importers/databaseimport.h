@@ -14,6 +14,7 @@
 #include "importers/importmerge.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -175,6 +176,29 @@ std::string ReadTableValue(const DbaseTable& table, const Tcolumndefinition& def
 
 // ---- Game files on this disk ---------------------------------------------------
 
+// Names resolved against the disk without regard to letter case, each folder
+// listed once: an import looks up thousands of names in the same few folders.
+// A name is taken with its own spelling when it exists so, else the first
+// name of the folder (in byte order) that differs from it in letter case only.
+// Meant for the span of one import (changes on disk meanwhile are not seen).
+class TPathResolver final {
+public:
+    // The path of an existing non-folder (or folder) with every name as it is
+    // on disk; empty when there is none.
+    std::string File(const std::string& path);
+    std::string Folder(const std::string& path);
+
+private:
+    struct Entry {
+        std::string name;
+        bool folder = false;
+    };
+    // The entries of folder whose names equal name apart from letter case.
+    const std::vector<Entry>* Matches(const std::string& folder, const std::string& name);
+    std::string Resolve(const std::string& folder, const std::string& name, bool wantFolder);
+    std::map<std::string, std::map<std::string, std::vector<Entry>>> m_listings;
+};
+
 // Finds a catalogue's file: directory is a DOS path of the catalogue (mapped by
 // the drive map) or a path here, fileName a name in it. Each component is
 // resolved without regard to letter case, as DOS did. When the file exists,
@@ -182,8 +206,10 @@ std::string ReadTableValue(const DbaseTable& table, const Tcolumndefinition& def
 // is true. Otherwise the directory becomes its form on disk when it exists (else
 // its mapped form) and the result is false. An empty directory gives false and
 // changes nothing. Folders come back without a trailing "/", the one form the
-// folders table holds them in.
-bool ResolveImportFile(std::string& directory, std::string& fileName, const TDriveMap& driveMap);
+// folders table holds them in. A resolver, when given, keeps the listings of
+// the folders looked into for the next calls.
+bool ResolveImportFile(std::string& directory, std::string& fileName, const TDriveMap& driveMap,
+                       TPathResolver* resolver = nullptr);
 
 // The DOS directories a source names (the GAMEDIR lines of "sgd.ini", the
 // SpecBase "PATH" values, the Warajevo file entries' folders), for guessing

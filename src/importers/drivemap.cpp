@@ -4,7 +4,10 @@
 #include "engine/paths.h"
 #include "engine/saferegistry.h"
 
+#include <filesystem>
 #include <map>
+
+namespace fs = std::filesystem;
 
 // Spelled out: another file's constants may not be set up yet when this one is.
 const std::string DriveMapKey = "Software\\Quendra\\Shelvio\\Settings\\DriveMap";
@@ -179,7 +182,11 @@ TDriveMap TDriveMap::Guess(const std::string& sourceFolder,
                            const std::vector<std::string>& dosDirectories,
                            const TDriveMap& remembered) {
     TDriveMap map;
-    map.SetBaseFolder(sourceFolder);
+    std::error_code error;
+    std::string absolute = fs::absolute(fs::path(sourceFolder), error).lexically_normal().string();
+    if (error || sourceFolder.empty())
+        absolute = sourceFolder;
+    map.SetBaseFolder(absolute);
     // The directories each letter names, relative to its root; rooted paths
     // without a letter count for drive C.
     std::map<char, std::vector<std::string>> named;

@@ -148,7 +148,7 @@ std::string SgdEmulator(const std::string& value) {
 
 std::string FindSgdSideFile(const std::string& directory, const std::string& fileName,
                             const std::string& subDirectory,
-                            const std::vector<std::string>& extensions) {
+                            const std::vector<std::string>& extensions, TPathResolver* resolver) {
     if (directory.empty() || fileName.empty())
         return {};
     // There are no short names here: the short form of the game's file is its
@@ -158,9 +158,12 @@ std::string FindSgdSideFile(const std::string& directory, const std::string& fil
         shortForm.empty() ? std::string() : shortForm.substr(shortForm.rfind('/') + 1);
     for (const std::string& extension : extensions) {
         const std::string folder = JoinPath(directory, subDirectory);
-        std::string found = LongFileName(JoinPath(folder, WithExtension(fileName, extension)));
+        const auto longName = [resolver](const std::string& path) {
+            return resolver ? resolver->File(path) : LongFileName(path);
+        };
+        std::string found = longName(JoinPath(folder, WithExtension(fileName, extension)));
         if (found.empty() && !shortName.empty() && shortName != fileName)
-            found = LongFileName(JoinPath(folder, WithExtension(shortName, extension)));
+            found = longName(JoinPath(folder, WithExtension(shortName, extension)));
         if (!found.empty())
             return found;
     }
@@ -201,19 +204,21 @@ bool ConvertSgdLine(std::string_view line, const TSgdContext& context, std::stri
             break;
         case kInlayCard:
             if (context.hasInlay)
-                value = FindSgdSideFile(directory, fileName, "INLAYS", {".JPG", ".GIF"});
+                value = FindSgdSideFile(directory, fileName, "INLAYS", {".JPG", ".GIF"},
+                                        context.resolver);
             break;
         case kExtraScreen:
             if (context.hasScreen)
-                value = FindSgdSideFile(directory, fileName, "SCRSHOT", {".SCR"});
+                value = FindSgdSideFile(directory, fileName, "SCRSHOT", {".SCR"}, context.resolver);
             break;
         case kExtraInfo:
             if (context.hasInfo)
-                value = FindSgdSideFile(directory, fileName, "INFO", {".SCO", ".TXT"});
+                value = FindSgdSideFile(directory, fileName, "INFO", {".SCO", ".TXT"},
+                                        context.resolver);
             break;
         case kPokes:
             if (context.hasPokes)
-                value = FindSgdSideFile(directory, fileName, "POKES", {".POK"});
+                value = FindSgdSideFile(directory, fileName, "POKES", {".POK"}, context.resolver);
             break;
         default:
             value =
@@ -250,6 +255,8 @@ TDatabaseImportResult ImportSgd(TCatalogueDocument& document, const TImportReque
     context.ticked = &request.ticked;
     context.importNonExisting = request.importNonExisting;
     context.driveMap = &request.driveMap;
+    TPathResolver resolver;
+    context.resolver = &resolver;
     const std::string destinations = BuildDestinationList(request.definitions, request.ticked);
     TDatabaseGrid& games = document.DetectionTable();
     for (const TImportFile& file : request.files) {

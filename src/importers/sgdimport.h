@@ -37,6 +37,8 @@ struct TSgdContext {
     // The games table has the columns "Inlay Card", "Extra Screen", "Extra Info", "Pokes".
     bool hasInlay = false, hasScreen = false, hasInfo = false, hasPokes = false;
     const TDriveMap* driveMap = nullptr;
+    // Keeps the folder listings for the lines to come (may be null).
+    TPathResolver* resolver = nullptr;
 };
 
 // The import row of a line (its values TAB-joined, one per ticked definition);
@@ -49,4 +51,5 @@ bool ConvertSgdLine(std::string_view line, const TSgdContext& context, std::stri
 // when none exists.
 std::string FindSgdSideFile(const std::string& directory, const std::string& fileName,
                             const std::string& subDirectory,
-                            const std::vector<std::string>& extensions);
+                            const std::vector<std::string>& extensions,
+                            TPathResolver* resolver = nullptr);

@@ -49,6 +49,7 @@ TDatabaseImportResult ImportSpecBase(TCatalogueDocument& document, const TImport
     }
     std::vector<std::string> rows;
     bool stopped = false;
+    TPathResolver resolver;
     {
         TProgressScope scope(progress, table.recordCount(), kDatabaseImportCaption, true);
         int count = 0;
@@ -64,7 +65,7 @@ TDatabaseImportResult ImportSpecBase(TCatalogueDocument& document, const TImport
                 else if (definitions[i].Kind == kDirectory)
                     directory = ReadTableValue(table, definitions[i]);
             }
-            if (!ResolveImportFile(directory, fileName, request.driveMap) &&
+            if (!ResolveImportFile(directory, fileName, request.driveMap, &resolver) &&
                 !request.importNonExisting)
                 continue;
             StringList values;

@@ -218,6 +218,7 @@ TDatabaseImportResult ImportWarajevo(TCatalogueDocument& document, const TImport
     };
     std::vector<std::string> rows;
     bool stopped = false;
+    TPathResolver resolver;
     {
         TProgressScope scope(progress, table.recordCount(), kDatabaseImportCaption, true);
         int count = 0;
@@ -228,7 +229,7 @@ TDatabaseImportResult ImportWarajevo(TCatalogueDocument& document, const TImport
                 if (isTicked(i) && definitions[i].Kind == kFileEntry)
                     file = WarajevoFileEntry(entries,
                                              trimBlanks(ReadTableValue(table, definitions[i])));
-            if (!ResolveImportFile(file.directory, file.fileName, request.driveMap) &&
+            if (!ResolveImportFile(file.directory, file.fileName, request.driveMap, &resolver) &&
                 !request.importNonExisting)
                 continue;
             StringList values;

@@ -7,6 +7,7 @@
 #include "catalogue/cataloguedocument.h"
 #include "databaseimporttest.h"
 #include "dbasewriter.h"
+#include "engine/paths.h"
 #include "importers/dbasetable.h"
 
 #include <QTemporaryDir>
@@ -272,13 +273,14 @@ TEST(TableValues, NumberDefinitionsKeepTheDigitsOfTexts) {
         EXPECT_EQ(ReadTableValue(table, missing), "") << "a missing field reads as empty";
     }
     EXPECT_EQ(record, expected.size());
-    if (HavePythonDbf())
+    if (HavePythonDbf()) {
         EXPECT_EQ(PythonDbfRecords(path), "JETPAC.TAP\t1,234 bytes\t7\tx\t12.5\n"
                                           "JETPAC.TAP\tabc\t\tx\t\n"
                                           "JETPAC.TAP\t007\t12\tx\t3.0\n"
                                           "JETPAC.TAP\t12 345\t0\tx\t0.0\n"
                                           "JETPAC.TAP\t99999999999\t1\tx\t1.0\n")
             << "python3-dbf reads the writer's table the same way";
+    }
 }
 
 // ---- ResolveImportFile --------------------------------------------------------
@@ -335,7 +337,42 @@ TEST_P(ResolveImportFiles, ResolveEachNameWithoutRegardToLetterCase) {
     EXPECT_EQ(ResolveImportFile(directory, fileName, map), c.exists);
     EXPECT_EQ(directory, expand(c.resultDirectory));
     EXPECT_EQ(fileName, c.resultFileName);
+    // The same through a resolver that keeps the folders' listings, twice.
+    TPathResolver resolver;
+    for (int pass = 0; pass < 2; ++pass) {
+        directory = expand(c.directory);
+        fileName = c.fileName;
+        EXPECT_EQ(ResolveImportFile(directory, fileName, map, &resolver), c.exists) << pass;
+        EXPECT_EQ(directory, expand(c.resultDirectory)) << pass;
+        EXPECT_EQ(fileName, c.resultFileName) << pass;
+    }
 }
+TEST(PathResolver, PrefersTheExactSpellingThenTheFirstInByteOrderAsTheEngineDoes) {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    for (const char* name : {"Game.tap", "GAME.TAP", "game.tap"})
+        WriteBytes(root + "/" + name, name);
+    MakeFolder(root + "/game.TAP");
+    MakeFolder(root + "/Sub/inner");
+    TPathResolver resolver;
+    const std::vector<std::pair<std::string, std::string>> files = {{"/game.tap", "/game.tap"},
+                                                                    {"/GaMe.TaP", "/GAME.TAP"},
+                                                                    {"/Game.tap", "/Game.tap"},
+                                                                    {"/SUB/INNER", ""},
+                                                                    {"/nothing", ""}};
+    for (const auto& [asked, expected] : files) {
+        EXPECT_EQ(resolver.File(root + asked), expected.empty() ? "" : root + expected) << asked;
+        EXPECT_EQ(LongFileName(root + asked), expected.empty() ? "" : root + expected) << asked;
+    }
+    const std::vector<std::pair<std::string, std::string>> folders = {
+        {"/GAME.tap", "/game.TAP"}, {"/sub/INNER/", "/Sub/inner"}, {"/game.tap/x", ""}};
+    for (const auto& [asked, expected] : folders) {
+        EXPECT_EQ(resolver.Folder(root + asked), expected.empty() ? "" : root + expected) << asked;
+        EXPECT_EQ(LongDirectoryName(root + asked), expected.empty() ? "" : root + expected)
+            << asked;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ResolveImportFiles, ::testing::ValuesIn(kResolveCases), CaseName());
 
 } // namespace
