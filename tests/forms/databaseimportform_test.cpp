@@ -7,7 +7,6 @@
 #include "catalogue/forms/mainform.h"
 #include "engine/programarguments.h"
 #include "engine/progress.h"
-#include "engine/saferegistry.h"
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
 #include "importers/dbasewriter.h"

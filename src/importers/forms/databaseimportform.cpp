@@ -3,9 +3,7 @@
 #include "catalogue/catalogcolumns.h"
 #include "catalogue/cataloguedocument.h"
 #include "engine/asciitext.h"
-#include "engine/paths.h"
 #include "engine/progress.h"
-#include "engine/saferegistry.h"
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
 #include "importers/databaseimport.h"
@@ -28,7 +26,6 @@
 #include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
