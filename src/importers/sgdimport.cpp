@@ -181,13 +181,13 @@ bool ConvertSgdLine(std::string_view line, const TSgdContext& context, std::stri
     static const TDriveMap noMap;
     if (pathIndex >= 0 && pathIndex < static_cast<int>(context.gameDirectories.size())) {
         directory = context.gameDirectories[static_cast<std::size_t>(pathIndex)];
-        exists =
-            ResolveImportFile(directory, fileName, context.driveMap ? *context.driveMap : noMap);
+        exists = ResolveImportFile(directory, fileName,
+                                   context.driveMap ? *context.driveMap : noMap, context.resolver);
     }
     if (!exists && !context.importNonExisting)
         return false;
-    // Folders are written without a trailing separator, as every other import
-    // and the folder chooser write them, so that one folder is one folders line.
+    // Folders are written without a trailing separator, as the folder scan
+    // writes them, so that one folder is one folders line.
     const TColumnDefinitions& definitions = *context.definitions;
     StringList values;
     for (std::size_t i = 0; i < definitions.size(); ++i) {
