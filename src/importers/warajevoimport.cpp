@@ -147,7 +147,17 @@ bool ReadWarajevoEntries(DbaseTable& table, std::vector<std::string>& entries, s
             error = utf8Bytes(value.error);
             return false;
         }
-        entries.push_back(value.value);
+        std::string entry = value.value;
+        // The reader drops a character field's trailing blanks, but an entry's
+        // parts stand at fixed places up to the field's width: a file entry
+        // whose folder is short and has no volume ID would lose its number and
+        // folder. File entries get their blanks back, as the table stores them.
+        const DbaseField& redpodat = table.field(field);
+        const bool fileEntry =
+            !entry.empty() && std::string_view("MOST").find(entry[0]) != std::string_view::npos;
+        if (fileEntry && redpodat.type == 'C' && entry.size() < std::size_t(redpodat.length))
+            entry.resize(std::size_t(redpodat.length), ' ');
+        entries.push_back(std::move(entry));
     }
     return true;
 }

@@ -25,7 +25,8 @@ struct TWarajevoFile {
 TWarajevoFile WarajevoFileEntry(const std::vector<std::string>& entries, const std::string& key);
 
 // Reads the "REDPODAT" text of every record of an "addition.dbf"; false with
-// the reader's error when it cannot be read.
+// the reader's error when it cannot be read. File entries ("M", "O", "S", "T")
+// keep their trailing blanks up to the field's width.
 bool ReadWarajevoEntries(DbaseTable& table, std::vector<std::string>& entries, std::string& error);
 bool ReadWarajevoEntries(const std::string& additionFile, std::vector<std::string>& entries,
                          std::string& error);

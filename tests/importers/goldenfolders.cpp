@@ -119,8 +119,8 @@ std::string MakeWarajevoFolder(const std::string& root, bool withAddition) {
     if (!withAddition)
         return folder;
 
-    // The reader cuts a text field's trailing blanks, as dBase readers do, so
-    // an entry holds its folder only when a volume ID follows it.
+    // File entries are stored padded to the field's width; the importer reads
+    // their parts at fixed places even where the folder is blank.
     const std::string spectrum = Padded("C:\\GAMES\\SPECTRUM", 36);
     const auto volume = [](const std::string& id) { return "(" + Padded(id, 11) + ")"; };
     const std::vector<std::string> entries = {
@@ -131,7 +131,7 @@ std::string MakeWarajevoFolder(const std::string& root, bool withAddition) {
         "SATICATAC02" + spectrum + volume("DISK 2"),
         "MMICRO   04" + spectrum + volume("CARTRIDGE1"),
         "OFULLPATH05" + Padded("C:\\GAMES\\SPECTRUM\\JETPAC.TAP", 36) + volume("CD 1"),
-        "TSHORT   03" + std::string(35, ' '), // read without its blanks: no folder
+        "TSHORT   03" + std::string(35, ' '), // a number, no folder
         "TJETPAC  01" + Padded("C:\\GAMES\\EMPTY", 36) + volume("OTHER"),
     };
     DbaseWriter addition(0x03, 0x00, {{"REDPODAT", 'C', 80}});

@@ -165,8 +165,11 @@ TEST_F(WarajevoFolder, TheWriterIsReadAlikeByPythonDbf) {
     std::string error;
     ASSERT_TRUE(ReadWarajevoEntries(folder + "/Addition.dbf", entries, error)) << error;
     std::string ours;
-    for (const std::string& entry : entries)
+    for (std::string entry : entries) {
+        while (!entry.empty() && entry.back() == ' ')
+            entry.pop_back();
         ours += entry + "\n";
+    }
     EXPECT_EQ(ours, lines);
     const std::string software = PythonDbfRecords(folder + "/SOFTWARE.DBF");
     EXPECT_EQ(software.substr(0, software.find('\n') + 1),
@@ -212,7 +215,8 @@ TEST_F(WarajevoFolder, EntriesWithoutAFileComeWhenAskedFor) {
     const std::vector<TRowValues> rows =
         GamesRows(document, {"Game name", "File name", "#", "Directory", "Volume ID", "Flags"});
     ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows[4], (TRowValues{"Short", "SHORT.TAP", "", "", "", "N"}));
+    EXPECT_EQ(rows[4], (TRowValues{"Short", "SHORT.TAP", "03", "", "", "N"}))
+        << "an entry stored with blanks in place of its folder keeps its number";
     EXPECT_EQ(rows[5], (TRowValues{"No entry", "NOKEY", "", "", "", "N"}));
 }
 
