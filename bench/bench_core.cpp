@@ -25,7 +25,7 @@ namespace {
 
 // The catalogue every benchmark starts from, its file and its file image.
 struct TBenchData {
-    TCatalogue catalogue;
+    Catalogue catalogue;
     std::string folder;    // a private temporary folder
     std::string file;      // the catalogue on disk
     std::string image;     // the same bytes in memory
@@ -35,8 +35,8 @@ struct TBenchData {
 TBenchData* g_data = nullptr;
 
 // Reads the file image into catalogue, as opening the file does but without the disk.
-void LoadImage(TCatalogue& catalogue) {
-    TMemoryStream stream(g_data->image);
+void LoadImage(Catalogue& catalogue) {
+    MemoryStream stream(g_data->image);
     std::string error;
     if (!ReadDatabase(stream, catalogue.DetectionTable(), catalogue.DirectoriesTable(), error)) {
         std::fprintf(stderr, "bench_core: %s\n", error.c_str());
@@ -65,7 +65,7 @@ void BM_Save(benchmark::State& state) {
 // The same file image written to memory: what saving costs without the disk.
 void BM_WriteToMemory(benchmark::State& state) {
     for (auto _ : state) {
-        TMemoryStream stream;
+        MemoryStream stream;
         if (!WriteDatabase(stream, g_data->catalogue.DetectionTable(),
                            g_data->catalogue.DirectoriesTable()))
             state.SkipWithError("short write");
@@ -75,7 +75,7 @@ void BM_WriteToMemory(benchmark::State& state) {
 }
 
 void BM_Load(benchmark::State& state) {
-    TCatalogue catalogue;
+    Catalogue catalogue;
     std::string error;
     for (auto _ : state) {
         if (!LoadDatabaseFile(g_data->file, catalogue, error))
@@ -119,7 +119,7 @@ void BM_ResolveDirectoriesLookupValue(benchmark::State& state) {
 }
 
 void BM_SortByGameName(benchmark::State& state) {
-    TCatalogue catalogue;
+    Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     for (auto _ : state) {
         state.PauseTiming();
@@ -178,7 +178,7 @@ bool Prepare(TBenchData& data) {
             return false;
         }
     }
-    TMemoryStream stream;
+    MemoryStream stream;
     WriteDatabase(stream, data.catalogue.DetectionTable(), data.catalogue.DirectoriesTable());
     data.image = stream.Bytes();
     benchmark::AddCustomContext("catalogue", data.file);

@@ -29,7 +29,7 @@ double Millis(Clock::time_point since) {
 }
 
 // A progress display that does a little work per call, as a real one would.
-class TCountingProgress final : public TProgress {
+class TCountingProgress final : public Progress {
 public:
     void Start(int maximum, const std::string&, bool) override { m_maximum = maximum; }
     void SetPosition(int position) override { m_percent += ProgressPercent(position, m_maximum); }
@@ -44,7 +44,7 @@ private:
 // 100,000 rows: every second one names an existing line (its folder path, file
 // name, archive, member number in other letter case, a new game name), the
 // others new files.
-std::vector<std::string> MakeRows(TCatalogueDocument& document, int count) {
+std::vector<std::string> MakeRows(CatalogueDocument& document, int count) {
     TDatabaseGrid& games = document.DetectionTable();
     TDatabaseGrid& folders = document.DirectoriesTable();
     const int dir = games.ColumnIndex("Directory"), file = games.ColumnIndex("File name"),
@@ -70,15 +70,15 @@ std::vector<std::string> MakeRows(TCatalogueDocument& document, int count) {
     return rows;
 }
 
-double MergeOnce(bool withProgress, TMergeResult& result) {
-    TCatalogueDocument document;
+double MergeOnce(bool withProgress, MergeResult& result) {
+    CatalogueDocument document;
     TGeneratorOptions options;
-    GenerateCatalogue(document.Catalogue(), options);
+    GenerateCatalogue(document.catalogue(), options);
     // The file check reads the disk; measured on its own below.
     document.CheckLineFile = [](TDatabaseGrid&, int) { return kNoLocation; };
     const std::vector<std::string> rows = MakeRows(document, 100000);
     TCountingProgress counting;
-    struct TSilent final : TProgress {
+    struct TSilent final : Progress {
         void Start(int, const std::string&, bool) override {}
         void SetPosition(int) override {}
         bool Stopped() override { return false; }
@@ -86,7 +86,7 @@ double MergeOnce(bool withProgress, TMergeResult& result) {
     } silent;
     const auto start = Clock::now();
     result = MergeImportRows(document, rows, 0, "Directory|File name|Archive|#|Game name|Year",
-                             withProgress ? static_cast<TProgress&>(counting) : silent);
+                             withProgress ? static_cast<Progress&>(counting) : silent);
     return Millis(start);
 }
 
@@ -99,8 +99,8 @@ void Exec(sqlite3* db, const char* sql) {
 }
 
 double SqliteUpsert() {
-    TCatalogueDocument document;
-    GenerateCatalogue(document.Catalogue(), TGeneratorOptions());
+    CatalogueDocument document;
+    GenerateCatalogue(document.catalogue(), TGeneratorOptions());
     const std::vector<std::string> rows = MakeRows(document, 100000);
     TDatabaseGrid& games = document.DetectionTable();
     TDatabaseGrid& folders = document.DirectoriesTable();
@@ -163,7 +163,7 @@ double SqliteUpsert() {
 int main() {
     // The machine may be shared: each figure is the best of three runs, taken in turn.
     double silent = 1e30, withProgress = 1e30, sqlite = 1e30;
-    TMergeResult result;
+    MergeResult result;
     for (int run = 0; run < 3; ++run) {
         silent = std::min(silent, MergeOnce(false, result));
         withProgress = std::min(withProgress, MergeOnce(true, result));

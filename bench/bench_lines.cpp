@@ -31,9 +31,9 @@
 
 namespace {
 
-class TYes final : public TUserInterface {
+class TYes final : public UserInterface {
 public:
-    TAnswer Ask(const std::string&, bool) override { return TAnswer::Yes; }
+    Answer Ask(const std::string&, bool) override { return Answer::Yes; }
     void ShowMessage(const std::string& text) override {
         std::fprintf(stderr, "%s\n", text.c_str());
     }
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const std::string file = dir.filePath(QStringLiteral("bench.ldb")).toStdString();
     {
-        TCatalogue catalogue;
+        Catalogue catalogue;
         GenerateCatalogue(catalogue, options);
         std::string error;
         if (!SaveDatabaseFile(file, catalogue, error)) {
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
 
     // ---- The core alone ----------------------------------------------------------
     {
-        TCatalogue catalogue;
+        Catalogue catalogue;
         std::string error;
         LoadDatabaseFile(file, catalogue, error);
         TDatabaseGrid& games = catalogue.DetectionTable();
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
                     g_cpuMs, games.MarkedCount());
         ms = Milliseconds([&] { MarkRange(games, 1, games.RecordCount()); });
         std::printf("core: mark all lines (MarkRange): %.1f ms (processor %.1f ms)\n", ms, g_cpuMs);
-        ms = Milliseconds([&] { MarkReferenced(folders, games, "Directory", Progress()); });
+        ms = Milliseconds([&] { MarkReferenced(folders, games, "Directory", programProgress()); });
         std::printf("core: MarkReferenced over %d folders and %d games: %.1f ms (processor %.1f "
                     "ms) (%d marked)\n",
                     folders.RecordCount(), games.RecordCount(), ms, g_cpuMs, folders.MarkedCount());
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_lines: cannot open %s\n", file.c_str());
         return 1;
     }
-    TDatabaseGridView& view = window.DetectionTable();
+    DatabaseGridView& view = window.DetectionTable();
     TDatabaseGrid& games = view.Table();
     auto painted = [&] {
         QApplication::processEvents();
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     });
     std::printf("window: Mark used entries until repainted: %.1f ms (processor %.1f ms) (%d "
                 "folders marked)\n",
-                used, g_cpuMs, window.Catalogue().DirectoriesTable().MarkedCount());
+                used, g_cpuMs, window.catalogue().DirectoriesTable().MarkedCount());
     action("ShowMarkedOnlyAction")->trigger();
     const double filter = Milliseconds([&] {
         action("NextPageAction")->trigger();
@@ -208,8 +208,8 @@ int main(int argc, char** argv) {
     std::printf("window: search with \"Show marked lines only\" on the games page: %.1f ms "
                 "(processor %.1f ms)\n",
                 filter, g_cpuMs);
-    window.Catalogue().DetectionTable().SetHasChanged(false);
-    window.Catalogue().DirectoriesTable().SetHasChanged(false);
+    window.catalogue().DetectionTable().SetHasChanged(false);
+    window.catalogue().DirectoriesTable().SetHasChanged(false);
     SetUserInterface(nullptr);
     return 0;
 }

@@ -57,7 +57,7 @@ QByteArray RandomScreen(std::mt19937& random, bool flash) {
 
 // Runs the event loop until the window has nothing left to do for this step,
 // and tells the longest single pass (what a user would feel as a stall).
-double LongestPass(TDetailDocks& docks, int minimumMs) {
+double LongestPass(DetailDocks& docks, int minimumMs) {
     QElapsedTimer total;
     total.start();
     double longest = 0;
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
 
     // 1. Rebuilding and painting one screen at 100 %.
     {
-        TScreenView view;
+        ScreenView view;
         view.resize(300, 230);
         view.show();
         view.SetScreenStretch(false);
@@ -99,12 +99,12 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 2000; ++i) {
             const QByteArray& data = screens[std::size_t(i) % screens.size()];
             timer.start();
-            const TPixelBuffer picture = RenderScreenPicture(
+            const PixelBuffer picture = RenderScreenPicture(
                 std::string_view(data.constData(), 6912), 100, false, true, false);
             core.push_back(timer.nsecsElapsed() / 1e6);
             timer.start();
             view.SetScreenData(std::string_view(data.constData(), 6912));
-            view.PaintBox()->repaint();
+            view.paintBox()->repaint();
             shown.push_back(timer.nsecsElapsed() / 1e6);
         }
         Print("screen rendered into a buffer (core, 100 %)", Summarise(core));
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
             const QByteArray& data = screens[std::size_t(i) % screens.size()];
             timer.start();
             view.SetScreenData(std::string_view(data.constData(), 6912));
-            view.PaintBox()->repaint();
+            view.paintBox()->repaint();
             stretched.push_back(timer.nsecsElapsed() / 1e6);
         }
         Print("screen rebuilt and painted stretched to ~700 x 500", Summarise(stretched));
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     }
     const std::string catalogueFile = (folder + QStringLiteral("/bench.ldb")).toStdString();
     {
-        TCatalogue catalogue;
+        Catalogue catalogue;
         TDatabaseGrid& games = catalogue.DetectionTable();
         const std::string columns = "ID|File name|Inlay card|Extra Screen";
         for (int i = 1; i <= lines; ++i) {
@@ -178,8 +178,8 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     if (!window.OpenDatabase(catalogueFile))
         return 1;
-    TDatabaseGridView& view = window.DetectionTable();
-    TDetailDocks& docks = window.DetailDocks();
+    DatabaseGridView& view = window.DetectionTable();
+    DetailDocks& docks = window.detailDocks();
     std::vector<double> steps, paints, waits;
     QElapsedTimer timer;
     for (int row = 0; row < lines; ++row) {
@@ -219,12 +219,12 @@ int main(int argc, char** argv) {
     // 4. A large inlay scan: decode time beside the window and the longest stall of the window.
     if (QFile::exists(scan)) {
         timer.start();
-        TPixelBuffer picture;
+        PixelBuffer picture;
         const bool ok = LoadPictureFile(scan.toStdString(), picture);
         std::printf("large scan %s: %d x %d, decoded in %.0f ms (beside the window)\n",
                     ok ? "loaded" : "FAILED", picture.Width, picture.Height,
                     timer.nsecsElapsed() / 1e6);
-        TDatabaseGrid& games = window.Catalogue().DetectionTable();
+        TDatabaseGrid& games = window.catalogue().DetectionTable();
         const int col = games.ColumnIndex("Inlay card");
         view.setCurrentIndex(view.model()->index(1, 1));
         QApplication::processEvents();
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
             timer.start();
             docks.InlayDock()->resize(200 + 20 * i, 300 + 10 * i);
             QApplication::processEvents();
-            docks.PictureView().repaint();
+            docks.pictureView().repaint();
             resizes.push_back(timer.nsecsElapsed() / 1e6);
         }
         Print("large scan: resize + repaint of the inlay pane", Summarise(resizes));

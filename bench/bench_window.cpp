@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }
-    TDatabaseGridView& view = window.DetectionTable();
+    DatabaseGridView& view = window.DetectionTable();
     view.viewport()->grab(); // paints the first rows
     const double openMs = timer.nsecsElapsed() / 1e6;
 

@@ -445,13 +445,13 @@ struct TGameColumns {
 
 // Empties both tables and sizes them; cells are then set directly, which is
 // the bulk path (adding records one by one looks for a free record each time).
-void Prepare(TCatalogue& catalogue, int games, int folders) {
+void Prepare(Catalogue& catalogue, int games, int folders) {
     catalogue.NewDatabase();
     catalogue.DetectionTable().SetRecordCount(std::max(1, games));
     catalogue.DirectoriesTable().SetRecordCount(std::max(1, folders));
 }
 
-void Finish(TCatalogue& catalogue) {
+void Finish(Catalogue& catalogue) {
     catalogue.DetectionTable().SetHasChanged(true);
     catalogue.DirectoriesTable().SetHasChanged(true);
 }
@@ -465,7 +465,7 @@ struct TCollection {
 
 } // namespace
 
-void GenerateCatalogue(TCatalogue& catalogue, const TGeneratorOptions& options) {
+void GenerateCatalogue(Catalogue& catalogue, const TGeneratorOptions& options) {
     const int gameCount = std::max(1, options.games);
     const int folderCount = std::max(1, options.folders);
     TRandom random(options.seed);
@@ -661,7 +661,7 @@ const TDemoGame kDemoGames[] = {
 
 } // namespace
 
-void GenerateDemoCatalogue(TCatalogue& catalogue) {
+void GenerateDemoCatalogue(Catalogue& catalogue) {
     constexpr int folderCount = static_cast<int>(std::size(kDemoFolders));
     constexpr int gameCount = static_cast<int>(std::size(kDemoGames));
     Prepare(catalogue, gameCount, folderCount);

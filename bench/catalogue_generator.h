@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-class TCatalogue;
+class Catalogue;
 class TDatabaseGrid;
 
 struct TGeneratorOptions {
@@ -18,11 +18,11 @@ struct TGeneratorOptions {
 // Replaces the contents of both tables with options.games games spread over
 // options.folders folders. IDs run 1..games and 1..folders; a game's
 // "Directory" cell holds its folder's ID.
-void GenerateCatalogue(TCatalogue& catalogue, const TGeneratorOptions& options);
+void GenerateCatalogue(Catalogue& catalogue, const TGeneratorOptions& options);
 
 // Replaces the contents of both tables with the demo catalogue: about forty
 // well-known games in five folders.
-void GenerateDemoCatalogue(TCatalogue& catalogue);
+void GenerateDemoCatalogue(Catalogue& catalogue);
 
 // Writes a table as tab-separated text: a line of column names, then one line
 // per record, cells as stored. The generated cells never hold a TAB, a line

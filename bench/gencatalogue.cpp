@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     if (out.empty())
         return UsageError("missing output file");
 
-    TCatalogue catalogue;
+    Catalogue catalogue;
     if (demo)
         GenerateDemoCatalogue(catalogue);
     else

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
             return Fail(folder.string() + ": " + code.message());
     }
 
-    TCatalogue catalogue;
+    Catalogue catalogue;
     catalogue.NewDatabase();
     TDatabaseGrid& table = catalogue.DetectionTable();
     TDatabaseGrid& directories = catalogue.DirectoriesTable();

@@ -8,18 +8,18 @@
 SHELVIO_FUZZ_TARGET(FuzzArchiveLister) {
     // The program's default, without reading any settings.
     static const bool limited = [] {
-        TArchiveReader::SetDictionaryLimit(TArchiveReader::kDefaultDictionaryLimit);
+        ArchiveReader::SetDictionaryLimit(ArchiveReader::kDefaultDictionaryLimit);
         return true;
     }();
     (void)limited;
     MemoryFile file(data, size);
     if (file.fd() < 0)
         return 0;
-    TArchiveReader reader;
+    ArchiveReader reader;
     if (!reader.Open(file.path()))
         return 0;
     std::size_t budget = 1 << 20;
-    TArchiveMember member;
+    ArchiveMember member;
     for (int count = 0; count < 10000 && reader.Next(member) == 1; ++count) {
         if (!member.isFile || budget == 0)
             continue;

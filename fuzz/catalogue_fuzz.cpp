@@ -9,13 +9,13 @@
 #include <string>
 
 SHELVIO_FUZZ_TARGET(FuzzCatalogueFile) {
-    TMemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
+    MemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
     TDatabaseGrid games;
     TDatabaseGrid directories;
     std::string error;
     if (ReadDatabase(stream, games, directories, error)) {
         // What was accepted must also be written back.
-        TMemoryStream out;
+        MemoryStream out;
         WriteDatabase(out, games, directories);
     }
     return 0;

@@ -10,8 +10,8 @@ SHELVIO_FUZZ_TARGET(FuzzZipDirectory) {
     MemoryFile file(data, size);
     if (file.fd() < 0)
         return 0;
-    std::vector<TZipDirectoryEntry> entries;
+    std::vector<ZipDirectoryEntry> entries;
     std::string error;
-    ReadZipCentralDirectory(file.fd(), entries, error);
+    readZipCentralDirectory(file.fd(), entries, error);
     return 0;
 }

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     setProgramArguments(arguments);
     ProgramDirectory = pathBytes(QDir(QApplication::applicationDirPath()).absolutePath()) + "/";
 
-    TMessageBoxes messageBoxes;
+    MessageBoxes messageBoxes;
     SetUserInterface(&messageBoxes);
     // Members of archives are extracted into a private folder, emptied at the end.
     TempFolder& tempFolder = TempFolder::Program();

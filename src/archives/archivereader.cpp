@@ -33,9 +33,9 @@ constexpr std::size_t kReadPiece = 64 * 1024;
 // libarchive converts member names through the thread's character set: in the
 // "C" locale a UTF-8 name fails to convert and is lost. Every call into it runs
 // under a UTF-8 C locale, set for this thread only.
-class TUtf8Locale final {
+class Utf8Locale final {
 public:
-    TUtf8Locale() {
+    Utf8Locale() {
         static const locale_t utf8 = [] {
             locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
             if (made == static_cast<locale_t>(0)) {
@@ -48,13 +48,13 @@ public:
             m_active = true;
         }
     }
-    ~TUtf8Locale() {
+    ~Utf8Locale() {
         if (m_active) {
             uselocale(m_previous);
         }
     }
-    TUtf8Locale(const TUtf8Locale&) = delete;
-    TUtf8Locale& operator=(const TUtf8Locale&) = delete;
+    Utf8Locale(const Utf8Locale&) = delete;
+    Utf8Locale& operator=(const Utf8Locale&) = delete;
 
 private:
     locale_t m_previous = static_cast<locale_t>(0);
@@ -217,8 +217,8 @@ std::string MiB(std::uint64_t bytes) {
 
 } // namespace
 
-struct ArchiveReader::TState {
-    ~TState() {
+struct ArchiveReader::State {
+    ~State() {
         if (a != nullptr) {
             archive_read_free(a);
         }
@@ -259,7 +259,7 @@ struct ArchiveReader::TState {
     std::unordered_map<std::string, std::deque<std::size_t>> zipByName;
 };
 
-ArchiveReader::ArchiveReader() : m_state(std::make_unique<TState>()) {}
+ArchiveReader::ArchiveReader() : m_state(std::make_unique<State>()) {}
 
 ArchiveReader::~ArchiveReader() = default;
 
@@ -306,8 +306,8 @@ bool ArchiveReader::CheckSevenZipDictionary() {
 }
 
 bool ArchiveReader::Open(const std::string& path) {
-    TUtf8Locale locale;
-    m_state = std::make_unique<TState>();
+    Utf8Locale locale;
+    m_state = std::make_unique<State>();
     m_state->path = path;
     m_status = ArchiveStatus::Ok;
     m_error.clear();
@@ -388,7 +388,7 @@ int ArchiveReader::Next(ArchiveMember& member) {
     if (m_state->a == nullptr || m_status != ArchiveStatus::Ok) {
         return -1;
     }
-    TUtf8Locale locale;
+    Utf8Locale locale;
     archive* a = m_state->a;
     archive_entry* entry = nullptr;
     int result = ARCHIVE_OK;
@@ -484,7 +484,7 @@ ArchiveReader::ReadData(const std::function<bool(const char*, std::size_t)>& sin
     if (m_state->currentEncrypted) {
         return DataResult::Encrypted;
     }
-    TUtf8Locale locale;
+    Utf8Locale locale;
     std::vector<char> buffer(kReadPiece);
     for (;;) {
         const la_ssize_t n = archive_read_data(m_state->a, buffer.data(), buffer.size());

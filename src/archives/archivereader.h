@@ -62,18 +62,13 @@ public:
     static constexpr std::uint64_t kDefaultDictionaryLimit = 256ull * 1024 * 1024;
 
 private:
-    struct TState;
+    struct State;
     bool Fail(ArchiveStatus status, std::string text);
 
     bool CheckSevenZipDictionary();
 
-    std::unique_ptr<TState> m_state;
+    std::unique_ptr<State> m_state;
     ArchiveStatus m_status = ArchiveStatus::Ok;
     std::string m_error;
     bool m_single = false;
 };
-
-// Old names, kept while the branches of this round are merged.
-using TArchiveReader = ArchiveReader;
-using TArchiveMember = ArchiveMember;
-using TArchiveStatus = ArchiveStatus;

@@ -47,6 +47,3 @@ private:
     bool m_fallback = false; // a made-up folder, removed whole by Empty()
     std::string m_error;
 };
-
-// Old names, kept while the branches of this round are merged.
-using TTempFolder = TempFolder;

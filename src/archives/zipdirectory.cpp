@@ -1,6 +1,6 @@
 #include "archives/zipdirectory.h"
 
-#include "spectrum/crc32.h"
+#include "engine/crc32.h"
 
 #include <cerrno>
 #include <cstring>

@@ -21,10 +21,3 @@ struct ZipDirectoryEntry {
 // complete, consistent directory; every count, size and offset is checked against
 // the file's own size first, and a directory above 64 MiB is refused.
 bool readZipCentralDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, std::string& error);
-
-// Old names, kept while the branches of this round are merged.
-using TZipDirectoryEntry = ZipDirectoryEntry;
-inline bool ReadZipCentralDirectory(int fd, std::vector<ZipDirectoryEntry>& entries,
-                                    std::string& error) {
-    return readZipCentralDirectory(fd, entries, error);
-}

@@ -2,11 +2,11 @@
 
 #include "archives/archivereader.h"
 #include "archives/tempfolder.h"
+#include "engine/crc32.h"
 #include "engine/stream.h"
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
 #include "formats/supportedfilelist.h"
-#include "spectrum/crc32.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -48,7 +48,7 @@ bool IsReadableArchive(std::string_view fileName) {
                                         "lzh", "cab", "tar", "tgz", "tbz", "gz",
                                         "bz",  "bz2", "z",   "uu",  "uue"};
     for (const char* kind : kinds) {
-        if (SameTextAscii(extension, kind)) {
+        if (sameTextAscii(extension, kind)) {
             return true;
         }
     }
@@ -116,7 +116,7 @@ bool UsableFileName(std::string_view name) {
 
 // The shell's type name: the MIME database's comment for the name, else the
 // formats table's description without its masks.
-class TTypeNames final {
+class TypeNames final {
 public:
     std::string Of(std::string_view memberName) {
         const std::string_view name = LastPart(memberName);
@@ -194,9 +194,9 @@ CompressedProblem ProblemOf(ArchiveStatus status) {
 // A file written under a made-up name in its folder and renamed into place at the
 // end: the target is replaced whole (a link there is replaced, never followed) and a
 // failed extraction leaves no half-written file behind.
-class TReplacingFile final {
+class ReplacingFile final {
 public:
-    ~TReplacingFile() { Abort(); }
+    ~ReplacingFile() { Abort(); }
 
     bool Open(const std::string& folder, std::string& error) {
         m_folder = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -332,7 +332,7 @@ int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, b
             Failure(ProblemOf(reader.Status()), reader.ErrorText(), 0);
             m_password = reader.Status() == ArchiveStatus::Encrypted;
         } else {
-            TTypeNames typeNames;
+            TypeNames typeNames;
             std::int64_t crcBudget = kListingCrcBudget;
             ArchiveMember member;
             bool read = true;
@@ -365,7 +365,7 @@ int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, b
                 if (member.hasStoredCrc) {
                     crcText = Crc32Hex(member.storedCrc);
                 } else if (!member.encrypted && crcBudget > 0) {
-                    TCrc32 crc;
+                    Crc32Accumulator crc;
                     std::int64_t count = 0;
                     const auto result = reader.ReadData([&](const char* data, std::size_t n) {
                         crc.Update(data, n);
@@ -426,7 +426,7 @@ int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, b
 }
 
 int Tcompressedfile::Extract(const std::string& archive, const std::string& member, bool wantCrc,
-                             const TSink& sink, std::uint32_t& crc, std::int64_t& size,
+                             const Sink& sink, std::uint32_t& crc, std::int64_t& size,
                              std::string& storedName) {
     m_problem = CompressedProblem::None;
     m_error.clear();
@@ -466,7 +466,7 @@ int Tcompressedfile::Extract(const std::string& archive, const std::string& memb
         return Failure(CompressedProblem::TooLarge, tooLarge, kExtractFailed);
     }
 
-    TCrc32 check;
+    Crc32Accumulator check;
     std::int64_t count = 0;
     bool overLimit = false;
     bool sinkFailed = false;
@@ -510,7 +510,7 @@ int Tcompressedfile::Extract(const std::string& archive, const std::string& memb
 }
 
 int Tcompressedfile::ExtractToStream(const std::string& archive, const std::string& member,
-                                     bool wantCrc, TMemoryStream& target, std::uint32_t& crc,
+                                     bool wantCrc, MemoryStream& target, std::uint32_t& crc,
                                      std::int64_t& size) {
     m_buffer.clear();
     m_buffer.shrink_to_fit();
@@ -551,7 +551,7 @@ int Tcompressedfile::ExtractIntoFolder(const std::string& archive, const std::st
                                        std::uint32_t& crc, std::int64_t& size) {
     // Written under a temporary name and renamed when whole, so a link at the
     // target is replaced, never written through, and a failure leaves nothing.
-    TReplacingFile file;
+    ReplacingFile file;
     std::string error;
     if (!file.Open(folder, error)) {
         return Failure(CompressedProblem::WriteFailed, folder + ": " + error, kExtractFailed);
@@ -620,17 +620,17 @@ int Tcompressedfile::ExtractToTemporaryFile(const std::string& archive, const st
 }
 
 std::string ChooseMember(const std::string& archive, const std::string& masks,
-                         const TMemberChooser& chooser) {
+                         const MemberChooser& chooser) {
     Tcompressedfile file;
     const int result = file.ListMembers(archive, true, false, true, false, masks);
     if (result == kListNothingFound) {
         // A file that could not be read says why, as shelvio-cli does; a
         // readable archive without a matching member says that.
-        const TCompressedProblem problem = file.Problem();
-        if (problem == TCompressedProblem::None || problem == TCompressedProblem::Password) {
-            UserInterface().ShowMessage(kNoCompressedFileFound);
+        const CompressedProblem problem = file.Problem();
+        if (problem == CompressedProblem::None || problem == CompressedProblem::Password) {
+            programUserInterface().ShowMessage(kNoCompressedFileFound);
         } else {
-            UserInterface().ShowMessage(archive + ": " + file.ErrorText());
+            programUserInterface().ShowMessage(archive + ": " + file.ErrorText());
         }
         return {};
     }

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-class TMemoryStream;
+class MemoryStream;
 class TempFolder;
 
 // ListMembers results.
@@ -71,7 +71,7 @@ public:
     // when wantCrc, else 0. kExtractOk, kExtractPassword or kExtractFailed (also for
     // an empty member).
     int ExtractToStream(const std::string& archive, const std::string& member, bool wantCrc,
-                        TMemoryStream& target, std::uint32_t& crc, std::int64_t& size);
+                        MemoryStream& target, std::uint32_t& crc, std::int64_t& size);
     // The same into a file at path: written under a temporary name in its folder and
     // renamed over path, so a link at path is replaced, never written through.
     int ExtractToFile(const std::string& archive, const std::string& member, bool wantCrc,
@@ -92,9 +92,9 @@ public:
     const std::string& ErrorText() const { return m_error; }
 
 private:
-    using TSink = std::function<bool(const char*, std::size_t)>;
+    using Sink = std::function<bool(const char*, std::size_t)>;
     int Extract(const std::string& archive, const std::string& member, bool wantCrc,
-                const TSink& sink, std::uint32_t& crc, std::int64_t& size, std::string& storedName);
+                const Sink& sink, std::uint32_t& crc, std::int64_t& size, std::string& storedName);
     int Failure(CompressedProblem problem, std::string text, int result);
     // Extracts into a new file in folder (ending in "/") named name, or, when name
     // is empty, named after the stored member's last part (name is set to it).
@@ -113,8 +113,7 @@ private:
 // The member-choice dialog, as the window supplies it: shows the member lines
 // (the fields of ListMembers) and returns the index of the chosen line, or -1
 // when the user cancels.
-using TMemberChooser =
-    std::function<int(const std::string& archive, const StringList& memberLines)>;
+using MemberChooser = std::function<int(const std::string& archive, const StringList& memberLines)>;
 
 // The message when an archive holds no member matching the masks.
 inline constexpr char kNoCompressedFileFound[] = "No compressed file found!";
@@ -122,13 +121,10 @@ inline constexpr char kNoCompressedFileFound[] = "No compressed file found!";
 // Lists the matching members (sorted, without numbering or mark) and lets chooser
 // pick one. Returns the chosen member's name; empty on Cancel, for a
 // password-protected archive (no message), and when nothing matches (after
-// kNoCompressedFileFound through UserInterface()).
+// kNoCompressedFileFound through programUserInterface()).
 std::string ChooseMember(const std::string& archive, const std::string& masks,
-                         const TMemberChooser& chooser);
+                         const MemberChooser& chooser);
 
 // True when name (or, for a mask without a folder, name's last part) matches one of
 // the ";"-separated masks: "*" any run, "?" one character, ASCII letters in any case.
 bool memberMatchesMasks(std::string_view name, std::string_view masks);
-
-// Old names, kept while the branches of this round are merged.
-using TCompressedProblem = CompressedProblem;

@@ -2,7 +2,7 @@
 
 #include "catalogue/catalogcolumns.h"
 
-TCatalogue::TCatalogue() {
+Catalogue::Catalogue() {
     SetupGamesTable(m_games);
     SetupDirectoriesTable(m_directories);
     m_games.OnLookUpColumnChange = [this](TDatabaseGrid&, const std::string& column, int, int,
@@ -15,7 +15,7 @@ TCatalogue::TCatalogue() {
     NewDatabase();
 }
 
-void TCatalogue::NewDatabase() {
+void Catalogue::NewDatabase() {
     for (TDatabaseGrid* table : {&m_games, &m_directories}) {
         table->SetRecordCount(1);
         table->ClearRecord(1);
@@ -24,7 +24,7 @@ void TCatalogue::NewDatabase() {
     ClearChanged();
 }
 
-void TCatalogue::ClearChanged() {
+void Catalogue::ClearChanged() {
     m_games.SetHasChanged(false);
     m_directories.SetHasChanged(false);
 }

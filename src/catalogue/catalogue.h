@@ -5,11 +5,11 @@
 
 #include "engine/databasegrid.h"
 
-class TCatalogue final {
+class Catalogue final {
 public:
-    TCatalogue();
-    TCatalogue(const TCatalogue&) = delete;
-    TCatalogue& operator=(const TCatalogue&) = delete;
+    Catalogue();
+    Catalogue(const Catalogue&) = delete;
+    Catalogue& operator=(const Catalogue&) = delete;
 
     TDatabaseGrid& DetectionTable() { return m_games; }
     TDatabaseGrid& DirectoriesTable() { return m_directories; }

@@ -4,7 +4,7 @@
 #include "catalogue/flags.h"
 #include "catalogue/running.h"
 
-TCatalogueDocument::TCatalogueDocument() {
+CatalogueDocument::CatalogueDocument() {
     CheckLineFile = [](TDatabaseGrid& games, int row) {
         return LoadLine(false, games, row, kLoadCheckOnly);
     };
@@ -13,19 +13,19 @@ TCatalogueDocument::TCatalogueDocument() {
                const std::string& value) { GamesCellChanged(col, row, column, value); };
 }
 
-void TCatalogueDocument::New() {
+void CatalogueDocument::New() {
     m_catalogue.NewDatabase();
     m_fileName.clear();
 }
 
-bool TCatalogueDocument::Open(const std::string& file, std::string& error) {
+bool CatalogueDocument::Open(const std::string& file, std::string& error) {
     if (!LoadDatabaseFile(file, m_catalogue, error))
         return false;
     m_fileName = file;
     return true;
 }
 
-bool TCatalogueDocument::Save(std::string& error) {
+bool CatalogueDocument::Save(std::string& error) {
     if (m_fileName.empty()) {
         error = "the catalogue has no file name yet";
         return false;
@@ -33,23 +33,23 @@ bool TCatalogueDocument::Save(std::string& error) {
     return SaveDatabaseFile(m_fileName, m_catalogue, error);
 }
 
-bool TCatalogueDocument::SaveAs(const std::string& file, std::string& error) {
+bool CatalogueDocument::SaveAs(const std::string& file, std::string& error) {
     if (!SaveDatabaseFile(file, m_catalogue, error))
         return false;
     m_fileName = file;
     return true;
 }
 
-void TCatalogueDocument::CheckLine(int row) {
+void CatalogueDocument::CheckLine(int row) {
     TDatabaseGrid& games = DetectionTable();
     SetLocationFlags(games, row, CheckLineFile ? CheckLineFile(games, row) : kNoLocation);
 }
 
-void TCatalogueDocument::GamesCellChanged(int col, int row, const std::string& column,
-                                          const std::string& value) {
+void CatalogueDocument::GamesCellChanged(int col, int row, const std::string& column,
+                                         const std::string& value) {
     if (m_busy > 0)
         return;
-    TBusyScope busy(*this);
+    BusyScope busy(*this);
     TDatabaseGrid& games = DetectionTable();
     if (column == "Directory" && !games.MarkedIds().empty()) {
         for (int r = 1; r <= games.RecordCount(); ++r) {

@@ -1,6 +1,6 @@
 #pragma once
 // The catalogue document: what the main window shows and edits, kept apart from
-// every window. It owns both tables (through TCatalogue), the name and change
+// every window. It owns both tables (through Catalogue), the name and change
 // state of the database file, and the application associations; it reacts to
 // edits of a game's location cells. Windows are views of it; shelvio-cli and
 // tests use it without any window.
@@ -11,16 +11,16 @@
 #include <functional>
 #include <string>
 
-class TCatalogueDocument final {
+class CatalogueDocument final {
 public:
-    TCatalogueDocument();
-    TCatalogueDocument(const TCatalogueDocument&) = delete;
-    TCatalogueDocument& operator=(const TCatalogueDocument&) = delete;
+    CatalogueDocument();
+    CatalogueDocument(const CatalogueDocument&) = delete;
+    CatalogueDocument& operator=(const CatalogueDocument&) = delete;
 
-    TCatalogue& Catalogue() { return m_catalogue; }
+    Catalogue& catalogue() { return m_catalogue; }
     TDatabaseGrid& DetectionTable() { return m_catalogue.DetectionTable(); }
     TDatabaseGrid& DirectoriesTable() { return m_catalogue.DirectoriesTable(); }
-    TApplicationAssociations& Associations() { return m_associations; }
+    ApplicationAssociations& Associations() { return m_associations; }
 
     // ---- The database file ----------------------------------------------------
     // The file the catalogue was read from or last saved to; empty for a new one.
@@ -56,22 +56,22 @@ public:
 private:
     void CheckLine(int row);
 
-    TCatalogue m_catalogue;
-    TApplicationAssociations m_associations;
+    Catalogue m_catalogue;
+    ApplicationAssociations m_associations;
     std::string m_fileName;
     int m_busy = 0;
 };
 
 // Raises a document's busy counter for a scope.
-class TBusyScope final {
+class BusyScope final {
 public:
-    explicit TBusyScope(TCatalogueDocument& document) : m_document(document) {
+    explicit BusyScope(CatalogueDocument& document) : m_document(document) {
         m_document.BeginBusy();
     }
-    ~TBusyScope() { m_document.EndBusy(); }
-    TBusyScope(const TBusyScope&) = delete;
-    TBusyScope& operator=(const TBusyScope&) = delete;
+    ~BusyScope() { m_document.EndBusy(); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
 
 private:
-    TCatalogueDocument& m_document;
+    CatalogueDocument& m_document;
 };

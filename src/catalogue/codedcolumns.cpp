@@ -4,26 +4,26 @@
 
 #include <cstdint>
 
-const std::vector<TCodedItem>& FlagItems() {
-    static const std::vector<TCodedItem> items = {{'N', "New record"},
-                                                  {'L', "Locked line"},
-                                                  {'V', "Validated file (found)"},
-                                                  {'I', "Illegal file (not found)"},
-                                                  {'U', "Updated record"}};
+const std::vector<CodedItem>& FlagItems() {
+    static const std::vector<CodedItem> items = {{'N', "New record"},
+                                                 {'L', "Locked line"},
+                                                 {'V', "Validated file (found)"},
+                                                 {'I', "Illegal file (not found)"},
+                                                 {'U', "Updated record"}};
     return items;
 }
 
-const std::vector<TCodedItem>& JoystickItems() {
-    static const std::vector<TCodedItem> items = {{'K', "Kempston Joystick"},
-                                                  {'1', "Sinclair 1 Joystick"},
-                                                  {'2', "Sinclair 2 Joystick"},
-                                                  {'C', "Cursor Joystick"},
-                                                  {'R', "Redefine Joystick"}};
+const std::vector<CodedItem>& JoystickItems() {
+    static const std::vector<CodedItem> items = {{'K', "Kempston Joystick"},
+                                                 {'1', "Sinclair 1 Joystick"},
+                                                 {'2', "Sinclair 2 Joystick"},
+                                                 {'C', "Cursor Joystick"},
+                                                 {'R', "Redefine Joystick"}};
     return items;
 }
 
-const std::vector<TCodedItem>& ProblemItems() {
-    static const std::vector<TCodedItem> items = [] {
+const std::vector<CodedItem>& ProblemItems() {
+    static const std::vector<CodedItem> items = [] {
         static const char* const known[] = {"00 - Cannot work theoretically",
                                             "01 - Problems not listed here",
                                             "02 - Exits with message",
@@ -55,7 +55,7 @@ const std::vector<TCodedItem>& ProblemItems() {
                                             "28 - reserved",
                                             "29 - reserved",
                                             "30 - reserved"};
-        std::vector<TCodedItem> list;
+        std::vector<CodedItem> list;
         for (const char* text : known)
             list.push_back({0, text});
         return list;
@@ -63,14 +63,14 @@ const std::vector<TCodedItem>& ProblemItems() {
     return items;
 }
 
-std::vector<bool> TicksFromLetters(const std::vector<TCodedItem>& items, const std::string& text) {
+std::vector<bool> TicksFromLetters(const std::vector<CodedItem>& items, const std::string& text) {
     std::vector<bool> ticks;
-    for (const TCodedItem& item : items)
+    for (const CodedItem& item : items)
         ticks.push_back(text.find(item.letter) != std::string::npos);
     return ticks;
 }
 
-std::string LettersFromTicks(const std::vector<TCodedItem>& items, const std::vector<bool>& ticks) {
+std::string LettersFromTicks(const std::vector<CodedItem>& items, const std::vector<bool>& ticks) {
     std::string letters;
     for (std::size_t i = 0; i < items.size() && i < ticks.size(); ++i)
         if (ticks[i])
@@ -148,10 +148,10 @@ int JoystickIconIndex(char letter) {
     }
 }
 
-std::string CodedCellDescription(const std::vector<TCodedItem>& items, const std::string& text) {
+std::string CodedCellDescription(const std::vector<CodedItem>& items, const std::string& text) {
     std::string description;
     for (const char c : text)
-        for (const TCodedItem& item : items)
+        for (const CodedItem& item : items)
             if (item.letter == c) {
                 if (!description.empty())
                     description += '\n';

@@ -7,22 +7,22 @@
 #include <string>
 #include <vector>
 
-struct TCodedItem {
+struct CodedItem {
     char letter; // 0 for the problems, which are bits
     const char* text;
 };
 
 // "N", "L", "V", "I", "U" in dialog order.
-const std::vector<TCodedItem>& FlagItems();
+const std::vector<CodedItem>& FlagItems();
 // "K", "1", "2", "C", "R" in dialog order.
-const std::vector<TCodedItem>& JoystickItems();
+const std::vector<CodedItem>& JoystickItems();
 // The 31 problems; item i is bit i.
-const std::vector<TCodedItem>& ProblemItems();
+const std::vector<CodedItem>& ProblemItems();
 
 // The ticks of a letter dialog: item i ticked when its letter occurs in text.
-std::vector<bool> TicksFromLetters(const std::vector<TCodedItem>& items, const std::string& text);
+std::vector<bool> TicksFromLetters(const std::vector<CodedItem>& items, const std::string& text);
 // The letters of the ticked items, in item order.
-std::string LettersFromTicks(const std::vector<TCodedItem>& items, const std::vector<bool>& ticks);
+std::string LettersFromTicks(const std::vector<CodedItem>& items, const std::vector<bool>& ticks);
 
 // The flags dialog's exclusive pairs: ticking "Illegal file" unticks
 // "Validated file" and conversely; "New record" and "Updated record" likewise.
@@ -42,4 +42,4 @@ int FlagIconAdvance(char letter);
 // The joystick letters a "Joysticks" cell shows as icons; -1 for no icon.
 int JoystickIconIndex(char letter);
 // The names of the flags or joysticks of a cell, one per line, for a tooltip.
-std::string CodedCellDescription(const std::vector<TCodedItem>& items, const std::string& text);
+std::string CodedCellDescription(const std::vector<CodedItem>& items, const std::string& text);

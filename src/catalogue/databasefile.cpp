@@ -20,7 +20,7 @@
 
 namespace {
 
-bool ReadWidths(TStream& stream, std::string& widths) {
+bool ReadWidths(Stream& stream, std::string& widths) {
     unsigned char count[4];
     if (stream.Remaining() < 4 || stream.Read(count, 4) != 4)
         return false;
@@ -34,7 +34,7 @@ bool ReadWidths(TStream& stream, std::string& widths) {
     return stream.Read(widths.data(), n) == n;
 }
 
-bool WriteWidths(TStream& stream, const std::string& widths) {
+bool WriteWidths(Stream& stream, const std::string& widths) {
     const auto n = static_cast<std::uint32_t>(widths.size());
     const unsigned char count[4] = {
         static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
@@ -66,7 +66,7 @@ void SyncDirectory(const std::string& directory) {
 
 } // namespace
 
-bool ReadDatabase(TStream& stream, TDatabaseGrid& games, TDatabaseGrid& directories,
+bool ReadDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directories,
                   std::string& error) {
     TDatabaseGrid newGames;
     TDatabaseGrid newDirectories;
@@ -96,14 +96,14 @@ bool ReadDatabase(TStream& stream, TDatabaseGrid& games, TDatabaseGrid& director
     return true;
 }
 
-bool WriteDatabase(TStream& stream, TDatabaseGrid& games, TDatabaseGrid& directories) {
+bool WriteDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directories) {
     return games.SaveToStream(stream, true) && directories.SaveToStream(stream, true) &&
            WriteWidths(stream, games.getcolumnwidths()) &&
            WriteWidths(stream, directories.getcolumnwidths());
 }
 
-bool LoadDatabaseFile(const std::string& path, TCatalogue& catalogue, std::string& error) {
-    TFileStream stream(path, TFileStream::Mode::Read);
+bool LoadDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error) {
+    FileStream stream(path, FileStream::Mode::Read);
     if (!stream.IsOpen()) {
         error = stream.ErrorString();
         return false;
@@ -263,11 +263,11 @@ std::string SavingFilePrefix(const std::string& path) {
     return path.substr(0, nameStart) + CutAtCharacter(path.substr(nameStart), room) + suffix;
 }
 
-bool SaveDatabaseFile(const std::string& path, TCatalogue& catalogue, std::string& error) {
+bool SaveDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error) {
     return SaveDatabaseFile(path, catalogue, error, SaveFileSystem::system());
 }
 
-bool SaveDatabaseFile(const std::string& requestedPath, TCatalogue& catalogue, std::string& error,
+bool SaveDatabaseFile(const std::string& requestedPath, Catalogue& catalogue, std::string& error,
                       SaveFileSystem& fileSystem) {
     // Save through a link to the file it names, so the link stays a link.
     std::string path = requestedPath;
@@ -302,7 +302,7 @@ bool SaveDatabaseFile(const std::string& requestedPath, TCatalogue& catalogue, s
     };
 
     {
-        TFileStream stream(temporary, TFileStream::Mode::Write);
+        FileStream stream(temporary, FileStream::Mode::Write);
         if (!stream.IsOpen()) {
             error = stream.ErrorString();
             return false;

@@ -5,21 +5,21 @@
 
 #include <string>
 
-class TCatalogue;
+class Catalogue;
 class TDatabaseGrid;
-class TStream;
+class Stream;
 
 // Reads both blocks and the width strings. The tables change only when both
 // blocks were read whole; otherwise they keep what they held and error says
 // what is wrong.
-bool ReadDatabase(TStream& stream, TDatabaseGrid& games, TDatabaseGrid& directories,
+bool ReadDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directories,
                   std::string& error);
 // Writes both blocks and both width strings; false on a short write.
-bool WriteDatabase(TStream& stream, TDatabaseGrid& games, TDatabaseGrid& directories);
+bool WriteDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directories);
 
 // Opens a catalogue file: reads it, applies the column roles and clears the
 // change flags. False with an error text when the file cannot be read.
-bool LoadDatabaseFile(const std::string& path, TCatalogue& catalogue, std::string& error);
+bool LoadDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error);
 
 // The file-system calls a save makes, replaceable so that tests can make hard
 // links fail or stop a save between two steps. Each call returns 0 or -1 with
@@ -44,8 +44,8 @@ public:
 // only then does the new file take the catalogue's name by a rename. At every
 // step the catalogue's name holds a whole catalogue, old or new. Temporary files
 // left beside the catalogue by saves of processes that no longer run are removed.
-bool SaveDatabaseFile(const std::string& path, TCatalogue& catalogue, std::string& error);
-bool SaveDatabaseFile(const std::string& path, TCatalogue& catalogue, std::string& error,
+bool SaveDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error);
+bool SaveDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error,
                       SaveFileSystem& fileSystem);
 
 // The backup name: the extension replaced by ".bak" (games.ldb -> games.bak); a

@@ -14,8 +14,8 @@ bool IsExistingFile(const std::string& path) {
 
 } // namespace
 
-TLineFile LocateLineFile(TDatabaseGrid& games, int row) {
-    TLineFile file;
+LineFile LocateLineFile(TDatabaseGrid& games, int row) {
+    LineFile file;
     // The folder: the "Directory" cell as the games table shows it (the path of
     // the directories line it names).
     const int directoryCol = games.ColumnIndex("Directory");

@@ -8,11 +8,11 @@
 
 class TDatabaseGrid;
 
-struct TLineFile {
+struct LineFile {
     int code = 0;            // kNoLocation, kUnusable or kFilePresent
     std::string archiveCell; // the "Archive" cell
     std::string member;      // the member inside the archive; empty without one
     std::string fullPath;    // the file itself, or the archive
 };
 
-TLineFile LocateLineFile(TDatabaseGrid& games, int row);
+LineFile LocateLineFile(TDatabaseGrid& games, int row);

@@ -11,7 +11,7 @@ bool IsRecord(const TDatabaseGrid& table, int row) {
 
 } // namespace
 
-void TLineMarking::MousePress(TDatabaseGrid& table, int row, bool shift, bool control) {
+void LineMarking::MousePress(TDatabaseGrid& table, int row, bool shift, bool control) {
     if (control) {
         if (IsRecord(table, row)) {
             if (table.IsMarked(row))
@@ -29,38 +29,38 @@ void TLineMarking::MousePress(TDatabaseGrid& table, int row, bool shift, bool co
     }
 }
 
-void TLineMarking::MouseRelease(TDatabaseGrid& table) {
+void LineMarking::MouseRelease(TDatabaseGrid& table) {
     if (!m_pendingPlainClick)
         return;
     m_pendingPlainClick = false;
     SetAllMarks(table, false);
 }
 
-bool TLineMarking::KeyDown(const TDatabaseGrid& table, TMarkKey key, bool shift, bool control) {
-    if ((key == TMarkKey::Shift || key == TMarkKey::Control) && m_anchor == -1)
+bool LineMarking::KeyDown(const TDatabaseGrid& table, MarkKey key, bool shift, bool control) {
+    if ((key == MarkKey::Shift || key == MarkKey::Control) && m_anchor == -1)
         m_anchor = table.Row();
-    return !shift && !control && key != TMarkKey::Shift && key != TMarkKey::Control;
+    return !shift && !control && key != MarkKey::Shift && key != MarkKey::Control;
 }
 
-bool TLineMarking::KeyUp(TDatabaseGrid& table, TMarkKey key, bool shift, bool control) {
+bool LineMarking::KeyUp(TDatabaseGrid& table, MarkKey key, bool shift, bool control) {
     const int from = m_anchor == -1 ? 1 : m_anchor;
     switch (key) {
-    case TMarkKey::Shift:
-    case TMarkKey::Control:
+    case MarkKey::Shift:
+    case MarkKey::Control:
         m_anchor = -1;
         return false;
-    case TMarkKey::Up:
-    case TMarkKey::Down:
-    case TMarkKey::PageUp:
-    case TMarkKey::PageDown:
+    case MarkKey::Up:
+    case MarkKey::Down:
+    case MarkKey::PageUp:
+    case MarkKey::PageDown:
         if (shift) {
             MarkRange(table, from, table.Row());
             return false;
         }
         SetAllMarks(table, false);
         return !control;
-    case TMarkKey::Home:
-    case TMarkKey::End:
+    case MarkKey::Home:
+    case MarkKey::End:
         if (shift) {
             MarkRange(table, from, table.Row());
             return false;
@@ -70,7 +70,7 @@ bool TLineMarking::KeyUp(TDatabaseGrid& table, TMarkKey key, bool shift, bool co
             return false;
         }
         return true;
-    case TMarkKey::Other:
+    case MarkKey::Other:
         break;
     }
     return false;

@@ -6,9 +6,9 @@
 
 class TDatabaseGrid;
 
-enum class TMarkKey { Shift, Control, Up, Down, PageUp, PageDown, Home, End, Other };
+enum class MarkKey { Shift, Control, Up, Down, PageUp, PageDown, Home, End, Other };
 
-class TLineMarking final {
+class LineMarking final {
 public:
     // The anchor row of range marking; -1 when none.
     int Anchor() const { return m_anchor; }
@@ -22,10 +22,10 @@ public:
     // A key pressed in the table (its editor closed). Shift or Ctrl set the
     // anchor to the current row. Returns whether the line keys (Enter, F3 to
     // F5) may run their actions: only with neither Shift nor Ctrl held.
-    bool KeyDown(const TDatabaseGrid& table, TMarkKey key, bool shift, bool control);
+    bool KeyDown(const TDatabaseGrid& table, MarkKey key, bool shift, bool control);
     // A key released after the table moved its current row. Returns true when
     // the action chosen for "moving cursor" should run.
-    bool KeyUp(TDatabaseGrid& table, TMarkKey key, bool shift, bool control);
+    bool KeyUp(TDatabaseGrid& table, MarkKey key, bool shift, bool control);
 
 private:
     int m_anchor = -1;

@@ -54,10 +54,10 @@ std::vector<int> MarkedRows(const TDatabaseGrid& table) {
     return rows;
 }
 
-bool DeleteLines(TDatabaseGrid& table, TUserInterface& ui) {
+bool DeleteLines(TDatabaseGrid& table, UserInterface& ui) {
     if (table.ReadOnlyDatabase())
         return false;
-    if (ui.Ask(DeleteQuestion(table), true) != TAnswer::Yes)
+    if (ui.Ask(DeleteQuestion(table), true) != Answer::Yes)
         return false;
     if (table.MarkedIds().empty()) {
         table.DeleteRecord(table.Row());
@@ -152,13 +152,13 @@ std::vector<int> ReferencedRows(const TDatabaseGrid& table, const TDatabaseGrid&
 }
 
 int MarkReferenced(TDatabaseGrid& table, const TDatabaseGrid& referencing,
-                   const std::string& column, TProgress& progress) {
+                   const std::string& column, Progress& progress) {
     table.SetMarkedIds(std::string());
     if (table.ColumnIndex("ID") < 0 || referencing.ColumnIndex(column) < 0)
         return 0;
     std::vector<int> rows;
     {
-        TProgressScope scope(progress, table.RecordCount(), kCheckingReferencesCaption, false);
+        ProgressScope scope(progress, table.RecordCount(), kCheckingReferencesCaption, false);
         rows = ReferencedRows(table, referencing, column);
         // The check itself is one pass; the display follows it per record.
         for (int row = 1; row <= table.RecordCount(); ++row)

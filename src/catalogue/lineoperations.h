@@ -8,8 +8,8 @@
 #include <vector>
 
 class TDatabaseGrid;
-class TProgress;
-class TUserInterface;
+class Progress;
+class UserInterface;
 
 // Adds a line with the next free "ID" unless the last line is empty already (a
 // record empty apart from its ID is reused); the line filled becomes current.
@@ -23,7 +23,7 @@ int InsertLine(TDatabaseGrid& table);
 std::string DeleteQuestion(const TDatabaseGrid& table);
 // Asks DeleteQuestion; on Yes deletes the current line (no marks) or every
 // marked line in one pass and clears the marks. True when lines were deleted.
-bool DeleteLines(TDatabaseGrid& table, TUserInterface& ui);
+bool DeleteLines(TDatabaseGrid& table, UserInterface& ui);
 // The rows of the marked records, in table order.
 std::vector<int> MarkedRows(const TDatabaseGrid& table);
 
@@ -56,7 +56,7 @@ inline constexpr const char* kCheckingReferencesCaption = "Checking referencies 
 // Removes all marks of table, then marks ReferencedRows (with the progress
 // display, not stoppable). Returns the number of lines marked.
 int MarkReferenced(TDatabaseGrid& table, const TDatabaseGrid& referencing,
-                   const std::string& column, TProgress& progress);
+                   const std::string& column, Progress& progress);
 
 // Sorts the table by its current column's header text; a stable sort, so lines
 // that compare equal keep their order.

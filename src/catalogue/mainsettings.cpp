@@ -9,7 +9,7 @@ const std::string ProgramKey = "Software\\Quendra\\Shelvio";
 const std::string SettingsKey = ProgramKey + "\\Settings";
 const std::string BarsKey = SettingsKey + "\\Bars";
 
-void TRecentFiles::Add(const std::string& file) {
+void RecentFileList::Add(const std::string& file) {
     // Linux paths are case-sensitive: only the same path is a duplicate.
     std::erase(m_items, file);
     m_items.insert(m_items.begin(), file);
@@ -17,7 +17,7 @@ void TRecentFiles::Add(const std::string& file) {
         m_items.resize(MaxCount);
 }
 
-void TRecentFiles::Load(TSafeRegistry& registry) {
+void RecentFileList::Load(TSafeRegistry& registry) {
     m_items.clear();
     const int count = ReadIntegerDefault(registry, "LastUsedFiles", 0);
     for (int k = 1; k <= count && k <= MaxCount; ++k) {
@@ -28,14 +28,14 @@ void TRecentFiles::Load(TSafeRegistry& registry) {
     }
 }
 
-void TRecentFiles::Save(TSafeRegistry& registry) const {
+void RecentFileList::Save(TSafeRegistry& registry) const {
     registry.WriteInteger("LastUsedFiles", static_cast<int>(m_items.size()));
     for (std::size_t k = 0; k < m_items.size(); ++k)
         registry.WriteString("LastUsedFile" + std::to_string(k + 1), m_items[k]);
 }
 
 int LoadWindowPosition(TSafeRegistry& registry, const std::string& prefix,
-                       TWindowPosition& position) {
+                       WindowPosition& position) {
     int* fields[] = {&position.State, &position.Left, &position.Top, &position.Width,
                      &position.Height};
     const char* names[] = {"State", "LeftPos", "TopPos", "Width", "Height"};
@@ -50,7 +50,7 @@ int LoadWindowPosition(TSafeRegistry& registry, const std::string& prefix,
 }
 
 void SaveWindowPosition(TSafeRegistry& registry, const std::string& prefix,
-                        const TWindowPosition& position) {
+                        const WindowPosition& position) {
     const int values[] = {position.State, position.Left, position.Top, position.Width,
                           position.Height};
     const char* names[] = {"State", "LeftPos", "TopPos", "Width", "Height"};
@@ -59,7 +59,7 @@ void SaveWindowPosition(TSafeRegistry& registry, const std::string& prefix,
             return;
 }
 
-bool TMainSettings::Load() {
+bool MainSettings::Load() {
     TSafeRegistry registry;
     if (!registry.OpenKeyReadOnly(SettingsKey))
         return false;
@@ -95,7 +95,7 @@ bool TMainSettings::Load() {
     return true;
 }
 
-void TMainSettings::Save(const std::string& programPath) const {
+void MainSettings::Save(const std::string& programPath) const {
     {
         TSafeRegistry registry;
         if (registry.OpenKey(ProgramKey, true))

@@ -14,7 +14,7 @@ extern const std::string SettingsKey; // ProgramKey + "\Settings"
 extern const std::string BarsKey;     // SettingsKey + "\Bars"
 
 // The last-used files: most recent first, at most 10, no duplicates.
-class TRecentFiles final {
+class RecentFileList final {
 public:
     static constexpr int MaxCount = 10;
 
@@ -32,7 +32,7 @@ private:
 };
 
 // Window state (0 normal, 1 minimised, 2 maximised) and bounds in pixels.
-struct TWindowPosition {
+struct WindowPosition {
     int State = 0;
     int Left = 0;
     int Top = 0;
@@ -45,12 +45,12 @@ struct TWindowPosition {
 // values before it are taken and the rest keep theirs. A State other than
 // 0, 1 or 2 is ignored. Returns how many values were read.
 int LoadWindowPosition(TSafeRegistry& registry, const std::string& prefix,
-                       TWindowPosition& position);
+                       WindowPosition& position);
 // Writes the five values; stops silently at the first failed write.
 void SaveWindowPosition(TSafeRegistry& registry, const std::string& prefix,
-                        const TWindowPosition& position);
+                        const WindowPosition& position);
 
-struct TMainSettings {
+struct MainSettings {
     // What a cursor move, Enter, a click, a double click, F3, F4 and F5 do.
     int MovingCursor = 0;
     int PressingENTER = 1;
@@ -75,12 +75,12 @@ struct TMainSettings {
     int DatabaseFontSize = 9;
     int MarkedLineColor = 65535;
 
-    TWindowPosition MainWindow;
+    WindowPosition MainWindow;
     bool MainWindowPositionRead = false; // at least one position value was read
     // How many of State, LeftPos, TopPos, Width, Height were read, in this
     // order: reading stops at the first missing one, and only those before it apply.
     int MainWindowValuesRead = 0;
-    TRecentFiles RecentFiles;
+    RecentFileList RecentFiles;
     std::string BarsState; // toolbar and tool window layout, as the window saved it
 
     // Reads every value that exists; missing or unreadable ones keep their value.

@@ -22,13 +22,13 @@ void SendToTargets(const std::string& text, int targets, bool start) {
 
 } // namespace
 
-int RunLine(TDatabaseGrid& games, int row, TApplicationAssociations& associations,
-            TCommand* started, std::string* report) {
+int RunLine(TDatabaseGrid& games, int row, ApplicationAssociations& associations,
+            ProcessCommand* started, std::string* report) {
     if (started)
-        *started = TCommand{};
+        *started = ProcessCommand{};
     if (report)
         report->clear();
-    const TLineFile file = LocateLineFile(games, row);
+    const LineFile file = LocateLineFile(games, row);
     if (file.code != kFilePresent)
         return file.code;
 
@@ -40,23 +40,23 @@ int RunLine(TDatabaseGrid& games, int row, TApplicationAssociations& association
         const int result = archive.ExtractToTemporaryFile(file.fullPath, file.member, false,
                                                           destination, crc, size);
         if (result == kExtractPassword) {
-            UserInterface().ShowMessage("Compressed file is password-protected!");
+            programUserInterface().ShowMessage("Compressed file is password-protected!");
             return file.code;
         }
         if (result != kExtractOk) {
-            UserInterface().ShowMessage(archive.Problem() == TCompressedProblem::TempFolder
-                                            ? std::string("Temporary files folder not present!")
-                                            : "Compressed file \r\n" + file.fullPath +
-                                                  "\r\ncould not be red properly!");
+            programUserInterface().ShowMessage(
+                archive.Problem() == CompressedProblem::TempFolder
+                    ? std::string("Temporary files folder not present!")
+                    : "Compressed file \r\n" + file.fullPath + "\r\ncould not be red properly!");
             return file.code;
         }
     }
 
-    TCommand command;
+    ProcessCommand command;
     std::string origin;
     if (!associations.BuildCommandLine(destination, true, command, &origin)) {
         const std::string type = DocumentMimeType(destination);
-        UserInterface().ShowDetailedMessage(
+        programUserInterface().ShowDetailedMessage(
             "No valid application found!",
             "File: " + destination +
                 "\nFile type: " + (type.empty() ? std::string("unknown") : type) +
@@ -68,7 +68,7 @@ int RunLine(TDatabaseGrid& games, int row, TApplicationAssociations& association
     }
     std::string error;
     if (!StartCommand(command, error)) {
-        UserInterface().ShowDetailedMessage(
+        programUserInterface().ShowDetailedMessage(
             "Error running destination file!",
             "File: " + destination + "\nCommand: " + CommandText(command) + "\nReason: " + error);
         return file.code;
@@ -84,7 +84,7 @@ int RunLine(TDatabaseGrid& games, int row, TApplicationAssociations& association
 }
 
 int LoadLine(bool start, TDatabaseGrid& games, int row, int targets) {
-    const TLineFile file = LocateLineFile(games, row);
+    const LineFile file = LocateLineFile(games, row);
     if (file.code != kFilePresent)
         return file.code;
     if (file.member.empty()) {
@@ -92,13 +92,13 @@ int LoadLine(bool start, TDatabaseGrid& games, int row, int targets) {
         return kFilePresent;
     }
     Tcompressedfile archive;
-    TMemoryStream memory;
+    MemoryStream memory;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
     const int result =
         archive.ExtractToStream(file.fullPath, file.member, false, memory, crc, size);
     if (result == kExtractPassword) {
-        UserInterface().ShowMessage("Compressed file is password-protected!");
+        programUserInterface().ShowMessage("Compressed file is password-protected!");
         return kNoLocation;
     }
     if (result != kExtractOk)
@@ -107,8 +107,8 @@ int LoadLine(bool start, TDatabaseGrid& games, int row, int targets) {
     return kFilePresent;
 }
 
-void DispatchLineAction(TActionStyle style, int choice, TDatabaseGrid& games, int row,
-                        TApplicationAssociations& associations, std::string* report) {
+void DispatchLineAction(ActionStyle style, int choice, TDatabaseGrid& games, int row,
+                        ApplicationAssociations& associations, std::string* report) {
     if (report)
         report->clear();
     if (choice <= 0 || row < 1 || row > games.RecordCount())
@@ -117,17 +117,17 @@ void DispatchLineAction(TActionStyle style, int choice, TDatabaseGrid& games, in
                                       kLoadBlockEditor | kLoadPreviewer};
     int code = -1;
     switch (style) {
-    case TActionStyle::Click:
+    case ActionStyle::Click:
         if (choice <= 3)
             code = LoadLine(false, games, row, targets[choice - 1]);
         break;
-    case TActionStyle::DoubleClick:
+    case ActionStyle::DoubleClick:
         if (choice == 1)
             code = RunLine(games, row, associations, nullptr, report);
         else if (choice <= 4)
             code = LoadLine(true, games, row, targets[choice - 2]);
         break;
-    case TActionStyle::Key:
+    case ActionStyle::Key:
         if (choice == 1) {
             code = RunLine(games, row, associations, nullptr, report);
         } else if (choice == 2) {

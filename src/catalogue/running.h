@@ -5,9 +5,9 @@
 
 #include <string>
 
-class TApplicationAssociations;
+class ApplicationAssociations;
 class TDatabaseGrid;
-struct TCommand;
+struct ProcessCommand;
 
 // Load targets: bits of the siblings a loaded file goes to.
 inline constexpr int kLoadCheckOnly = 0;
@@ -15,14 +15,14 @@ inline constexpr int kLoadBlockEditor = 2;
 inline constexpr int kLoadPreviewer = 4;
 
 // Runs the line's file: a member of an archive is extracted into the temporary
-// folder first. Problems are shown through UserInterface(), each with a detail
+// folder first. Problems are shown through programUserInterface(), each with a detail
 // text naming the file and the reason. When started is given, it receives the
 // command that was started (program empty when none); report, when given, a
 // line for the status bar saying what was started ("Started Fuse (GTK):
 // /usr/bin/fuse-gtk ..."; empty when nothing was). Returns the location code of
 // the line (2 for a present file, even when it could not be started).
-int RunLine(TDatabaseGrid& games, int row, TApplicationAssociations& associations,
-            TCommand* started = nullptr, std::string* report = nullptr);
+int RunLine(TDatabaseGrid& games, int row, ApplicationAssociations& associations,
+            ProcessCommand* started = nullptr, std::string* report = nullptr);
 
 // Checks the line's file (a member is read into memory) and sends it with
 // message code 0 to each sibling of targets ("path" or "archive|member"),
@@ -36,6 +36,6 @@ int LoadLine(bool start, TDatabaseGrid& games, int row, int targets);
 // click, Enter) of 1 runs, 2, 3, 4 loads and starts; a key-style choice (F3, F4,
 // F5) of 1 runs, 2 toggles the line's mark, 3, 4, 5 loads and starts. Every run
 // or load is recorded in the line's flags.
-enum class TActionStyle { Click, DoubleClick, Key };
-void DispatchLineAction(TActionStyle style, int choice, TDatabaseGrid& games, int row,
-                        TApplicationAssociations& associations, std::string* report = nullptr);
+enum class ActionStyle { Click, DoubleClick, Key };
+void DispatchLineAction(ActionStyle style, int choice, TDatabaseGrid& games, int row,
+                        ApplicationAssociations& associations, std::string* report = nullptr);

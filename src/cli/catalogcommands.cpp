@@ -55,7 +55,7 @@ std::string catalogueOperand(const CommandLine& line, std::string& file) {
 const QCommandLineOption kTableOption("table", "", "games|directories", "games");
 
 // The table named by --table; an error text for any other name.
-std::string chosenTable(const CommandLine& line, TCatalogue& catalogue, TDatabaseGrid*& table) {
+std::string chosenTable(const CommandLine& line, Catalogue& catalogue, TDatabaseGrid*& table) {
     const std::string name = line.value(kTableOption);
     if (name != "games" && name != "directories")
         return "--table needs games or directories, not " + name;
@@ -135,7 +135,7 @@ int newCommand(CommandLine& line) {
     if (!line.isSet(force) &&
         std::filesystem::exists(std::filesystem::symlink_status(file, ignored)))
         return fileError(file, "exists already; --force replaces it");
-    TCatalogue catalogue;
+    Catalogue catalogue;
     std::string error;
     if (!SaveDatabaseFile(file, catalogue, error))
         return fileError(file, error);
@@ -150,7 +150,7 @@ int infoCommand(CommandLine& line) {
     std::string file;
     if (auto error = catalogueOperand(line, file); !error.empty())
         return usageError(error);
-    TCatalogue catalogue;
+    Catalogue catalogue;
     int status = kOk;
     if (!loadCatalogue(file, catalogue, status))
         return status;
@@ -190,7 +190,7 @@ int exportCommand(CommandLine& line) {
     std::string file;
     if (auto error = catalogueOperand(line, file); !error.empty())
         return usageError(error);
-    TCatalogue catalogue;
+    Catalogue catalogue;
     TDatabaseGrid* table = nullptr;
     if (auto error = chosenTable(line, catalogue, table); !error.empty())
         return usageError(error);
@@ -220,7 +220,7 @@ int searchCommand(CommandLine& line) {
         return usageError("missing catalogue file");
     const std::string file = terms.front();
     terms.erase(terms.begin());
-    TCatalogue catalogue;
+    Catalogue catalogue;
     TDatabaseGrid* table = nullptr;
     if (auto error = chosenTable(line, catalogue, table); !error.empty())
         return usageError(error);

@@ -51,7 +51,7 @@ std::string notRegularFileReason(const std::string& path) {
     return "is not a regular file";
 }
 
-bool loadCatalogue(const std::string& file, TCatalogue& catalogue, int& status) {
+bool loadCatalogue(const std::string& file, Catalogue& catalogue, int& status) {
     std::string error = notRegularFileReason(file);
     if (error.empty() && LoadDatabaseFile(file, catalogue, error))
         return true;
@@ -59,14 +59,14 @@ bool loadCatalogue(const std::string& file, TCatalogue& catalogue, int& status) 
     return false;
 }
 
-int openDocument(TCatalogueDocument& document, const std::string& file) {
+int openDocument(CatalogueDocument& document, const std::string& file) {
     std::string error = notRegularFileReason(file);
     if (error.empty() && document.Open(file, error))
         return kOk;
     return fileError(file, error);
 }
 
-int saveDocument(TCatalogueDocument& document) {
+int saveDocument(CatalogueDocument& document) {
     std::string error;
     if (document.Save(error))
         return kOk;

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-class TCatalogue;
-class TCatalogueDocument;
+class Catalogue;
+class CatalogueDocument;
 
 namespace cli {
 
@@ -33,13 +33,13 @@ std::string notRegularFileReason(const std::string& path);
 
 // Loads a catalogue, refused before opening when it is no regular file; false
 // with the message shown and status set to kFailed when it cannot be loaded.
-bool loadCatalogue(const std::string& file, TCatalogue& catalogue, int& status);
+bool loadCatalogue(const std::string& file, Catalogue& catalogue, int& status);
 // The same for a catalogue document that a command changes and saves: kOk, or
 // kFailed with the message shown.
-int openDocument(TCatalogueDocument& document, const std::string& file);
+int openDocument(CatalogueDocument& document, const std::string& file);
 // Saves the document to its file (the old file becomes the ".bak"): kOk, or
 // kFailed with the message shown.
-int saveDocument(TCatalogueDocument& document);
+int saveDocument(CatalogueDocument& document);
 
 // Writes to standard output; a failure is remembered for outputFailure().
 void writeOut(std::string_view text);

@@ -31,14 +31,14 @@ const QCommandLineOption kColumnsOption("columns", "the data columns to take, \"
 const QCommandLineOption kYesOption("yes", "answer Yes to the import's question");
 
 // Messages on standard error; the question answered as --yes says.
-class TCliPrompts final : public TUserInterface {
+class TCliPrompts final : public UserInterface {
 public:
     explicit TCliPrompts(bool yes) : m_yes(yes) {}
-    TAnswer Ask(const std::string& question, bool withCancel) override {
+    Answer Ask(const std::string& question, bool withCancel) override {
         (void)withCancel;
         std::fprintf(stderr, "shelvio-cli: %s %s\n", question.c_str(),
                      m_yes ? "Yes (--yes)" : "No (give --yes to answer Yes)");
-        return m_yes ? TAnswer::Yes : TAnswer::No;
+        return m_yes ? Answer::Yes : Answer::No;
     }
     void ShowMessage(const std::string& text) override {
         std::fprintf(stderr, "shelvio-cli: %s\n", text.c_str());
@@ -89,7 +89,7 @@ int ImportDatabase(CommandLine& line, TImportSource source) {
         if (!given.SetFromText(drive))
             return usageError("--drive needs LETTER=FOLDER, not " + drive);
 
-    TCatalogueDocument document;
+    CatalogueDocument document;
     if (const int code = openDocument(document, operands[0]); code != kOk)
         return code;
     // The folders written into the catalogue are absolute.
@@ -142,7 +142,7 @@ int ImportDatabase(CommandLine& line, TImportSource source) {
 
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
     TCliPrompts prompts(line.isSet(kYesOption));
-    TTextProgress progress;
+    TextProgress progress;
     const TDatabaseImportResult result = RunDatabaseImport(document, request, progress, prompts);
     if (result.merges == 0 && !result.stopped)
         return failure("nothing imported");

@@ -44,7 +44,7 @@ std::string Unescaped(const std::string& text) {
     return out;
 }
 
-int SaveAndSummarise(TCatalogueDocument& document, const TMergeResult& result) {
+int SaveAndSummarise(CatalogueDocument& document, const MergeResult& result) {
     if (const int code = saveDocument(document); code != kOk)
         return code;
     writeOut(MergeSummary(result) + "\n");
@@ -64,14 +64,14 @@ int scanCommand(CommandLine& line) {
         return usageError("missing catalogue file");
     if (operands.size() < 2)
         return usageError("missing folder to scan");
-    TCatalogueDocument document;
+    CatalogueDocument document;
     if (const int code = openDocument(document, operands.front()); code != kOk)
         return code;
-    TTextProgress progress;
-    const TFolderScan scan =
+    TextProgress progress;
+    const FolderScanResult scan =
         ScanFiles(std::vector<std::string>(operands.begin() + 1, operands.end()),
                   !line.isSet(kNoArchivesOption), progress);
-    const TMergeResult result = MergeScan(document, scan, progress);
+    const MergeResult result = MergeScan(document, scan, progress);
     for (const std::string& problem : scan.problems)
         std::fprintf(stderr, "shelvio-cli: not read: %s\n", problem.c_str());
     return SaveAndSummarise(document, result);
@@ -90,7 +90,7 @@ int importTabCommand(CommandLine& line) {
         return usageError("missing text file");
     if (operands.size() > 2)
         return usageError("one text file at a time");
-    TCatalogueDocument document;
+    CatalogueDocument document;
     if (const int code = openDocument(document, operands[0]); code != kOk)
         return code;
     const std::string& text = operands[1];
@@ -105,7 +105,7 @@ int importTabCommand(CommandLine& line) {
 
     TDatabaseGrid& games = document.DetectionTable();
     const std::vector<std::string> pickList = ImportPickList(games);
-    std::vector<TColumnMapping> mapping =
+    std::vector<ColumnMapping> mapping =
         ProposeMapping(pickList, lines.front(), line.value(kIgnoreOption));
     for (const std::string& map : line.values(kMapOption)) {
         const std::size_t equals = map.find('=');
@@ -117,28 +117,28 @@ int importTabCommand(CommandLine& line) {
         if (!destination.empty()) {
             entry.clear();
             for (const std::string& candidate : pickList)
-                if (SameTextAscii(candidate.front() == '*' ? candidate.substr(1) : candidate,
+                if (sameTextAscii(candidate.front() == '*' ? candidate.substr(1) : candidate,
                                   destination))
                     entry = candidate;
             if (entry.empty() || entry == kIgnoreData)
                 return usageError("no games column or standard column is called " + destination);
         }
         bool known = false;
-        for (TColumnMapping& row : mapping)
-            if (SameTextAscii(row.column, column)) {
+        for (ColumnMapping& row : mapping)
+            if (sameTextAscii(row.column, column)) {
                 row.destination = entry;
                 known = true;
             }
         if (!known)
             return usageError("the text file has no column " + column);
     }
-    for (const TColumnMapping& row : mapping)
+    for (const ColumnMapping& row : mapping)
         if (row.destination == kNoDestination)
             std::fprintf(stderr, "shelvio-cli: import column \"%s\" has no destination; ignored\n",
                          row.column.c_str());
     const std::string destinations = ApplyMapping(games, mapping);
-    TTextProgress progress;
-    const TMergeResult result = MergeImportRows(document, lines, 1, destinations, progress);
+    TextProgress progress;
+    const MergeResult result = MergeImportRows(document, lines, 1, destinations, progress);
     return SaveAndSummarise(document, result);
 }
 

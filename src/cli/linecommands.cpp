@@ -21,7 +21,7 @@ int runCommand(CommandLine& line) {
     if (args.size() != 2)
         return usageError("run needs FILE.ldb LINE-ID");
     const std::string& file = args[0];
-    TCatalogue catalogue;
+    Catalogue catalogue;
     int status = kOk;
     if (!loadCatalogue(file, catalogue, status))
         return status;
@@ -32,9 +32,9 @@ int runCommand(CommandLine& line) {
     if (!TempFolder::Program().Create())
         return fileError(file, TempFolder::Program().ErrorText());
 
-    TApplicationAssociations associations;
+    ApplicationAssociations associations;
     associations.LoadAssociations();
-    TCommand started;
+    ProcessCommand started;
     const int code = RunLine(games, row, associations, &started);
     if (code == kNoLocation)
         return fileError(file, "line " + args[1] + " names no file");
@@ -60,7 +60,7 @@ int checkCommand(CommandLine& line) {
         return usageError("unexpected argument " + operands[1]);
     const std::string& file = operands.front();
     const bool save = line.isSet(saveOption);
-    TCatalogue catalogue;
+    Catalogue catalogue;
     int status = kOk;
     if (!loadCatalogue(file, catalogue, status))
         return status;
@@ -77,7 +77,7 @@ int checkCommand(CommandLine& line) {
             ++present;
         } else if (code == kUnusable) {
             ++missing;
-            const TLineFile where = LocateLineFile(games, row);
+            const LineFile where = LocateLineFile(games, row);
             report += std::string(games.Cell(idCol, row)) + "\t" + where.fullPath +
                       (where.member.empty() ? std::string() : "|" + where.member) + "\tmissing\n";
         } else {

@@ -44,7 +44,7 @@ int parseLineArguments(CommandLine& line, bool withTable, bool withUnused, LineA
     return kOk;
 }
 
-TDatabaseGrid& TableOf(TCatalogueDocument& document, const std::string& name) {
+TDatabaseGrid& TableOf(CatalogueDocument& document, const std::string& name) {
     return name == "directories" ? document.DirectoriesTable() : document.DetectionTable();
 }
 
@@ -76,7 +76,7 @@ int SetLocks(CommandLine& line, bool on) {
         return code;
     if (parsed.rest.empty())
         return usageError("missing line ID");
-    TCatalogueDocument document;
+    CatalogueDocument document;
     if (const int code = openDocument(document, parsed.file); code != kOk)
         return code;
     TDatabaseGrid& games = document.DetectionTable();
@@ -97,7 +97,7 @@ int addCommand(CommandLine& line) {
     LineArguments parsed;
     if (const int code = parseLineArguments(line, true, false, parsed); code != kOk)
         return code;
-    TCatalogueDocument document;
+    CatalogueDocument document;
     if (const int code = openDocument(document, parsed.file); code != kOk)
         return code;
     TDatabaseGrid& table = TableOf(document, parsed.table);
@@ -143,7 +143,7 @@ int deleteCommand(CommandLine& line) {
         return code;
     if (parsed.rest.empty())
         return usageError("missing line ID");
-    TCatalogueDocument document;
+    CatalogueDocument document;
     if (const int code = openDocument(document, parsed.file); code != kOk)
         return code;
     TDatabaseGrid& table = TableOf(document, parsed.table);
@@ -169,7 +169,7 @@ int foldersCommand(CommandLine& line) {
         return code;
     if (!parsed.rest.empty())
         return usageError("unexpected argument " + parsed.rest.front());
-    TCatalogueDocument document;
+    CatalogueDocument document;
     if (const int code = openDocument(document, parsed.file); code != kOk)
         return code;
     TDatabaseGrid& folders = document.DirectoriesTable();
@@ -180,7 +180,7 @@ int foldersCommand(CommandLine& line) {
                          "the directories table has no \"ID\" or \"Directory\" column");
     if (parsed.unused) {
         // The window's "Mark used entries", inverted.
-        TTextProgress progress;
+        TextProgress progress;
         MarkReferenced(folders, document.DetectionTable(), "Directory", progress);
     }
     Output out;

@@ -79,7 +79,7 @@ int finished(int status) {
 } // namespace
 
 int main(int argc, char** argv) {
-    TTextProgress progress; // long operations draw a bar on a terminal
+    TextProgress progress; // long operations draw a bar on a terminal
     SetProgress(&progress);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())

@@ -31,12 +31,12 @@ std::unique_ptr<QCoreApplication> EnsureApplication() {
 
 bool EndsWithPpm(const std::string& file) {
     return file.size() >= 4 &&
-           SameTextAscii(std::string_view(file).substr(file.size() - 4), ".ppm");
+           sameTextAscii(std::string_view(file).substr(file.size() - 4), ".ppm");
 }
 
 // Binary PPM (P6, 8 bits per channel) for names ending in ".ppm", else PNG.
 // The file appears only when it was written whole.
-int WritePicture(const TPixelBuffer& picture, const std::string& out) {
+int WritePicture(const PixelBuffer& picture, const std::string& out) {
     QSaveFile file(QString::fromStdString(out));
     if (!file.open(QIODevice::WriteOnly))
         return fileError(out, "cannot write the file: " + file.errorString().toStdString());
@@ -89,7 +89,7 @@ int renderScreenCommand(CommandLine& line) {
         return fileError(files[0],
                          "gives no picture: a screen file holds exactly 6912 bytes, this one " +
                              std::to_string(file.size()));
-    const TPixelBuffer picture = RenderScreenPicture(
+    const PixelBuffer picture = RenderScreenPicture(
         std::string_view(data.constData(), std::size_t(data.size())), zoom, grid, colours, flash);
     const auto application = EnsureApplication();
     return WritePicture(picture, files[1]);
@@ -104,7 +104,7 @@ int renderPictureCommand(CommandLine& line) {
     const auto application = EnsureApplication();
     if (!QFile::exists(QString::fromStdString(files[0])))
         return fileError(files[0], "no such file");
-    TPixelBuffer picture;
+    PixelBuffer picture;
     if (!LoadPictureFile(files[0], picture))
         return fileError(
             files[0], "gives no picture (BMP, GIF, JPEG, PNG, QPX and SevenUp pictures are read)");

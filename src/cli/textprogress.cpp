@@ -9,10 +9,10 @@ constexpr int kBarWidth = 30;
 
 } // namespace
 
-TTextProgress::TTextProgress(std::FILE* stream, bool force)
+TextProgress::TextProgress(std::FILE* stream, bool force)
     : m_stream(stream), m_enabled(force || isatty(fileno(stream)) == 1) {}
 
-std::string TTextProgress::Line(const std::string& caption, int percent) {
+std::string TextProgress::Line(const std::string& caption, int percent) {
     percent = std::clamp(percent, 0, 100);
     const int filled = percent * kBarWidth / 100;
     char number[8];
@@ -21,14 +21,14 @@ std::string TTextProgress::Line(const std::string& caption, int percent) {
            std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] " + number;
 }
 
-void TTextProgress::Start(int maximum, const std::string& caption, bool) {
+void TextProgress::Start(int maximum, const std::string& caption, bool) {
     m_caption = caption;
     m_maximum = maximum;
     m_shownPercent = -1;
     SetPosition(0);
 }
 
-void TTextProgress::SetPosition(int position) {
+void TextProgress::SetPosition(int position) {
     if (!m_enabled)
         return;
     const int percent = ProgressPercent(position, m_maximum);
@@ -39,7 +39,7 @@ void TTextProgress::SetPosition(int position) {
     std::fflush(m_stream);
 }
 
-void TTextProgress::Finish() {
+void TextProgress::Finish() {
     if (!m_enabled || m_shownPercent < 0)
         return;
     std::fputs("\n", m_stream);

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
-class TTextProgress final : public TProgress {
+class TextProgress final : public Progress {
 public:
     // Draws on stream when it is a terminal, or always when force is set.
-    explicit TTextProgress(std::FILE* stream = stderr, bool force = false);
+    explicit TextProgress(std::FILE* stream = stderr, bool force = false);
 
     void Start(int maximum, const std::string& caption, bool stoppable) override;
     void SetPosition(int position) override;

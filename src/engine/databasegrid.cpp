@@ -12,7 +12,7 @@ const std::string kEmpty;
 // Removes exactly field n (1-based) and one of its separators; other empty
 // fields stay, so lists that run parallel to the columns keep their alignment.
 std::string WithoutField(std::string_view text, int n, char separator) {
-    auto fields = SplitFields(text, separator);
+    auto fields = splitFields(text, separator);
     if (n < 1 || n > static_cast<int>(fields.size()))
         return std::string(text);
     fields.erase(fields.begin() + (n - 1));
@@ -20,9 +20,9 @@ std::string WithoutField(std::string_view text, int n, char separator) {
 }
 
 std::string MapColumnType(std::string_view type) {
-    if (SameTextAscii(type, "number"))
+    if (sameTextAscii(type, "number"))
         return "Number";
-    if (SameTextAscii(type, "file"))
+    if (sameTextAscii(type, "file"))
         return "File";
     return "Text";
 }
@@ -31,39 +31,39 @@ std::string MapColumnType(std::string_view type) {
 
 TDatabaseGrid::ResetScope::ResetScope(TDatabaseGrid& table) : m_table(table) {
     if (m_table.m_resetDepth++ == 0)
-        m_table.ForEachObserver([](TGridObserver& o) { o.BeginReset(); });
+        m_table.ForEachObserver([](GridObserver& o) { o.BeginReset(); });
 }
 
 TDatabaseGrid::ResetScope::~ResetScope() {
     if (--m_table.m_resetDepth == 0)
-        m_table.ForEachObserver([](TGridObserver& o) { o.EndReset(); });
+        m_table.ForEachObserver([](GridObserver& o) { o.EndReset(); });
 }
 
 void TDatabaseGrid::NotifyCellsChanged(int firstRow, int lastRow) {
     if (Observing())
-        ForEachObserver([=](TGridObserver& o) { o.CellsChanged(firstRow, lastRow); });
+        ForEachObserver([=](GridObserver& o) { o.CellsChanged(firstRow, lastRow); });
 }
 
-void TDatabaseGrid::AddObserver(TGridObserver* observer) {
+void TDatabaseGrid::AddObserver(GridObserver* observer) {
     if (observer &&
         std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
         m_observers.push_back(observer);
 }
 
-void TDatabaseGrid::RemoveObserver(TGridObserver* observer) {
+void TDatabaseGrid::RemoveObserver(GridObserver* observer) {
     std::erase(m_observers, observer);
 }
 
 TDatabaseGrid::~TDatabaseGrid() {
     // Detach first, so an observer that reacts by removing itself finds nothing to do.
-    const std::vector<TGridObserver*> observers = std::move(m_observers);
+    const std::vector<GridObserver*> observers = std::move(m_observers);
     m_observers.clear();
-    for (TGridObserver* observer : observers)
+    for (GridObserver* observer : observers)
         observer->TableDestroyed(*this);
 }
 
 std::string MoveField(std::string_view list, int from, int to) {
-    auto fields = SplitFields(list, '|');
+    auto fields = splitFields(list, '|');
     const int count = static_cast<int>(fields.size());
     if (from < 1 || from > count || to < 1 || to > count || from == to)
         return std::string(list);
@@ -86,11 +86,11 @@ TDatabaseGrid::TDatabaseGrid() {
 void TDatabaseGrid::SetDatabaseColumns(const std::string& value) {
     ResetScope reset(*this);
     m_databaseColumns = value;
-    m_names = SplitFields(value, '|');
+    m_names = splitFields(value, '|');
     m_nameIndex.clear();
     for (std::size_t i = 0; i < m_names.size(); ++i)
         if (!m_names[i].empty())
-            m_nameIndex.emplace(UpperCaseAscii(m_names[i]), static_cast<int>(i));
+            m_nameIndex.emplace(upperCaseAscii(m_names[i]), static_cast<int>(i));
     ResizeColumns(std::max(1, static_cast<int>(m_names.size())));
     SetColumnHeaders(m_columnHeaders);
     SetColumnTypes(m_columnTypes);
@@ -118,7 +118,7 @@ void TDatabaseGrid::SetColumnHeaders(const std::string& value) {
         m_columnHeaders.clear();
         return;
     }
-    std::vector<std::string> fields = SplitFields(value, '|');
+    std::vector<std::string> fields = splitFields(value, '|');
     fields.resize(static_cast<std::size_t>(m_colCount));
     m_columnHeaders = JoinStringsChar(fields, '|');
 }
@@ -129,12 +129,12 @@ void TDatabaseGrid::SetColumnTypes(const std::string& value) {
 }
 
 void TDatabaseGrid::ApplyColumnTypes() {
-    const std::vector<std::string> given = SplitFields(m_columnTypes, '|');
+    const std::vector<std::string> given = splitFields(m_columnTypes, '|');
     m_types.clear();
     m_types.reserve(static_cast<std::size_t>(m_colCount));
     for (int col = 0; col < m_colCount; ++col) {
         const bool isKey =
-            !m_primaryKeyColumn.empty() && SameTextAscii(ColumnName(col), m_primaryKeyColumn);
+            !m_primaryKeyColumn.empty() && sameTextAscii(ColumnName(col), m_primaryKeyColumn);
         m_types.push_back(isKey ? "Number"
                                 : MapColumnType(static_cast<std::size_t>(col) < given.size()
                                                     ? given[static_cast<std::size_t>(col)]
@@ -247,7 +247,7 @@ bool TDatabaseGrid::SelectCell(int col, int row) {
     m_col = std::clamp(col, 0, m_colCount - 1);
     m_row = std::clamp(row, 1, RecordCount());
     if (Observing())
-        ForEachObserver([this](TGridObserver& o) { o.CurrentCellChanged(m_col, m_row); });
+        ForEachObserver([this](GridObserver& o) { o.CurrentCellChanged(m_col, m_row); });
     if (OnCellPositionChanged)
         OnCellPositionChanged(*this, ColumnName(m_col), m_col, m_row);
     return true;
@@ -258,7 +258,7 @@ bool TDatabaseGrid::SelectCell(int col, int row) {
 int TDatabaseGrid::ColumnIndex(std::string_view name) const {
     if (name.empty())
         return -1;
-    const auto it = m_nameIndex.find(UpperCaseAscii(name));
+    const auto it = m_nameIndex.find(upperCaseAscii(name));
     return it == m_nameIndex.end() ? -1 : it->second;
 }
 
@@ -273,7 +273,7 @@ bool TDatabaseGrid::ColumnInList(std::string_view name, std::string_view list) c
 
 std::string TDatabaseGrid::NormalizeColumnList(std::string_view list) const {
     std::vector<std::string> names;
-    for (const auto& field : SplitFields(list, '|')) {
+    for (const auto& field : splitFields(list, '|')) {
         const int index = ColumnIndex(field);
         if (index >= 0)
             names.push_back(ColumnName(index));
@@ -296,8 +296,8 @@ void TDatabaseGrid::AddToColumnList(std::string_view name, const std::string& li
 std::string TDatabaseGrid::RemoveFromColumnList(std::string_view name,
                                                 std::string_view list) const {
     std::vector<std::string> kept;
-    for (auto& field : SplitFields(list, '|'))
-        if (!SameTextAscii(field, name))
+    for (auto& field : splitFields(list, '|'))
+        if (!sameTextAscii(field, name))
             kept.push_back(std::move(field));
     return JoinStringsChar(kept, '|');
 }
@@ -381,7 +381,7 @@ int TDatabaseGrid::NewRecord(int position) {
     const int row = inside ? position : RecordCount() + 1;
     const bool observing = Observing();
     if (observing)
-        ForEachObserver([row](TGridObserver& o) { o.BeginInsertRecords(row, 1); });
+        ForEachObserver([row](GridObserver& o) { o.BeginInsertRecords(row, 1); });
     if (inside) {
         m_cells.InsertRecords(position - 1, 1);
         InvalidateKeyIndex();
@@ -390,7 +390,7 @@ int TDatabaseGrid::NewRecord(int position) {
         KeyCellChanged(row, "\x01", ""); // a new key cell, empty
     }
     if (observing)
-        ForEachObserver([](TGridObserver& o) { o.EndInsertRecords(); });
+        ForEachObserver([](GridObserver& o) { o.EndInsertRecords(); });
     ClearRecord(row);
     return row;
 }
@@ -431,12 +431,12 @@ void TDatabaseGrid::DeleteRecord(int row) {
         UnmarkRecord(row);
         const bool observing = Observing();
         if (observing)
-            ForEachObserver([row](TGridObserver& o) { o.BeginRemoveRecords(row, 1); });
+            ForEachObserver([row](GridObserver& o) { o.BeginRemoveRecords(row, 1); });
         m_cells.EraseRecord(row - 1);
         InvalidateKeyIndex();
         m_row = std::clamp(m_row, 1, RecordCount());
         if (observing)
-            ForEachObserver([](TGridObserver& o) { o.EndRemoveRecords(); });
+            ForEachObserver([](GridObserver& o) { o.EndRemoveRecords(); });
     } else {
         ClearRecord(1);
         ApplyInitialKey();
@@ -535,7 +535,7 @@ void TDatabaseGrid::StoreMarkedIds(std::string value, bool notify, bool rebuildS
         RebuildMarkSet();
     if (!notify)
         return;
-    ForEachObserver([](TGridObserver& o) { o.MarksChanged(); });
+    ForEachObserver([](GridObserver& o) { o.MarksChanged(); });
     if (OnMarksChanged)
         OnMarksChanged(*this);
 }
@@ -544,7 +544,7 @@ void TDatabaseGrid::RebuildMarkSet() {
     m_markSet.clear();
     if (m_markedIds.empty())
         return;
-    for (auto& field : SplitFields(m_markedIds, '|'))
+    for (auto& field : splitFields(m_markedIds, '|'))
         m_markSet.insert(std::move(field));
 }
 
@@ -627,7 +627,7 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
     struct Criterion {
         int col;
         std::string value;
-        TCompiledPattern pattern;
+        CompiledPattern pattern;
         TDatabaseGrid* target = nullptr;
         std::string resultColumn;
         int resultCol = -1;
@@ -653,10 +653,10 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
             Progressbar->SetRange(0, RecordCount());
             Progressbar->SetPosition(0);
         }
-        TStringSet markSet;
+        StringSet markSet;
         markSet.reserve(static_cast<std::size_t>(RecordCount()));
         if (!marks.empty())
-            for (auto& field : SplitFields(marks, '|'))
+            for (auto& field : splitFields(marks, '|'))
                 markSet.insert(std::move(field));
         for (Criterion& c : criteria)
             c.resultCol = c.target ? c.target->ColumnIndex(c.resultColumn) : -1;
@@ -667,7 +667,7 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
                 if (c.target)
                     cell = c.target->LookupView(cell, c.resultCol);
                 const bool match =
-                    wildcard ? MatchPattern(c.pattern, cell, false) : SameTextAscii(cell, c.value);
+                    wildcard ? MatchPattern(c.pattern, cell, false) : sameTextAscii(cell, c.value);
                 state = allMustMatch ? (state && match) : (state || match);
             }
             if (state && m_keyCol >= 0) {
@@ -762,7 +762,7 @@ void TDatabaseGrid::BuildKeyIndex() const {
     if (m_keyCol >= 0) {
         m_keyIndex.reserve(static_cast<std::size_t>(RecordCount()));
         for (int i = 0; i < RecordCount(); ++i)
-            m_keyIndex.emplace(UpperCaseAscii(m_cells.Get(m_keyCol, i)), i + 1);
+            m_keyIndex.emplace(upperCaseAscii(m_cells.Get(m_keyCol, i)), i + 1);
     }
     m_keyIndexValid = true;
 }
@@ -770,8 +770,8 @@ void TDatabaseGrid::BuildKeyIndex() const {
 void TDatabaseGrid::KeyCellChanged(int row, std::string_view oldKey, std::string_view newKey) {
     if (!m_keyIndexValid || m_keyCol < 0)
         return;
-    const std::string oldFolded = UpperCaseAscii(oldKey);
-    const std::string newFolded = UpperCaseAscii(newKey);
+    const std::string oldFolded = upperCaseAscii(oldKey);
+    const std::string newFolded = upperCaseAscii(newKey);
     if (oldFolded == newFolded)
         return;
     const auto old = m_keyIndex.find(oldFolded);
@@ -780,7 +780,7 @@ void TDatabaseGrid::KeyCellChanged(int row, std::string_view oldKey, std::string
         // when it is cheap to know there is none (the common case of a new key).
         m_keyIndex.erase(old);
         for (int i = row; i < RecordCount(); ++i) {
-            if (SameTextAscii(m_cells.Get(m_keyCol, i), oldKey)) {
+            if (sameTextAscii(m_cells.Get(m_keyCol, i), oldKey)) {
                 m_keyIndex.emplace(oldFolded, i + 1);
                 break;
             }
@@ -796,7 +796,7 @@ int TDatabaseGrid::FindRecordByKey(std::string_view key) const {
         return 0;
     if (!m_keyIndexValid)
         BuildKeyIndex();
-    const auto it = m_keyIndex.find(UpperCaseAscii(key));
+    const auto it = m_keyIndex.find(upperCaseAscii(key));
     return it == m_keyIndex.end() ? 0 : it->second;
 }
 

@@ -18,30 +18,30 @@
 #include <unordered_set>
 #include <vector>
 
-class TStream;
+class Stream;
 
 // Sets of strings that can be searched with a view.
-struct TStringHash {
+struct StringHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const noexcept {
         return std::hash<std::string_view>{}(text);
     }
 };
-using TStringSet = std::unordered_set<std::string, TStringHash, std::equal_to<>>;
+using StringSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
 
 // The "|" field list with field from moved to position to (both 1-based); the
 // list unchanged unless both positions exist and differ.
 std::string MoveField(std::string_view list, int from, int to);
 
 // Windows colour values: 0x00BBGGRR (65535 is yellow).
-using TColor = std::uint32_t;
-constexpr TColor clWindow = 0xFFFFFF;
-constexpr TColor clYellow = 0x00FFFF;
+using Color = std::uint32_t;
+constexpr Color clWindow = 0xFFFFFF;
+constexpr Color clYellow = 0x00FFFF;
 
 // A progress display the table steps during long operations.
-class TProgressBar {
+class ProgressBar {
 public:
-    virtual ~TProgressBar() = default;
+    virtual ~ProgressBar() = default;
     virtual void SetRange(int minimum, int maximum) = 0;
     virtual void SetPosition(int position) = 0;
 };
@@ -53,9 +53,9 @@ class TDatabaseGrid;
 // record numbers (1-based); columns are 0-based. Inside a reset no other
 // structural notification is sent. A table tells its observers in the order
 // they were added.
-class TGridObserver {
+class GridObserver {
 public:
-    virtual ~TGridObserver() = default;
+    virtual ~GridObserver() = default;
     virtual void BeginInsertRecords(int /*firstRow*/, int /*count*/) {}
     virtual void EndInsertRecords() {}
     virtual void BeginRemoveRecords(int /*firstRow*/, int /*count*/) {}
@@ -92,7 +92,7 @@ public:
     std::function<void(TDatabaseGrid& sender, int col, int row, const std::string& column,
                        const std::string& value)>
         OnCellValueChanged;
-    std::function<void(TDatabaseGrid& sender, int col, int row, bool marked, TColor& color)>
+    std::function<void(TDatabaseGrid& sender, int col, int row, bool marked, Color& color)>
         OnGetCellColor;
     std::function<void(TDatabaseGrid& sender)> OnModified;
     std::function<void(TDatabaseGrid& sender)> OnHasChanged;
@@ -101,8 +101,8 @@ public:
 
     // Views register here; each observer is added once and removed by its own
     // call or by the table's destruction notice.
-    void AddObserver(TGridObserver* observer);
-    void RemoveObserver(TGridObserver* observer);
+    void AddObserver(GridObserver* observer);
+    void RemoveObserver(GridObserver* observer);
 
     // ---- Column properties -------------------------------------------------
     const std::string& DatabaseColumns() const { return m_databaseColumns; }
@@ -155,8 +155,8 @@ public:
 
     const std::string& MarkedIds() const { return m_markedIds; }
     void SetMarkedIds(const std::string& value);
-    TColor MarkedColor() const { return m_markedColor; }
-    void SetMarkedColor(TColor value) { m_markedColor = value; }
+    Color MarkedColor() const { return m_markedColor; }
+    void SetMarkedColor(Color value) { m_markedColor = value; }
 
     const std::string& DatabaseName() const { return m_databaseName; }
     void SetDatabaseName(const std::string& value) { m_databaseName = value; }
@@ -164,9 +164,9 @@ public:
     void SetDatabaseDescription(const std::string& value) { m_databaseDescription = value; }
 
     // Optional progress displays; not owned.
-    TProgressBar* Progressbar = nullptr;
-    TProgressBar* SaveProgressbar = nullptr;
-    TProgressBar* LoadProgressbar = nullptr;
+    ProgressBar* Progressbar = nullptr;
+    ProgressBar* SaveProgressbar = nullptr;
+    ProgressBar* LoadProgressbar = nullptr;
 
     // ---- Cells and the current cell -----------------------------------------
     // The cell of column col (0-based) in record row (1-based); empty outside the
@@ -281,10 +281,10 @@ public:
 
     // ---- Table block ---------------------------------------------------------
     // Writes one block at the stream's position; false on a short write.
-    bool SaveToStream(TStream& stream, bool force);
+    bool SaveToStream(Stream& stream, bool force);
     // Reads one block; false when the block is damaged or truncated (the
     // structure adopted and the cells read so far stay).
-    bool LoadFromStream(TStream& stream, bool adoptStructure, bool replaceRecords);
+    bool LoadFromStream(Stream& stream, bool adoptStructure, bool replaceRecords);
     // Takes over another table's name, description, structure and records
     // (the other table is left empty).
     void TakeContents(TDatabaseGrid& other);
@@ -326,15 +326,15 @@ private:
     template <class F> void ForEachObserver(F f) {
         if (m_observers.empty())
             return;
-        const std::vector<TGridObserver*> observers = m_observers;
-        for (TGridObserver* observer : observers)
+        const std::vector<GridObserver*> observers = m_observers;
+        for (GridObserver* observer : observers)
             if (std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end())
                 f(*observer);
     }
     // Compacts the cells when edits or removals left enough behind.
     void CompactCells();
 
-    TCellStore m_cells;
+    CellStore m_cells;
     int m_colCount = 1;
     std::vector<std::string> m_names;                 // the fields of m_databaseColumns
     std::unordered_map<std::string, int> m_nameIndex; // folded name -> first column
@@ -359,8 +359,8 @@ private:
     bool m_autoInitPrimaryKey = false;
 
     std::string m_markedIds;
-    TStringSet m_markSet; // the fields of m_markedIds
-    TColor m_markedColor = clWindow;
+    StringSet m_markSet; // the fields of m_markedIds
+    Color m_markedColor = clWindow;
 
     std::string m_databaseName, m_databaseDescription;
 
@@ -375,7 +375,7 @@ private:
     // for an empty record to reuse starts here.
     mutable int m_firstPossiblyEmpty = 1;
 
-    std::vector<TGridObserver*> m_observers;
+    std::vector<GridObserver*> m_observers;
     int m_resetDepth = 0;
     std::string m_loadError;
 };

@@ -26,7 +26,7 @@ void TDatabaseGrid::DeleteRecords(std::vector<int> rows) {
                 gone.insert(std::string(Cell(m_keyCol, row)));
         if (!gone.empty()) {
             std::string marks;
-            for (const std::string& key : SplitFields(m_markedIds, '|'))
+            for (const std::string& key : splitFields(m_markedIds, '|'))
                 if (gone.count(key) == 0) {
                     if (!marks.empty())
                         marks += '|';
@@ -69,7 +69,7 @@ void TDatabaseGrid::DeleteRecords(std::vector<int> rows) {
 
 void TDatabaseGrid::SetMarkedRows(const std::vector<int>& rows) {
     std::string marks;
-    TStringSet markSet;
+    StringSet markSet;
     if (m_keyCol >= 0) {
         markSet.reserve(rows.size());
         for (const int row : rows) {

@@ -18,7 +18,7 @@ constexpr std::string_view kSignature = "Database file (C) 2003 by Quillmatic";
 constexpr std::size_t kSignatureArea = 128;
 constexpr std::size_t kMaxCounted = 65535;
 
-bool WriteCounted(TStream& stream, std::string_view text) {
+bool WriteCounted(Stream& stream, std::string_view text) {
     const std::size_t count = std::min(text.size(), kMaxCounted);
     const unsigned char header[2] = {static_cast<unsigned char>(count & 0xFF),
                                      static_cast<unsigned char>(count >> 8)};
@@ -30,7 +30,7 @@ bool WriteCounted(TStream& stream, std::string_view text) {
 
 // Reads one counted string; false when the count or its bytes are not all there.
 // (Only the header strings: cells are read by the cell store in one pass.)
-bool ReadCounted(TStream& stream, std::string& text) {
+bool ReadCounted(Stream& stream, std::string& text) {
     unsigned char header[2];
     if (stream.Remaining() < 2 || stream.Read(header, 2) != 2)
         return false;
@@ -41,14 +41,14 @@ bool ReadCounted(TStream& stream, std::string& text) {
     return count == 0 || stream.Read(text.data(), count) == count;
 }
 
-void SetProgress(TProgressBar* bar, int position) {
+void SetProgress(ProgressBar* bar, int position) {
     if (bar)
         bar->SetPosition(position);
 }
 
 } // namespace
 
-bool TDatabaseGrid::SaveToStream(TStream& stream, bool force) {
+bool TDatabaseGrid::SaveToStream(Stream& stream, bool force) {
     if (m_readOnly && !force)
         return true;
 
@@ -105,14 +105,14 @@ bool TDatabaseGrid::SaveToStream(TStream& stream, bool force) {
     return ok;
 }
 
-bool TDatabaseGrid::LoadFromStream(TStream& stream, bool adoptStructure, bool replaceRecords) {
+bool TDatabaseGrid::LoadFromStream(Stream& stream, bool adoptStructure, bool replaceRecords) {
     if (stream.Remaining() < static_cast<std::int64_t>(kSignatureArea))
         return false;
     std::array<char, kSignatureArea> area{};
     if (stream.Read(area.data(), kSignatureArea) != static_cast<std::int64_t>(kSignatureArea))
         return false;
     const std::size_t textLength = strnlen(area.data(), kSignatureArea);
-    if (!SameTextAscii(std::string_view(area.data(), textLength), kSignature))
+    if (!sameTextAscii(std::string_view(area.data(), textLength), kSignature))
         return false;
 
     std::string version, name, description, countText, columns, types, key, lookups;
@@ -123,7 +123,7 @@ bool TDatabaseGrid::LoadFromStream(TStream& stream, bool adoptStructure, bool re
     }
 
     m_loadError.clear();
-    const std::vector<std::string> blockNames = SplitFields(columns, '|');
+    const std::vector<std::string> blockNames = splitFields(columns, '|');
     const int blockColumns = static_cast<int>(blockNames.size());
     // Two columns whose names differ only in case would be merged, and an empty
     // name cannot be addressed: either loses cells at the next save.
@@ -134,7 +134,7 @@ bool TDatabaseGrid::LoadFromStream(TStream& stream, bool adoptStructure, bool re
                 m_loadError = "the column list \"" + columns + "\" has an empty column name";
                 return false;
             }
-            if (!seen.insert(UpperCaseAscii(blockName)).second) {
+            if (!seen.insert(upperCaseAscii(blockName)).second) {
                 m_loadError = "the column name \"" + blockName +
                               "\" appears twice (letter case is not told apart)";
                 return false;

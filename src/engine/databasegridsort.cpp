@@ -37,13 +37,13 @@ int Compare(const SortKey& key, int a, int b) {
     switch (key.kind) {
     case 'P':
     case 'L':
-        if (SameTextAscii(key.letters[a], key.letters[b]))
+        if (sameTextAscii(key.letters[a], key.letters[b]))
             return (key.number[a] > key.number[b]) - (key.number[a] < key.number[b]);
-        return CompareTextAscii(key.text[a], key.text[b]);
+        return compareTextAscii(key.text[a], key.text[b]);
     case 'N':
         return (key.number[a] > key.number[b]) - (key.number[a] < key.number[b]);
     default:
-        return CompareTextAscii(key.text[a], key.text[b]);
+        return compareTextAscii(key.text[a], key.text[b]);
     }
 }
 

@@ -23,7 +23,7 @@ constexpr std::size_t kMappedArena = std::size_t(4) << 20;
 
 } // namespace
 
-TArenaBytes::TArenaBytes(std::size_t size) {
+ArenaBytes::ArenaBytes(std::size_t size) {
     if (size == 0)
         return;
     if (size >= kMappedArena) {
@@ -43,14 +43,14 @@ TArenaBytes::TArenaBytes(std::size_t size) {
     m_data = new char[size];
 }
 
-TArenaBytes::~TArenaBytes() {
+ArenaBytes::~ArenaBytes() {
     if (m_mapped > 0)
         ::munmap(m_data, m_mapped);
     else
         delete[] m_data;
 }
 
-void TCellStore::Release(Ref ref) {
+void CellStore::Release(Ref ref) {
     if (ref == kEmpty)
         return;
     if (ref < kOverflow) {
@@ -62,7 +62,7 @@ void TCellStore::Release(Ref ref) {
     m_freeOverflow.push_back(index);
 }
 
-TCellStore::Ref TCellStore::NewOverflow(std::string_view value) {
+CellStore::Ref CellStore::NewOverflow(std::string_view value) {
     if (!m_freeOverflow.empty()) {
         const Ref index = m_freeOverflow.back();
         m_freeOverflow.pop_back();
@@ -73,7 +73,7 @@ TCellStore::Ref TCellStore::NewOverflow(std::string_view value) {
     return kOverflow | static_cast<Ref>(m_overflow.size() - 1);
 }
 
-void TCellStore::Set(int col, int index, std::string_view value) {
+void CellStore::Set(int col, int index, std::string_view value) {
     Ref& ref = m_columns[static_cast<std::size_t>(col)][static_cast<std::size_t>(index)];
     if (value.empty()) {
         Release(ref);
@@ -90,7 +90,7 @@ void TCellStore::Set(int col, int index, std::string_view value) {
     ref = fresh;
 }
 
-void TCellStore::Resize(int columns, int records) {
+void CellStore::Resize(int columns, int records) {
     columns = std::max(0, columns);
     records = std::max(0, records);
     while (Columns() > columns)
@@ -118,13 +118,13 @@ void TCellStore::Resize(int columns, int records) {
     }
 }
 
-void TCellStore::InsertRecords(int index, int count) {
+void CellStore::InsertRecords(int index, int count) {
     for (auto& column : m_columns)
         column.insert(column.begin() + index, static_cast<std::size_t>(count), kEmpty);
     m_records += count;
 }
 
-void TCellStore::EraseRecord(int index) {
+void CellStore::EraseRecord(int index) {
     for (auto& column : m_columns) {
         Release(column[static_cast<std::size_t>(index)]);
         column.erase(column.begin() + index);
@@ -132,19 +132,19 @@ void TCellStore::EraseRecord(int index) {
     --m_records;
 }
 
-void TCellStore::ClearRecord(int index) {
+void CellStore::ClearRecord(int index) {
     for (auto& column : m_columns) {
         Release(column[static_cast<std::size_t>(index)]);
         column[static_cast<std::size_t>(index)] = kEmpty;
     }
 }
 
-void TCellStore::SwapRecords(int a, int b) {
+void CellStore::SwapRecords(int a, int b) {
     for (auto& column : m_columns)
         std::swap(column[static_cast<std::size_t>(a)], column[static_cast<std::size_t>(b)]);
 }
 
-void TCellStore::MoveRecord(int from, int to) {
+void CellStore::MoveRecord(int from, int to) {
     for (auto& column : m_columns) {
         if (from < to)
             std::rotate(column.begin() + from, column.begin() + from + 1, column.begin() + to + 1);
@@ -153,7 +153,7 @@ void TCellStore::MoveRecord(int from, int to) {
     }
 }
 
-void TCellStore::Permute(const std::vector<int>& order) {
+void CellStore::Permute(const std::vector<int>& order) {
     std::vector<Ref> moved(static_cast<std::size_t>(m_records));
     for (auto& column : m_columns) {
         for (std::size_t i = 0; i < moved.size(); ++i)
@@ -162,24 +162,24 @@ void TCellStore::Permute(const std::vector<int>& order) {
     }
 }
 
-void TCellStore::InsertColumn(int index) {
+void CellStore::InsertColumn(int index) {
     m_columns.insert(m_columns.begin() + index,
                      std::vector<Ref>(static_cast<std::size_t>(m_records), kEmpty));
 }
 
-void TCellStore::EraseColumn(int index) {
+void CellStore::EraseColumn(int index) {
     for (const Ref ref : m_columns[static_cast<std::size_t>(index)])
         Release(ref);
     m_columns.erase(m_columns.begin() + index);
 }
 
-void TCellStore::MoveColumn(int from, int to) {
+void CellStore::MoveColumn(int from, int to) {
     std::vector<Ref> column = std::move(m_columns[static_cast<std::size_t>(from)]);
     m_columns.erase(m_columns.begin() + from);
     m_columns.insert(m_columns.begin() + to, std::move(column));
 }
 
-void TCellStore::Swap(TCellStore& other) noexcept {
+void CellStore::Swap(CellStore& other) noexcept {
     m_columns.swap(other.m_columns);
     std::swap(m_records, other.m_records);
     m_arena.swap(other.m_arena);
@@ -189,7 +189,7 @@ void TCellStore::Swap(TCellStore& other) noexcept {
     m_freeOverflow.swap(other.m_freeOverflow);
 }
 
-bool TCellStore::NeedsCompaction() const {
+bool CellStore::NeedsCompaction() const {
     if (m_dead > 0 && m_dead >= m_arenaSize / 4)
         return true;
     return std::any_of(m_overflow.begin(), m_overflow.end(), [](const std::string& cell) {
@@ -197,7 +197,7 @@ bool TCellStore::NeedsCompaction() const {
     });
 }
 
-void TCellStore::Compact() {
+void CellStore::Compact() {
     std::size_t total = 0;
     for (const auto& column : m_columns)
         for (const Ref ref : column) {
@@ -208,7 +208,7 @@ void TCellStore::Compact() {
     if (total > kMaxArena)
         return; // cannot be one arena; the cells stay where they are
 
-    TArenaBytes fresh(total);
+    ArenaBytes fresh(total);
     std::deque<std::string> kept;
     std::size_t position = 0;
     for (auto& column : m_columns) {
@@ -238,13 +238,13 @@ void TCellStore::Compact() {
     m_freeOverflow.clear();
 }
 
-bool TCellStore::LoadCells(TStream& stream, int records, const std::vector<int>& target,
-                           int firstRecord, const std::function<void(int)>& progress) {
+bool CellStore::LoadCells(Stream& stream, int records, const std::vector<int>& target,
+                          int firstRecord, const std::function<void(int)>& progress) {
     // The buffer never outgrows what is left of the stream; pages not read into
     // are never touched.
     const std::size_t capacity =
         static_cast<std::size_t>(std::clamp<std::int64_t>(stream.Remaining(), 0, kMaxArena));
-    TArenaBytes buffer(capacity);
+    ArenaBytes buffer(capacity);
     const bool canSeek = stream.Seek(stream.Position());
     std::size_t filled = 0;
     std::size_t position = 0;
@@ -300,7 +300,7 @@ bool TCellStore::LoadCells(TStream& stream, int records, const std::vector<int>&
     return ok;
 }
 
-bool TCellStore::MergeArena(TArenaBytes fresh, std::size_t used, int firstRecord) {
+bool CellStore::MergeArena(ArenaBytes fresh, std::size_t used, int firstRecord) {
     std::size_t kept = 0;
     bool any = false;
     for (const auto& column : m_columns)
@@ -325,7 +325,7 @@ bool TCellStore::MergeArena(TArenaBytes fresh, std::size_t used, int firstRecord
                     column[i] = kEmpty;
         return false;
     }
-    TArenaBytes merged(kept + used);
+    ArenaBytes merged(kept + used);
     std::size_t position = 0;
     for (auto& column : m_columns) {
         for (int i = 0; i < firstRecord; ++i) {
@@ -350,7 +350,7 @@ bool TCellStore::MergeArena(TArenaBytes fresh, std::size_t used, int firstRecord
     return true;
 }
 
-bool TCellStore::WriteColumn(TStream& stream, int col, const std::function<bool(int)>& keep) const {
+bool CellStore::WriteColumn(Stream& stream, int col, const std::function<bool(int)>& keep) const {
     const auto& column = m_columns[static_cast<std::size_t>(col)];
     const char* runStart = nullptr;
     std::size_t runLength = 0;

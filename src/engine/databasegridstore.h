@@ -20,24 +20,24 @@
 #include <utility>
 #include <vector>
 
-class TStream;
+class Stream;
 
 // The bytes of an arena. Large ones are mapped memory that the kernel may back
 // with huge pages, so filling a big arena costs few page faults; pages never
 // written are never made resident.
-class TArenaBytes final {
+class ArenaBytes final {
 public:
-    TArenaBytes() = default;
-    explicit TArenaBytes(std::size_t size);
-    ~TArenaBytes();
-    TArenaBytes(TArenaBytes&& other) noexcept { swap(other); }
-    TArenaBytes& operator=(TArenaBytes&& other) noexcept {
-        TArenaBytes(std::move(other)).swap(*this);
+    ArenaBytes() = default;
+    explicit ArenaBytes(std::size_t size);
+    ~ArenaBytes();
+    ArenaBytes(ArenaBytes&& other) noexcept { swap(other); }
+    ArenaBytes& operator=(ArenaBytes&& other) noexcept {
+        ArenaBytes(std::move(other)).swap(*this);
         return *this;
     }
     char* get() const { return m_data; }
-    void reset() { TArenaBytes().swap(*this); }
-    void swap(TArenaBytes& other) noexcept {
+    void reset() { ArenaBytes().swap(*this); }
+    void swap(ArenaBytes& other) noexcept {
         std::swap(m_data, other.m_data);
         std::swap(m_mapped, other.m_mapped);
     }
@@ -47,11 +47,11 @@ private:
     std::size_t m_mapped = 0; // 0: allocated with new[]
 };
 
-class TCellStore final {
+class CellStore final {
 public:
-    TCellStore() = default;
-    TCellStore(const TCellStore&) = delete;
-    TCellStore& operator=(const TCellStore&) = delete;
+    CellStore() = default;
+    CellStore(const CellStore&) = delete;
+    CellStore& operator=(const CellStore&) = delete;
 
     int Columns() const { return static_cast<int>(m_columns.size()); }
     int Records() const { return m_records; }
@@ -74,7 +74,7 @@ public:
     void InsertColumn(int index);
     void EraseColumn(int index);
     void MoveColumn(int from, int to);
-    void Swap(TCellStore& other) noexcept;
+    void Swap(CellStore& other) noexcept;
 
     // Whether compacting would free or fold anything worth the copy.
     bool NeedsCompaction() const;
@@ -88,13 +88,13 @@ public:
     // called with k (1-based) before block column k. On false (the stream ended
     // or the block is larger than a store holds) the cells read so far stay and
     // the stream stands somewhere inside the block.
-    bool LoadCells(TStream& stream, int records, const std::vector<int>& target, int firstRecord,
+    bool LoadCells(Stream& stream, int records, const std::vector<int>& target, int firstRecord,
                    const std::function<void(int)>& progress);
 
     // Writes the counted string of a cell (the first 65535 bytes of a longer one);
     // false on a short write. Runs of cells that lie one after another in the
     // arena go out in one write.
-    bool WriteColumn(TStream& stream, int col, const std::function<bool(int)>& keep) const;
+    bool WriteColumn(Stream& stream, int col, const std::function<bool(int)>& keep) const;
 
 private:
     using Ref = std::uint32_t;
@@ -118,11 +118,11 @@ private:
     Ref NewOverflow(std::string_view value);
     // Takes the bytes of a freshly loaded arena; the records from firstRecord on
     // refer into it, the ones before into the current arena.
-    bool MergeArena(TArenaBytes fresh, std::size_t used, int firstRecord);
+    bool MergeArena(ArenaBytes fresh, std::size_t used, int firstRecord);
 
     std::vector<std::vector<Ref>> m_columns;
     int m_records = 0;
-    TArenaBytes m_arena;
+    ArenaBytes m_arena;
     std::size_t m_arenaSize = 0; // bytes in use
     std::size_t m_dead = 0;      // arena bytes no cell refers to
     // Slots never move (a deque), so views of other cells survive edits.

@@ -6,28 +6,28 @@ namespace {
 
 // ---- Compiling -------------------------------------------------------------
 
-bool SingleCode(char c, TPatternCode& code) {
+bool SingleCode(char c, PatternCode& code) {
     switch (c) {
     case '?':
-        code = TPatternCode::AnyChar;
+        code = PatternCode::AnyChar;
         return true;
     case '&':
-        code = TPatternCode::Letter;
+        code = PatternCode::Letter;
         return true;
     case '%':
-        code = TPatternCode::AlphaNumeric;
+        code = PatternCode::AlphaNumeric;
         return true;
     case '#':
-        code = TPatternCode::Digit;
+        code = PatternCode::Digit;
         return true;
     case '$':
-        code = TPatternCode::HexDigit;
+        code = PatternCode::HexDigit;
         return true;
     case '=':
-        code = TPatternCode::Dash;
+        code = PatternCode::Dash;
         return true;
     case '*':
-        code = TPatternCode::AnyRun;
+        code = PatternCode::AnyRun;
         return true;
     default:
         return false;
@@ -35,25 +35,25 @@ bool SingleCode(char c, TPatternCode& code) {
 }
 
 // The run named by the character after a "/".
-bool RunCode(char c, TPatternCode& code) {
+bool RunCode(char c, PatternCode& code) {
     switch (c) {
     case '?':
-        code = TPatternCode::AnyRun;
+        code = PatternCode::AnyRun;
         return true;
     case '&':
-        code = TPatternCode::LetterRun;
+        code = PatternCode::LetterRun;
         return true;
     case '%':
-        code = TPatternCode::AlphaNumericRun;
+        code = PatternCode::AlphaNumericRun;
         return true;
     case '#':
-        code = TPatternCode::DigitRun;
+        code = PatternCode::DigitRun;
         return true;
     case '$':
-        code = TPatternCode::HexDigitRun;
+        code = PatternCode::HexDigitRun;
         return true;
     case '=':
-        code = TPatternCode::DashRun;
+        code = PatternCode::DashRun;
         return true;
     default:
         return false;
@@ -90,14 +90,14 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool IsRun(TPatternCode code) {
+bool IsRun(PatternCode code) {
     switch (code) {
-    case TPatternCode::AnyRun:
-    case TPatternCode::LetterRun:
-    case TPatternCode::AlphaNumericRun:
-    case TPatternCode::DigitRun:
-    case TPatternCode::HexDigitRun:
-    case TPatternCode::DashRun:
+    case PatternCode::AnyRun:
+    case PatternCode::LetterRun:
+    case PatternCode::AlphaNumericRun:
+    case PatternCode::DigitRun:
+    case PatternCode::HexDigitRun:
+    case PatternCode::DashRun:
         return true;
     default:
         return false;
@@ -105,35 +105,35 @@ bool IsRun(TPatternCode code) {
 }
 
 // Whether c belongs to the class of a single-character code or of a run.
-bool InClass(TPatternCode code, char c) {
+bool InClass(PatternCode code, char c) {
     const char u = UpAscii(c);
     switch (code) {
-    case TPatternCode::AnyChar:
-    case TPatternCode::AnyRun:
+    case PatternCode::AnyChar:
+    case PatternCode::AnyRun:
         return true;
-    case TPatternCode::Letter:
-    case TPatternCode::LetterRun:
+    case PatternCode::Letter:
+    case PatternCode::LetterRun:
         return IsUpLetter(u);
-    case TPatternCode::AlphaNumeric:
-    case TPatternCode::AlphaNumericRun:
+    case PatternCode::AlphaNumeric:
+    case PatternCode::AlphaNumericRun:
         return IsUpLetter(u) || IsDigit(u);
-    case TPatternCode::Digit:
-    case TPatternCode::DigitRun:
+    case PatternCode::Digit:
+    case PatternCode::DigitRun:
         return IsDigit(u);
-    case TPatternCode::HexDigit:
-    case TPatternCode::HexDigitRun:
+    case PatternCode::HexDigit:
+    case PatternCode::HexDigitRun:
         return IsDigit(u) || (u >= 'A' && u <= 'F');
-    case TPatternCode::Dash:
-    case TPatternCode::DashRun:
+    case PatternCode::Dash:
+    case PatternCode::DashRun:
         return c == '-' || c == '_';
-    case TPatternCode::Literal:
+    case PatternCode::Literal:
         return false;
     }
     return false;
 }
 
-bool ItemMatches(const TPatternItem& item, char c, bool caseSensitive) {
-    if (item.code == TPatternCode::Literal) {
+bool ItemMatches(const PatternItem& item, char c, bool caseSensitive) {
+    if (item.code == PatternCode::Literal) {
         return caseSensitive ? item.literal == c : UpAscii(item.literal) == UpAscii(c);
     }
     return InClass(item.code, c);
@@ -141,7 +141,7 @@ bool ItemMatches(const TPatternItem& item, char c, bool caseSensitive) {
 
 // Whether the items [first, last) match text from position at; the caller ensures
 // that the text is long enough.
-bool SegmentMatchesAt(const TCompiledPattern& pattern, std::size_t first, std::size_t last,
+bool SegmentMatchesAt(const CompiledPattern& pattern, std::size_t first, std::size_t last,
                       std::string_view text, std::size_t at, bool caseSensitive) {
     for (std::size_t i = first; i < last; ++i) {
         if (!ItemMatches(pattern[i], text[at + (i - first)], caseSensitive)) {
@@ -152,7 +152,7 @@ bool SegmentMatchesAt(const TCompiledPattern& pattern, std::size_t first, std::s
 }
 
 // End of the segment (maximal run-free sequence of items) starting at first.
-std::size_t SegmentEnd(const TCompiledPattern& pattern, std::size_t first) {
+std::size_t SegmentEnd(const CompiledPattern& pattern, std::size_t first) {
     std::size_t last = first;
     while (last < pattern.size() && !IsRun(pattern[last].code)) {
         ++last;
@@ -160,7 +160,7 @@ std::size_t SegmentEnd(const TCompiledPattern& pattern, std::size_t first) {
     return last;
 }
 
-bool MatchWithRuns(const TCompiledPattern& pattern, std::string_view text, bool caseSensitive) {
+bool MatchWithRuns(const CompiledPattern& pattern, std::string_view text, bool caseSensitive) {
     const std::size_t itemCount = pattern.size();
     std::size_t item = 0;
     std::size_t pos = 0;
@@ -177,7 +177,7 @@ bool MatchWithRuns(const TCompiledPattern& pattern, std::string_view text, bool 
 
     while (item < itemCount) {
         // Here item is a run; the runs directly after it are absorbed by it.
-        const TPatternCode run = pattern[item].code;
+        const PatternCode run = pattern[item].code;
         while (item < itemCount && IsRun(pattern[item].code)) {
             ++item;
         }
@@ -213,13 +213,13 @@ bool MatchWithRuns(const TCompiledPattern& pattern, std::string_view text, bool 
 
 } // namespace
 
-TCompiledPattern CompilePattern(std::string_view text) {
-    TCompiledPattern pattern;
+CompiledPattern CompilePattern(std::string_view text) {
+    CompiledPattern pattern;
     pattern.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
-        TPatternCode code{};
+        PatternCode code{};
         if (c == '/') {
             if (i + 1 < text.size() && RunCode(text[i + 1], code)) {
                 pattern.push_back({code, 0});
@@ -229,7 +229,7 @@ TCompiledPattern CompilePattern(std::string_view text) {
             }
         } else if (c == '\\') {
             if (i + 1 < text.size() && Escapable(text[i + 1])) {
-                pattern.push_back({TPatternCode::Literal, text[i + 1]});
+                pattern.push_back({PatternCode::Literal, text[i + 1]});
                 i += 2;
             } else {
                 ++i; // dropped; the next character is read normally
@@ -238,19 +238,19 @@ TCompiledPattern CompilePattern(std::string_view text) {
             pattern.push_back({code, 0});
             ++i;
         } else {
-            pattern.push_back({TPatternCode::Literal, c});
+            pattern.push_back({PatternCode::Literal, c});
             ++i;
         }
     }
     return pattern;
 }
 
-bool MatchPattern(const TCompiledPattern& pattern, std::string_view text, bool caseSensitive) {
+bool MatchPattern(const CompiledPattern& pattern, std::string_view text, bool caseSensitive) {
     if (text.empty()) {
         return false;
     }
 
-    for (const TPatternItem& item : pattern) {
+    for (const PatternItem& item : pattern) {
         if (IsRun(item.code)) {
             return MatchWithRuns(pattern, text, caseSensitive);
         }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-enum class TPatternCode : unsigned char {
+enum class PatternCode : unsigned char {
     Literal,
     AnyChar,         // ?
     Letter,          // &
@@ -23,13 +23,13 @@ enum class TPatternCode : unsigned char {
     DashRun,         // /=
 };
 
-struct TPatternItem {
-    TPatternCode code = TPatternCode::Literal;
+struct PatternItem {
+    PatternCode code = PatternCode::Literal;
     char literal = 0; // only for Literal
 };
 
-using TCompiledPattern = std::vector<TPatternItem>;
+using CompiledPattern = std::vector<PatternItem>;
 
-TCompiledPattern CompilePattern(std::string_view text);
+CompiledPattern CompilePattern(std::string_view text);
 // An empty text never matches.
-bool MatchPattern(const TCompiledPattern& pattern, std::string_view text, bool caseSensitive);
+bool MatchPattern(const CompiledPattern& pattern, std::string_view text, bool caseSensitive);

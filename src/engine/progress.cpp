@@ -2,7 +2,7 @@
 
 namespace {
 
-class TSilentProgress final : public TProgress {
+class SilentProgress final : public Progress {
 public:
     void Start(int, const std::string&, bool) override {}
     void SetPosition(int) override {}
@@ -10,16 +10,16 @@ public:
     void Finish() override {}
 };
 
-TSilentProgress silentProgress;
-TProgress* current = &silentProgress;
+SilentProgress silentProgress;
+Progress* current = &silentProgress;
 
 } // namespace
 
-TProgress& Progress() {
+Progress& programProgress() {
     return *current;
 }
 
-void SetProgress(TProgress* progress) {
+void SetProgress(Progress* progress) {
     current = progress ? progress : &silentProgress;
 }
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-class TProgress {
+class Progress {
 public:
-    virtual ~TProgress() = default;
+    virtual ~Progress() = default;
     // Begins an operation running from 0 to maximum; a stoppable one may be
     // ended by the user (Stopped then returns true).
     virtual void Start(int maximum, const std::string& caption, bool stoppable) = 0;
@@ -19,9 +19,9 @@ public:
 
 // The program's progress display; never null (by default nothing is shown and
 // nothing is ever stopped).
-TProgress& Progress();
+Progress& programProgress();
 // Installs another one (not owned); nullptr restores the default.
-void SetProgress(TProgress* progress);
+void SetProgress(Progress* progress);
 
 // The whole percentage position x 100 / maximum (a maximum of 0 counts as 1),
 // as the progress displays show it.
@@ -29,16 +29,16 @@ int ProgressPercent(int position, int maximum);
 
 // Calls Finish when it goes out of scope, so an early return cannot leave the
 // display up.
-class TProgressScope final {
+class ProgressScope final {
 public:
-    TProgressScope(TProgress& progress, int maximum, const std::string& caption, bool stoppable)
+    ProgressScope(Progress& progress, int maximum, const std::string& caption, bool stoppable)
         : m_progress(progress) {
         m_progress.Start(maximum, caption, stoppable);
     }
-    ~TProgressScope() { m_progress.Finish(); }
-    TProgressScope(const TProgressScope&) = delete;
-    TProgressScope& operator=(const TProgressScope&) = delete;
+    ~ProgressScope() { m_progress.Finish(); }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
 
 private:
-    TProgress& m_progress;
+    Progress& m_progress;
 };

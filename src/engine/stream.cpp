@@ -11,9 +11,9 @@ namespace {
 constexpr std::size_t kBufferSize = 1 << 18;
 }
 
-// ---- TMemoryStream ---------------------------------------------------------
+// ---- MemoryStream ---------------------------------------------------------
 
-std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {
+std::int64_t MemoryStream::Read(void* buffer, std::int64_t count) {
     if (count <= 0)
         return 0;
     const std::int64_t n = std::min(count, Size() - m_position);
@@ -24,7 +24,7 @@ std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {
     return n;
 }
 
-std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
+std::int64_t MemoryStream::Write(const void* buffer, std::int64_t count) {
     if (count <= 0)
         return 0;
     const auto end = static_cast<std::size_t>(m_position + count);
@@ -35,14 +35,14 @@ std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
     return count;
 }
 
-bool TMemoryStream::Seek(std::int64_t position) {
+bool MemoryStream::Seek(std::int64_t position) {
     m_position = std::clamp<std::int64_t>(position, 0, Size());
     return m_position == position;
 }
 
-// ---- TFileStream -----------------------------------------------------------
+// ---- FileStream -----------------------------------------------------------
 
-TFileStream::TFileStream(const std::string& path, Mode mode) : m_mode(mode) {
+FileStream::FileStream(const std::string& path, Mode mode) : m_mode(mode) {
     const int flags = mode == Mode::Read ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
     m_fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (m_fd < 0) {
@@ -62,15 +62,15 @@ TFileStream::TFileStream(const std::string& path, Mode mode) : m_mode(mode) {
     m_buffer.resize(kBufferSize);
 }
 
-TFileStream::~TFileStream() {
+FileStream::~FileStream() {
     Close();
 }
 
-std::int64_t TFileStream::Size() const {
+std::int64_t FileStream::Size() const {
     return m_size;
 }
 
-std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
+std::int64_t FileStream::Read(void* buffer, std::int64_t count) {
     if (m_fd < 0 || m_mode != Mode::Read || count <= 0)
         return 0;
     auto* out = static_cast<char*>(buffer);
@@ -108,7 +108,7 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
     return done;
 }
 
-bool TFileStream::Seek(std::int64_t position) {
+bool FileStream::Seek(std::int64_t position) {
     if (m_fd < 0 || m_mode != Mode::Read || position < 0 || position > m_size)
         return false;
     // Within the buffered bytes the buffer stays; elsewhere the file moves.
@@ -126,7 +126,7 @@ bool TFileStream::Seek(std::int64_t position) {
     return true;
 }
 
-std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
+std::int64_t FileStream::Write(const void* buffer, std::int64_t count) {
     if (m_fd < 0 || m_mode != Mode::Write || m_failed || count <= 0)
         return 0;
     const auto* in = static_cast<const char*>(buffer);
@@ -145,7 +145,7 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
     return done;
 }
 
-bool TFileStream::FlushBuffer() {
+bool FileStream::FlushBuffer() {
     std::size_t written = 0;
     while (written < m_bufferEnd) {
         const ssize_t n = ::write(m_fd, m_buffer.data() + written, m_bufferEnd - written);
@@ -162,7 +162,7 @@ bool TFileStream::FlushBuffer() {
     return true;
 }
 
-bool TFileStream::Flush() {
+bool FileStream::Flush() {
     if (m_fd < 0)
         return false;
     if (m_mode == Mode::Read)
@@ -177,7 +177,7 @@ bool TFileStream::Flush() {
     return true;
 }
 
-bool TFileStream::Close() {
+bool FileStream::Close() {
     if (m_fd < 0)
         return !m_failed;
     bool ok = true;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-class TStream {
+class Stream {
 public:
-    virtual ~TStream() = default;
+    virtual ~Stream() = default;
     virtual std::int64_t Size() const = 0;
     virtual std::int64_t Position() const = 0;
     virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;
@@ -25,10 +25,10 @@ public:
 };
 
 // A growable buffer in memory; reads start at position 0.
-class TMemoryStream final : public TStream {
+class MemoryStream final : public Stream {
 public:
-    TMemoryStream() = default;
-    explicit TMemoryStream(std::string bytes) : m_data(std::move(bytes)) {}
+    MemoryStream() = default;
+    explicit MemoryStream(std::string bytes) : m_data(std::move(bytes)) {}
 
     std::int64_t Size() const override { return static_cast<std::int64_t>(m_data.size()); }
     std::int64_t Position() const override { return m_position; }
@@ -46,14 +46,14 @@ private:
 // A buffered file opened either for reading or for writing (created or truncated).
 // Open failures leave the stream closed with an error text; Flush() makes the
 // written bytes durable (fsync) and reports whether everything reached the disk.
-class TFileStream final : public TStream {
+class FileStream final : public Stream {
 public:
     enum class Mode { Read, Write };
 
-    TFileStream(const std::string& path, Mode mode);
-    ~TFileStream() override;
-    TFileStream(const TFileStream&) = delete;
-    TFileStream& operator=(const TFileStream&) = delete;
+    FileStream(const std::string& path, Mode mode);
+    ~FileStream() override;
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
 
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& ErrorString() const { return m_error; }

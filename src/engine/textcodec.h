@@ -22,15 +22,3 @@ std::string utf8Bytes(const QString& text);
 // A path as the file system holds it, and back (QFile::decodeName / encodeName).
 QString pathString(std::string_view path);
 std::string pathBytes(const QString& path);
-
-// Old names, kept while the branches of this round are merged; callers move to
-// the names above.
-inline bool IsValidUtf8(std::string_view bytes) {
-    return isValidUtf8(bytes);
-}
-inline QString ToDisplayString(std::string_view bytes) {
-    return displayString(bytes);
-}
-inline std::string ToUtf8(std::string_view bytes) {
-    return toUtf8(bytes);
-}

@@ -4,11 +4,11 @@
 
 namespace {
 
-class TTerminalInterface final : public TUserInterface {
+class TerminalInterface final : public UserInterface {
 public:
-    TAnswer Ask(const std::string& question, bool withCancel) override {
+    Answer Ask(const std::string& question, bool withCancel) override {
         std::fprintf(stderr, "%s\n", question.c_str());
-        return withCancel ? TAnswer::Cancel : TAnswer::No;
+        return withCancel ? Answer::Cancel : Answer::No;
     }
     void ShowMessage(const std::string& text) override {
         std::fprintf(stderr, "%s\n", text.c_str());
@@ -18,15 +18,15 @@ public:
     }
 };
 
-TTerminalInterface terminalInterface;
-TUserInterface* current = &terminalInterface;
+TerminalInterface terminalInterface;
+UserInterface* current = &terminalInterface;
 
 } // namespace
 
-TUserInterface& UserInterface() {
+UserInterface& programUserInterface() {
     return *current;
 }
 
-void SetUserInterface(TUserInterface* userInterface) {
+void SetUserInterface(UserInterface* userInterface) {
     current = userInterface ? userInterface : &terminalInterface;
 }

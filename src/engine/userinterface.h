@@ -4,13 +4,13 @@
 
 #include <string>
 
-enum class TAnswer { Yes, No, Cancel };
+enum class Answer { Yes, No, Cancel };
 
-class TUserInterface {
+class UserInterface {
 public:
-    virtual ~TUserInterface() = default;
+    virtual ~UserInterface() = default;
     // A question with Yes and No, and Cancel when withCancel is set.
-    virtual TAnswer Ask(const std::string& question, bool withCancel) = 0;
+    virtual Answer Ask(const std::string& question, bool withCancel) = 0;
     // An error or notice; returns when the user has seen it.
     virtual void ShowMessage(const std::string& text) = 0;
     // The same with a detail text (which file, and why) that the user can
@@ -23,6 +23,6 @@ public:
 
 // The program's user interface; never null (by default messages go to
 // standard error and questions are answered with Cancel, or No without Cancel).
-TUserInterface& UserInterface();
+UserInterface& programUserInterface();
 // Installs another one (not owned); nullptr restores the default.
-void SetUserInterface(TUserInterface* userInterface);
+void SetUserInterface(UserInterface* userInterface);

@@ -80,11 +80,3 @@ OpenDialogSetup PrepareOpenDialog(const std::string& fileName, int format, std::
                                   const FormatSet& set);
 // "Caption (*.a;*.b)" and "*.a;*.b" as a QFileDialog name filter "Caption (*.a *.b)".
 std::string nameFilterOf(std::string_view caption, std::string_view masks);
-
-// Old names, kept while the branches of this round are merged.
-using TFormatSet = FormatSet;
-using TFormatEntry = FormatEntry;
-using TOpenDialogSetup = OpenDialogSetup;
-inline std::string NameFilterOf(std::string_view caption, std::string_view masks) {
-    return nameFilterOf(caption, masks);
-}

@@ -563,8 +563,8 @@ std::vector<std::string> SourceDosDirectories(TImportSource source, const std::s
     return {};
 }
 
-TDatabaseImportResult RunDatabaseImport(TCatalogueDocument& document, const TImportRequest& request,
-                                        TProgress& progress, TUserInterface& userInterface) {
+TDatabaseImportResult RunDatabaseImport(CatalogueDocument& document, const TImportRequest& request,
+                                        Progress& progress, UserInterface& userInterface) {
     switch (request.source) {
     case TImportSource::Sgd:
         return ImportSgd(document, request, progress, userInterface);

@@ -20,10 +20,10 @@
 #include <vector>
 
 class DbaseTable;
-class TCatalogueDocument;
+class CatalogueDocument;
 class TDatabaseGrid;
-class TProgress;
-class TUserInterface;
+class Progress;
+class UserInterface;
 
 // ---- Sources ----------------------------------------------------------------
 
@@ -243,8 +243,8 @@ struct TImportRequest {
 
 // What an import did.
 struct TDatabaseImportResult {
-    TMergeResult merge; // summed over every merge
-    int merges = 0;     // how many merges ran
+    MergeResult merge; // summed over every merge
+    int merges = 0;    // how many merges ran
     bool stopped = false;
     // The import got far enough to select the first games line afterwards.
     bool selectFirstLine = false;
@@ -264,12 +264,12 @@ inline constexpr const char* kAdditionCaption = "Reading additional data...";
 // The imports. Each reads the request, shows its progress, asks and tells
 // through userInterface, merges its rows into the document's games table and
 // gives what it did. Errors of the dBase reader are shown as messages.
-TDatabaseImportResult ImportSgd(TCatalogueDocument& document, const TImportRequest& request,
-                                TProgress& progress, TUserInterface& userInterface);
-TDatabaseImportResult ImportSpecBase(TCatalogueDocument& document, const TImportRequest& request,
-                                     TProgress& progress, TUserInterface& userInterface);
-TDatabaseImportResult ImportWarajevo(TCatalogueDocument& document, const TImportRequest& request,
-                                     TProgress& progress, TUserInterface& userInterface);
+TDatabaseImportResult ImportSgd(CatalogueDocument& document, const TImportRequest& request,
+                                Progress& progress, UserInterface& userInterface);
+TDatabaseImportResult ImportSpecBase(CatalogueDocument& document, const TImportRequest& request,
+                                     Progress& progress, UserInterface& userInterface);
+TDatabaseImportResult ImportWarajevo(CatalogueDocument& document, const TImportRequest& request,
+                                     Progress& progress, UserInterface& userInterface);
 // The importer of request.source (nothing for None).
-TDatabaseImportResult RunDatabaseImport(TCatalogueDocument& document, const TImportRequest& request,
-                                        TProgress& progress, TUserInterface& userInterface);
+TDatabaseImportResult RunDatabaseImport(CatalogueDocument& document, const TImportRequest& request,
+                                        Progress& progress, UserInterface& userInterface);

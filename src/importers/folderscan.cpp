@@ -4,12 +4,12 @@
 #include "catalogue/cataloguedocument.h"
 #include "catalogue/flags.h"
 #include "catalogue/running.h"
+#include "engine/crc32.h"
 #include "engine/databasegrid.h"
 #include "engine/progress.h"
 #include "engine/velmora.h"
 #include "formats/supportedfilelist.h"
 #include "importers/standardcolumns.h"
-#include "spectrum/crc32.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -32,7 +32,7 @@ bool IsScannedArchive(std::string_view fileName) {
     if (IsCompressedArchive(fileName))
         return true;
     const std::size_t dot = fileName.rfind('.');
-    return dot != std::string_view::npos && SameTextAscii(fileName.substr(dot + 1), "7z");
+    return dot != std::string_view::npos && sameTextAscii(fileName.substr(dot + 1), "7z");
 }
 
 std::string SeenKey(std::string_view folder, std::string_view fileName, std::string_view archive) {
@@ -72,9 +72,10 @@ bool FitsInARow(std::string_view text) {
     return text.find_first_of("\t\r\n") == std::string_view::npos;
 }
 
-class TScanner {
+class Scanner {
 public:
-    TScanner(TFolderScan& scan, bool withArchives) : m_scan(scan), m_withArchives(withArchives) {}
+    Scanner(FolderScanResult& scan, bool withArchives)
+        : m_scan(scan), m_withArchives(withArchives) {}
 
     void Collect(const fs::path& path) {
         std::error_code error;
@@ -139,7 +140,7 @@ private:
             Problem(path.string(), std::strerror(errno));
             return;
         }
-        TCrc32 crc;
+        Crc32Accumulator crc;
         std::int64_t size = 0;
         char buffer[65536];
         for (;;) {
@@ -181,7 +182,7 @@ private:
             if (member.hasStoredCrc) {
                 crc = Crc32Hex(member.storedCrc);
             } else {
-                TCrc32 sum;
+                Crc32Accumulator sum;
                 std::int64_t read = 0;
                 const auto done = reader.ReadData([&](const char* data, std::size_t length) {
                     sum.Update(data, length);
@@ -202,7 +203,7 @@ private:
             Problem(path.string(), reader.ErrorText());
     }
 
-    TFolderScan& m_scan;
+    FolderScanResult& m_scan;
     bool m_withArchives;
     std::vector<fs::path> m_files;
 };
@@ -243,10 +244,10 @@ void NameParts(std::string_view fileName, std::string& name, std::string& year,
     name = std::string(base);
 }
 
-TFolderScan ScanFiles(const std::vector<std::string>& paths, bool withArchives,
-                      TProgress& progress) {
-    TFolderScan scan;
-    TScanner scanner(scan, withArchives);
+FolderScanResult ScanFiles(const std::vector<std::string>& paths, bool withArchives,
+                           Progress& progress) {
+    FolderScanResult scan;
+    Scanner scanner(scan, withArchives);
     for (const std::string& path : paths) {
         std::error_code error;
         fs::path absolute = fs::absolute(fs::path(path), error).lexically_normal();
@@ -257,7 +258,7 @@ TFolderScan ScanFiles(const std::vector<std::string>& paths, bool withArchives,
         scanner.Collect(absolute);
     }
     const std::vector<fs::path>& files = scanner.Files();
-    TProgressScope scope(progress, static_cast<int>(files.size()), kScanningCaption, true);
+    ProgressScope scope(progress, static_cast<int>(files.size()), kScanningCaption, true);
     for (std::size_t i = 0; i < files.size(); ++i) {
         scanner.Scan(files[i]);
         progress.SetPosition(static_cast<int>(i + 1));
@@ -269,9 +270,10 @@ TFolderScan ScanFiles(const std::vector<std::string>& paths, bool withArchives,
     return scan;
 }
 
-TMergeResult MergeScan(TCatalogueDocument& document, const TFolderScan& scan, TProgress& progress) {
+MergeResult MergeScan(CatalogueDocument& document, const FolderScanResult& scan,
+                      Progress& progress) {
     TDatabaseGrid& games = document.DetectionTable();
-    for (const std::string& column : SplitFields(kScanDestinations, '|'))
+    for (const std::string& column : splitFields(kScanDestinations, '|'))
         AddStandardColumn(games, column);
     // A scanned file was there a moment ago: only lines whose location differs
     // from the scanned one (a folder line in another letter case) are looked at.
@@ -286,7 +288,7 @@ TMergeResult MergeScan(TCatalogueDocument& document, const TFolderScan& scan, TP
         return fileCheck ? fileCheck(table, row) : LoadLine(false, table, row, kLoadCheckOnly);
     };
     struct Restore {
-        TCatalogueDocument& document;
+        CatalogueDocument& document;
         std::function<int(TDatabaseGrid&, int)> check;
         ~Restore() { document.CheckLineFile = std::move(check); }
     } restore{document, fileCheck};

@@ -12,15 +12,15 @@
 #include <unordered_set>
 #include <vector>
 
-class TCatalogueDocument;
-class TProgress;
+class CatalogueDocument;
+class Progress;
 
 // The games columns of a scan row, in order.
 inline constexpr const char* kScanDestinations =
     "Directory|File name|Archive|#|File size|CRC|Game name|Year|Publisher";
 inline constexpr const char* kScanningCaption = "Scanning files...";
 
-struct TFolderScan {
+struct FolderScanResult {
     // TAB field lists in the order of kScanDestinations.
     std::vector<std::string> rows;
     // "path: reason" for every archive or file that could not be read.
@@ -40,8 +40,9 @@ void NameParts(std::string_view fileName, std::string& name, std::string& year,
 
 // Scans files and folders (folders with everything under them); archives are
 // opened unless withArchives is false. Stoppable through progress.
-TFolderScan ScanFiles(const std::vector<std::string>& paths, bool withArchives,
-                      TProgress& progress);
+FolderScanResult ScanFiles(const std::vector<std::string>& paths, bool withArchives,
+                           Progress& progress);
 
 // Switches on the columns the rows need and merges them into the document.
-TMergeResult MergeScan(TCatalogueDocument& document, const TFolderScan& scan, TProgress& progress);
+MergeResult MergeScan(CatalogueDocument& document, const FolderScanResult& scan,
+                      Progress& progress);

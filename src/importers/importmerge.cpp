@@ -18,7 +18,7 @@ const std::string kDirectory = "Directory";
 void AppendKeyPart(std::string& key, std::string_view part) {
     key += std::to_string(part.size());
     key += ':';
-    key += UpperCaseAscii(part);
+    key += upperCaseAscii(part);
 }
 
 std::string JoinKey(std::string_view directory, std::string_view fileName, std::string_view archive,
@@ -36,7 +36,7 @@ std::string JoinKey(std::string_view directory, std::string_view fileName, std::
 
 } // namespace
 
-std::string MergeSummary(const TMergeResult& result) {
+std::string MergeSummary(const MergeResult& result) {
     return std::to_string(result.added) + " new, " + std::to_string(result.updated) + " updated, " +
            std::to_string(result.unchanged) + " unchanged, " + std::to_string(result.locked) +
            " locked";
@@ -44,7 +44,7 @@ std::string MergeSummary(const TMergeResult& result) {
 
 // ---- The line index ------------------------------------------------------------
 
-TImportLineIndex::TImportLineIndex(TDatabaseGrid& games, TDatabaseGrid& directories)
+ImportLineIndex::ImportLineIndex(TDatabaseGrid& games, TDatabaseGrid& directories)
     : m_games(games), m_directories(directories), m_dirCol(games.ColumnIndex(kDirectory)),
       m_fileCol(games.ColumnIndex("File name")), m_archiveCol(games.ColumnIndex("Archive")),
       m_numberCol(games.ColumnIndex("#")), m_idCol(games.ColumnIndex("ID")) {
@@ -63,7 +63,7 @@ TImportLineIndex::TImportLineIndex(TDatabaseGrid& games, TDatabaseGrid& director
     }
 }
 
-std::string TImportLineIndex::Key(int row) const {
+std::string ImportLineIndex::Key(int row) const {
     std::string directory;
     if (m_dirCol >= 0)
         m_directories.LookupColumnValue(m_games.Cell(m_dirCol, row), kDirectory, directory);
@@ -71,16 +71,16 @@ std::string TImportLineIndex::Key(int row) const {
                    m_games.Cell(m_numberCol, row));
 }
 
-void TImportLineIndex::NoteDangling(int row) {
+void ImportLineIndex::NoteDangling(int row) {
     if (m_dirCol < 0)
         return;
     const std::string_view cell = m_games.Cell(m_dirCol, row);
     if (!cell.empty() && m_directories.FindRecordByKey(cell) == 0)
-        m_dangling[UpperCaseAscii(cell)].push_back(row);
+        m_dangling[upperCaseAscii(cell)].push_back(row);
 }
 
-int TImportLineIndex::Find(std::string_view directory, std::string_view fileName,
-                           std::string_view archive, std::string_view number) const {
+int ImportLineIndex::Find(std::string_view directory, std::string_view fileName,
+                          std::string_view archive, std::string_view number) const {
     const std::string key = JoinKey(directory, fileName, archive, number);
     if (key.empty())
         return 0;
@@ -88,7 +88,7 @@ int TImportLineIndex::Find(std::string_view directory, std::string_view fileName
     return it == m_first.end() ? 0 : it->second;
 }
 
-void TImportLineIndex::Insert(int row, const std::string& key) {
+void ImportLineIndex::Insert(int row, const std::string& key) {
     if (key.empty())
         return;
     const auto [first, inserted] = m_first.emplace(key, row);
@@ -101,7 +101,7 @@ void TImportLineIndex::Insert(int row, const std::string& key) {
     rows.insert(std::lower_bound(rows.begin(), rows.end(), later), later);
 }
 
-void TImportLineIndex::Erase(int row, const std::string& key) {
+void ImportLineIndex::Erase(int row, const std::string& key) {
     if (key.empty())
         return;
     const auto first = m_first.find(key);
@@ -129,7 +129,7 @@ void TImportLineIndex::Erase(int row, const std::string& key) {
         m_more.erase(more);
 }
 
-void TImportLineIndex::Update(int row) {
+void ImportLineIndex::Update(int row) {
     if (row < 1)
         return;
     if (static_cast<std::size_t>(row) >= m_rowKeys.size())
@@ -145,8 +145,8 @@ void TImportLineIndex::Update(int row) {
     old = std::move(key);
 }
 
-void TImportLineIndex::DirectoryAdded(const std::string& id) {
-    const auto it = m_dangling.find(UpperCaseAscii(id));
+void ImportLineIndex::DirectoryAdded(const std::string& id) {
+    const auto it = m_dangling.find(upperCaseAscii(id));
     if (it == m_dangling.end())
         return;
     const std::vector<int> rows = std::move(it->second);
@@ -155,7 +155,7 @@ void TImportLineIndex::DirectoryAdded(const std::string& id) {
         Update(row);
 }
 
-int TImportLineIndex::FirstEmptyLine() {
+int ImportLineIndex::FirstEmptyLine() {
     while (!m_emptyLines.empty()) {
         const int row = *m_emptyLines.begin();
         if (row <= m_games.RecordCount() && m_games.IsRecordEmpty(row, true))
@@ -171,7 +171,7 @@ static std::string_view TrimmedPath(std::string_view path) {
     return path;
 }
 
-void TImportLineIndex::Link(int row, std::string_view path) {
+void ImportLineIndex::Link(int row, std::string_view path) {
     const int pathCol = m_directories.ColumnIndex(kDirectory);
     const int idCol = m_directories.ColumnIndex("ID");
     const int gamesCol = m_dirCol;
@@ -203,7 +203,7 @@ void TImportLineIndex::Link(int row, std::string_view path) {
         DirectoryAdded(id);
 }
 
-int TImportLineIndex::AddLine(std::string_view directory) {
+int ImportLineIndex::AddLine(std::string_view directory) {
     int row = m_games.RecordCount();
     if (!m_games.IsRecordEmpty(row, false)) {
         // As the line operation does, without asking the table for the next
@@ -257,10 +257,10 @@ void ClearImportFlags(TDatabaseGrid& games) {
         games.SetHasChanged(true);
 }
 
-bool FindImportLine(TCatalogueDocument& document, const std::string& directory,
+bool FindImportLine(CatalogueDocument& document, const std::string& directory,
                     const std::string& fileName, const std::string& archive,
                     const std::string& number, int& line) {
-    TImportLineIndex index(document.DetectionTable(), document.DirectoriesTable());
+    ImportLineIndex index(document.DetectionTable(), document.DirectoriesTable());
     line = index.Find(directory, fileName, archive, number);
     if (line > 0)
         return true;
@@ -268,10 +268,10 @@ bool FindImportLine(TCatalogueDocument& document, const std::string& directory,
     return false;
 }
 
-TMergeResult MergeImportRows(TCatalogueDocument& document, const std::vector<std::string>& rows,
-                             int firstRow, const std::string& destinations, TProgress& progress) {
-    TMergeResult result;
-    TBusyScope busy(document);
+MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::string>& rows,
+                            int firstRow, const std::string& destinations, Progress& progress) {
+    MergeResult result;
+    BusyScope busy(document);
     TDatabaseGrid& games = document.DetectionTable();
     ClearImportFlags(games);
     const int idCol = games.ColumnIndex("ID");
@@ -279,7 +279,7 @@ TMergeResult MergeImportRows(TCatalogueDocument& document, const std::vector<std
         games.SelectCell(idCol, games.Row());
 
     const int count = static_cast<int>(rows.size());
-    TProgressScope scope(progress, count, kCalculatingImportCaption, true);
+    ProgressScope scope(progress, count, kCalculatingImportCaption, true);
 
     const int flagsCol = games.ColumnIndex("Flags");
     auto position = [&](const char* name) {
@@ -291,19 +291,19 @@ TMergeResult MergeImportRows(TCatalogueDocument& document, const std::vector<std
     const int archivePos = position("Archive");
     const int numberPos = position("#");
     // The games column of each destination; -1 where nothing is written.
-    const std::vector<std::string> names = SplitFields(destinations, '|');
+    const std::vector<std::string> names = splitFields(destinations, '|');
     std::vector<int> columns(names.size() + 1, -1);
     for (std::size_t j = 1; j <= names.size(); ++j)
         if (static_cast<int>(j) != dirPos && !names[j - 1].empty())
             columns[j] = games.ColumnIndex(names[j - 1]);
 
-    TImportLineIndex index(games, document.DirectoriesTable());
+    ImportLineIndex index(games, document.DirectoriesTable());
     std::vector<std::string> fields;
     const std::string none;
     for (int i = std::max(firstRow, 0); i < count; ++i) {
         const std::string& text = rows[static_cast<std::size_t>(i)];
         if (!text.empty()) {
-            fields = SplitFields(text, '\t');
+            fields = splitFields(text, '\t');
             auto field = [&](int j) -> const std::string& {
                 return j >= 1 && j <= static_cast<int>(fields.size())
                            ? fields[static_cast<std::size_t>(j - 1)]

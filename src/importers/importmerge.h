@@ -16,15 +16,15 @@
 #include <unordered_map>
 #include <vector>
 
-class TCatalogueDocument;
+class CatalogueDocument;
 class TDatabaseGrid;
-class TProgress;
+class Progress;
 
 // The progress caption of a merge.
 inline constexpr const char* kCalculatingImportCaption = "Calculating import data...";
 
 // What one merge did, row by row.
-struct TMergeResult {
+struct MergeResult {
     int added = 0;     // rows that made a new line
     int updated = 0;   // rows that changed a line
     int unchanged = 0; // rows whose values the line held already
@@ -33,14 +33,14 @@ struct TMergeResult {
 };
 
 // "N new, N updated, N unchanged, N locked".
-std::string MergeSummary(const TMergeResult& result);
+std::string MergeSummary(const MergeResult& result);
 
 // Finds games lines by folder, file name, archive and member number; the folder
 // is the path of the directories line the games line's "Directory" refers to.
 // Keeps itself true for the changes made through it.
-class TImportLineIndex final {
+class ImportLineIndex final {
 public:
-    TImportLineIndex(TDatabaseGrid& games, TDatabaseGrid& directories);
+    ImportLineIndex(TDatabaseGrid& games, TDatabaseGrid& directories);
 
     // The first line whose four keys equal these (ASCII letter case ignored);
     // 0 when there is none or all four are empty.
@@ -92,7 +92,7 @@ void ClearImportFlags(TDatabaseGrid& games);
 
 // The first line matching the four keys (true), else a new line made for them
 // (false, with the directory linked); line is its row either way.
-bool FindImportLine(TCatalogueDocument& document, const std::string& directory,
+bool FindImportLine(CatalogueDocument& document, const std::string& directory,
                     const std::string& fileName, const std::string& archive,
                     const std::string& number, int& line);
 
@@ -100,5 +100,5 @@ bool FindImportLine(TCatalogueDocument& document, const std::string& directory,
 // names the games column of each row field ("Directory" is resolved to a
 // folders line, never written as a value). The busy counter is raised meanwhile;
 // the progress is stoppable and stopped tells whether it was stopped.
-TMergeResult MergeImportRows(TCatalogueDocument& document, const std::vector<std::string>& rows,
-                             int firstRow, const std::string& destinations, TProgress& progress);
+MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::string>& rows,
+                            int firstRow, const std::string& destinations, Progress& progress);

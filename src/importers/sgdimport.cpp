@@ -237,8 +237,8 @@ bool ConvertSgdLine(std::string_view line, const TSgdContext& context, std::stri
     return true;
 }
 
-TDatabaseImportResult ImportSgd(TCatalogueDocument& document, const TImportRequest& request,
-                                TProgress& progress, TUserInterface& userInterface) {
+TDatabaseImportResult ImportSgd(CatalogueDocument& document, const TImportRequest& request,
+                                Progress& progress, UserInterface& userInterface) {
     TDatabaseImportResult result;
     const auto tell = [&](const std::string& message) {
         result.messages.push_back(message);
@@ -248,7 +248,7 @@ TDatabaseImportResult ImportSgd(TCatalogueDocument& document, const TImportReque
     if (!ReadSgdGameDirectories(request.settingsFile, context.gameDirectories))
         tell(kSgdIniError);
     if (context.gameDirectories.empty()) {
-        if (userInterface.Ask(kNoGameDirQuestion, true) != TAnswer::Yes)
+        if (userInterface.Ask(kNoGameDirQuestion, true) != Answer::Yes)
             return result;
     }
     context.definitions = &request.definitions;
@@ -276,8 +276,8 @@ TDatabaseImportResult ImportSgd(TCatalogueDocument& document, const TImportReque
                 std::vector<std::string> rows;
                 bool stopped = false;
                 {
-                    TProgressScope scope(progress, static_cast<int>(lines.size()), kImportCaption,
-                                         true);
+                    ProgressScope scope(progress, static_cast<int>(lines.size()), kImportCaption,
+                                        true);
                     for (std::size_t i = 0; i < lines.size(); ++i) {
                         progress.SetPosition(static_cast<int>(i));
                         if (progress.Stopped()) {
@@ -292,7 +292,7 @@ TDatabaseImportResult ImportSgd(TCatalogueDocument& document, const TImportReque
                 if (stopped) {
                     result.stopped = true;
                 } else {
-                    const TMergeResult merged =
+                    const MergeResult merged =
                         MergeImportRows(document, rows, 0, destinations, progress);
                     result.merge.added += merged.added;
                     result.merge.updated += merged.updated;

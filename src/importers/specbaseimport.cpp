@@ -31,8 +31,8 @@ std::string SpecBaseModel(const std::string& value) {
     return trimmed;
 }
 
-TDatabaseImportResult ImportSpecBase(TCatalogueDocument& document, const TImportRequest& request,
-                                     TProgress& progress, TUserInterface& userInterface) {
+TDatabaseImportResult ImportSpecBase(CatalogueDocument& document, const TImportRequest& request,
+                                     Progress& progress, UserInterface& userInterface) {
     TDatabaseImportResult result;
     if (request.files.empty())
         return result;
@@ -51,7 +51,7 @@ TDatabaseImportResult ImportSpecBase(TCatalogueDocument& document, const TImport
     bool stopped = false;
     TPathResolver resolver;
     {
-        TProgressScope scope(progress, table.recordCount(), kDatabaseImportCaption, true);
+        ProgressScope scope(progress, table.recordCount(), kDatabaseImportCaption, true);
         int count = 0;
         for (table.first(); !table.atEnd(); table.next()) {
             ++count;

@@ -13,12 +13,12 @@
 
 namespace {
 
-struct TAssociation {
+struct Association {
     std::initializer_list<const char*> aliases;
     const char* destination;
 };
 
-const TAssociation kAssociations[] = {
+const Association kAssociations[] = {
     {{"name", "program", "game", "program name"}, "Game name"},
     {{"re-release name", "re-release program", "re-release game", "re-release program name"},
      "Re-Release Game name"},
@@ -41,7 +41,7 @@ std::vector<std::string> ImportPickList(const TDatabaseGrid& games) {
     std::vector<std::string> list = {kIgnoreData};
     for (int col = 0; col < games.ColCount(); ++col)
         list.emplace_back(games.ColumnName(col));
-    for (const std::string& name : SplitFields(StandardColumnNames, '|'))
+    for (const std::string& name : splitFields(StandardColumnNames, '|'))
         if (games.ColumnIndex(name) < 0)
             list.push_back("*" + name);
     return list;
@@ -49,33 +49,33 @@ std::vector<std::string> ImportPickList(const TDatabaseGrid& games) {
 
 std::string ProposeDestination(const std::vector<std::string>& pickList, const std::string& name) {
     for (const std::string& entry : pickList)
-        if (SameTextAscii(WithoutStar(entry), name))
+        if (sameTextAscii(WithoutStar(entry), name))
             return entry;
-    for (const TAssociation& association : kAssociations) {
-        if (!SameTextAscii(association.destination, name))
+    for (const Association& association : kAssociations) {
+        if (!sameTextAscii(association.destination, name))
             continue;
         for (const std::string& entry : pickList)
             for (const char* alias : association.aliases)
-                if (SameTextAscii(WithoutStar(entry), alias))
+                if (sameTextAscii(WithoutStar(entry), alias))
                     return entry;
     }
-    for (const TAssociation& association : kAssociations) {
+    for (const Association& association : kAssociations) {
         bool listed = false;
         for (const char* alias : association.aliases)
-            listed = listed || SameTextAscii(alias, name);
+            listed = listed || sameTextAscii(alias, name);
         if (!listed)
             continue;
         for (const std::string& entry : pickList)
-            if (SameTextAscii(WithoutStar(entry), association.destination))
+            if (sameTextAscii(WithoutStar(entry), association.destination))
                 return entry;
     }
     return std::string();
 }
 
-std::vector<TColumnMapping> ProposeMapping(const std::vector<std::string>& pickList,
-                                           const std::string& heading, const std::string& ignore) {
-    std::vector<TColumnMapping> mapping;
-    for (const std::string& column : SplitFields(heading, '\t')) {
+std::vector<ColumnMapping> ProposeMapping(const std::vector<std::string>& pickList,
+                                          const std::string& heading, const std::string& ignore) {
+    std::vector<ColumnMapping> mapping;
+    for (const std::string& column : splitFields(heading, '\t')) {
         std::string destination = ProposeDestination(pickList, column);
         if (destination.empty()) {
             int index = 0;
@@ -87,7 +87,7 @@ std::vector<TColumnMapping> ProposeMapping(const std::vector<std::string>& pickL
     return mapping;
 }
 
-std::string ApplyMapping(TDatabaseGrid& games, const std::vector<TColumnMapping>& mapping) {
+std::string ApplyMapping(TDatabaseGrid& games, const std::vector<ColumnMapping>& mapping) {
     std::string destinations;
     for (std::size_t i = 0; i < mapping.size(); ++i) {
         if (i > 0)
@@ -107,11 +107,11 @@ std::string ApplyMapping(TDatabaseGrid& games, const std::vector<TColumnMapping>
 }
 
 bool MapImportColumns(TDatabaseGrid& games, std::string& heading, const std::string& ignore,
-                      const TMappingDialog& dialog) {
+                      const MappingDialog& dialog) {
     const std::vector<std::string> pickList = ImportPickList(games);
-    std::vector<TColumnMapping> mapping = ProposeMapping(pickList, heading, ignore);
+    std::vector<ColumnMapping> mapping = ProposeMapping(pickList, heading, ignore);
     bool open = false;
-    for (const TColumnMapping& row : mapping)
+    for (const ColumnMapping& row : mapping)
         open = open || row.destination == kNoDestination;
     if (open && (!dialog || !dialog(mapping, pickList)))
         return false;
@@ -147,15 +147,15 @@ std::string ReadImportText(const std::string& file, std::vector<std::string>& li
         return kEmptyTextFile;
     if (lines.front().empty())
         return kEmptyHeading;
-    for (const std::string& column : SplitFields(lines.front(), '\t'))
+    for (const std::string& column : splitFields(lines.front(), '\t'))
         if (column.empty())
             return kEmptyColumnHeaders;
     return std::string();
 }
 
-bool ImportTextFile(TCatalogueDocument& document, const std::string& file,
-                    const std::string& ignore, const TMappingDialog& dialog, TUserInterface& ui,
-                    TProgress& progress, TMergeResult* result) {
+bool ImportTextFile(CatalogueDocument& document, const std::string& file, const std::string& ignore,
+                    const MappingDialog& dialog, UserInterface& ui, Progress& progress,
+                    MergeResult* result) {
     std::vector<std::string> lines;
     if (const std::string message = ReadImportText(file, lines); !message.empty()) {
         ui.ShowMessage(message);
@@ -164,7 +164,7 @@ bool ImportTextFile(TCatalogueDocument& document, const std::string& file,
     std::string destinations = lines.front();
     if (!MapImportColumns(document.DetectionTable(), destinations, ignore, dialog))
         return false;
-    const TMergeResult merged = MergeImportRows(document, lines, 1, destinations, progress);
+    const MergeResult merged = MergeImportRows(document, lines, 1, destinations, progress);
     if (result)
         *result = merged;
     return true;

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-class TCatalogueDocument;
+class CatalogueDocument;
 class TDatabaseGrid;
-class TProgress;
-class TUserInterface;
+class Progress;
+class UserInterface;
 
 inline constexpr const char* kIgnoreData = "<ignore data>";
 inline constexpr const char* kNoDestination = "<no destination>";
@@ -27,7 +27,7 @@ inline constexpr const char* kEmptyColumnHeaders = "Text file contains empty col
 inline constexpr const char* kErrorReadingTextFile = "Error reading text file!";
 
 // One import column and the pick-list entry chosen for it.
-struct TColumnMapping {
+struct ColumnMapping {
     std::string column;
     std::string destination;
 };
@@ -44,22 +44,22 @@ std::string ProposeDestination(const std::vector<std::string>& pickList, const s
 
 // One row per heading field with its proposal; without one, "<ignore data>" for
 // a name in the ignore list ("|" list, any letter case), else "<no destination>".
-std::vector<TColumnMapping> ProposeMapping(const std::vector<std::string>& pickList,
-                                           const std::string& heading, const std::string& ignore);
+std::vector<ColumnMapping> ProposeMapping(const std::vector<std::string>& pickList,
+                                          const std::string& heading, const std::string& ignore);
 
 // Shows the mapping to the user to change; true when accepted.
-using TMappingDialog = std::function<bool(std::vector<TColumnMapping>& mapping,
-                                          const std::vector<std::string>& pickList)>;
+using MappingDialog = std::function<bool(std::vector<ColumnMapping>& mapping,
+                                         const std::vector<std::string>& pickList)>;
 
 // The destination list of an accepted mapping ("|" list, one field per import
 // column, empty for an ignored one); switches on the starred standard columns
 // (once each).
-std::string ApplyMapping(TDatabaseGrid& games, const std::vector<TColumnMapping>& mapping);
+std::string ApplyMapping(TDatabaseGrid& games, const std::vector<ColumnMapping>& mapping);
 
 // Proposes the mapping of the heading (TAB list) and asks dialog only when a
 // column has no destination. When accepted, heading becomes the destination list.
 bool MapImportColumns(TDatabaseGrid& games, std::string& heading, const std::string& ignore,
-                      const TMappingDialog& dialog);
+                      const MappingDialog& dialog);
 
 // Reads the file as lines (CR LF, CR or LF ends) and checks its heading. Empty
 // on success, else one of the messages above.
@@ -67,6 +67,6 @@ std::string ReadImportText(const std::string& file, std::vector<std::string>& li
 
 // The whole import of a file: reading (problems shown through ui), mapping and
 // merging. False when nothing was merged (a message, or the mapping cancelled).
-bool ImportTextFile(TCatalogueDocument& document, const std::string& file,
-                    const std::string& ignore, const TMappingDialog& dialog, TUserInterface& ui,
-                    TProgress& progress, TMergeResult* result = nullptr);
+bool ImportTextFile(CatalogueDocument& document, const std::string& file, const std::string& ignore,
+                    const MappingDialog& dialog, UserInterface& ui, Progress& progress,
+                    MergeResult* result = nullptr);

@@ -192,8 +192,8 @@ std::vector<std::string> WarajevoDosDirectories(const std::string& softwareFile)
     return directories;
 }
 
-TDatabaseImportResult ImportWarajevo(TCatalogueDocument& document, const TImportRequest& request,
-                                     TProgress& progress, TUserInterface& userInterface) {
+TDatabaseImportResult ImportWarajevo(CatalogueDocument& document, const TImportRequest& request,
+                                     Progress& progress, UserInterface& userInterface) {
     TDatabaseImportResult result;
     if (request.files.empty())
         return result;
@@ -209,7 +209,7 @@ TDatabaseImportResult ImportWarajevo(TCatalogueDocument& document, const TImport
         bool read = addition.open(pathString(WarajevoAdditionFile(softwareFile)));
         if (read) {
             // Stoppable, but its position never moves: no stop can reach it.
-            TProgressScope scope(progress, addition.recordCount(), kAdditionCaption, true);
+            ProgressScope scope(progress, addition.recordCount(), kAdditionCaption, true);
             read = ReadWarajevoEntries(addition, entries, error);
         }
         if (!read) {
@@ -230,7 +230,7 @@ TDatabaseImportResult ImportWarajevo(TCatalogueDocument& document, const TImport
     bool stopped = false;
     TPathResolver resolver;
     {
-        TProgressScope scope(progress, table.recordCount(), kDatabaseImportCaption, true);
+        ProgressScope scope(progress, table.recordCount(), kDatabaseImportCaption, true);
         int count = 0;
         for (table.first(); !table.atEnd(); table.next()) {
             ++count;

@@ -42,7 +42,7 @@ std::string ExtensionOf(const std::string& path) {
 
 } // namespace
 
-TApplicationAssociations::TApplicationAssociations()
+ApplicationAssociations::ApplicationAssociations()
     : m_fallbackEmulators(kDefaultFallbackEmulators) {
     m_formats.SetDatabaseColumns(kFormatsColumns);
     m_formats.SetColumnTypes(kFormatsTypes);
@@ -71,7 +71,7 @@ TApplicationAssociations::TApplicationAssociations()
     m_applications.OnLookUpColumnChange = [this](TDatabaseGrid&, const std::string& column, int,
                                                  int, TDatabaseGrid*& table,
                                                  std::string& resultColumn) {
-        if (SameTextAscii(column, kFileFormatColumn)) {
+        if (sameTextAscii(column, kFileFormatColumn)) {
             table = &m_formats;
             resultColumn = kFileFormatColumn;
         }
@@ -87,7 +87,7 @@ TApplicationAssociations::TApplicationAssociations()
     };
 }
 
-void TApplicationAssociations::FillFormatsTable() {
+void ApplicationAssociations::FillFormatsTable() {
     m_formats.SetReadOnlyDatabase(false);
     m_formats.SetRecordCount(1);
     m_formats.ClearRecord(1);
@@ -102,7 +102,7 @@ void TApplicationAssociations::FillFormatsTable() {
             if (extension == nullptr) {
                 continue;
             }
-            const std::string upper = UpperCaseAscii(extension);
+            const std::string upper = upperCaseAscii(extension);
             m_formats.AddRecord(std::to_string(id++) + "|" + name + " (*." + upper + ")|" + upper,
                                 0);
         }
@@ -112,9 +112,9 @@ void TApplicationAssociations::FillFormatsTable() {
     m_formats.SetReadOnlyDatabase(true);
 }
 
-int TApplicationAssociations::FindAssociationRow(std::string_view extension) const {
+int ApplicationAssociations::FindAssociationRow(std::string_view extension) const {
     for (int row = 2; row <= m_applications.RecordCount(); ++row) {
-        if (SameTextAscii(m_applications.Cell(m_extensionCol, row), extension)) {
+        if (sameTextAscii(m_applications.Cell(m_extensionCol, row), extension)) {
             return row;
         }
     }
@@ -126,12 +126,12 @@ namespace {
 // Whether an application cell stands for the associated application's whole
 // path and nothing else ("[AppLongFilePath]", "[AppShortPath][AppShortFile]", ...).
 bool IsAssociatedApplicationPath(const std::string& cell) {
-    const std::string text = TrimBlanks(cell);
+    const std::string text = trimBlanks(cell);
     static const char* const forms[] = {"[AppLongFilePath]", "[AppShortFilePath]",
                                         "[AppLongPath][AppLongFile]",
                                         "[AppShortPath][AppShortFile]"};
     for (const char* form : forms) {
-        if (SameTextAscii(text, form)) {
+        if (sameTextAscii(text, form)) {
             return true;
         }
     }
@@ -140,10 +140,10 @@ bool IsAssociatedApplicationPath(const std::string& cell) {
 
 } // namespace
 
-bool TApplicationAssociations::Build(std::string& destination, bool preview,
-                                     std::string* application, std::string* parameters,
-                                     std::string* startDirectory, TCommand* command,
-                                     std::string* origin) {
+bool ApplicationAssociations::Build(std::string& destination, bool preview,
+                                    std::string* application, std::string* parameters,
+                                    std::string* startDirectory, ProcessCommand* command,
+                                    std::string* origin) {
     // Shortcut files have no counterpart on this platform; a symbolic link is
     // deliberately not resolved: the application gets the path it was given.
     const std::string extension = ExtensionOf(destination);
@@ -154,7 +154,7 @@ bool TApplicationAssociations::Build(std::string& destination, bool preview,
 
     // The desktop's application of the file; for a Spectrum program the desktop
     // knows nothing about, the first installed fallback emulator.
-    TDesktopApplication desktop;
+    DesktopApplication desktop;
     const bool associated = FindRunningApplication(destination, m_fallbackEmulators, desktop);
     // Most Spectrum formats have no desktop association, so a row that names its
     // application outright does not need one.
@@ -168,8 +168,8 @@ bool TApplicationAssociations::Build(std::string& destination, bool preview,
     const auto values =
         PlaceholderValues(associated ? desktop.executable : std::string(), destination);
     const bool withoutParameters =
-        SameTextAscii(extension, "com") || SameTextAscii(extension, "exe");
-    TCommand built;
+        sameTextAscii(extension, "com") || sameTextAscii(extension, "exe");
+    ProcessCommand built;
     built.program = SubstitutePlaceholderValues(applicationCell, values);
     built.directory = SubstitutePlaceholderValues(directoryCell, values);
     std::string chosenBy;
@@ -234,21 +234,21 @@ bool TApplicationAssociations::Build(std::string& destination, bool preview,
     return result;
 }
 
-bool TApplicationAssociations::BuildCommand(std::string& destination, std::string& application,
-                                            bool preview, std::string& startDirectory,
-                                            std::string& parameters) {
+bool ApplicationAssociations::BuildCommand(std::string& destination, std::string& application,
+                                           bool preview, std::string& startDirectory,
+                                           std::string& parameters) {
     return Build(destination, preview, &application, &parameters, &startDirectory, nullptr,
                  nullptr);
 }
 
-bool TApplicationAssociations::BuildCommandLine(std::string& destination, bool preview,
-                                                TCommand& command, std::string* origin) {
+bool ApplicationAssociations::BuildCommandLine(std::string& destination, bool preview,
+                                               ProcessCommand& command, std::string* origin) {
     return Build(destination, preview, nullptr, nullptr, nullptr, &command, origin);
 }
 
 // ---- Settings --------------------------------------------------------------------
 
-bool TApplicationAssociations::LoadAssociations() {
+bool ApplicationAssociations::LoadAssociations() {
     TSafeRegistry user(TSafeRegistry::Root::CurrentUser);
     if (user.OpenKeyReadOnly(kApplicationsKey)) {
         LoadAssociations(user);
@@ -262,7 +262,7 @@ bool TApplicationAssociations::LoadAssociations() {
     return false;
 }
 
-void TApplicationAssociations::LoadAssociations(TSafeRegistry& registry) {
+void ApplicationAssociations::LoadAssociations(TSafeRegistry& registry) {
     while (m_applications.RecordCount() > 1) {
         m_applications.DeleteRecord(m_applications.RecordCount());
     }
@@ -278,8 +278,8 @@ void TApplicationAssociations::LoadAssociations(TSafeRegistry& registry) {
     m_fallbackEmulators =
         ReadStringDefault(registry, kFallbackEmulatorsValue, kDefaultFallbackEmulators);
     const std::string extensions = ReadStringDefault(registry, kSpecialExtensionsValue, "");
-    for (const std::string& field : SplitFields(extensions, ';')) {
-        const std::string extension = UpperCaseAscii(field);
+    for (const std::string& field : splitFields(extensions, ';')) {
+        const std::string extension = upperCaseAscii(field);
         AppendRow(FormatIdOfExtension(extension), extension,
                   ReadStringDefault(registry, extension + kApplicationSuffix, ""),
                   ReadStringDefault(registry, extension + kParametersSuffix, ""),
@@ -287,19 +287,19 @@ void TApplicationAssociations::LoadAssociations(TSafeRegistry& registry) {
     }
 }
 
-bool TApplicationAssociations::SaveAssociations() {
+bool ApplicationAssociations::SaveAssociations() {
     TSafeRegistry user(TSafeRegistry::Root::CurrentUser);
     return user.OpenKey(kApplicationsKey, true) && SaveAssociations(user);
 }
 
-bool TApplicationAssociations::SaveAssociations(TSafeRegistry& registry) {
+bool ApplicationAssociations::SaveAssociations(TSafeRegistry& registry) {
     bool written = registry.WriteString(kStandardApplicationValue,
                                         std::string(m_applications.Cell(m_applicationCol, 1)));
     written &= registry.WriteString(kStandardParametersValue,
                                     std::string(m_applications.Cell(m_parametersCol, 1)));
     written &= registry.WriteString(kStandardStartDirectoryValue,
                                     std::string(m_applications.Cell(m_startDirectoryCol, 1)));
-    TStringList extensions;
+    StringList extensions;
     for (int row = 2; row <= m_applications.RecordCount(); ++row) {
         extensions.emplace_back(m_applications.Cell(m_extensionCol, row));
     }
@@ -317,8 +317,8 @@ bool TApplicationAssociations::SaveAssociations(TSafeRegistry& registry) {
     return written;
 }
 
-TApplicationAssociations::TState TApplicationAssociations::State() const {
-    TState state;
+ApplicationAssociations::Snapshot ApplicationAssociations::State() const {
+    Snapshot state;
     state.fallbackEmulators = m_fallbackEmulators;
     for (int row = 1; row <= m_applications.RecordCount(); ++row) {
         state.rows.push_back({std::string(m_applications.Cell(m_fileFormatCol, row)),
@@ -330,7 +330,7 @@ TApplicationAssociations::TState TApplicationAssociations::State() const {
     return state;
 }
 
-void TApplicationAssociations::RestoreState(const TState& state) {
+void ApplicationAssociations::RestoreState(const Snapshot& state) {
     m_fallbackEmulators = state.fallbackEmulators;
     while (m_applications.RecordCount() > 1) {
         m_applications.DeleteRecord(m_applications.RecordCount());
@@ -351,11 +351,11 @@ void TApplicationAssociations::RestoreState(const TState& state) {
 
 // ---- Editing ---------------------------------------------------------------------
 
-std::string TApplicationAssociations::FormatIdOfExtension(std::string_view extension) const {
+std::string ApplicationAssociations::FormatIdOfExtension(std::string_view extension) const {
     const int idCol = m_formats.ColumnIndex("ID");
     const int extensionCol = m_formats.ColumnIndex(kExtensionColumn);
     for (int row = 1; row <= m_formats.RecordCount(); ++row) {
-        if (SameTextAscii(m_formats.Cell(extensionCol, row), extension)) {
+        if (sameTextAscii(m_formats.Cell(extensionCol, row), extension)) {
             return row >= 2 ? std::string(m_formats.Cell(idCol, row))
                             : std::string(kUserDefinedFormat);
         }
@@ -363,17 +363,17 @@ std::string TApplicationAssociations::FormatIdOfExtension(std::string_view exten
     return kUserDefinedFormat;
 }
 
-std::string TApplicationAssociations::ExtensionOfFormat(std::string_view id) const {
+std::string ApplicationAssociations::ExtensionOfFormat(std::string_view id) const {
     const int row = m_formats.FindRecordByKey(id);
     return row > 0 ? std::string(m_formats.Cell(m_formats.ColumnIndex(kExtensionColumn), row))
                    : std::string();
 }
 
-bool TApplicationAssociations::CanEditExtension(int row) const {
+bool ApplicationAssociations::CanEditExtension(int row) const {
     return row > 1 && m_applications.Cell(m_fileFormatCol, row) == kUserDefinedFormat;
 }
 
-void TApplicationAssociations::ApplyRowRules(int row) {
+void ApplicationAssociations::ApplyRowRules(int row) {
     std::string denied;
     if (!CanEditFileFormat(row)) {
         denied = kFileFormatColumn;
@@ -385,14 +385,14 @@ void TApplicationAssociations::ApplyRowRules(int row) {
     m_applications.SetDeniedColumns(denied);
 }
 
-void TApplicationAssociations::CellValueChanged(int col, int row) {
+void ApplicationAssociations::CellValueChanged(int col, int row) {
     if (col == m_fileFormatCol) {
         const std::string extension = ExtensionOfFormat(m_applications.Cell(col, row));
         if (!extension.empty()) {
             m_applications.SetCell(m_extensionCol, row, extension);
         }
     } else if (col == m_extensionCol) {
-        const std::string extension = UpperCaseAscii(m_applications.Cell(col, row));
+        const std::string extension = upperCaseAscii(m_applications.Cell(col, row));
         if (extension != m_applications.Cell(col, row)) {
             m_applications.SetCell(col, row, extension);
         }
@@ -408,10 +408,10 @@ void TApplicationAssociations::CellValueChanged(int col, int row) {
     }
 }
 
-int TApplicationAssociations::AppendRow(const std::string& format, const std::string& extension,
-                                        const std::string& application,
-                                        const std::string& parameters,
-                                        const std::string& startDirectory) {
+int ApplicationAssociations::AppendRow(const std::string& format, const std::string& extension,
+                                       const std::string& application,
+                                       const std::string& parameters,
+                                       const std::string& startDirectory) {
     // Cells are set one by one: a "|" in a command must not split it.
     const int row = m_applications.NewRecord(0);
     m_applications.SetCell(m_fileFormatCol, row, format);
@@ -426,11 +426,11 @@ int TApplicationAssociations::AppendRow(const std::string& format, const std::st
     return row;
 }
 
-int TApplicationAssociations::AddAssociation() {
+int ApplicationAssociations::AddAssociation() {
     return CopyAssociation(1);
 }
 
-int TApplicationAssociations::CopyAssociation(int row) {
+int ApplicationAssociations::CopyAssociation(int row) {
     if (row < 1 || row > m_applications.RecordCount()) {
         return 0;
     }
@@ -441,7 +441,7 @@ int TApplicationAssociations::CopyAssociation(int row) {
     return AppendRow(kUserDefinedFormat, "", application, parameters, startDirectory);
 }
 
-bool TApplicationAssociations::DeleteAssociation(int row) {
+bool ApplicationAssociations::DeleteAssociation(int row) {
     if (!CanDeleteRow(row) || row > m_applications.RecordCount()) {
         return false;
     }
@@ -449,7 +449,7 @@ bool TApplicationAssociations::DeleteAssociation(int row) {
     return true;
 }
 
-std::string TApplicationAssociations::StandardValue(std::string_view column) const {
+std::string ApplicationAssociations::StandardValue(std::string_view column) const {
     const int col = m_applications.ColumnIndex(column);
     const std::string value(m_applications.Cell(col, 1));
     if (!value.empty()) {
@@ -467,14 +467,14 @@ std::string TApplicationAssociations::StandardValue(std::string_view column) con
     return {};
 }
 
-std::string TApplicationAssociations::PreviewFile(int row) const {
+std::string ApplicationAssociations::PreviewFile(int row) const {
     const std::string name =
         row <= 1 ? std::string("testfile.tzx")
                  : "testfile." + std::string(m_applications.Cell(m_extensionCol, row));
     return ProgramDirectory + name;
 }
 
-std::string TApplicationAssociations::PreviewText(int row) {
+std::string ApplicationAssociations::PreviewText(int row) {
     std::string destination = PreviewFile(row);
     std::string application;
     std::string startDirectory;

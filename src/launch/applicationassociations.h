@@ -17,7 +17,7 @@
 #include <vector>
 
 class TSafeRegistry;
-struct TCommand;
+struct ProcessCommand;
 
 // The columns of the applications table.
 inline constexpr const char* kFileFormatColumn = "File format";
@@ -31,14 +31,14 @@ inline constexpr const char* kDefaultApplication = "[AppLongFilePath]";
 inline constexpr const char* kDefaultParameters = "[DestShortFilePath]";
 inline constexpr const char* kDefaultStartDirectory = "[AppLongDir]";
 
-class TApplicationAssociations final {
+class ApplicationAssociations final {
 public:
     // Both tables set up, the formats table filled and the standard row in place
     // with "[AppLongPath][AppLongFile]", "[DestShortPath][DestShortFile]" and
     // "[AppLongDir]". Nothing is read from the settings yet.
-    TApplicationAssociations();
-    TApplicationAssociations(const TApplicationAssociations&) = delete;
-    TApplicationAssociations& operator=(const TApplicationAssociations&) = delete;
+    ApplicationAssociations();
+    ApplicationAssociations(const ApplicationAssociations&) = delete;
+    ApplicationAssociations& operator=(const ApplicationAssociations&) = delete;
 
     TDatabaseGrid& ApplicationsTable() { return m_applications; }
     const TDatabaseGrid& ApplicationsTable() const { return m_applications; }
@@ -71,7 +71,7 @@ public:
     // origin, when given, gets what chose the program, for the user: the
     // desktop entry's name, or the fallback emulator's name followed by
     // " (fallback emulator)"; empty when the row named it.
-    bool BuildCommandLine(std::string& destination, bool preview, TCommand& command,
+    bool BuildCommandLine(std::string& destination, bool preview, ProcessCommand& command,
                           std::string* origin = nullptr);
 
     // Reads the key from the current user's settings, else from the system's
@@ -93,12 +93,12 @@ public:
     void SetFallbackEmulators(const std::string& list) { m_fallbackEmulators = list; }
 
     // Everything the options page edits, to put back when the user cancels.
-    struct TState {
+    struct Snapshot {
         std::vector<std::array<std::string, 5>> rows;
         std::string fallbackEmulators;
     };
-    TState State() const;
-    void RestoreState(const TState& state);
+    Snapshot State() const;
+    void RestoreState(const Snapshot& state);
 
     // ---- Editing ------------------------------------------------------------
     // The "ID" of the first formats row whose Extension equals extension (any case)
@@ -143,7 +143,7 @@ private:
                   const std::string& startDirectory);
     void CellValueChanged(int col, int row);
     bool Build(std::string& destination, bool preview, std::string* application,
-               std::string* parameters, std::string* startDirectory, TCommand* command,
+               std::string* parameters, std::string* startDirectory, ProcessCommand* command,
                std::string* origin);
 
     TDatabaseGrid m_applications;

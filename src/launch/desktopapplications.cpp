@@ -25,17 +25,17 @@ std::string ToStdString(const QString& text) {
 }
 
 // Owners of what GLib hands out.
-struct TGFree {
+struct GFreeDeleter {
     void operator()(gchar* text) const { g_free(text); }
 };
-using TGString = std::unique_ptr<gchar, TGFree>;
-struct TGUnref {
+using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
+struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
 };
-using TAppInfo = std::unique_ptr<GAppInfo, TGUnref>;
+using AppInfoPtr = std::unique_ptr<GAppInfo, GObjectUnref>;
 
 std::string Take(gchar* text) {
-    const TGString owner(text);
+    const GCharPtr owner(text);
     return text != nullptr ? std::string(text) : std::string();
 }
 
@@ -58,8 +58,8 @@ bool ClaimsTypeItself(GAppInfo* info, const std::string& type) {
 // The default application of the type, unless it comes only from a claim on
 // every file (the all-files default, or an application that lists nothing
 // but "application/octet-stream").
-TAppInfo DefaultFor(const std::string& type) {
-    TAppInfo info(g_app_info_get_default_for_type(type.c_str(), FALSE));
+AppInfoPtr DefaultFor(const std::string& type) {
+    AppInfoPtr info(g_app_info_get_default_for_type(type.c_str(), FALSE));
     if (!info || type == kOctetStream) {
         return info;
     }
@@ -68,15 +68,15 @@ TAppInfo DefaultFor(const std::string& type) {
     }
     // The type's own default named in a mimeapps.list need not list the type:
     // keep it unless it is exactly what the all-files type would give.
-    const TAppInfo allFiles(g_app_info_get_default_for_type(kOctetStream, FALSE));
+    const AppInfoPtr allFiles(g_app_info_get_default_for_type(kOctetStream, FALSE));
     if (allFiles && g_app_info_equal(allFiles.get(), info.get())) {
         return {};
     }
     return info;
 }
 
-bool FromAppInfo(GAppInfo* info, TDesktopApplication& application) {
-    application = TDesktopApplication{};
+bool FromAppInfo(GAppInfo* info, DesktopApplication& application) {
+    application = DesktopApplication{};
     application.id = Copy(g_app_info_get_id(info));
     application.name = Copy(g_app_info_get_name(info));
     if (G_IS_DESKTOP_APP_INFO(info)) {
@@ -117,13 +117,13 @@ std::string DocumentMimeType(const std::string& document) {
     return Take(g_content_type_get_mime_type(contentType.c_str()));
 }
 
-bool FindDesktopApplication(const std::string& document, TDesktopApplication& application) {
-    application = TDesktopApplication{};
+bool FindDesktopApplication(const std::string& document, DesktopApplication& application) {
+    application = DesktopApplication{};
     const std::string type = DocumentMimeType(document);
     if (type.empty()) {
         return false;
     }
-    const TAppInfo info = DefaultFor(type);
+    const AppInfoPtr info = DefaultFor(type);
     return info && FromAppInfo(info.get(), application);
 }
 
@@ -132,10 +132,10 @@ bool IsSpectrumProgramFile(const std::string& document) {
             (kCategorySnapshot | kCategoryTape | kCategoryDiskImage | kCategoryMicrodrive)) != 0;
 }
 
-bool FindFallbackEmulator(const std::string& list, TDesktopApplication& application) {
-    application = TDesktopApplication{};
-    for (std::string name : SplitFields(list, ';')) {
-        name = TrimBlanks(name);
+bool FindFallbackEmulator(const std::string& list, DesktopApplication& application) {
+    application = DesktopApplication{};
+    for (std::string name : splitFields(list, ';')) {
+        name = trimBlanks(name);
         const std::string program = FindProgram(name);
         if (program.empty()) {
             continue;
@@ -150,7 +150,7 @@ bool FindFallbackEmulator(const std::string& list, TDesktopApplication& applicat
 }
 
 bool FindRunningApplication(const std::string& document, const std::string& fallbackList,
-                            TDesktopApplication& application) {
+                            DesktopApplication& application) {
     if (FindDesktopApplication(document, application)) {
         return true;
     }
@@ -158,7 +158,7 @@ bool FindRunningApplication(const std::string& document, const std::string& fall
 }
 
 bool FindAssociatedExecutable(const std::string& document, std::string& executable) {
-    TDesktopApplication application;
+    DesktopApplication application;
     if (!FindDesktopApplication(document, application)) {
         executable.clear();
         return false;
@@ -219,7 +219,7 @@ bool SplitExecWords(std::string_view value, std::vector<std::string>& words) {
     return true;
 }
 
-bool HasFileFieldCode(const TDesktopApplication& application) {
+bool HasFileFieldCode(const DesktopApplication& application) {
     for (std::size_t index = 1; index < application.exec.size(); ++index) {
         const std::string& word = application.exec[index];
         for (std::size_t i = 0; i + 1 < word.size(); ++i) {
@@ -235,7 +235,7 @@ bool HasFileFieldCode(const TDesktopApplication& application) {
     return false;
 }
 
-std::vector<std::string> ExpandExecArguments(const TDesktopApplication& application,
+std::vector<std::string> ExpandExecArguments(const DesktopApplication& application,
                                              const std::vector<std::string>& files) {
     std::string joinedFiles;
     for (const std::string& file : files) {
@@ -294,7 +294,7 @@ std::vector<std::string> ExpandExecArguments(const TDesktopApplication& applicat
     return arguments;
 }
 
-std::vector<std::string> ExpandExecArguments(const TDesktopApplication& application,
+std::vector<std::string> ExpandExecArguments(const DesktopApplication& application,
                                              const std::string& file) {
     return ExpandExecArguments(application, file.empty() ? std::vector<std::string>{}
                                                          : std::vector<std::string>{file});

@@ -27,7 +27,7 @@ inline constexpr const char* kDefaultFallbackEmulators =
     "fuse-gtk;fuse-sdl;fuse;fbzx;zesarux;xspect";
 
 // A desktop entry (or fallback emulator) that can be started.
-struct TDesktopApplication {
+struct DesktopApplication {
     std::string id;               // the desktop file ID, "fuse-gtk.desktop"; empty for a fallback
     std::string file;             // the .desktop file's path; empty for a fallback
     std::string name;             // Name, or the fallback's program name
@@ -46,18 +46,18 @@ struct TDesktopApplication {
 std::string DocumentMimeType(const std::string& document);
 
 // The desktop's default application for the document; false when there is none.
-bool FindDesktopApplication(const std::string& document, TDesktopApplication& application);
+bool FindDesktopApplication(const std::string& document, DesktopApplication& application);
 
 // Whether the fallback list applies to the document: a tape, snapshot, disk
 // image or microdrive file by its extension.
 bool IsSpectrumProgramFile(const std::string& document);
 // The first installed emulator of the ";"-separated list; false when none is.
-bool FindFallbackEmulator(const std::string& list, TDesktopApplication& application);
+bool FindFallbackEmulator(const std::string& list, DesktopApplication& application);
 
 // The desktop's application for the document, else (for a Spectrum program)
 // the first installed fallback emulator.
 bool FindRunningApplication(const std::string& document, const std::string& fallbackList,
-                            TDesktopApplication& application);
+                            DesktopApplication& application);
 
 // The executable the desktop associates with the document, as a full path;
 // false and an empty string when there is none.
@@ -78,12 +78,12 @@ bool SplitExecWords(std::string_view value, std::vector<std::string>& words);
 // blanks), %i becomes "--icon" and the icon when there is one, %c the name, %k
 // the desktop file, %% a "%"; the deprecated and unknown codes disappear.
 // Nothing that is filled in is looked at again.
-std::vector<std::string> ExpandExecArguments(const TDesktopApplication& application,
+std::vector<std::string> ExpandExecArguments(const DesktopApplication& application,
                                              const std::vector<std::string>& files);
 // Whether the Exec words after the program hold a file code (%f %F %u %U).
-bool HasFileFieldCode(const TDesktopApplication& application);
+bool HasFileFieldCode(const DesktopApplication& application);
 // The same for one file (none when file is empty).
-std::vector<std::string> ExpandExecArguments(const TDesktopApplication& application,
+std::vector<std::string> ExpandExecArguments(const DesktopApplication& application,
                                              const std::string& file);
 
 // The program's full path: name itself when it holds a "/" and is an

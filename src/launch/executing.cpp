@@ -25,7 +25,7 @@ int PlaceholderAt(std::string_view text, std::size_t position) {
     for (int i = 0; i < kPlaceholderCount; ++i) {
         const std::string_view placeholder = kPlaceholders[static_cast<std::size_t>(i)];
         if (text.size() - position >= placeholder.size() &&
-            SameTextAscii(text.substr(position, placeholder.size()), placeholder)) {
+            sameTextAscii(text.substr(position, placeholder.size()), placeholder)) {
             return i;
         }
     }
@@ -33,7 +33,7 @@ int PlaceholderAt(std::string_view text, std::size_t position) {
 }
 
 void PutParts(std::array<std::string, kPlaceholderCount>& values, int first,
-              const TPathParts& parts) {
+              const PathParts& parts) {
     const auto at = [&](int offset) -> std::string& {
         return values[static_cast<std::size_t>(first + offset)];
     };
@@ -51,8 +51,8 @@ bool NeedsQuotes(std::string_view argument) {
 
 // ---- Placeholders --------------------------------------------------------------
 
-TPathParts SplitPathParts(const std::string& fullPath) {
-    TPathParts parts;
+PathParts SplitPathParts(const std::string& fullPath) {
+    PathParts parts;
     parts.filePath = fullPath;
     const std::size_t slash = fullPath.rfind('/');
     if (slash == std::string::npos) {
@@ -177,7 +177,7 @@ std::string JoinParameters(const std::vector<std::string>& arguments) {
 
 // ---- Starting ------------------------------------------------------------------
 
-std::string CommandText(const TCommand& command) {
+std::string CommandText(const ProcessCommand& command) {
     std::string text = QuoteParameter(command.program);
     const std::string parameters = JoinParameters(command.arguments);
     if (!parameters.empty()) {
@@ -187,7 +187,7 @@ std::string CommandText(const TCommand& command) {
     return text;
 }
 
-bool StartCommand(const TCommand& command, std::string& error) {
+bool StartCommand(const ProcessCommand& command, std::string& error) {
     error.clear();
     if (command.program.empty()) {
         error = "No application to start";
@@ -221,5 +221,6 @@ bool StartCommand(const TCommand& command, std::string& error) {
 
 bool StartApplication(const std::string& application, const std::string& parameters,
                       const std::string& startDirectory, std::string& error) {
-    return StartCommand(TCommand{application, SplitParameters(parameters), startDirectory}, error);
+    return StartCommand(ProcessCommand{application, SplitParameters(parameters), startDirectory},
+                        error);
 }

@@ -34,13 +34,13 @@ extern const std::array<const char*, kPlaceholderCount> kPlaceholders;
 // The four parts of a path: the name after the last "/"; the folder before it
 // ("/" for a file in the root folder, empty when there is no "/"); that folder
 // with one "/" at the end (empty when the folder is empty); the path itself.
-struct TPathParts {
+struct PathParts {
     std::string file;
     std::string dir;
     std::string path;
     std::string filePath;
 };
-TPathParts SplitPathParts(const std::string& fullPath);
+PathParts SplitPathParts(const std::string& fullPath);
 
 // The values of the 16 placeholders, in kPlaceholders order. The short form of
 // a path is the path itself when it exists and empty when it does not.
@@ -73,19 +73,19 @@ std::string JoinParameters(const std::vector<std::string>& arguments);
 
 // A process to start: the program, its arguments one by one, the folder to
 // start in (empty: the current one).
-struct TCommand {
+struct ProcessCommand {
     std::string program;
     std::vector<std::string> arguments;
     std::string directory;
 };
 
 // The command as one line for display: program and arguments, quoted where needed.
-std::string CommandText(const TCommand& command);
+std::string CommandText(const ProcessCommand& command);
 
 // Starts the command as a detached process. False and a reason in error when
 // there is no program or it cannot be started (not found, not executable, a
 // start folder that does not exist).
-bool StartCommand(const TCommand& command, std::string& error);
+bool StartCommand(const ProcessCommand& command, std::string& error);
 // The same for a ready parameter text, split by the quoting rule above (no
 // placeholders are replaced here).
 bool StartApplication(const std::string& application, const std::string& parameters,

@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-const std::array<TSiblingProgram, kSiblingCount> kSiblingPrograms = {{
+const std::array<SiblingProgram, kSiblingCount> kSiblingPrograms = {{
     {0, "Orvanta    ", "Orvanta"},
     {1, "Tessarok    ", "Tessarok"},
     {2, "Glimmerd    ", "Glimmerd"},
@@ -120,7 +120,7 @@ bool SiblingPath(int index, std::string& path) {
 
 // ---- Message records -------------------------------------------------------------
 
-int DecodeCopyData(const TCopyData& record, std::string& text, int& number) {
+int DecodeCopyData(const CopyDataRecord& record, std::string& text, int& number) {
     text.clear();
     number = -1;
     const int code = static_cast<int>(record.data >> 16);
@@ -135,7 +135,7 @@ int DecodeCopyData(const TCopyData& record, std::string& text, int& number) {
     return code;
 }
 
-std::string FrameCopyData(const TCopyData& record) {
+std::string FrameCopyData(const CopyDataRecord& record) {
     if (record.bytes.size() > kSiblingMaxText) {
         return {};
     }
@@ -147,28 +147,28 @@ std::string FrameCopyData(const TCopyData& record) {
     return frame;
 }
 
-TFrameState ReadFrame(std::string_view buffer, TCopyData& record, std::size_t& frameSize) {
+FrameState ReadFrame(std::string_view buffer, CopyDataRecord& record, std::size_t& frameSize) {
     frameSize = 0;
     const std::size_t magicPresent = std::min(buffer.size(), sizeof kMagic);
     if (buffer.substr(0, magicPresent) != std::string_view(kMagic, magicPresent)) {
-        return TFrameState::Malformed;
+        return FrameState::Malformed;
     }
     if (buffer.size() < kSiblingHeaderSize) {
-        return TFrameState::Incomplete;
+        return FrameState::Incomplete;
     }
     const std::uint32_t number = GetLittleEndian(buffer, 4, 2);
     const std::uint32_t code = GetLittleEndian(buffer, 6, 2);
     const std::uint32_t length = GetLittleEndian(buffer, 8, 4);
     if (length > kSiblingMaxText) {
-        return TFrameState::Malformed;
+        return FrameState::Malformed;
     }
     frameSize = kSiblingHeaderSize + length;
     if (buffer.size() < frameSize) {
-        return TFrameState::Incomplete;
+        return FrameState::Incomplete;
     }
     record.data = (code << 16) | number;
     record.bytes.assign(buffer.substr(kSiblingHeaderSize, length));
-    return TFrameState::Complete;
+    return FrameState::Complete;
 }
 
 // ---- Sockets -----------------------------------------------------------------------
@@ -279,7 +279,7 @@ bool StartSibling(const std::string& path, int index) {
     }
 }
 
-bool SendCopyData(int index, const TCopyData& record, bool start) {
+bool SendCopyData(int index, const CopyDataRecord& record, bool start) {
     const std::string frame = FrameCopyData(record);
     const std::string socketPath = SiblingSocketPath(index);
     if (frame.empty() || socketPath.empty()) {
@@ -321,5 +321,5 @@ bool SendToSibling(int index, const std::string& text, int code, bool start) {
     if (text.size() > kSiblingMaxText || code < 0 || code > 0xFFFF) {
         return false;
     }
-    return SendCopyData(index, TCopyData{static_cast<std::uint32_t>(code) << 16, text}, start);
+    return SendCopyData(index, CopyDataRecord{static_cast<std::uint32_t>(code) << 16, text}, start);
 }

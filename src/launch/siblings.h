@@ -18,7 +18,7 @@
 
 // ---- The family --------------------------------------------------------------
 
-struct TSiblingProgram {
+struct SiblingProgram {
     int index;
     const char* captionPrefix; // the program's name and four blanks
     const char* registryName;
@@ -30,7 +30,7 @@ inline constexpr int kSiblingPreviewer = 2;   // Glimmerd
 inline constexpr int kSiblingShelvio = 5;     // this program
 inline constexpr int kSiblingHub = 8;         // Quendra Central
 
-extern const std::array<TSiblingProgram, kSiblingCount> kSiblingPrograms;
+extern const std::array<SiblingProgram, kSiblingCount> kSiblingPrograms;
 
 bool IsSiblingIndex(int index);
 // IdentifierFromName of the registry name; empty for an index outside the table.
@@ -51,7 +51,7 @@ inline constexpr int kSiblingNumber = 5; // the low 16 bits carry a number, no t
 
 // One message: the data word holds the code in its high and a number in its low 16
 // bits; bytes is the text.
-struct TCopyData {
+struct CopyDataRecord {
     std::uint32_t data = 0;
     std::string bytes;
 };
@@ -59,22 +59,22 @@ struct TCopyData {
 // Decodes a received record: text empty and number -1 first; for a code below 5 the
 // text is the record's bytes when the low 16 bits are 0 (else there is no text); for
 // code 5 the number is the low 16 bits. Returns the code (the high 16 bits).
-int DecodeCopyData(const TCopyData& record, std::string& text, int& number);
+int DecodeCopyData(const CopyDataRecord& record, std::string& text, int& number);
 
 inline constexpr std::size_t kSiblingHeaderSize = 12;
 inline constexpr std::uint32_t kSiblingMaxText = 1u << 20;
 inline constexpr char kSiblingAcknowledge = '\x06';
 
 // The framed record; empty when the text is longer than kSiblingMaxText.
-std::string FrameCopyData(const TCopyData& record);
+std::string FrameCopyData(const CopyDataRecord& record);
 
-enum class TFrameState { Incomplete, Complete, Malformed };
+enum class FrameState { Incomplete, Complete, Malformed };
 
 // Reads the record at the start of buffer. frameSize becomes the whole frame's size
 // once the header is there (0 before). Malformed as soon as the bytes present cannot
 // begin a frame (wrong magic, text longer than kSiblingMaxText); Complete (record
 // filled) when buffer holds at least frameSize bytes; Incomplete otherwise.
-TFrameState ReadFrame(std::string_view buffer, TCopyData& record, std::size_t& frameSize);
+FrameState ReadFrame(std::string_view buffer, CopyDataRecord& record, std::size_t& frameSize);
 
 // ---- Sockets -------------------------------------------------------------------
 
@@ -106,7 +106,7 @@ bool FindSiblingWindow(int index);
 bool StartSibling(const std::string& path, int index);
 // Sends record to sibling index, starting it first (from SiblingPath) when it does not
 // answer and start is set. True when the sibling acknowledged the record within 5 s.
-bool SendCopyData(int index, const TCopyData& record, bool start);
+bool SendCopyData(int index, const CopyDataRecord& record, bool start);
 // Sends text with code (number 0); see SendCopyData. False for a text longer than
 // kSiblingMaxText. A sibling brings itself to the front when it acts on a message.
 bool SendToSibling(int index, const std::string& text, int code, bool start);

@@ -32,16 +32,16 @@ void Drop(QLocalSocket* socket) {
 
 } // namespace
 
-TSiblingServer::TSiblingServer(int index, QObject* parent)
+SiblingServer::SiblingServer(int index, QObject* parent)
     : QObject(parent), m_index(index), m_server(new QLocalServer(this)) {
-    connect(m_server, &QLocalServer::newConnection, this, &TSiblingServer::AcceptConnections);
+    connect(m_server, &QLocalServer::newConnection, this, &SiblingServer::AcceptConnections);
 }
 
-TSiblingServer::~TSiblingServer() {
+SiblingServer::~SiblingServer() {
     Close();
 }
 
-bool TSiblingServer::Listen() {
+bool SiblingServer::Listen() {
     Close();
     m_error.clear();
     m_socketPath = SiblingSocketPath(m_index);
@@ -70,7 +70,7 @@ bool TSiblingServer::Listen() {
     return true;
 }
 
-void TSiblingServer::Close() {
+void SiblingServer::Close() {
     if (m_server->isListening()) {
         m_server->close();
     }
@@ -80,17 +80,17 @@ void TSiblingServer::Close() {
     }
 }
 
-bool TSiblingServer::IsListening() const {
+bool SiblingServer::IsListening() const {
     return m_server->isListening();
 }
 
-std::string TSiblingServer::TakePendingImport() {
+std::string SiblingServer::TakePendingImport() {
     std::string file;
     file.swap(m_pendingImport);
     return file;
 }
 
-void TSiblingServer::AcceptConnections() {
+void SiblingServer::AcceptConnections() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         if (!PeerIsCurrentUser(socket->socketDescriptor())) {
             Drop(socket);
@@ -104,17 +104,17 @@ void TSiblingServer::AcceptConnections() {
     }
 }
 
-void TSiblingServer::ReadRecords(QLocalSocket* socket) {
+void SiblingServer::ReadRecords(QLocalSocket* socket) {
     const QPointer<QLocalSocket> guard(socket);
     while (guard && socket->isOpen()) {
         // The header tells the frame's size; the frame is taken once all of it is there.
         const QByteArray head = socket->peek(static_cast<qint64>(kSiblingHeaderSize));
-        TCopyData record;
+        CopyDataRecord record;
         std::size_t frameSize = 0;
-        TFrameState state =
+        FrameState state =
             ReadFrame(std::string_view(head.constData(), static_cast<std::size_t>(head.size())),
                       record, frameSize);
-        if (state == TFrameState::Malformed) {
+        if (state == FrameState::Malformed) {
             Drop(socket);
             return;
         }
@@ -125,7 +125,7 @@ void TSiblingServer::ReadRecords(QLocalSocket* socket) {
         state =
             ReadFrame(std::string_view(frame.constData(), static_cast<std::size_t>(frame.size())),
                       record, frameSize);
-        if (state != TFrameState::Complete) {
+        if (state != FrameState::Complete) {
             Drop(socket);
             return;
         }
@@ -138,7 +138,7 @@ void TSiblingServer::ReadRecords(QLocalSocket* socket) {
     }
 }
 
-void TSiblingServer::Handle(const TCopyData& record) {
+void SiblingServer::Handle(const CopyDataRecord& record) {
     std::string text;
     int number = -1;
     const int code = DecodeCopyData(record, text, number);

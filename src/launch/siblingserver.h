@@ -14,13 +14,13 @@
 class QLocalServer;
 class QLocalSocket;
 
-class TSiblingServer final : public QObject {
+class SiblingServer final : public QObject {
     Q_OBJECT
 
 public:
     // index chooses the socket; this program's is kSiblingShelvio.
-    explicit TSiblingServer(int index = kSiblingShelvio, QObject* parent = nullptr);
-    ~TSiblingServer() override;
+    explicit SiblingServer(int index = kSiblingShelvio, QObject* parent = nullptr);
+    ~SiblingServer() override;
 
     // Listens at SiblingSocketPath(index), reachable by this user only. A socket file
     // that no server answers at is replaced. False with ErrorText() when there is no
@@ -48,7 +48,7 @@ Q_SIGNALS:
 private:
     void AcceptConnections();
     void ReadRecords(QLocalSocket* socket);
-    void Handle(const TCopyData& record);
+    void Handle(const CopyDataRecord& record);
 
     int m_index;
     QLocalServer* m_server; // owned as a child

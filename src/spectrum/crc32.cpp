@@ -1,4 +1,4 @@
-#include "spectrum/crc32.h"
+#include "engine/crc32.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 // zlib's crc32 keeps the complemented value between calls; this class keeps the
 // raw register (starting at all ones) and complements once in Value().
 
-void TCrc32::Update(const void* data, std::size_t length) {
+void Crc32Accumulator::Update(const void* data, std::size_t length) {
     if (data == nullptr) {
         return;
     }
@@ -27,7 +27,7 @@ std::uint32_t Crc32(const void* data, std::int64_t length) {
     if (data == nullptr || length <= 0) {
         return 0;
     }
-    TCrc32 crc;
+    Crc32Accumulator crc;
     crc.Update(data, static_cast<std::size_t>(length));
     return crc.Value();
 }

@@ -14,7 +14,7 @@ std::uint32_t Crc32(const void* data, std::int64_t length);
 std::string Crc32Hex(std::uint32_t crc);
 
 // A CRC-32 over data that arrives in pieces.
-class TCrc32 final {
+class Crc32Accumulator final {
 public:
     void Update(const void* data, std::size_t length);
     std::uint32_t Value() const { return ~m_state; }

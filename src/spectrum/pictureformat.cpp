@@ -17,16 +17,16 @@ namespace {
 constexpr int kSevenUpFormat = 13;
 constexpr int kQpxFormat = 57;
 
-struct TPictureName {
+struct PictureName {
     int Format;
     const char* Name;
     const char* Type;
 };
-constexpr TPictureName kPictureNames[] = {{33, "BMP-picture", "BMP"},
-                                          {34, "GIF-picture", "GIF"},
-                                          {35, "JPG-picture", "JPG"},
-                                          {36, "PNG-picture", "PNG"},
-                                          {kQpxFormat, "QPX-picture", "QPX"}};
+constexpr PictureName kPictureNames[] = {{33, "BMP-picture", "BMP"},
+                                         {34, "GIF-picture", "GIF"},
+                                         {35, "JPG-picture", "JPG"},
+                                         {36, "PNG-picture", "PNG"},
+                                         {kQpxFormat, "QPX-picture", "QPX"}};
 
 // Qt's reader format for a picture kind (1 GIF, 2 JPEG, 3 BMP, 5 PNG).
 const char* ReaderFormat(int kind) {
@@ -53,13 +53,13 @@ bool IsInlayPictureFormat(int format) {
 int ReadPictureFile(TSpectrumFile& list, QIODevice& stream, int format) {
     if (format == kSevenUpFormat)
         return ReadSevenUpFile(list, stream);
-    for (const TPictureName& picture : kPictureNames) {
+    for (const PictureName& picture : kPictureNames) {
         if (picture.Format != format)
             continue;
         const qint64 size = stream.size() - stream.pos();
         if (size < 0)
             return kPictureShortRead;
-        TBlockData data(std::size_t(size), 0);
+        BlockBytes data(std::size_t(size), 0);
         if (stream.read(reinterpret_cast<char*>(data.data()), size) != size)
             return kPictureShortRead;
         list.AddBlock(kBlockPictureData, {std::string(picture.Name), std::string(picture.Type)},
@@ -69,7 +69,7 @@ int ReadPictureFile(TSpectrumFile& list, QIODevice& stream, int format) {
     return kPictureUnsupported;
 }
 
-bool BlockToBitmap(TPixelBuffer& target, const TSpectrumFile& list, int index, bool naturalSize) {
+bool BlockToBitmap(PixelBuffer& target, const TSpectrumFile& list, int index, bool naturalSize) {
     std::string values;
     if (!list.BlockValues(index, values) || list.BlockLength(index) <= 0)
         return false;
@@ -85,7 +85,7 @@ bool BlockToBitmap(TPixelBuffer& target, const TSpectrumFile& list, int index, b
         columns = StrToIntDefTrim(GetField(values, 3, '\1'), -1);
         rows = StrToIntDefTrim(GetField(values, 4, '\1'), -1);
     }
-    const TBlockData* data = list.BlockData(index);
+    const BlockBytes* data = list.BlockData(index);
     if (data == nullptr)
         return false;
     std::string bytes;
@@ -93,7 +93,7 @@ bool BlockToBitmap(TPixelBuffer& target, const TSpectrumFile& list, int index, b
                   std::min<std::int64_t>(list.BlockLength(index), std::int64_t(data->size())), 0,
                   bytes);
 
-    TPixelBuffer picture;
+    PixelBuffer picture;
     if (const char* format = ReaderFormat(kind)) {
         QByteArray array = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
         QBuffer buffer(&array);
@@ -122,7 +122,7 @@ bool BlockToBitmap(TPixelBuffer& target, const TSpectrumFile& list, int index, b
     return true;
 }
 
-bool LoadPictureFile(const std::string& fileName, TPixelBuffer& target) {
+bool LoadPictureFile(const std::string& fileName, PixelBuffer& target) {
     const int format = FormatIndexOf(fileName);
     QFile file(QString::fromStdString(fileName));
     if (!file.open(QIODevice::ReadOnly))

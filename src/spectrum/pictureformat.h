@@ -11,7 +11,7 @@
 
 class TSpectrumFile;
 
-enum TPictureResult : int {
+enum PictureResult : int {
     kPictureOk = 0,
     kPictureUnsupported = 10, // a format without a picture reader here
     kPictureShortRead = 11,   // not all bytes of the file arrived
@@ -29,8 +29,8 @@ int ReadPictureFile(TSpectrumFile& list, QIODevice& stream, int format);
 // picture's own size; without, the picture is reduced into the target's present
 // size by Downscale. False for an undecodable block or a picture of one pixel
 // width or height.
-bool BlockToBitmap(TPixelBuffer& target, const TSpectrumFile& list, int index, bool naturalSize);
+bool BlockToBitmap(PixelBuffer& target, const TSpectrumFile& list, int index, bool naturalSize);
 
 // The picture of a file at its natural size; false (nothing shown to the user)
 // when the file cannot be read or gives no picture.
-bool LoadPictureFile(const std::string& fileName, TPixelBuffer& target);
+bool LoadPictureFile(const std::string& fileName, PixelBuffer& target);

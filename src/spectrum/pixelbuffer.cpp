@@ -5,21 +5,21 @@
 #include <algorithm>
 #include <cstring>
 
-void TPixelBuffer::Resize(int width, int height, std::uint32_t fill) {
+void PixelBuffer::Resize(int width, int height, std::uint32_t fill) {
     Width = std::max(width, 0);
     Height = std::max(height, 0);
     Pixels.assign(std::size_t(Width) * std::size_t(Height), fill);
 }
 
-QImage WrapImage(const TPixelBuffer& buffer) {
+QImage WrapImage(const PixelBuffer& buffer) {
     if (buffer.IsEmpty())
         return {};
     return QImage(reinterpret_cast<const uchar*>(buffer.Pixels.data()), buffer.Width, buffer.Height,
                   qsizetype(buffer.Width) * 4, QImage::Format_RGB32);
 }
 
-TPixelBuffer BufferFromImage(const QImage& image) {
-    TPixelBuffer buffer;
+PixelBuffer BufferFromImage(const QImage& image) {
+    PixelBuffer buffer;
     if (image.isNull())
         return buffer;
     const QImage rgb = image.format() == QImage::Format_RGB32

@@ -7,13 +7,13 @@
 
 class QImage;
 
-struct TPixelBuffer {
+struct PixelBuffer {
     int Width = 0;
     int Height = 0;
     std::vector<std::uint32_t> Pixels;
 
-    TPixelBuffer() = default;
-    TPixelBuffer(int width, int height, std::uint32_t fill = 0xFF000000u) {
+    PixelBuffer() = default;
+    PixelBuffer(int width, int height, std::uint32_t fill = 0xFF000000u) {
         Resize(width, height, fill);
     }
 
@@ -25,7 +25,7 @@ struct TPixelBuffer {
         return Pixels.data() + std::size_t(y) * std::size_t(Width);
     }
     std::uint32_t At(int x, int y) const { return Row(y)[x]; }
-    bool operator==(const TPixelBuffer& other) const = default;
+    bool operator==(const PixelBuffer& other) const = default;
 };
 
 // An opaque pixel from a pixel value 0x00RRGGBB.
@@ -34,6 +34,6 @@ constexpr std::uint32_t OpaquePixel(std::uint32_t pixel) {
 }
 
 // A QImage that shares the buffer's pixels (valid while the buffer lives unchanged).
-QImage WrapImage(const TPixelBuffer& buffer);
+QImage WrapImage(const PixelBuffer& buffer);
 // A copy of any QImage as an opaque buffer (transparent areas come out black).
-TPixelBuffer BufferFromImage(const QImage& image);
+PixelBuffer BufferFromImage(const QImage& image);

@@ -64,7 +64,7 @@ std::vector<std::string> SplitQpxLines(std::string_view text) {
     return lines;
 }
 
-int ParseQpxText(const std::vector<std::string>& lines, TPixelBuffer& target) {
+int ParseQpxText(const std::vector<std::string>& lines, PixelBuffer& target) {
     int section = 0;
     bool afterText = false;
     std::vector<std::string_view> pixelLines;
@@ -148,10 +148,10 @@ int ParseQpxText(const std::vector<std::string>& lines, TPixelBuffer& target) {
     if (cellHeight != 1 && cellHeight != 2 && cellHeight != 4 && cellHeight != 8)
         return kQpxGeometry;
 
-    TPaletteEntries colours;
+    PaletteEntries colours;
     if (!ColoursFromText(colours, palette))
         FillDefault(colours);
-    TPixelBuffer picture(int(lineLength), pixelCount);
+    PixelBuffer picture(int(lineLength), pixelCount);
     const std::size_t bytesPerRow = lineLength / 8;
     for (int y = 0; y < pixelCount; ++y) {
         std::uint32_t* row = picture.Row(y);

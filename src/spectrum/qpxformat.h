@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-enum TQpxResult : int {
+enum QpxResult : int {
     kQpxOk = 0,
     kQpxHeader = 1,     // a header line of another text
     kQpxPixels = 2,     // pixel lines of different lengths, margins or other characters
@@ -22,4 +22,4 @@ enum TQpxResult : int {
 // Splits a text picture into lines at CR, LF or CR LF (files come from both worlds).
 std::vector<std::string> SplitQpxLines(std::string_view text);
 // Decodes the lines into target (line length x pixel line count); kQpxOk on success.
-int ParseQpxText(const std::vector<std::string>& lines, TPixelBuffer& target);
+int ParseQpxText(const std::vector<std::string>& lines, PixelBuffer& target);

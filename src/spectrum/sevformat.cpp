@@ -11,7 +11,7 @@ int Word(const QByteArray& bytes, int offset) {
            (int(static_cast<unsigned char>(bytes[offset + 1])) << 8);
 }
 
-bool ReadExactly(QIODevice& stream, qint64 count, TBlockData& data) {
+bool ReadExactly(QIODevice& stream, qint64 count, BlockBytes& data) {
     if (stream.bytesAvailable() < count && !stream.isSequential())
         return false;
     data.resize(std::size_t(count));
@@ -47,9 +47,9 @@ int ReadSevenUpFile(TSpectrumFile& list, QIODevice& stream) {
     list.AddBlock(kBlockImageFormat, {std::int64_t(width), std::int64_t(height)}, false,
                   std::nullopt, -1);
     for (int frame = 1; frame <= lastFrame + 1; ++frame) {
-        const std::vector<TBlockArgument> arguments = {std::to_string(frame), std::int64_t(columns),
-                                                       std::int64_t(rows)};
-        TBlockData colours;
+        const std::vector<BlockArgument> arguments = {std::to_string(frame), std::int64_t(columns),
+                                                      std::int64_t(rows)};
+        BlockBytes colours;
         if (!ReadExactly(stream, qint64(columns) * rows * 9, colours))
             return kSevenUpShort;
         if (early)
@@ -57,7 +57,7 @@ int ReadSevenUpFile(TSpectrumFile& list, QIODevice& stream) {
         const auto colourLength = std::int64_t(colours.size());
         list.AddBlock(kBlockColourCharMap, arguments, false, std::move(colours), colourLength);
         if (mapKinds == 2) {
-            TBlockData mask;
+            BlockBytes mask;
             if (!ReadExactly(stream, qint64(columns) * rows * 8, mask))
                 return kSevenUpShort;
             const auto maskLength = std::int64_t(mask.size());

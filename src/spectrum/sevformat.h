@@ -8,7 +8,7 @@
 
 class TSpectrumFile;
 
-enum TSevenUpResult : int {
+enum SevenUpResult : int {
     kSevenUpOk = 0,
     kSevenUpShort = 1,      // fewer bytes than the header or a map needs
     kSevenUpIdentifier = 2, // not "Sev" and a zero byte

@@ -13,14 +13,14 @@ constexpr std::uint8_t kBright[8][3] = {{0x00, 0x00, 0x00}, {0x00, 0x00, 0xAC}, 
 
 } // namespace
 
-TColorRef ULAplusToColor(std::uint8_t paletteByte) {
+ColorRef ULAplusToColor(std::uint8_t paletteByte) {
     const std::uint8_t green = static_cast<std::uint8_t>(((paletteByte >> 5) & 7) << 5);
     const std::uint8_t red = static_cast<std::uint8_t>(((paletteByte >> 2) & 7) << 5);
     const std::uint8_t blue = static_cast<std::uint8_t>((paletteByte & 3) << 6);
     return MakeColorRef(red, green, blue);
 }
 
-std::uint32_t ColorRefToPixel(TColorRef colour) {
+std::uint32_t ColorRefToPixel(ColorRef colour) {
     return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
 }
 
@@ -30,7 +30,7 @@ void AttributeIndices(std::uint8_t attribute, int& inkIndex, int& paperIndex) {
     paperIndex = base + 8 + ((attribute >> 3) & 7);
 }
 
-void FillDefault(TPaletteEntries& entries) {
+void FillDefault(PaletteEntries& entries) {
     for (int flash = 0; flash < 2; ++flash) {
         for (int bright = 0; bright < 2; ++bright) {
             const auto& table = bright != 0 ? kBright : kNormal;
@@ -44,7 +44,7 @@ void FillDefault(TPaletteEntries& entries) {
     }
 }
 
-bool ColoursFromText(TPaletteEntries& entries, std::string_view text) {
+bool ColoursFromText(PaletteEntries& entries, std::string_view text) {
     if (text.size() != entries.size())
         return false;
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -52,7 +52,7 @@ bool ColoursFromText(TPaletteEntries& entries, std::string_view text) {
     return true;
 }
 
-TColorRef ColourAt(const TPaletteEntries& entries, int index) {
+ColorRef ColourAt(const PaletteEntries& entries, int index) {
     return index >= 0 && index < int(entries.size()) ? entries[std::size_t(index)] : 0;
 }
 
@@ -60,7 +60,7 @@ TULAColorPalette::TULAColorPalette() {
     FillDefault(m_entries);
 }
 
-void TULAColorPalette::SetEntries(const TPaletteEntries& entries) {
+void TULAColorPalette::SetEntries(const PaletteEntries& entries) {
     m_entries = entries;
     Changed();
 }

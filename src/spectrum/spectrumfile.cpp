@@ -1,7 +1,7 @@
 #include "spectrum/spectrumfile.h"
 
+#include "engine/crc32.h"
 #include "engine/velmora.h"
-#include "spectrum/crc32.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,14 +14,14 @@ constexpr char kValueSeparator = '\1';
 using namespace std::string_view_literals;
 
 std::string FormatDescription(std::string_view format,
-                              const std::vector<TBlockArgument>& arguments) {
+                              const std::vector<BlockArgument>& arguments) {
     std::string result;
     std::size_t next = 0;
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] == '%' && i + 1 < format.size() &&
             (format[i + 1] == 's' || format[i + 1] == 'd')) {
             if (next < arguments.size()) {
-                const TBlockArgument& argument = arguments[next++];
+                const BlockArgument& argument = arguments[next++];
                 if (const auto* text = std::get_if<std::string>(&argument))
                     result += *text;
                 else
@@ -110,7 +110,7 @@ bool ParseFormatted(std::string_view format, std::string_view text, std::string&
                 failed = true;
                 break;
             }
-            found.push_back(UpperCaseAscii(text.substr(0, n)));
+            found.push_back(upperCaseAscii(text.substr(0, n)));
             text.remove_prefix(n);
         } else if (token.back() == 's' && token.size() > 1) {
             const std::string_view following =
@@ -138,11 +138,11 @@ bool ParseFormatted(std::string_view format, std::string_view text, std::string&
     return !failed && used == tokens.size();
 }
 
-int TSpectrumFile::AddBlock(int type, const std::vector<TBlockArgument>& arguments, bool sameGroup,
-                            std::optional<TBlockData> data, std::int64_t length,
+int TSpectrumFile::AddBlock(int type, const std::vector<BlockArgument>& arguments, bool sameGroup,
+                            std::optional<BlockBytes> data, std::int64_t length,
                             std::int64_t extra) {
-    std::vector<TBlockArgument> cleaned = arguments;
-    for (TBlockArgument& argument : cleaned) {
+    std::vector<BlockArgument> cleaned = arguments;
+    for (BlockArgument& argument : cleaned) {
         if (auto* text = std::get_if<std::string>(&argument)) {
             for (char& c : *text) {
                 if (static_cast<unsigned char>(c) < 32 && c != '\r')
@@ -165,16 +165,16 @@ int TSpectrumFile::AddBlock(int type, const std::vector<TBlockArgument>& argumen
     if (data && length > 0)
         crc = Crc32Hex(
             Crc32(data->data(), std::min<std::int64_t>(length, std::int64_t(data->size()))));
-    const TStringList fields = {std::to_string(type),
-                                std::to_string(group),
-                                title,
-                                details,
-                                length >= 0 ? std::to_string(length) : std::string(),
-                                {},
-                                {},
-                                {},
-                                crc,
-                                extra >= 0 ? std::to_string(extra) : std::string()};
+    const StringList fields = {std::to_string(type),
+                               std::to_string(group),
+                               title,
+                               details,
+                               length >= 0 ? std::to_string(length) : std::string(),
+                               {},
+                               {},
+                               {},
+                               crc,
+                               extra >= 0 ? std::to_string(extra) : std::string()};
     m_blocks.push_back({JoinStringsChar(fields, kSeparator), std::move(data)});
     if (OnModified)
         OnModified();
@@ -211,7 +211,7 @@ std::int64_t TSpectrumFile::BlockLength(int index) const {
     return error == std::errc() && end == field.data() + field.size() ? length : 0;
 }
 
-const TBlockData* TSpectrumFile::BlockData(int index) const {
+const BlockBytes* TSpectrumFile::BlockData(int index) const {
     if (!Valid(index) || !m_blocks[std::size_t(index)].Data)
         return nullptr;
     return &*m_blocks[std::size_t(index)].Data;

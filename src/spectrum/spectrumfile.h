@@ -12,11 +12,11 @@
 #include <variant>
 #include <vector>
 
-using TBlockData = std::vector<std::uint8_t>;
+using BlockBytes = std::vector<std::uint8_t>;
 // A description argument: a text for "%s", a number for "%d".
-using TBlockArgument = std::variant<std::string, std::int64_t>;
+using BlockArgument = std::variant<std::string, std::int64_t>;
 
-enum TBlockType : int {
+enum BlockKind : int {
     kBlockPictureData = 64,
     kBlockImageFormat = 154,
     kBlockColourCharMap = 155,
@@ -41,8 +41,8 @@ public:
     // Appends a block and returns its group: one above the highest group so far,
     // or the highest group itself with sameGroup. Control characters other than
     // CR in text arguments become "?". length -1 and extra -1 mean none.
-    int AddBlock(int type, const std::vector<TBlockArgument>& arguments, bool sameGroup,
-                 std::optional<TBlockData> data, std::int64_t length, std::int64_t extra = -1);
+    int AddBlock(int type, const std::vector<BlockArgument>& arguments, bool sameGroup,
+                 std::optional<BlockBytes> data, std::int64_t length, std::int64_t extra = -1);
     void Clear() { m_blocks.clear(); }
     void DeleteBlock(int index);
 
@@ -51,7 +51,7 @@ public:
     int BlockType(int index) const;               // 0 outside the list
     int BlockGroup(int index) const;              // -1 outside the list
     std::int64_t BlockLength(int index) const;    // 0 when empty or outside the list
-    const TBlockData* BlockData(int index) const; // null when absent or outside the list
+    const BlockBytes* BlockData(int index) const; // null when absent or outside the list
     // The type and the description values, joined with character 1; false outside
     // the list or when the description does not match its type's format.
     bool BlockValues(int index, std::string& values) const;
@@ -59,13 +59,13 @@ public:
     std::function<void()> OnModified;
 
 private:
-    struct TBlock {
+    struct Block {
         std::string Record;
-        std::optional<TBlockData> Data;
+        std::optional<BlockBytes> Data;
     };
     bool Valid(int index) const { return index >= 0 && index < int(m_blocks.size()); }
 
-    std::vector<TBlock> m_blocks;
+    std::vector<Block> m_blocks;
 };
 
 // Writes length bytes of data into stream (cleared first): a positive offset

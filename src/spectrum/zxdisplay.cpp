@@ -11,7 +11,7 @@ namespace {
 constexpr std::uint32_t kWhitePixel = 0xFFFFFFFFu;
 constexpr std::uint32_t kBlackPixel = 0xFF000000u;
 
-void FillSquare(TPixelBuffer& target, int left, int top, int side, std::uint32_t pixel) {
+void FillSquare(PixelBuffer& target, int left, int top, int side, std::uint32_t pixel) {
     const int x0 = std::max(left, 0);
     const int x1 = std::min(left + side, target.Width);
     if (x0 >= x1)
@@ -22,7 +22,7 @@ void FillSquare(TPixelBuffer& target, int left, int top, int side, std::uint32_t
 
 // Draws an 8 x 8 cell at (left, top), each pixel a scale x scale square.
 void DrawCell(const std::uint8_t pixels[8], std::uint32_t ink, std::uint32_t paper, int left,
-              int top, int scale, TPixelBuffer& target) {
+              int top, int scale, PixelBuffer& target) {
     if (scale == 1 && left >= 0 && top >= 0 && left + 8 <= target.Width &&
         top + 8 <= target.Height) {
         for (int j = 0; j < 8; ++j) {
@@ -59,7 +59,7 @@ int Channel(std::uint32_t pixel, int shift) {
     return int((pixel >> shift) & 0xFF);
 }
 
-void Sharpen(TPixelBuffer& target) {
+void Sharpen(PixelBuffer& target) {
     const int width = target.Width;
     for (int y = 1; y < target.Height - 1; ++y) {
         const std::uint32_t* up = target.Row(y - 1);
@@ -81,7 +81,7 @@ void Sharpen(TPixelBuffer& target) {
 } // namespace
 
 void RenderCell(const std::uint8_t pixels[8], std::uint8_t attribute, int column, int row,
-                int scale, const TPaletteEntries& palette, bool flashPhase, TPixelBuffer& target) {
+                int scale, const PaletteEntries& palette, bool flashPhase, PixelBuffer& target) {
     int ink = attribute & 7;
     int paper = (attribute >> 3) & 7;
     const int base = ((attribute & 0x40) != 0 ? 16 : 0) + ((attribute & 0x80) != 0 ? 32 : 0);
@@ -94,15 +94,15 @@ void RenderCell(const std::uint8_t pixels[8], std::uint8_t attribute, int column
     DrawCell(pixels, inkPixel, paperPixel, side * column, side * row, std::max(scale, 1), target);
 }
 
-bool RenderCharacterBlocks(std::string_view data, TPixelBuffer& target, int columns, int rows,
+bool RenderCharacterBlocks(std::string_view data, PixelBuffer& target, int columns, int rows,
                            bool monochrome) {
     if (columns < 0 || rows < 0)
         return false;
     const std::size_t cellBytes = monochrome ? 8 : 9;
     if (data.size() != std::size_t(columns) * std::size_t(rows) * cellBytes)
         return false;
-    const TPaletteEntries& palette = GlobalPalette().Entries();
-    TPixelBuffer picture(8 * columns, 8 * rows);
+    const PaletteEntries& palette = GlobalPalette().Entries();
+    PixelBuffer picture(8 * columns, 8 * rows);
     const auto* cell = reinterpret_cast<const std::uint8_t*>(data.data());
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column, cell += cellBytes) {
@@ -122,7 +122,7 @@ bool RenderCharacterBlocks(std::string_view data, TPixelBuffer& target, int colu
     return true;
 }
 
-void StretchCopy(const TPixelBuffer& source, TPixelBuffer& target) {
+void StretchCopy(const PixelBuffer& source, PixelBuffer& target) {
     if (target.IsEmpty())
         return;
     if (source.IsEmpty()) {
@@ -141,7 +141,7 @@ void StretchCopy(const TPixelBuffer& source, TPixelBuffer& target) {
     }
 }
 
-void Downscale(const TPixelBuffer& source, TPixelBuffer& target) {
+void Downscale(const PixelBuffer& source, PixelBuffer& target) {
     if (source.IsEmpty() || target.IsEmpty() ||
         (target.Width >= source.Width && target.Height >= source.Height)) {
         StretchCopy(source, target);
@@ -186,36 +186,36 @@ void Downscale(const TPixelBuffer& source, TPixelBuffer& target) {
         Sharpen(target);
 }
 
-TScreenRenderer::TScreenRenderer() {
+ScreenRenderer::ScreenRenderer() {
     Layout();
     ShowBlankScreen();
 }
 
-void TScreenRenderer::SetScreenData(std::string_view data) {
+void ScreenRenderer::SetScreenData(std::string_view data) {
     m_data.fill(0);
     std::memcpy(m_data.data(), data.data(), std::min<std::size_t>(data.size(), m_data.size()));
     Rebuild();
 }
 
-void TScreenRenderer::ShowBlankScreen() {
+void ScreenRenderer::ShowBlankScreen() {
     std::string blank(kScreenDataSize, '\0');
     std::fill(blank.begin() + kScreenPixelBytes, blank.end(), char(56));
     SetScreenData(blank);
 }
 
-int TScreenRenderer::CellScale() const {
+int ScreenRenderer::CellScale() const {
     return !m_stretch && m_zoom > 0 && m_zoom % 100 == 0 ? m_zoom / 100 : 1;
 }
 
-void TScreenRenderer::Layout() {
+void ScreenRenderer::Layout() {
     const int scale = CellScale();
     if (m_bitmap.Width != kScreenWidth * scale || m_bitmap.Height != kScreenHeight * scale)
         m_bitmap.Resize(kScreenWidth * scale, kScreenHeight * scale);
 }
 
-bool TScreenRenderer::Rebuild() {
+bool ScreenRenderer::Rebuild() {
     Layout();
-    const TPaletteEntries& palette = GlobalPalette().Entries();
+    const PaletteEntries& palette = GlobalPalette().Entries();
     const int scale = CellScale();
     bool anyFlash = false;
     std::uint8_t pixels[8];
@@ -236,8 +236,8 @@ bool TScreenRenderer::Rebuild() {
     return anyFlash;
 }
 
-const TPixelBuffer& TScreenRenderer::Compose(int boxWidth, int boxHeight,
-                                             TPixelBuffer& scratch) const {
+const PixelBuffer& ScreenRenderer::Compose(int boxWidth, int boxHeight,
+                                           PixelBuffer& scratch) const {
     const bool multiple = m_zoom > 0 && m_zoom % 100 == 0;
     if (!m_stretch && multiple)
         return m_bitmap;
@@ -253,17 +253,17 @@ const TPixelBuffer& TScreenRenderer::Compose(int boxWidth, int boxHeight,
     return scratch;
 }
 
-TPixelBuffer RenderScreenPicture(std::string_view data, int zoom, bool grid, bool colours,
-                                 bool flashPhase) {
-    TScreenRenderer renderer;
+PixelBuffer RenderScreenPicture(std::string_view data, int zoom, bool grid, bool colours,
+                                bool flashPhase) {
+    ScreenRenderer renderer;
     renderer.SetStretch(false);
     renderer.SetZoom(zoom);
     renderer.SetGrid(grid);
     renderer.SetColours(colours);
     renderer.SetFlashPhase(flashPhase);
     renderer.SetScreenData(data);
-    TPixelBuffer scratch;
-    const TPixelBuffer& shown =
+    PixelBuffer scratch;
+    const PixelBuffer& shown =
         renderer.Compose(renderer.FixedBoxWidth(), renderer.FixedBoxHeight(), scratch);
     return &shown == &scratch ? std::move(scratch) : shown;
 }

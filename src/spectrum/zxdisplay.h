@@ -27,27 +27,27 @@ constexpr int ScreenAttributeOffset(int row, int column) {
 // with the flash phase set, a flashing cell shows ink and paper exchanged.
 // Parts outside the target are clipped.
 void RenderCell(const std::uint8_t pixels[8], std::uint8_t attribute, int column, int row,
-                int scale, const TPaletteEntries& palette, bool flashPhase, TPixelBuffer& target);
+                int scale, const PaletteEntries& palette, bool flashPhase, PixelBuffer& target);
 
 // Draws rows x columns cells of 8 pixel bytes (monochrome: black on white) or of
 // 8 pixel bytes and an attribute byte (global palette, flash not applied).
 // False, with the target untouched, when data is not exactly that long.
-bool RenderCharacterBlocks(std::string_view data, TPixelBuffer& target, int columns, int rows,
+bool RenderCharacterBlocks(std::string_view data, PixelBuffer& target, int columns, int rows,
                            bool monochrome);
 
 // Nearest-pixel stretching copy of the whole source onto the target's present size.
-void StretchCopy(const TPixelBuffer& source, TPixelBuffer& target);
+void StretchCopy(const PixelBuffer& source, PixelBuffer& target);
 
 // Fills the target (at its present size) with the source reduced by box averages
 // (fixed-point factor 65525 / box area) and sharpened; falls back to StretchCopy
 // when the target is not smaller or a box would be empty.
-void Downscale(const TPixelBuffer& source, TPixelBuffer& target);
+void Downscale(const PixelBuffer& source, PixelBuffer& target);
 
 // The state of a screen view without the window: screen data, zoom, stretch,
 // colour grid, colours and flash phase, and the screen bitmap drawn from them.
-class TScreenRenderer final {
+class ScreenRenderer final {
 public:
-    TScreenRenderer();
+    ScreenRenderer();
 
     // Copies 6912 bytes (shorter data is padded with zero bytes) and rebuilds.
     void SetScreenData(std::string_view data);
@@ -73,7 +73,7 @@ public:
     void Layout();
     // Draws every cell into the bitmap; true when any drawn cell flashes.
     bool Rebuild();
-    const TPixelBuffer& Bitmap() const { return m_bitmap; }
+    const PixelBuffer& Bitmap() const { return m_bitmap; }
     bool HasFlashingCells() const { return m_hasFlash; }
 
     // The paint box size with stretch off: zoom x 256 / 100 by zoom x 192 / 100.
@@ -82,7 +82,7 @@ public:
 
     // What a paint box of the given size shows: the bitmap itself when it is
     // copied 1:1, else scratch filled by Downscale or StretchCopy.
-    const TPixelBuffer& Compose(int boxWidth, int boxHeight, TPixelBuffer& scratch) const;
+    const PixelBuffer& Compose(int boxWidth, int boxHeight, PixelBuffer& scratch) const;
 
 private:
     std::array<std::uint8_t, kScreenDataSize> m_data{};
@@ -92,9 +92,9 @@ private:
     bool m_colours = true;
     bool m_flashPhase = false;
     bool m_hasFlash = false;
-    TPixelBuffer m_bitmap;
+    PixelBuffer m_bitmap;
 };
 
 // A screen as the view shows it with stretch off, at its paint box size.
-TPixelBuffer RenderScreenPicture(std::string_view data, int zoom, bool grid, bool colours,
-                                 bool flashPhase);
+PixelBuffer RenderScreenPicture(std::string_view data, int zoom, bool grid, bool colours,
+                                bool flashPhase);

@@ -99,18 +99,18 @@ void InstallHelpKey(QWidget* window) {
     });
 }
 
-// ---- TContextHelpMode ---------------------------------------------------------
+// ---- ContextHelpMode ---------------------------------------------------------
 
-TContextHelpMode::TContextHelpMode(QObject* parent) : QObject(parent) {}
+ContextHelpMode::ContextHelpMode(QObject* parent) : QObject(parent) {}
 
-TContextHelpMode::~TContextHelpMode() {
+ContextHelpMode::~ContextHelpMode() {
     if (m_enabled)
         QApplication::restoreOverrideCursor();
     if (m_filtering)
         qApp->removeEventFilter(this);
 }
 
-void TContextHelpMode::SetEnabled(bool enabled) {
+void ContextHelpMode::SetEnabled(bool enabled) {
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
@@ -122,7 +122,7 @@ void TContextHelpMode::SetEnabled(bool enabled) {
     Q_EMIT enabledChanged(enabled);
 }
 
-void TContextHelpMode::UpdateFilter() {
+void ContextHelpMode::UpdateFilter() {
     const bool needed = m_enabled || m_swallowRelease != Qt::NoButton;
     if (needed == m_filtering)
         return;
@@ -133,7 +133,7 @@ void TContextHelpMode::UpdateFilter() {
         qApp->removeEventFilter(this);
 }
 
-bool TContextHelpMode::eventFilter(QObject* watched, QEvent* event) {
+bool ContextHelpMode::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {

@@ -33,11 +33,11 @@ void InstallHelpKey(QWidget* window);
 // next left or right mouse press anywhere is swallowed (with its release),
 // ends the mode and shows the topic HelpContextAt the press position of the
 // window pressed in. Escape ends the mode without help.
-class TContextHelpMode final : public QObject {
+class ContextHelpMode final : public QObject {
     Q_OBJECT
 public:
-    explicit TContextHelpMode(QObject* parent = nullptr);
-    ~TContextHelpMode() override;
+    explicit ContextHelpMode(QObject* parent = nullptr);
+    ~ContextHelpMode() override;
 
     bool IsEnabled() const { return m_enabled; }
     void SetEnabled(bool enabled);

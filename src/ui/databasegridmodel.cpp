@@ -6,9 +6,9 @@ namespace {
 
 // The first bytes of a text, cut back to a whole UTF-8 character.
 std::string_view CutForPainting(std::string_view text) {
-    if (text.size() <= static_cast<std::size_t>(TDatabaseGridModel::MaxPaintedBytes))
+    if (text.size() <= static_cast<std::size_t>(DatabaseGridModel::MaxPaintedBytes))
         return text;
-    std::size_t end = TDatabaseGridModel::MaxPaintedBytes;
+    std::size_t end = DatabaseGridModel::MaxPaintedBytes;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         --end;
     return text.substr(0, end);
@@ -20,54 +20,54 @@ std::string ToBytes(const QVariant& value) {
 
 } // namespace
 
-QColor ToQColor(TColor color) {
+QColor ToQColor(Color color) {
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
-TColor FromQColor(const QColor& color) {
-    return static_cast<TColor>(color.red()) | (static_cast<TColor>(color.green()) << 8) |
-           (static_cast<TColor>(color.blue()) << 16);
+Color FromQColor(const QColor& color) {
+    return static_cast<Color>(color.red()) | (static_cast<Color>(color.green()) << 8) |
+           (static_cast<Color>(color.blue()) << 16);
 }
 
-TDatabaseGridModel::TDatabaseGridModel(TDatabaseGrid& table, QObject* parent)
+DatabaseGridModel::DatabaseGridModel(TDatabaseGrid& table, QObject* parent)
     : QAbstractTableModel(parent), m_table(table) {
     m_table.AddObserver(this);
 }
 
-TDatabaseGridModel::~TDatabaseGridModel() {
+DatabaseGridModel::~DatabaseGridModel() {
     if (!m_tableGone)
         m_table.RemoveObserver(this);
 }
 
-void TDatabaseGridModel::TableDestroyed(TDatabaseGrid&) {
+void DatabaseGridModel::TableDestroyed(TDatabaseGrid&) {
     beginResetModel();
     m_tableGone = true;
     endResetModel();
 }
 
-int TDatabaseGridModel::rowCount(const QModelIndex& parent) const {
+int DatabaseGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() || m_tableGone ? 0 : m_table.RecordCount();
 }
 
-int TDatabaseGridModel::columnCount(const QModelIndex& parent) const {
+int DatabaseGridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() || m_tableGone ? 0 : m_table.ColCount();
 }
 
-QVariant TDatabaseGridModel::data(const QModelIndex& index, int role) const {
+QVariant DatabaseGridModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
     const int col = index.column();
     const int row = index.row() + 1;
     switch (role) {
     case Qt::DisplayRole:
-        return ToDisplayString(CutForPainting(m_table.DisplayText(col, row)));
+        return displayString(CutForPainting(m_table.DisplayText(col, row)));
     case Qt::EditRole:
     case RawTextRole:
-        return ToDisplayString(m_table.Cell(col, row));
+        return displayString(m_table.Cell(col, row));
     case Qt::BackgroundRole: {
         const bool marked = m_table.IsMarked(row);
         if (m_table.OnGetCellColor) {
-            TColor color = clWindow;
+            Color color = clWindow;
             m_table.OnGetCellColor(m_table, col, row, marked, color);
             return color == clWindow ? QVariant() : QVariant(ToQColor(color));
         }
@@ -78,9 +78,9 @@ QVariant TDatabaseGridModel::data(const QModelIndex& index, int role) const {
     case ColumnTypeRole:
         return QString::fromStdString(m_table.ColumnType(col));
     case ColumnNameRole:
-        return ToDisplayString(m_table.ColumnName(col));
+        return displayString(m_table.ColumnName(col));
     case Qt::ToolTipRole:
-        return ToDisplayString(CutForPainting(m_table.DisplayText(col, row)));
+        return displayString(CutForPainting(m_table.DisplayText(col, row)));
     case OwnerDrawRole:
         return m_table.ColumnInList(m_table.ColumnName(col), m_table.OwnerDrawColumns());
     case ShortenedFileRole:
@@ -92,7 +92,7 @@ QVariant TDatabaseGridModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-bool TDatabaseGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+bool DatabaseGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return false;
     const int col = index.column();
@@ -102,15 +102,15 @@ bool TDatabaseGridModel::setData(const QModelIndex& index, const QVariant& value
     return m_table.EditCell(col, row, ToBytes(value));
 }
 
-QVariant TDatabaseGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant DatabaseGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || m_tableGone)
         return {};
     if (orientation == Qt::Vertical)
         return section + 1;
-    return ToDisplayString(m_table.HeaderText(section));
+    return displayString(m_table.HeaderText(section));
 }
 
-Qt::ItemFlags TDatabaseGridModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags DatabaseGridModel::flags(const QModelIndex& index) const {
     if (!index.isValid() || m_tableGone)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
@@ -119,7 +119,7 @@ Qt::ItemFlags TDatabaseGridModel::flags(const QModelIndex& index) const {
     return flags;
 }
 
-bool TDatabaseGridModel::IsLookupEditable(int col) const {
+bool DatabaseGridModel::IsLookupEditable(int col) const {
     if (m_tableGone)
         return false;
     const std::string& name = m_table.ColumnName(col);
@@ -127,7 +127,7 @@ bool TDatabaseGridModel::IsLookupEditable(int col) const {
            !m_table.ColumnInList(name, m_table.DeniedColumns());
 }
 
-QList<QPair<QString, QString>> TDatabaseGridModel::LookupItems(int col, int row) const {
+QList<QPair<QString, QString>> DatabaseGridModel::LookupItems(int col, int row) const {
     QList<QPair<QString, QString>> items;
     if (m_tableGone)
         return items;
@@ -143,41 +143,41 @@ QList<QPair<QString, QString>> TDatabaseGridModel::LookupItems(int col, int row)
     items.reserve(target->RecordCount());
     for (int r = 1; r <= target->RecordCount(); ++r)
         items.append(
-            {ToDisplayString(target->Cell(keyCol, r)), ToDisplayString(target->Cell(shownCol, r))});
+            {displayString(target->Cell(keyCol, r)), displayString(target->Cell(shownCol, r))});
     return items;
 }
 
-void TDatabaseGridModel::BeginInsertRecords(int firstRow, int count) {
+void DatabaseGridModel::BeginInsertRecords(int firstRow, int count) {
     beginInsertRows({}, firstRow - 1, firstRow + count - 2);
 }
-void TDatabaseGridModel::EndInsertRecords() {
+void DatabaseGridModel::EndInsertRecords() {
     endInsertRows();
 }
-void TDatabaseGridModel::BeginRemoveRecords(int firstRow, int count) {
+void DatabaseGridModel::BeginRemoveRecords(int firstRow, int count) {
     beginRemoveRows({}, firstRow - 1, firstRow + count - 2);
 }
-void TDatabaseGridModel::EndRemoveRecords() {
+void DatabaseGridModel::EndRemoveRecords() {
     endRemoveRows();
 }
-void TDatabaseGridModel::BeginReset() {
+void DatabaseGridModel::BeginReset() {
     beginResetModel();
 }
-void TDatabaseGridModel::EndReset() {
+void DatabaseGridModel::EndReset() {
     endResetModel();
     Q_EMIT structureChanged();
     Q_EMIT currentCellChanged(m_table.Col(), m_table.Row());
 }
 
-void TDatabaseGridModel::CellsChanged(int firstRow, int lastRow) {
+void DatabaseGridModel::CellsChanged(int firstRow, int lastRow) {
     Q_EMIT dataChanged(index(firstRow - 1, 0), index(lastRow - 1, m_table.ColCount() - 1));
 }
 
-void TDatabaseGridModel::MarksChanged() {
+void DatabaseGridModel::MarksChanged() {
     if (m_table.RecordCount() > 0)
         Q_EMIT dataChanged(index(0, 0), index(m_table.RecordCount() - 1, m_table.ColCount() - 1),
                            {Qt::BackgroundRole, MarkedRole});
 }
 
-void TDatabaseGridModel::CurrentCellChanged(int col, int row) {
+void DatabaseGridModel::CurrentCellChanged(int col, int row) {
     Q_EMIT currentCellChanged(col, row);
 }

@@ -7,10 +7,10 @@
 #include <QAbstractTableModel>
 #include <QColor>
 
-QColor ToQColor(TColor color);
-TColor FromQColor(const QColor& color);
+QColor ToQColor(Color color);
+Color FromQColor(const QColor& color);
 
-class TDatabaseGridModel final : public QAbstractTableModel, private TGridObserver {
+class DatabaseGridModel final : public QAbstractTableModel, private GridObserver {
     Q_OBJECT
 public:
     // Roles beyond Qt's own.
@@ -25,8 +25,8 @@ public:
     };
     static constexpr int MaxPaintedBytes = 32767;
 
-    explicit TDatabaseGridModel(TDatabaseGrid& table, QObject* parent = nullptr);
-    ~TDatabaseGridModel() override;
+    explicit DatabaseGridModel(TDatabaseGrid& table, QObject* parent = nullptr);
+    ~DatabaseGridModel() override;
 
     // The table; only while HasTable(): a model may outlive its table, and then
     // shows nothing.

@@ -34,18 +34,17 @@ QString ShortenedPath(const QString& path, const QFontMetrics& metrics, int widt
 
 } // namespace
 
-// ---- TDatabaseGridDelegate -------------------------------------------------
+// ---- DatabaseGridDelegate -------------------------------------------------
 
-TDatabaseGridDelegate::TDatabaseGridDelegate(TDatabaseGridModel& model, QObject* parent)
+DatabaseGridDelegate::DatabaseGridDelegate(DatabaseGridModel& model, QObject* parent)
     : QStyledItemDelegate(parent), m_model(model) {}
 
-void TDatabaseGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index) const {
+void DatabaseGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
     // Everything comes from the model's roles; plain cells are the style's.
-    const bool ownerDraw =
-        OnOwnerDrawCell && index.data(TDatabaseGridModel::OwnerDrawRole).toBool();
-    const bool shortened = index.data(TDatabaseGridModel::ShortenedFileRole).toBool();
-    const bool wrapped = index.data(TDatabaseGridModel::WrappedTextRole).toBool();
+    const bool ownerDraw = OnOwnerDrawCell && index.data(DatabaseGridModel::OwnerDrawRole).toBool();
+    const bool shortened = index.data(DatabaseGridModel::ShortenedFileRole).toBool();
+    const bool wrapped = index.data(DatabaseGridModel::WrappedTextRole).toBool();
     if (!ownerDraw && !shortened && !wrapped) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
@@ -65,7 +64,7 @@ void TDatabaseGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     if (ownerDraw)
         defaultDraw =
             OnOwnerDrawCell(painter, background, index.column(), index.row() + 1,
-                            index.data(TDatabaseGridModel::ColumnNameRole).toString(), text);
+                            index.data(DatabaseGridModel::ColumnNameRole).toString(), text);
 
     if (defaultDraw) {
         const QRect rect = option.rect.adjusted(kTextMargin, kTextMargin, -kTextMargin, 0);
@@ -95,27 +94,27 @@ void TDatabaseGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->restore();
 }
 
-QWidget* TDatabaseGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                                             const QModelIndex& index) const {
+QWidget* DatabaseGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                            const QModelIndex& index) const {
     if (m_model.IsLookupEditable(index.column())) {
-        auto* combo = new TLookupComboBox(parent);
+        auto* combo = new LookupComboBox(parent);
         combo->SetItems(m_model.LookupItems(index.column(), index.row() + 1));
         return combo;
     }
     return QStyledItemDelegate::createEditor(parent, option, index);
 }
 
-void TDatabaseGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-    if (auto* combo = qobject_cast<TLookupComboBox*>(editor)) {
-        combo->SelectKey(index.data(TDatabaseGridModel::RawTextRole).toString());
+void DatabaseGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* combo = qobject_cast<LookupComboBox*>(editor)) {
+        combo->SelectKey(index.data(DatabaseGridModel::RawTextRole).toString());
         return;
     }
     QStyledItemDelegate::setEditorData(editor, index);
 }
 
-void TDatabaseGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
-                                         const QModelIndex& index) const {
-    if (auto* combo = qobject_cast<TLookupComboBox*>(editor)) {
+void DatabaseGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                        const QModelIndex& index) const {
+    if (auto* combo = qobject_cast<LookupComboBox*>(editor)) {
         if (combo->currentIndex() >= 0)
             model->setData(index, combo->SelectedKey(), Qt::EditRole);
         return;
@@ -123,11 +122,11 @@ void TDatabaseGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* mo
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
-// ---- TDatabaseGridView -----------------------------------------------------
+// ---- DatabaseGridView -----------------------------------------------------
 
-TDatabaseGridView::TDatabaseGridView(TDatabaseGrid& table, QWidget* parent)
-    : QTableView(parent), m_model(new TDatabaseGridModel(table, this)),
-      m_delegate(new TDatabaseGridDelegate(*m_model, this)), m_button(new QToolButton(viewport())) {
+DatabaseGridView::DatabaseGridView(TDatabaseGrid& table, QWidget* parent)
+    : QTableView(parent), m_model(new DatabaseGridModel(table, this)),
+      m_delegate(new DatabaseGridDelegate(*m_model, this)), m_button(new QToolButton(viewport())) {
     setModel(m_model);
     setItemDelegate(m_delegate);
     setWordWrap(false);
@@ -151,10 +150,10 @@ TDatabaseGridView::TDatabaseGridView(TDatabaseGrid& table, QWidget* parent)
     connect(m_button, &QToolButton::clicked, this,
             [this] { Q_EMIT cellButtonClicked(Table().Col(), Table().Row()); });
 
-    connect(m_model, &TDatabaseGridModel::currentCellChanged, this,
-            &TDatabaseGridView::FollowCurrentCell);
-    connect(m_model, &TDatabaseGridModel::structureChanged, this, &TDatabaseGridView::ApplyLayout);
-    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &TDatabaseGridView::SectionMoved);
+    connect(m_model, &DatabaseGridModel::currentCellChanged, this,
+            &DatabaseGridView::FollowCurrentCell);
+    connect(m_model, &DatabaseGridModel::structureChanged, this, &DatabaseGridView::ApplyLayout);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &DatabaseGridView::SectionMoved);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int logical, int, int size) {
                 if (!m_applyingLayout)
@@ -164,15 +163,15 @@ TDatabaseGridView::TDatabaseGridView(TDatabaseGrid& table, QWidget* parent)
     ApplyLayout();
 }
 
-TDatabaseGrid& TDatabaseGridView::Table() const {
+TDatabaseGrid& DatabaseGridView::Table() const {
     return m_model->Table();
 }
 
-void TDatabaseGridView::SetColumnMoving(bool allowed) {
+void DatabaseGridView::SetColumnMoving(bool allowed) {
     horizontalHeader()->setSectionsMovable(allowed);
 }
 
-void TDatabaseGridView::ApplyLayout() {
+void DatabaseGridView::ApplyLayout() {
     m_applyingLayout = true;
     TDatabaseGrid& table = Table();
     for (int col = 0; col < table.ColCount(); ++col)
@@ -182,14 +181,14 @@ void TDatabaseGridView::ApplyLayout() {
     PlaceButton();
 }
 
-void TDatabaseGridView::FollowCurrentCell(int col, int row) {
+void DatabaseGridView::FollowCurrentCell(int col, int row) {
     const QModelIndex target = m_model->index(row - 1, col);
     if (target.isValid() && currentIndex() != target)
         setCurrentIndex(target);
     PlaceButton();
 }
 
-void TDatabaseGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+void DatabaseGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
     if (current.isValid() &&
         (current.column() != Table().Col() || current.row() + 1 != Table().Row()))
@@ -197,7 +196,7 @@ void TDatabaseGridView::currentChanged(const QModelIndex& current, const QModelI
     PlaceButton();
 }
 
-void TDatabaseGridView::SectionMoved(int, int oldVisual, int newVisual) {
+void DatabaseGridView::SectionMoved(int, int oldVisual, int newVisual) {
     // The header moved the section only on the screen; move the column in the
     // table instead, so that every column list follows.
     QHeaderView* header = horizontalHeader();
@@ -207,7 +206,7 @@ void TDatabaseGridView::SectionMoved(int, int oldVisual, int newVisual) {
     setCurrentIndex(m_model->index(Table().Row() - 1, newVisual));
 }
 
-void TDatabaseGridView::keyPressEvent(QKeyEvent* event) {
+void DatabaseGridView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (state() != EditingState)
         Q_EMIT markKeyDown(key, event->modifiers());
@@ -228,29 +227,29 @@ void TDatabaseGridView::keyPressEvent(QKeyEvent* event) {
     QTableView::keyPressEvent(event);
 }
 
-bool TDatabaseGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+bool DatabaseGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     const bool opened = QTableView::edit(index, trigger, event);
     if (opened)
         m_button->hide();
     return opened;
 }
 
-void TDatabaseGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+void DatabaseGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     QTableView::closeEditor(editor, hint);
     PlaceButton();
 }
 
-void TDatabaseGridView::scrollContentsBy(int dx, int dy) {
+void DatabaseGridView::scrollContentsBy(int dx, int dy) {
     QTableView::scrollContentsBy(dx, dy);
     PlaceButton();
 }
 
-void TDatabaseGridView::resizeEvent(QResizeEvent* event) {
+void DatabaseGridView::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
     PlaceButton();
 }
 
-void TDatabaseGridView::PlaceButton() {
+void DatabaseGridView::PlaceButton() {
     TDatabaseGrid& table = Table();
     const QModelIndex current = currentIndex();
     const bool wanted =
@@ -273,13 +272,13 @@ void TDatabaseGridView::PlaceButton() {
 
 // ---- Marking, sorting and tooltips ---------------------------------------------
 
-void TDatabaseGridView::keyReleaseEvent(QKeyEvent* event) {
+void DatabaseGridView::keyReleaseEvent(QKeyEvent* event) {
     if (state() != EditingState)
         Q_EMIT markKeyUp(event->key(), event->modifiers());
     QTableView::keyReleaseEvent(event);
 }
 
-void TDatabaseGridView::mousePressEvent(QMouseEvent* event) {
+void DatabaseGridView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         const QModelIndex index = indexAt(event->position().toPoint());
         Q_EMIT linePressed(index.isValid() ? index.row() + 1 : 0, event->modifiers());
@@ -287,13 +286,13 @@ void TDatabaseGridView::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
 }
 
-void TDatabaseGridView::mouseReleaseEvent(QMouseEvent* event) {
+void DatabaseGridView::mouseReleaseEvent(QMouseEvent* event) {
     QTableView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton)
         Q_EMIT lineReleased();
 }
 
-void TDatabaseGridView::SetHeaderSorting(bool on) {
+void DatabaseGridView::SetHeaderSorting(bool on) {
     if (on == m_headerSorting)
         return;
     m_headerSorting = on;
@@ -315,14 +314,14 @@ void TDatabaseGridView::SetHeaderSorting(bool on) {
     });
 }
 
-bool TDatabaseGridView::viewportEvent(QEvent* event) {
+bool DatabaseGridView::viewportEvent(QEvent* event) {
     if (event->type() != QEvent::ToolTip)
         return QTableView::viewportEvent(event);
     auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = indexAt(help->pos());
     QString tip;
     if (index.isValid()) {
-        if (index.data(TDatabaseGridModel::OwnerDrawRole).toBool() && OwnerDrawnToolTip) {
+        if (index.data(DatabaseGridModel::OwnerDrawRole).toBool() && OwnerDrawnToolTip) {
             tip = OwnerDrawnToolTip(index.column(), index.row() + 1);
         } else {
             const QString text = index.data(Qt::DisplayRole).toString();

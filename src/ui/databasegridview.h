@@ -1,5 +1,5 @@
 #pragma once
-// The visible grid of a catalogue table: a table view over TDatabaseGridModel
+// The visible grid of a catalogue table: a table view over DatabaseGridModel
 // with the table's painting (marked lines, owner-drawn columns, looked-up
 // values, wrapped text, shortened file names), in-place editing with its
 // refusals, the lookup combobox, the "..." cell button and the Delete key.
@@ -12,20 +12,20 @@
 
 class QToolButton;
 class TDatabaseGrid;
-class TDatabaseGridModel;
+class DatabaseGridModel;
 
 // Paints an owner-drawn cell; returns true to let the grid paint its own text
 // afterwards.
-using TOwnerDrawCell =
+using OwnerDrawCell =
     std::function<bool(QPainter* painter, const QStyleOptionViewItem& option, int col, int row,
                        const QString& column, const QString& text)>;
 
-class TDatabaseGridDelegate final : public QStyledItemDelegate {
+class DatabaseGridDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit TDatabaseGridDelegate(TDatabaseGridModel& model, QObject* parent = nullptr);
+    explicit DatabaseGridDelegate(DatabaseGridModel& model, QObject* parent = nullptr);
 
-    TOwnerDrawCell OnOwnerDrawCell;
+    OwnerDrawCell OnOwnerDrawCell;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -36,17 +36,17 @@ public:
                       const QModelIndex& index) const override;
 
 private:
-    TDatabaseGridModel& m_model;
+    DatabaseGridModel& m_model;
 };
 
-class TDatabaseGridView final : public QTableView {
+class DatabaseGridView final : public QTableView {
     Q_OBJECT
 public:
-    explicit TDatabaseGridView(TDatabaseGrid& table, QWidget* parent = nullptr);
+    explicit DatabaseGridView(TDatabaseGrid& table, QWidget* parent = nullptr);
 
     TDatabaseGrid& Table() const;
-    TDatabaseGridModel& GridModel() const { return *m_model; }
-    TDatabaseGridDelegate& Delegate() const { return *m_delegate; }
+    DatabaseGridModel& GridModel() const { return *m_model; }
+    DatabaseGridDelegate& Delegate() const { return *m_delegate; }
     QToolButton& CellButton() const { return *m_button; }
 
     // Whether columns may be moved by dragging their headers.
@@ -94,8 +94,8 @@ private:
     void FollowCurrentCell(int col, int row);
     void SectionMoved(int logical, int oldVisual, int newVisual);
 
-    TDatabaseGridModel* m_model;
-    TDatabaseGridDelegate* m_delegate;
+    DatabaseGridModel* m_model;
+    DatabaseGridDelegate* m_delegate;
     QToolButton* m_button;
     bool m_applyingLayout = false;
     bool m_headerSorting = false;

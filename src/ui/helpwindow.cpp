@@ -32,7 +32,7 @@ QString NoTopicPage(const QString& context) {
 
 // A text browser that answers a missing "<context>.html" with the page above,
 // so that the history and links treat every context the same way.
-class THelpBrowser final : public QTextBrowser {
+class HelpBrowser final : public QTextBrowser {
 public:
     using QTextBrowser::QTextBrowser;
 
@@ -48,15 +48,15 @@ public:
     }
 };
 
-QPointer<THelpWindow>& HelpWindowInstance() {
-    static QPointer<THelpWindow> instance;
+QPointer<HelpWindow>& HelpWindowInstance() {
+    static QPointer<HelpWindow> instance;
     return instance;
 }
 
-THelpWindow& SharedHelpWindow() {
-    QPointer<THelpWindow>& instance = HelpWindowInstance();
+HelpWindow& SharedHelpWindow() {
+    QPointer<HelpWindow>& instance = HelpWindowInstance();
     if (!instance) {
-        instance = new THelpWindow;
+        instance = new HelpWindow;
         instance->setAttribute(Qt::WA_DeleteOnClose);
         // The window has no owner; it goes when the event loop ends.
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, instance.data(),
@@ -65,7 +65,7 @@ THelpWindow& SharedHelpWindow() {
     return *instance;
 }
 
-void Present(THelpWindow& window) {
+void Present(HelpWindow& window) {
     // While a modal dialog runs, other windows take no input; the help window
     // joins the dialog so that its topics can still be read and followed.
     QWidget* modal = QApplication::activeModalWidget();
@@ -78,14 +78,14 @@ void Present(THelpWindow& window) {
 
 } // namespace
 
-THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent) {
+HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent) {
     InitHelpResources();
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setModal(false);
     resize(640, 480);
 
-    m_browser = new THelpBrowser(this);
+    m_browser = new HelpBrowser(this);
     m_browser->setObjectName(QStringLiteral("HelpBrowser"));
     m_browser->setOpenExternalLinks(true);
 
@@ -111,54 +111,54 @@ THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     layout->addWidget(m_browser);
 
-    connect(contentsButton, &QPushButton::clicked, this, &THelpWindow::ShowContents);
+    connect(contentsButton, &QPushButton::clicked, this, &HelpWindow::ShowContents);
     connect(m_backButton, &QPushButton::clicked, m_browser, &QTextBrowser::backward);
     connect(m_forwardButton, &QPushButton::clicked, m_browser, &QTextBrowser::forward);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     connect(m_browser, &QTextBrowser::backwardAvailable, m_backButton, &QWidget::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, m_forwardButton, &QWidget::setEnabled);
-    connect(m_browser, &QTextBrowser::sourceChanged, this, &THelpWindow::UpdateCaption);
+    connect(m_browser, &QTextBrowser::sourceChanged, this, &HelpWindow::UpdateCaption);
     UpdateCaption();
 }
 
-void THelpWindow::ShowTopic(int context) {
+void HelpWindow::ShowTopic(int context) {
     m_browser->setSource(TopicUrl(context));
 }
 
-void THelpWindow::ShowContents() {
+void HelpWindow::ShowContents() {
     m_browser->setSource(ContentsUrl());
 }
 
-QUrl THelpWindow::TopicUrl(int context) {
+QUrl HelpWindow::TopicUrl(int context) {
     return QUrl(kTopicFolder + QString::number(context) + QStringLiteral(".html"));
 }
 
-QUrl THelpWindow::ContentsUrl() {
+QUrl HelpWindow::ContentsUrl() {
     return QUrl(kTopicFolder + QStringLiteral("index.html"));
 }
 
-bool THelpWindow::HasTopic(int context) {
+bool HelpWindow::HasTopic(int context) {
     InitHelpResources();
     return QFile::exists(QStringLiteral(":/help/%1.html").arg(context));
 }
 
-THelpWindow* THelpWindow::Instance() {
+HelpWindow* HelpWindow::Instance() {
     return HelpWindowInstance().data();
 }
 
-void THelpWindow::UpdateCaption() {
+void HelpWindow::UpdateCaption() {
     const QString title = m_browser->documentTitle();
     setWindowTitle(title.isEmpty() ? tr("Shelvio help") : tr("Shelvio help - %1").arg(title));
 }
 
 void ShowHelpTopic(int context) {
-    THelpWindow& window = SharedHelpWindow();
+    HelpWindow& window = SharedHelpWindow();
     window.ShowTopic(context);
     Present(window);
 }
 
 void ShowHelpContents() {
-    THelpWindow& window = SharedHelpWindow();
+    HelpWindow& window = SharedHelpWindow();
     window.ShowContents();
     Present(window);
 }

@@ -9,10 +9,10 @@
 class QPushButton;
 class QTextBrowser;
 
-class THelpWindow final : public QDialog {
+class HelpWindow final : public QDialog {
     Q_OBJECT
 public:
-    explicit THelpWindow(QWidget* parent = nullptr);
+    explicit HelpWindow(QWidget* parent = nullptr);
 
     // Shows the topic of a help context; a context without a topic shows a
     // page saying so, with a link to the contents.
@@ -30,7 +30,7 @@ public:
 
     // The window ShowHelpTopic uses; nullptr until the first request (and
     // again once the window was deleted).
-    static THelpWindow* Instance();
+    static HelpWindow* Instance();
 
 private:
     void UpdateCaption();

@@ -2,27 +2,27 @@
 
 #include <QKeyEvent>
 
-TLookupComboBox::TLookupComboBox(QWidget* parent) : QComboBox(parent) {
+LookupComboBox::LookupComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
     setObjectName("LookUpCombobox");
 }
 
-void TLookupComboBox::SetItems(const QList<QPair<QString, QString>>& items) {
+void LookupComboBox::SetItems(const QList<QPair<QString, QString>>& items) {
     m_typed.clear();
     clear();
     for (const auto& [key, shown] : items)
         addItem(shown, key);
 }
 
-void TLookupComboBox::SelectKey(const QString& key) {
+void LookupComboBox::SelectKey(const QString& key) {
     setCurrentIndex(findData(key));
 }
 
-QString TLookupComboBox::SelectedKey() const {
+QString LookupComboBox::SelectedKey() const {
     return currentData().toString();
 }
 
-void TLookupComboBox::keyPressEvent(QKeyEvent* event) {
+void LookupComboBox::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
     if (event->key() == Qt::Key_Backspace) {
         m_typed.chop(1);
@@ -40,7 +40,7 @@ void TLookupComboBox::keyPressEvent(QKeyEvent* event) {
     QComboBox::keyPressEvent(event);
 }
 
-void TLookupComboBox::SelectByPrefix() {
+void LookupComboBox::SelectByPrefix() {
     if (m_typed.isEmpty())
         return;
     for (int i = 0; i < count(); ++i) {

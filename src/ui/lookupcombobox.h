@@ -6,10 +6,10 @@
 
 #include <QComboBox>
 
-class TLookupComboBox final : public QComboBox {
+class LookupComboBox final : public QComboBox {
     Q_OBJECT
 public:
-    explicit TLookupComboBox(QWidget* parent = nullptr);
+    explicit LookupComboBox(QWidget* parent = nullptr);
 
     // Items as (key, shown value) pairs; clears the typed text.
     void SetItems(const QList<QPair<QString, QString>>& items);

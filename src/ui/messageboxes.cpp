@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-TAnswer TMessageBoxes::Ask(const std::string& question, bool withCancel) {
+Answer MessageBoxes::Ask(const std::string& question, bool withCancel) {
     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
     if (withCancel)
         buttons |= QMessageBox::Cancel;
@@ -11,18 +11,18 @@ TAnswer TMessageBoxes::Ask(const std::string& question, bool withCancel) {
         QMessageBox::question(m_parent, QApplication::applicationDisplayName(),
                               QString::fromStdString(question), buttons, QMessageBox::Yes);
     if (answer == QMessageBox::Yes)
-        return TAnswer::Yes;
+        return Answer::Yes;
     if (answer == QMessageBox::No)
-        return TAnswer::No;
-    return TAnswer::Cancel;
+        return Answer::No;
+    return Answer::Cancel;
 }
 
-void TMessageBoxes::ShowMessage(const std::string& text) {
+void MessageBoxes::ShowMessage(const std::string& text) {
     QMessageBox::warning(m_parent, QApplication::applicationDisplayName(),
                          QString::fromStdString(text));
 }
 
-void TMessageBoxes::ShowDetailedMessage(const std::string& text, const std::string& detail) {
+void MessageBoxes::ShowDetailedMessage(const std::string& text, const std::string& detail) {
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
                     QString::fromStdString(text), QMessageBox::Ok, m_parent);
     box.setDetailedText(QString::fromStdString(detail));

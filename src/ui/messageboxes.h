@@ -5,12 +5,12 @@
 
 class QWidget;
 
-class TMessageBoxes final : public TUserInterface {
+class MessageBoxes final : public UserInterface {
 public:
-    explicit TMessageBoxes(QWidget* parent = nullptr) : m_parent(parent) {}
+    explicit MessageBoxes(QWidget* parent = nullptr) : m_parent(parent) {}
     void SetParent(QWidget* parent) { m_parent = parent; }
 
-    TAnswer Ask(const std::string& question, bool withCancel) override;
+    Answer Ask(const std::string& question, bool withCancel) override;
     void ShowMessage(const std::string& text) override;
     void ShowDetailedMessage(const std::string& text, const std::string& detail) override;
 

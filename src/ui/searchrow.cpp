@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 
-TSearchRow::TSearchRow(TDatabaseGridView& table, QWidget* parent)
+SearchRow::SearchRow(DatabaseGridView& table, QWidget* parent)
     : QTableWidget(1, 0, parent), m_table(table) {
     horizontalHeader()->hide();
     verticalHeader()->hide();
@@ -37,13 +37,13 @@ TSearchRow::TSearchRow(TDatabaseGridView& table, QWidget* parent)
     });
     connect(m_table.horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int col, int, int size) { setColumnWidth(col, size); });
-    connect(&m_table.GridModel(), &TDatabaseGridModel::structureChanged, this,
-            &TSearchRow::CopyLayout);
+    connect(&m_table.GridModel(), &DatabaseGridModel::structureChanged, this,
+            &SearchRow::CopyLayout);
     connect(&m_table.GridModel(), &QAbstractItemModel::columnsInserted, this,
-            &TSearchRow::CopyLayout);
+            &SearchRow::CopyLayout);
     connect(&m_table.GridModel(), &QAbstractItemModel::columnsRemoved, this,
-            &TSearchRow::CopyLayout);
-    connect(&m_table.GridModel(), &TDatabaseGridModel::currentCellChanged, this,
+            &SearchRow::CopyLayout);
+    connect(&m_table.GridModel(), &DatabaseGridModel::currentCellChanged, this,
             [this](int col, int) {
                 if (col >= 0 && col < columnCount() && state() != EditingState)
                     setCurrentCell(0, col);
@@ -51,7 +51,7 @@ TSearchRow::TSearchRow(TDatabaseGridView& table, QWidget* parent)
     CopyLayout();
 }
 
-void TSearchRow::CopyLayout() {
+void SearchRow::CopyLayout() {
     m_copying = true;
     const TDatabaseGrid& table = m_table.Table();
     const int columns = table.ColCount();
@@ -79,7 +79,7 @@ void TSearchRow::CopyLayout() {
     m_copying = false;
 }
 
-std::vector<std::string> TSearchRow::Values() const {
+std::vector<std::string> SearchRow::Values() const {
     std::vector<std::string> values;
     for (int col = 0; col < columnCount(); ++col) {
         const QTableWidgetItem* cell = item(0, col);
@@ -88,7 +88,7 @@ std::vector<std::string> TSearchRow::Values() const {
     return values;
 }
 
-void TSearchRow::SetValue(int col, const QString& value) {
+void SearchRow::SetValue(int col, const QString& value) {
     if (col < 0 || col >= columnCount())
         return;
     if (QTableWidgetItem* cell = item(0, col))
@@ -97,12 +97,12 @@ void TSearchRow::SetValue(int col, const QString& value) {
         setItem(0, col, new QTableWidgetItem(value));
 }
 
-void TSearchRow::Clear() {
+void SearchRow::Clear() {
     for (int col = 0; col < columnCount(); ++col)
         SetValue(col, QString());
 }
 
-void TSearchRow::EditCurrentColumn() {
+void SearchRow::EditCurrentColumn() {
     const int col = std::clamp(m_table.Table().Col(), 0, std::max(0, columnCount() - 1));
     if (columnCount() == 0)
         return;
@@ -113,14 +113,14 @@ void TSearchRow::EditCurrentColumn() {
     editItem(item(0, col));
 }
 
-void TSearchRow::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+void SearchRow::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     QTableWidget::closeEditor(editor, hint);
     // Enter in the editor comes as a submit.
     if (hint == QAbstractItemDelegate::SubmitModelCache)
         Q_EMIT searchRequested();
 }
 
-void TSearchRow::keyPressEvent(QKeyEvent* event) {
+void SearchRow::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         state() != EditingState) {
         Q_EMIT searchRequested();

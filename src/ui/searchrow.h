@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-class TDatabaseGridView;
+class DatabaseGridView;
 
-class TSearchRow final : public QTableWidget {
+class SearchRow final : public QTableWidget {
     Q_OBJECT
 public:
     // Light yellow, as 0x00BBGGRR: 10551295.
     static constexpr unsigned kBackground = 10551295;
 
-    explicit TSearchRow(TDatabaseGridView& table, QWidget* parent = nullptr);
+    explicit SearchRow(DatabaseGridView& table, QWidget* parent = nullptr);
 
     // The values typed, one per column of the table, as bytes.
     std::vector<std::string> Values() const;
@@ -38,6 +38,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    TDatabaseGridView& m_table;
+    DatabaseGridView& m_table;
     bool m_copying = false;
 };

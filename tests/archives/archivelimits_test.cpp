@@ -5,10 +5,10 @@
 
 #include "archives/archivereader.h"
 #include "archives/zipfiles.h"
+#include "engine/crc32.h"
 #include "engine/saferegistry.h"
 #include "engine/stream.h"
 #include "engine/velmora.h"
-#include "spectrum/crc32.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ bool PatchSevenZipDictionary(QByteArray& file, std::uint32_t dictionary) {
 class ArchiveLimitsTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    void TearDown() override { TArchiveReader::SetDictionaryLimit(0); }
+    void TearDown() override { ArchiveReader::SetDictionaryLimit(0); }
 
     bool Make(const QString& program, const QStringList& arguments) {
         QByteArray output;
@@ -97,7 +97,7 @@ TEST_P(LeadingZeros, CompressedDataIsOneMemberNotAnEmptyTar) {
     EXPECT_EQ(GetField(file.Members()[0], 1, '\t'), member.toStdString());
     EXPECT_EQ(GetField(file.Members()[0], 2, '\t'), std::to_string(data.size()));
 
-    TMemoryStream stream;
+    MemoryStream stream;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
     ASSERT_EQ(file.ExtractToStream(PathOf(archive), member.toStdString(), true, stream, crc, size),
@@ -144,7 +144,7 @@ protected:
     }
 
     // Lists the archive; the problem and error text of the listing.
-    TCompressedProblem List(const QString& name) {
+    CompressedProblem List(const QString& name) {
         file.ListMembers(PathOf(name), false, false, false, false, "*.*");
         return file.Problem();
     }
@@ -166,7 +166,7 @@ TEST_F(SevenZipDictionary, HugeDeclaredDictionariesAreRefused) {
     for (const Case& c : cases) {
         ASSERT_TRUE(Make("7z", QStringList{"a", "-t7z", "-bd", "-m0=lzma"} + c.options +
                                    QStringList{c.name, "game.tap"}));
-        ASSERT_EQ(List(c.name), TCompressedProblem::None) << c.name << ": " << file.ErrorText();
+        ASSERT_EQ(List(c.name), CompressedProblem::None) << c.name << ": " << file.ErrorText();
         ASSERT_EQ(file.MemberCount(), 1) << c.name;
 
         QByteArray bytes = ReadFile(dir.filePath(c.name));
@@ -177,18 +177,17 @@ TEST_F(SevenZipDictionary, HugeDeclaredDictionariesAreRefused) {
         }
         const QString hostile = QString("huge-") + c.name;
         WriteFile(dir.filePath(hostile), bytes);
-        EXPECT_EQ(List(hostile), TCompressedProblem::TooLarge)
-            << c.name << ": " << file.ErrorText();
+        EXPECT_EQ(List(hostile), CompressedProblem::TooLarge) << c.name << ": " << file.ErrorText();
         EXPECT_EQ(file.MemberCount(), 0);
         EXPECT_NE(file.ErrorText().find("dictionary of 1024 MiB, more than the limit of 256 MiB"),
                   std::string::npos)
             << file.ErrorText();
-        TMemoryStream stream;
+        MemoryStream stream;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
         EXPECT_EQ(file.ExtractToStream(PathOf(hostile), "game.tap", false, stream, crc, size),
                   kExtractFailed);
-        EXPECT_EQ(file.Problem(), TCompressedProblem::TooLarge);
+        EXPECT_EQ(file.Problem(), CompressedProblem::TooLarge);
     }
 }
 
@@ -203,28 +202,28 @@ TEST_F(SevenZipDictionary, TheLimitFollowsTheSetting) {
     ASSERT_TRUE(
         Make("7z", {"a", "-t7z", "-bd", "-mx=1", "-m0=lzma", "-md=4m", "big.7z", "big.tap"}));
 
-    EXPECT_EQ(List("big.7z"), TCompressedProblem::None) << file.ErrorText();
+    EXPECT_EQ(List("big.7z"), CompressedProblem::None) << file.ErrorText();
     EXPECT_EQ(file.MemberCount(), 1);
-    TArchiveReader::SetDictionaryLimit(1024 * 1024);
-    EXPECT_EQ(List("big.7z"), TCompressedProblem::TooLarge) << file.ErrorText();
+    ArchiveReader::SetDictionaryLimit(1024 * 1024);
+    EXPECT_EQ(List("big.7z"), CompressedProblem::TooLarge) << file.ErrorText();
     EXPECT_NE(file.ErrorText().find("MiB, more than the limit of 1 MiB"), std::string::npos)
         << file.ErrorText();
-    TArchiveReader::SetDictionaryLimit(0);
+    ArchiveReader::SetDictionaryLimit(0);
 
     {
         TSafeRegistry settings;
         ASSERT_TRUE(settings.OpenKey("Software\\Quendra\\Shelvio\\Settings", true));
         ASSERT_TRUE(settings.WriteInteger("DictionaryLimitMiB", 2));
     }
-    EXPECT_EQ(TArchiveReader::DictionaryLimit(), 2u * 1024 * 1024);
-    EXPECT_EQ(List("big.7z"), TCompressedProblem::TooLarge) << file.ErrorText();
+    EXPECT_EQ(ArchiveReader::DictionaryLimit(), 2u * 1024 * 1024);
+    EXPECT_EQ(List("big.7z"), CompressedProblem::TooLarge) << file.ErrorText();
     {
         TSafeRegistry settings;
         ASSERT_TRUE(settings.OpenKey("Software\\Quendra\\Shelvio\\Settings", true));
         ASSERT_TRUE(settings.DeleteValue("DictionaryLimitMiB"));
     }
-    EXPECT_EQ(TArchiveReader::DictionaryLimit(), TArchiveReader::kDefaultDictionaryLimit);
-    EXPECT_EQ(List("big.7z"), TCompressedProblem::None) << file.ErrorText();
+    EXPECT_EQ(ArchiveReader::DictionaryLimit(), ArchiveReader::kDefaultDictionaryLimit);
+    EXPECT_EQ(List("big.7z"), CompressedProblem::None) << file.ErrorText();
 }
 
 } // namespace

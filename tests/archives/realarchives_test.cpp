@@ -4,9 +4,9 @@
 #include "archivetools.h"
 
 #include "archives/zipfiles.h"
+#include "engine/crc32.h"
 #include "engine/stream.h"
 #include "engine/velmora.h"
-#include "spectrum/crc32.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -108,7 +108,7 @@ TEST(RealArchives, ListingsAgreeWithSevenZip) {
             }
             EXPECT_FALSE(GetField(line, 4, '\t').empty()) << member;
 
-            TMemoryStream stream;
+            MemoryStream stream;
             std::uint32_t crc = 0;
             std::int64_t size = 0;
             ASSERT_EQ(file.ExtractToStream(archive, member, true, stream, crc, size), kExtractOk)

@@ -4,7 +4,7 @@
 #include "archivetools.h"
 
 #include "archives/zipdirectory.h"
-#include "spectrum/crc32.h"
+#include "engine/crc32.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

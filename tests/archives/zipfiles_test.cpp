@@ -6,11 +6,11 @@
 
 #include "archives/tempfolder.h"
 #include "archives/zipfiles.h"
+#include "engine/crc32.h"
 #include "engine/stream.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
 #include "formats/supportedfilelist.h"
-#include "spectrum/crc32.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,11 +39,11 @@ std::vector<std::string> Column(const StringList& lines, int field) {
 }
 
 // Records the messages the core shows instead of a message box.
-class TRecordingUserInterface final : public TUserInterface {
+class TRecordingUserInterface final : public UserInterface {
 public:
     TRecordingUserInterface() { SetUserInterface(this); }
     ~TRecordingUserInterface() override { SetUserInterface(nullptr); }
-    TAnswer Ask(const std::string&, bool) override { return TAnswer::Cancel; }
+    Answer Ask(const std::string&, bool) override { return Answer::Cancel; }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     std::vector<std::string> messages;
 };
@@ -128,7 +128,7 @@ TEST_P(ArchiveKindTest, ListsSortedMembersWithTheirFields) {
 
     // Every member comes out whole, with the same CRC-32; the empty one fails.
     for (const TSampleMember& sample : SampleMembers()) {
-        TMemoryStream stream;
+        MemoryStream stream;
         std::uint32_t crc = 1;
         std::int64_t size = -1;
         const int result =
@@ -277,7 +277,7 @@ TEST_P(PasswordArchives, AreReportedWhenListedAndExtracted) {
     EXPECT_EQ(file.ListMembers(archive, true, false, true, false, "*.*"), kListPassword);
     EXPECT_EQ(file.Problem(), CompressedProblem::Password);
 
-    TMemoryStream stream;
+    MemoryStream stream;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
     EXPECT_EQ(file.ExtractToStream(archive, "b.tap", true, stream, crc, size), kExtractPassword);
@@ -311,7 +311,7 @@ TEST_F(ArchiveTest, MemberNamesMatchInAnyCaseWithEitherSeparator) {
     MakeSampleZip("t.zip");
     for (const char* name :
          {"folder/game.tap", "FOLDER/GAME.TAP", "folder\\game.tap", "./folder/game.tap"}) {
-        TMemoryStream stream;
+        MemoryStream stream;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
         ASSERT_EQ(file.ExtractToStream(ArchivePath("t.zip"), name, false, stream, crc, size),
@@ -320,7 +320,7 @@ TEST_F(ArchiveTest, MemberNamesMatchInAnyCaseWithEitherSeparator) {
         EXPECT_EQ(stream.Bytes(), "game data in a folder");
         EXPECT_EQ(crc, 0u);
     }
-    TMemoryStream stream;
+    MemoryStream stream;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
     for (const char* name : {"game.tap", "folder", "folder/", "nothere.tap"}) {
@@ -517,7 +517,7 @@ TEST_F(ArchiveTest, SingleCompressedFilesHoldOneMember) {
         EXPECT_EQ(GetField(line, 2, '\t'), std::to_string(c.data.size()));
         EXPECT_EQ(GetField(line, 6, '\t'), CrcOf(c.data));
         EXPECT_NE(GetField(line, 3, '\t').find(" 1/1"), std::string::npos);
-        TMemoryStream stream;
+        MemoryStream stream;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
         ASSERT_EQ(file.ExtractToStream(ArchivePath(c.archive), c.member, true, stream, crc, size),
@@ -558,7 +558,7 @@ TEST_F(ArchiveTest, FilesOfNoReadableKindListNothing) {
         EXPECT_EQ(file.ListMembers(ArchivePath(c.archive), true, false, true, false, "*.*"),
                   kListNothingFound)
             << c.archive;
-        TMemoryStream stream;
+        MemoryStream stream;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
         EXPECT_EQ(file.ExtractToStream(ArchivePath(c.archive), "b.tap", false, stream, crc, size),
@@ -605,7 +605,7 @@ TEST_F(ArchiveTest, DamagedAndTruncatedArchivesFailCleanly) {
             });
             ASSERT_NE(sample, samples.end()) << name;
             EXPECT_EQ(GetField(line, 6, '\t'), CrcOf(sample->data)) << archive.toStdString();
-            TMemoryStream stream;
+            MemoryStream stream;
             std::uint32_t crc = 0;
             std::int64_t size = 0;
             const int extracted =
@@ -635,7 +635,7 @@ TEST_F(ArchiveTest, DamagedAndTruncatedArchivesFailCleanly) {
                 EXPECT_NE(file.Problem(), CompressedProblem::None) << archive.toStdString();
             }
             for (const TSampleMember& sample : SampleMembers()) {
-                TMemoryStream stream;
+                MemoryStream stream;
                 std::uint32_t crc = 0;
                 std::int64_t size = 0;
                 const int extracted = file.ExtractToStream(Native(path), sample.name.toStdString(),
@@ -664,7 +664,7 @@ TEST_F(ArchiveTest, HugeClaimedSizesAreRefusedBeforeReading) {
     ASSERT_EQ(file.ListMembers(ArchivePath("big.zip"), false, false, false, false, "*.*"), kListOk);
     ASSERT_EQ(file.MemberCount(), 1);
     EXPECT_EQ(GetField(file.Members()[0], 2, '\t'), "4294967280");
-    TMemoryStream stream;
+    MemoryStream stream;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
     EXPECT_EQ(file.ExtractToStream(ArchivePath("big.zip"), "big.tap", false, stream, crc, size),
@@ -681,7 +681,7 @@ TEST_F(ArchiveTest, MembersUnpackingBeyondTheLimitAreRefused) {
     // the limit.
     ASSERT_TRUE(
         Make("bash", {"-c", "yes 'ZX Spectrum' | head -c 269484032 | gzip -1 -n > zeros.tap.gz"}));
-    TMemoryStream stream;
+    MemoryStream stream;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
     EXPECT_EQ(

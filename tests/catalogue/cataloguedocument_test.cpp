@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 TEST(CatalogueDocument, DirectoryEditGoesToEveryMarkedLineAndRechecksTheirFiles) {
-    TCatalogueDocument document;
+    CatalogueDocument document;
     TDatabaseGrid& games = document.DetectionTable();
     TDatabaseGrid& folders = document.DirectoriesTable();
     folders.SetCell(1, 1, "/zx/old/");
@@ -39,7 +39,7 @@ TEST(CatalogueDocument, DirectoryEditGoesToEveryMarkedLineAndRechecksTheirFiles)
 }
 
 TEST(CatalogueDocument, LocationEditsRecheckOnlyTheLineAndNotWhileBusy) {
-    TCatalogueDocument document;
+    CatalogueDocument document;
     TDatabaseGrid& games = document.DetectionTable();
     FillGames(games, {{"A", ""}, {"B", ""}});
     games.MarkRecord(1);
@@ -60,7 +60,7 @@ TEST(CatalogueDocument, LocationEditsRecheckOnlyTheLineAndNotWhileBusy) {
     EXPECT_EQ(checks, 1) << "other columns check nothing";
 
     {
-        TBusyScope busy(document);
+        BusyScope busy(document);
         ASSERT_TRUE(games.EditCell(fileName, 1, "x.tap"));
     }
     EXPECT_EQ(checks, 1) << "a busy document does not react";
@@ -70,7 +70,7 @@ TEST(CatalogueDocument, OpenSaveAndNewKeepTheFileName) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string file = dir.filePath(QStringLiteral("games.ldb")).toStdString();
-    TCatalogueDocument document;
+    CatalogueDocument document;
     std::string error;
     EXPECT_FALSE(document.Save(error)) << "a new catalogue has no file to save to";
     TDatabaseGrid& games = document.DetectionTable();
@@ -80,7 +80,7 @@ TEST(CatalogueDocument, OpenSaveAndNewKeepTheFileName) {
     EXPECT_EQ(document.FileName(), file);
     EXPECT_FALSE(document.HasChanged());
 
-    TCatalogueDocument other;
+    CatalogueDocument other;
     ASSERT_TRUE(other.Open(file, error)) << error;
     EXPECT_EQ(Names(other.DetectionTable()), (std::vector<std::string>{"Jetpac"}));
     EXPECT_FALSE(other.Open(file + ".missing", error));

@@ -28,7 +28,7 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 }
 
 // A catalogue with two folders and three games.
-void FillCatalogue(TCatalogue& catalogue) {
+void FillCatalogue(Catalogue& catalogue) {
     TDatabaseGrid& folders = catalogue.DirectoriesTable();
     folders.AddRecordByColumns("ID|Directory", "1|/zx/games/ultimate/");
     folders.AddRecordByColumns("ID|Directory", "2|/zx/games/ocean/");
@@ -51,7 +51,7 @@ protected:
 } // namespace
 
 TEST(CatalogueColumns, NewCatalogueHasTheDefaultTables) {
-    TCatalogue catalogue;
+    Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     EXPECT_EQ(games.ColCount(), 19);
     EXPECT_EQ(games.DatabaseColumns(), DefaultGamesColumns);
@@ -83,7 +83,7 @@ TEST(CatalogueColumns, NewCatalogueHasTheDefaultTables) {
 }
 
 TEST(CatalogueColumns, DirectoryCellsShowTheFolderPath) {
-    TCatalogue catalogue;
+    Catalogue catalogue;
     FillCatalogue(catalogue);
     TDatabaseGrid& games = catalogue.DetectionTable();
     const int directory = games.ColumnIndex("Directory");
@@ -98,7 +98,7 @@ TEST(CatalogueColumns, DirectoryCellsShowTheFolderPath) {
 }
 
 TEST_F(DatabaseFileTest, SaveAndOpenRoundTrip) {
-    TCatalogue catalogue;
+    Catalogue catalogue;
     FillCatalogue(catalogue);
     catalogue.DetectionTable().AddColumn("Rating", "Number");
     catalogue.DetectionTable().setcolumnwidths("50|60");
@@ -108,7 +108,7 @@ TEST_F(DatabaseFileTest, SaveAndOpenRoundTrip) {
     ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error)) << error;
     EXPECT_FALSE(catalogue.HasChanged());
 
-    TCatalogue reopened;
+    Catalogue reopened;
     ASSERT_TRUE(LoadDatabaseFile(path, reopened, error)) << error;
     TDatabaseGrid& games = reopened.DetectionTable();
     EXPECT_EQ(games.DatabaseColumns(), DefaultGamesColumns + "|Rating");
@@ -124,7 +124,7 @@ TEST_F(DatabaseFileTest, SaveAndOpenRoundTrip) {
 TEST_F(DatabaseFileTest, SavingKeepsThePreviousVersionAsBackup) {
     const std::string path = Path("games.ldb");
     const std::string backup = Path("games.bak");
-    TCatalogue catalogue;
+    Catalogue catalogue;
     std::string error;
     ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(backup)));
@@ -146,7 +146,7 @@ TEST_F(DatabaseFileTest, SavingKeepsThePreviousVersionAsBackup) {
 TEST_F(DatabaseFileTest, SavingThroughALinkKeepsTheLink) {
     const std::string target = Path("real.ldb");
     const std::string link = Path("link.ldb");
-    TCatalogue catalogue;
+    Catalogue catalogue;
     std::string error;
     ASSERT_TRUE(SaveDatabaseFile(target, catalogue, error));
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
@@ -156,14 +156,14 @@ TEST_F(DatabaseFileTest, SavingThroughALinkKeepsTheLink) {
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("real.bak"))));
-    TCatalogue reopened;
+    Catalogue reopened;
     ASSERT_TRUE(LoadDatabaseFile(target, reopened, error));
     EXPECT_EQ(reopened.DetectionTable().RecordCount(), 3);
 }
 
 TEST_F(DatabaseFileTest, AFailedSaveLeavesTheOldFileAndTheChangeFlags) {
     const std::string path = Path("games.ldb");
-    TCatalogue catalogue;
+    Catalogue catalogue;
     std::string error;
     ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error));
     const std::string before = ReadAll(path);
@@ -179,16 +179,16 @@ TEST_F(DatabaseFileTest, AFailedSaveLeavesTheOldFileAndTheChangeFlags) {
 }
 
 TEST_F(DatabaseFileTest, SaveIntoAMissingFolderFails) {
-    TCatalogue catalogue;
+    Catalogue catalogue;
     std::string error;
     EXPECT_FALSE(SaveDatabaseFile(Path("no/such/folder/games.ldb"), catalogue, error));
     EXPECT_FALSE(error.empty());
 }
 
 TEST_F(DatabaseFileTest, WidthStringsAreOptional) {
-    TCatalogue source;
+    Catalogue source;
     FillCatalogue(source);
-    TMemoryStream blocks;
+    MemoryStream blocks;
     ASSERT_TRUE(source.DetectionTable().SaveToStream(blocks, true));
     ASSERT_TRUE(source.DirectoriesTable().SaveToStream(blocks, true));
 
@@ -207,7 +207,7 @@ TEST_F(DatabaseFileTest, WidthStringsAreOptional) {
     for (const Case& c : cases) {
         const std::string path = Path("widths.ldb");
         WriteAll(path, blocks.Bytes() + c.tail);
-        TCatalogue catalogue;
+        Catalogue catalogue;
         std::string error;
         ASSERT_TRUE(LoadDatabaseFile(path, catalogue, error)) << c.what << ": " << error;
         EXPECT_EQ(catalogue.DetectionTable().getcolumnwidths().substr(
@@ -220,16 +220,16 @@ TEST_F(DatabaseFileTest, WidthStringsAreOptional) {
 }
 
 TEST_F(DatabaseFileTest, DamagedFilesLeaveTheOpenCatalogueAlone) {
-    TCatalogue good;
+    Catalogue good;
     FillCatalogue(good);
-    TMemoryStream whole;
+    MemoryStream whole;
     ASSERT_TRUE(WriteDatabase(whole, good.DetectionTable(), good.DirectoriesTable()));
     const std::string bytes = whole.Bytes();
     const std::size_t blocksEnd = bytes.size() -
                                   (4 + good.DetectionTable().getcolumnwidths().size()) -
                                   (4 + good.DirectoriesTable().getcolumnwidths().size());
 
-    TCatalogue open;
+    Catalogue open;
     FillCatalogue(open);
     open.DetectionTable().SetCell(open.DetectionTable().ColumnIndex("Game name"), 1, "Mine");
     // Cut inside the second block: the first block is whole, the second is not.
@@ -289,7 +289,7 @@ TEST_F(DatabaseFileTest, RefusedColumnListsLeaveTheOpenCatalogueAndSayWhy) {
         {"records without columns", block("2147483647", "", ""), "no columns"},
     };
     for (const Case& c : cases) {
-        TCatalogue catalogue;
+        Catalogue catalogue;
         FillCatalogue(catalogue);
         const std::string path = Path("hostile.ldb");
         WriteAll(path, c.games + block("1", "ID|Directory", counted("1") + counted("/zx/")));

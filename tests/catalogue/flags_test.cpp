@@ -26,7 +26,7 @@ TEST(Flags, LocationCodesBecomeFlags) {
     };
     for (const Case& c : {Case{"IL", kFilePresent, "VL"}, Case{"VLN", kUnusable, "ILN"},
                           Case{"IVL", kNoLocation, "L"}, Case{"", kFilePresent, "V"}}) {
-        TCatalogue catalogue;
+        Catalogue catalogue;
         TDatabaseGrid& games = catalogue.DetectionTable();
         games.SetCell(games.ColumnIndex("Flags"), 1, c.before);
         SetLocationFlags(games, 1, c.code);

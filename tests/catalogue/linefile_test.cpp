@@ -15,7 +15,7 @@ TEST(LineFile, LocatesFilesAndMembers) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("x");
     }
-    TCatalogue catalogue;
+    Catalogue catalogue;
     catalogue.DirectoriesTable().AddRecordByColumns("ID|Directory",
                                                     "1|" + dir.path().toStdString());
     TDatabaseGrid& games = catalogue.DetectionTable();
@@ -46,7 +46,7 @@ TEST(LineFile, LocatesFilesAndMembers) {
         games.SetCell(games.ColumnIndex("Directory"), 1, c.directory);
         games.SetCell(games.ColumnIndex("Archive"), 1, c.archive);
         games.SetCell(games.ColumnIndex("File name"), 1, c.fileName);
-        const TLineFile file = LocateLineFile(games, 1);
+        const LineFile file = LocateLineFile(games, 1);
         const std::string what = std::string(c.directory) + " " + c.archive + " " + c.fileName;
         EXPECT_EQ(file.code, c.code) << what;
         EXPECT_EQ(file.member, c.member) << what;

@@ -10,16 +10,16 @@ protected:
     void SetUp() override {
         FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}, {"F", ""}});
     }
-    TCatalogue catalogue;
+    Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
-    TLineMarking marking;
+    LineMarking marking;
 };
 
 } // namespace
 
 TEST_F(LineMarkingTest, CtrlClickTogglesAndKeepsTheAnchorMarked) {
     games.SelectCell(0, 2);
-    marking.KeyDown(games, TMarkKey::Control, false, true);
+    marking.KeyDown(games, MarkKey::Control, false, true);
     EXPECT_EQ(marking.Anchor(), 2);
     marking.MousePress(games, 4, false, true);
     EXPECT_EQ(Marked(games), (std::vector<int>{2, 4}));
@@ -29,19 +29,19 @@ TEST_F(LineMarkingTest, CtrlClickTogglesAndKeepsTheAnchorMarked) {
     EXPECT_EQ(Marked(games), (std::vector<int>{2}));
     marking.MouseRelease(games); // no plain click: the marks stay
     EXPECT_EQ(Marked(games), (std::vector<int>{2}));
-    marking.KeyUp(games, TMarkKey::Control, false, false);
+    marking.KeyUp(games, MarkKey::Control, false, false);
     EXPECT_EQ(marking.Anchor(), -1);
 }
 
 TEST_F(LineMarkingTest, ShiftClickMarksFromTheAnchorAndAPlainClickUnmarks) {
     games.MarkRecord(6);
     games.SelectCell(0, 5);
-    marking.KeyDown(games, TMarkKey::Shift, true, false);
+    marking.KeyDown(games, MarkKey::Shift, true, false);
     marking.MousePress(games, 2, true, false);
     EXPECT_EQ(Marked(games), (std::vector<int>{2, 3, 4, 5}));
     marking.MousePress(games, 0, true, false); // not a record: nothing happens
     EXPECT_EQ(Marked(games), (std::vector<int>{2, 3, 4, 5}));
-    marking.KeyUp(games, TMarkKey::Shift, false, false);
+    marking.KeyUp(games, MarkKey::Shift, false, false);
 
     marking.MousePress(games, 3, true, false); // Shift without an anchor: nothing
     EXPECT_EQ(Marked(games), (std::vector<int>{2, 3, 4, 5}));
@@ -53,7 +53,7 @@ TEST_F(LineMarkingTest, ShiftClickMarksFromTheAnchorAndAPlainClickUnmarks) {
 
 struct KeyCase {
     const char* name;
-    TMarkKey key;
+    MarkKey key;
     bool shift, control;
     int anchorRow; // 0: no anchor set
     int currentRow;
@@ -65,14 +65,14 @@ class LineMarkingKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(LineMarkingKeyTest, KeyUpMarksOrUnmarks) {
     const KeyCase& c = GetParam();
-    TCatalogue catalogue;
+    Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}, {"F", ""}});
     games.MarkRecord(6);
-    TLineMarking marking;
+    LineMarking marking;
     if (c.anchorRow > 0) {
         games.SelectCell(0, c.anchorRow);
-        marking.KeyDown(games, c.shift ? TMarkKey::Shift : TMarkKey::Control, c.shift, c.control);
+        marking.KeyDown(games, c.shift ? MarkKey::Shift : MarkKey::Control, c.shift, c.control);
     }
     games.SelectCell(0, c.currentRow); // the table moved its cursor
     EXPECT_EQ(marking.KeyUp(games, c.key, c.shift, c.control), c.movingCursorAction);
@@ -83,27 +83,27 @@ INSTANTIATE_TEST_SUITE_P(
     LineMarking, LineMarkingKeyTest,
     ::testing::Values(
         KeyCase{
-            "ShiftDownFromLineTwoToFive", TMarkKey::Down, true, false, 2, 5, {2, 3, 4, 5}, false},
+            "ShiftDownFromLineTwoToFive", MarkKey::Down, true, false, 2, 5, {2, 3, 4, 5}, false},
         KeyCase{
-            "ShiftUpWithoutAnchorFromLineOne", TMarkKey::Up, true, false, 0, 3, {1, 2, 3}, false},
-        KeyCase{"ShiftEndMarksToTheLast", TMarkKey::End, true, false, 3, 6, {3, 4, 5, 6}, false},
-        KeyCase{"ShiftHomeMarksToTheFirst", TMarkKey::Home, true, false, 3, 1, {1, 2, 3}, false},
-        KeyCase{"ShiftPageDown", TMarkKey::PageDown, true, false, 1, 4, {1, 2, 3, 4}, false},
-        KeyCase{"PlainDownUnmarksAndMovesTheCursor", TMarkKey::Down, false, false, 0, 3, {}, true},
-        KeyCase{"CtrlDownUnmarksWithoutTheAction", TMarkKey::Down, false, true, 2, 3, {}, false},
-        KeyCase{"CtrlEndUnmarks", TMarkKey::End, false, true, 2, 6, {}, false},
-        KeyCase{"PlainHomeKeepsTheMarks", TMarkKey::Home, false, false, 0, 1, {6}, true},
-        KeyCase{"OtherKeysDoNothing", TMarkKey::Other, false, false, 0, 2, {6}, false}),
+            "ShiftUpWithoutAnchorFromLineOne", MarkKey::Up, true, false, 0, 3, {1, 2, 3}, false},
+        KeyCase{"ShiftEndMarksToTheLast", MarkKey::End, true, false, 3, 6, {3, 4, 5, 6}, false},
+        KeyCase{"ShiftHomeMarksToTheFirst", MarkKey::Home, true, false, 3, 1, {1, 2, 3}, false},
+        KeyCase{"ShiftPageDown", MarkKey::PageDown, true, false, 1, 4, {1, 2, 3, 4}, false},
+        KeyCase{"PlainDownUnmarksAndMovesTheCursor", MarkKey::Down, false, false, 0, 3, {}, true},
+        KeyCase{"CtrlDownUnmarksWithoutTheAction", MarkKey::Down, false, true, 2, 3, {}, false},
+        KeyCase{"CtrlEndUnmarks", MarkKey::End, false, true, 2, 6, {}, false},
+        KeyCase{"PlainHomeKeepsTheMarks", MarkKey::Home, false, false, 0, 1, {6}, true},
+        KeyCase{"OtherKeysDoNothing", MarkKey::Other, false, false, 0, 2, {6}, false}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LineMarkingTest, LineKeysRunOnlyWithoutShiftOrCtrl) {
-    EXPECT_TRUE(marking.KeyDown(games, TMarkKey::Other, false, false));
-    EXPECT_FALSE(marking.KeyDown(games, TMarkKey::Other, true, false));
-    EXPECT_FALSE(marking.KeyDown(games, TMarkKey::Other, false, true));
+    EXPECT_TRUE(marking.KeyDown(games, MarkKey::Other, false, false));
+    EXPECT_FALSE(marking.KeyDown(games, MarkKey::Other, true, false));
+    EXPECT_FALSE(marking.KeyDown(games, MarkKey::Other, false, true));
     // The anchor is set once and kept until Shift or Ctrl go up.
     games.SelectCell(0, 3);
-    marking.KeyDown(games, TMarkKey::Shift, true, false);
+    marking.KeyDown(games, MarkKey::Shift, true, false);
     games.SelectCell(0, 5);
-    marking.KeyDown(games, TMarkKey::Control, true, true);
+    marking.KeyDown(games, MarkKey::Control, true, true);
     EXPECT_EQ(marking.Anchor(), 3);
 }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 TEST(LineOperations, LinkDirectoryFindsOrAddsTheFolder) {
-    TCatalogue catalogue;
+    Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     TDatabaseGrid& folders = catalogue.DirectoriesTable();
     folders.SetCell(1, 1, "/zx/ultimate/"); // the start line, ID 1
@@ -33,7 +33,7 @@ TEST(LineOperations, LinkDirectoryFindsOrAddsTheFolder) {
 }
 
 TEST(LineOperations, LinkDirectoryWritesIntoAReusedLineInTheMiddle) {
-    TCatalogue catalogue;
+    Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     TDatabaseGrid& folders = catalogue.DirectoriesTable();
     folders.SetCell(1, 1, "/a/");
@@ -50,7 +50,7 @@ TEST(LineOperations, LinkDirectoryWritesIntoAReusedLineInTheMiddle) {
 }
 
 TEST(LineOperations, LockAndAddLine) {
-    TCatalogue catalogue;
+    Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     const int flags = games.ColumnIndex("Flags");
     games.SetCell(flags, 1, "VN");
@@ -79,7 +79,7 @@ TEST(LineOperations, LockWithoutFlagsColumnDoesNothing) {
 }
 
 TEST(LineOperations, InsertGoesBeforeTheCurrentRowWithTheNextId) {
-    TCatalogue catalogue;
+    Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}});
     games.SetCell(0, 4, "9"); // IDs 1 2 3 9 5
@@ -95,7 +95,7 @@ struct DeleteCase {
     const char* name;
     std::vector<int> marked;
     int current;
-    TAnswer answer;
+    Answer answer;
     const char* question;
     std::vector<std::string> left;
 };
@@ -104,7 +104,7 @@ class DeleteLinesTest : public ::testing::TestWithParam<DeleteCase> {};
 
 TEST_P(DeleteLinesTest, DeletesWhatItAsksAbout) {
     const DeleteCase& c = GetParam();
-    TCatalogue catalogue;
+    Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}});
     for (const int row : c.marked)
@@ -112,11 +112,11 @@ TEST_P(DeleteLinesTest, DeletesWhatItAsksAbout) {
     games.SelectCell(0, c.current);
     TScriptedInterface ui(c.answer);
 
-    EXPECT_EQ(DeleteLines(games, ui), c.answer == TAnswer::Yes);
+    EXPECT_EQ(DeleteLines(games, ui), c.answer == Answer::Yes);
     ASSERT_EQ(ui.Questions.size(), 1u);
     EXPECT_EQ(ui.Questions[0], c.question);
     EXPECT_EQ(Names(games), c.left);
-    if (c.answer == TAnswer::Yes) {
+    if (c.answer == Answer::Yes) {
         EXPECT_EQ(games.MarkedCount(), 0);
         EXPECT_TRUE(Marked(games).empty());
     } else {
@@ -129,43 +129,43 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DeleteCase{"CurrentRow",
                                  {},
                                  2,
-                                 TAnswer::Yes,
+                                 Answer::Yes,
                                  "Do you really want to delete the current row?",
                                  {"A", "C", "D", "E"}},
                       DeleteCase{"ThreeMarked",
                                  {1, 3, 5},
                                  2,
-                                 TAnswer::Yes,
+                                 Answer::Yes,
                                  "Do you really want to delete all marked lines?",
                                  {"B", "D"}},
                       DeleteCase{"AdjacentMarked",
                                  {2, 3, 4},
                                  1,
-                                 TAnswer::Yes,
+                                 Answer::Yes,
                                  "Do you really want to delete all marked lines?",
                                  {"A", "E"}},
                       DeleteCase{"AllMarkedLeavesOneEmptyLine",
                                  {1, 2, 3, 4, 5},
                                  1,
-                                 TAnswer::Yes,
+                                 Answer::Yes,
                                  "Do you really want to delete all marked lines?",
                                  {""}},
                       DeleteCase{"NoKeepsEverything",
                                  {2},
                                  1,
-                                 TAnswer::No,
+                                 Answer::No,
                                  "Do you really want to delete all marked lines?",
                                  {"A", "B", "C", "D", "E"}},
                       DeleteCase{"CancelKeepsEverything",
                                  {},
                                  1,
-                                 TAnswer::Cancel,
+                                 Answer::Cancel,
                                  "Do you really want to delete the current row?",
                                  {"A", "B", "C", "D", "E"}}),
     [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
 
 TEST(LineOperations, DeletedLinesTakeTheirMarksAndKeysWithThem) {
-    TCatalogue catalogue;
+    Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}});
     games.SetMarkedIds("2|77"); // 77 is no line of the table
@@ -187,7 +187,7 @@ class MarkRangeTest : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(MarkRangeTest, MarksExactlyTheRange) {
     const RangeCase& c = GetParam();
-    TCatalogue catalogue;
+    Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}, {"F", ""}});
     games.MarkRecord(6); // outside every range below but the last: unmarked by it
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
 
 TEST(LineOperations, ToggleAndSetAllMarks) {
-    TCatalogue catalogue;
+    Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}});
     games.SelectCell(0, 2);
@@ -220,7 +220,7 @@ TEST(LineOperations, ToggleAndSetAllMarks) {
 }
 
 TEST(LineOperations, MarkReferencedMarksTheFoldersGamesUse) {
-    TCatalogue catalogue;
+    Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     TDatabaseGrid& folders = catalogue.DirectoriesTable();
     for (int id = 1; id <= 5; ++id) {
@@ -256,7 +256,7 @@ TEST(LineOperations, MarkReferencedMarksTheFoldersGamesUse) {
 }
 
 TEST(LineOperations, SortingIsStableAndGoesBothWays) {
-    TCatalogue catalogue;
+    Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     FillGames(games, {{"Zeta", "1984"},
                       {"Alpha", "1983"},
@@ -290,7 +290,7 @@ class SearchLinesTest : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(SearchLinesTest, MarksTheMatchingLinesAndSelectsTheFirst) {
     const SearchCase& c = GetParam();
-    TCatalogue catalogue;
+    Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     FillGames(games, {{"Jetpac", "1983"},
                       {"Manic Jet", "1990"},

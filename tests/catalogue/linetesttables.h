@@ -42,10 +42,10 @@ inline std::vector<int> Marked(const TDatabaseGrid& table) {
 }
 
 // Answers every question with one answer and records the questions.
-class TScriptedInterface final : public TUserInterface {
+class TScriptedInterface final : public UserInterface {
 public:
-    explicit TScriptedInterface(TAnswer answer) : m_answer(answer) {}
-    TAnswer Ask(const std::string& question, bool) override {
+    explicit TScriptedInterface(Answer answer) : m_answer(answer) {}
+    Answer Ask(const std::string& question, bool) override {
         Questions.push_back(question);
         return m_answer;
     }
@@ -53,11 +53,11 @@ public:
     std::vector<std::string> Questions, Messages;
 
 private:
-    TAnswer m_answer;
+    Answer m_answer;
 };
 
 // Records the calls of a long operation.
-class TRecordingProgress final : public TProgress {
+class TRecordingProgress final : public Progress {
 public:
     void Start(int maximum, const std::string& caption, bool stoppable) override {
         Maximum = maximum;

@@ -17,9 +17,9 @@ TEST(MainSettings, WindowPositionStopsAtTheFirstMissingValue) {
         const char* what;
         std::vector<std::pair<const char*, QVariant>> stored;
         int read;
-        TWindowPosition expected;
+        WindowPosition expected;
     };
-    const TWindowPosition design{0, 10, 20, 733, 418};
+    const WindowPosition design{0, 10, 20, 733, 418};
     const Case cases[] = {
         {"all five",
          {{"State", 2}, {"LeftPos", 1}, {"TopPos", 2}, {"Width", 300}, {"Height", 200}},
@@ -45,7 +45,7 @@ TEST(MainSettings, WindowPositionStopsAtTheFirstMissingValue) {
         }
         TSafeRegistry registry;
         ASSERT_TRUE(c.stored.empty() || registry.OpenKeyReadOnly(SettingsKey)) << c.what;
-        TWindowPosition position = design;
+        WindowPosition position = design;
         EXPECT_EQ(LoadWindowPosition(registry, "MainWindow", position), c.read) << c.what;
         EXPECT_EQ(position.State, c.expected.State) << c.what;
         EXPECT_EQ(position.Left, c.expected.Left) << c.what;
@@ -56,7 +56,7 @@ TEST(MainSettings, WindowPositionStopsAtTheFirstMissingValue) {
 }
 
 TEST(MainSettings, RecentFilesKeepTenMostRecentFirst) {
-    TRecentFiles recent;
+    RecentFileList recent;
     for (int i = 1; i <= 12; ++i)
         recent.Add("/c/" + std::to_string(i) + ".ldb");
     ASSERT_EQ(recent.Items().size(), 10u);
@@ -71,12 +71,12 @@ TEST(MainSettings, RecentFilesKeepTenMostRecentFirst) {
 
 TEST(MainSettings, RoundTripWithDefaultsForMissingValues) {
     ClearSettings();
-    TMainSettings fresh;
+    MainSettings fresh;
     EXPECT_FALSE(fresh.Load()); // no settings yet: the defaults stay
     EXPECT_EQ(fresh.PressingENTER, 1);
     EXPECT_EQ(fresh.MarkedLineColor, 65535);
 
-    TMainSettings changed;
+    MainSettings changed;
     changed.MouseClick = 3;
     changed.ScreensBlinking = true;
     changed.DatabaseFontName = "DejaVu Sans";
@@ -86,7 +86,7 @@ TEST(MainSettings, RoundTripWithDefaultsForMissingValues) {
     changed.BarsState = "AAAA";
     changed.Save("/usr/bin/shelvio");
 
-    TMainSettings read;
+    MainSettings read;
     ASSERT_TRUE(read.Load());
     EXPECT_EQ(read.MouseClick, 3);
     EXPECT_TRUE(read.ScreensBlinking);

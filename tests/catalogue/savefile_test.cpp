@@ -33,7 +33,7 @@ QStringList SavingFiles(const QString& folder) {
     return QDir(folder).entryList({"*.saving-*"}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
-void FillCatalogue(TCatalogue& catalogue, int games) {
+void FillCatalogue(Catalogue& catalogue, int games) {
     catalogue.DirectoriesTable().AddRecordByColumns("ID|Directory", "1|/zx/games/");
     for (int i = 1; i <= games; ++i)
         catalogue.DetectionTable().AddRecordByColumns(
@@ -98,7 +98,7 @@ private:
 
 // Which catalogue a file holds: its number of named games, -1 when it does not load.
 int GamesIn(const std::string& path) {
-    TCatalogue catalogue;
+    Catalogue catalogue;
     std::string error;
     if (!LoadDatabaseFile(path, catalogue, error))
         return -1;
@@ -126,11 +126,11 @@ TEST_P(StoppedSave, TheCatalogueStaysInPlaceAtEveryStep) {
     // A whole save first, to learn how many calls a save makes.
     int steps = 0;
     {
-        TCatalogue old;
+        Catalogue old;
         FillCatalogue(old, 2);
         std::string error;
         ASSERT_TRUE(SaveDatabaseFile(path, old, error)) << error;
-        TCatalogue changed;
+        Catalogue changed;
         FillCatalogue(changed, 5);
         ScriptedFileSystem counting;
         counting.linksFail = linksFail;
@@ -146,13 +146,13 @@ TEST_P(StoppedSave, TheCatalogueStaysInPlaceAtEveryStep) {
 
     for (int stopAt = 0; stopAt < steps; ++stopAt) {
         SCOPED_TRACE("stopped before call " + std::to_string(stopAt));
-        TCatalogue old;
+        Catalogue old;
         FillCatalogue(old, 2);
         std::string error;
         ASSERT_TRUE(SaveDatabaseFile(path, old, error)) << error;
         const std::string oldBytes = ReadAll(path);
 
-        TCatalogue changed;
+        Catalogue changed;
         FillCatalogue(changed, 5);
         ScriptedFileSystem stopping;
         stopping.linksFail = linksFail;
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(SaveFile, StoppedSave, ::testing::Values(false, true),
 TEST(SaveFile, ABackupThatCannotBeMadeStopsTheSave) {
     QTemporaryDir dir;
     const std::string path = QDir(dir.path()).filePath("games.ldb").toStdString();
-    TCatalogue catalogue;
+    Catalogue catalogue;
     FillCatalogue(catalogue, 2);
     std::string error;
     ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error)) << error;
@@ -231,7 +231,7 @@ TEST(SaveFile, TemporaryFilesOfEndedSavesAreRemoved) {
     for (const Case& c : cases)
         std::ofstream(folder.filePath(QString::fromStdString(c.name)).toStdString()) << "partial";
 
-    TCatalogue catalogue;
+    Catalogue catalogue;
     FillCatalogue(catalogue, 3);
     std::string error;
     ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error)) << error;
@@ -249,7 +249,7 @@ TEST_P(LongNameSave, SavesAndKeepsABackup) {
     QTemporaryDir dir;
     const std::string name = GetParam();
     const std::string path = QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
-    TCatalogue catalogue;
+    Catalogue catalogue;
     FillCatalogue(catalogue, 1);
     std::string error;
     ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error)) << error;

@@ -23,7 +23,7 @@ namespace {
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TCatalogue catalogue;
+        Catalogue catalogue;
         TDatabaseGrid& folders = catalogue.DirectoriesTable();
         folders.AddRecordByColumns("ID|Directory", "1|/zx/ultimate/");
         folders.AddRecordByColumns("ID|Directory", "2|/zx/ocean/");
@@ -126,7 +126,7 @@ TEST_F(CliTest, NewWritesAnEmptyCatalogue) {
     const QString fresh = QDir(dir.path()).filePath("fresh.ldb");
     const CliRun run = Cli({"new", fresh});
     ASSERT_EQ(run.status, 0) << run.err;
-    TCatalogue catalogue;
+    Catalogue catalogue;
     std::string error;
     ASSERT_TRUE(LoadDatabaseFile(fresh.toStdString(), catalogue, error)) << error;
     EXPECT_TRUE(catalogue.DetectionTable().IsTableEmpty());
@@ -232,7 +232,7 @@ TEST_F(CliTest, NewKeepsAnExistingFileUnlessForced) {
 
     const CliRun forced = Cli({"new", "--force", file});
     ASSERT_EQ(forced.status, 0) << forced.err;
-    TCatalogue catalogue;
+    Catalogue catalogue;
     std::string error;
     ASSERT_TRUE(LoadDatabaseFile(file.toStdString(), catalogue, error)) << error;
     EXPECT_TRUE(catalogue.DetectionTable().IsTableEmpty());

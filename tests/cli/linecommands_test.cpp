@@ -19,7 +19,7 @@ namespace {
 class LineCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TCatalogue catalogue;
+        Catalogue catalogue;
         TDatabaseGrid& folders = catalogue.DirectoriesTable();
         folders.AddRecordByColumns("ID|Directory", "1|/zx/ultimate/");
         folders.AddRecordByColumns("ID|Directory", "2|/zx/ocean/");
@@ -33,8 +33,8 @@ protected:
         ASSERT_TRUE(SaveDatabaseFile(file.toStdString(), catalogue, error)) << error;
     }
 
-    std::unique_ptr<TCatalogue> Read() {
-        auto catalogue = std::make_unique<TCatalogue>();
+    std::unique_ptr<Catalogue> Read() {
+        auto catalogue = std::make_unique<Catalogue>();
         std::string error;
         EXPECT_TRUE(LoadDatabaseFile(file.toStdString(), *catalogue, error)) << error;
         return catalogue;
@@ -146,7 +146,7 @@ TEST_F(LineCommandsTest, FoldersListsAllOrTheUnusedOnes) {
 TEST(TextProgress, DrawsABarOnlyWhenThePercentageChanges) {
     std::FILE* stream = std::tmpfile();
     ASSERT_NE(stream, nullptr);
-    TTextProgress progress(stream, true);
+    TextProgress progress(stream, true);
     progress.Start(200, "Checking", false);
     for (int position = 1; position <= 200; ++position)
         progress.SetPosition(position);
@@ -161,10 +161,10 @@ TEST(TextProgress, DrawsABarOnlyWhenThePercentageChanges) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 101);
     EXPECT_EQ(text.back(), '\n');
     EXPECT_NE(text.find("Checking [###############...............]  50 %"), std::string::npos);
-    EXPECT_EQ(TTextProgress::Line("x", 100), "x [##############################] 100 %");
+    EXPECT_EQ(TextProgress::Line("x", 100), "x [##############################] 100 %");
 
     std::FILE* pipe = std::tmpfile();
-    TTextProgress quiet(pipe); // a file is no terminal
+    TextProgress quiet(pipe); // a file is no terminal
     quiet.Start(10, "Quiet", false);
     quiet.SetPosition(5);
     quiet.Finish();

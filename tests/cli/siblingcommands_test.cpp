@@ -75,10 +75,10 @@ protected:
 } // namespace
 
 TEST_F(SendImportTest, RunningShelvioRemembersTheAbsolutePath) {
-    TSiblingServer server;
+    SiblingServer server;
     ASSERT_TRUE(server.Listen()) << server.ErrorText();
     int requests = 0;
-    QObject::connect(&server, &TSiblingServer::importRequested, [&] { ++requests; });
+    QObject::connect(&server, &SiblingServer::importRequested, [&] { ++requests; });
     const std::string expected =
         QFile::encodeName(QFileInfo(work.path()).canonicalFilePath() + "/spectrum list.txt")
             .toStdString();
@@ -104,10 +104,10 @@ TEST_F(SendImportTest, WithoutARunningShelvioNothingIsDelivered) {
 }
 
 TEST_F(SendImportTest, MissingFilesAndBadUsageAreRefused) {
-    TSiblingServer server;
+    SiblingServer server;
     ASSERT_TRUE(server.Listen()) << server.ErrorText();
     int received = 0;
-    QObject::connect(&server, &TSiblingServer::messageReceived, [&] { ++received; });
+    QObject::connect(&server, &SiblingServer::messageReceived, [&] { ++received; });
 
     const SendRun missing = Send({"no such list.txt"});
     EXPECT_EQ(missing.status, 1);

@@ -70,7 +70,7 @@ private:
 };
 
 void SaveAndReload(TDatabaseGrid& table, Model& model) {
-    TMemoryStream stream;
+    MemoryStream stream;
     ASSERT_TRUE(table.SaveToStream(stream, true));
     stream.Seek(0);
     ASSERT_TRUE(table.LoadFromStream(stream, true, true));
@@ -151,7 +151,7 @@ void RunSequence(unsigned seed, int steps) {
                 sorted.push_back(std::move(record));
             }
             for (std::size_t r = 1; r < sorted.size(); ++r)
-                ASSERT_LE(CompareTextAscii(sorted[r - 1][static_cast<std::size_t>(col)],
+                ASSERT_LE(compareTextAscii(sorted[r - 1][static_cast<std::size_t>(col)],
                                            sorted[r][static_cast<std::size_t>(col)]),
                           0)
                     << "step " << step;
@@ -216,7 +216,7 @@ void RunSequence(unsigned seed, int steps) {
             break;
         case 13: {
             what = "save";
-            TMemoryStream stream;
+            MemoryStream stream;
             ASSERT_TRUE(table.SaveToStream(stream, true));
             break;
         }
@@ -232,12 +232,12 @@ void RunSequence(unsigned seed, int steps) {
     }
 
     // Saved, read back and saved again, the block is the same to the byte.
-    TMemoryStream first;
+    MemoryStream first;
     ASSERT_TRUE(table.SaveToStream(first, true));
     TDatabaseGrid reread;
     first.Seek(0);
     ASSERT_TRUE(reread.LoadFromStream(first, true, true));
-    TMemoryStream second;
+    MemoryStream second;
     ASSERT_TRUE(reread.SaveToStream(second, true));
     EXPECT_EQ(first.Bytes(), second.Bytes()) << "seed " << seed;
 }
@@ -266,12 +266,12 @@ INSTANTIATE_TEST_SUITE_P(Seeds, CellStoreSequence,
 TEST(CellStore, TheDemoCatalogueSavedReadAndSavedAgainIsByteIdentical) {
     const std::string original = ReadFile(SHELVIO_DEMO);
     ASSERT_FALSE(original.empty());
-    TCatalogue catalogue;
+    Catalogue catalogue;
     std::string error;
-    TMemoryStream in(original);
+    MemoryStream in(original);
     ASSERT_TRUE(ReadDatabase(in, catalogue.DetectionTable(), catalogue.DirectoriesTable(), error))
         << error;
-    TMemoryStream first;
+    MemoryStream first;
     ASSERT_TRUE(WriteDatabase(first, catalogue.DetectionTable(), catalogue.DirectoriesTable()));
     EXPECT_EQ(first.Bytes(), original);
 
@@ -279,13 +279,13 @@ TEST(CellStore, TheDemoCatalogueSavedReadAndSavedAgainIsByteIdentical) {
     TDatabaseGrid& games = catalogue.DetectionTable();
     games.SetCell(games.ColumnIndex("Game name"), 1, "Edited \xe9");
     games.SetCell(games.ColumnIndex("Year"), 2, "");
-    TMemoryStream edited;
+    MemoryStream edited;
     ASSERT_TRUE(WriteDatabase(edited, catalogue.DetectionTable(), catalogue.DirectoriesTable()));
-    TCatalogue reread;
+    Catalogue reread;
     edited.Seek(0);
     ASSERT_TRUE(ReadDatabase(edited, reread.DetectionTable(), reread.DirectoriesTable(), error))
         << error;
-    TMemoryStream again;
+    MemoryStream again;
     ASSERT_TRUE(WriteDatabase(again, reread.DetectionTable(), reread.DirectoriesTable()));
     EXPECT_EQ(again.Bytes(), edited.Bytes());
     EXPECT_EQ(reread.DetectionTable().Cell(games.ColumnIndex("Game name"), 1), "Edited \xe9");
@@ -297,7 +297,7 @@ TEST(CellStore, AppendingABlockKeepsTheCellsAlreadyThere) {
     source.SetDatabaseColumns("ID|Name");
     source.AddRecord("1|Alpha");
     source.AddRecord("2|Beta", 0);
-    TMemoryStream block;
+    MemoryStream block;
     ASSERT_TRUE(source.SaveToStream(block, true));
 
     TDatabaseGrid table;

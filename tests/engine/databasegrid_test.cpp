@@ -467,7 +467,7 @@ TEST(DatabaseGridSearch, MarkMatchingTable) {
 }
 
 TEST(DatabaseGridSearch, MarkMatchingKeepsOrClearsMarksAndReportsProgress) {
-    struct Recorder final : TProgressBar {
+    struct Recorder final : ProgressBar {
         std::vector<int> positions;
         int maximum = -1;
         void SetRange(int, int max) override { maximum = max; }
@@ -516,7 +516,7 @@ TEST(DatabaseGridSort, KeyKinds) {
         if (c.input.size() == 4 && std::string(c.type) == "Text" && !c.key) {
             // "Alpha" and "ALPHA" are equal keys and may come in either order.
             ASSERT_EQ(sorted.size(), 4u);
-            EXPECT_TRUE(SameTextAscii(sorted[0], "alpha") && SameTextAscii(sorted[1], "alpha"));
+            EXPECT_TRUE(sameTextAscii(sorted[0], "alpha") && sameTextAscii(sorted[1], "alpha"));
             EXPECT_EQ(sorted[2], "alpha2");
             EXPECT_EQ(sorted[3], "beta");
         } else {
@@ -545,7 +545,7 @@ TEST(DatabaseGridSort, SeveralKeysAndLargeTables) {
     table.Sort();
     EXPECT_TRUE(table.HasChanged());
     for (int row = 2; row <= table.RecordCount(); ++row) {
-        const int byName = CompareTextAscii(table.Cell(1, row - 1), table.Cell(1, row));
+        const int byName = compareTextAscii(table.Cell(1, row - 1), table.Cell(1, row));
         ASSERT_LE(byName, 0) << row;
         if (byName == 0) {
             ASSERT_LE(StrToIntDefTrim(table.Cell(2, row - 1), 0),
@@ -619,7 +619,7 @@ TEST(DatabaseGridEvents, ChangeFlags) {
 namespace {
 
 // Writes every notification it gets, tagged with its own name.
-class RecordingObserver final : public TGridObserver {
+class RecordingObserver final : public GridObserver {
 public:
     RecordingObserver(std::string name, std::vector<std::string>& log)
         : m_name(std::move(name)), m_log(log) {}

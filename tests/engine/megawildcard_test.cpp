@@ -13,46 +13,46 @@ namespace {
 
 // ---- Compiling -------------------------------------------------------------
 
-const char* CodeName(TPatternCode code) {
+const char* CodeName(PatternCode code) {
     switch (code) {
-    case TPatternCode::Literal:
+    case PatternCode::Literal:
         return "Literal";
-    case TPatternCode::AnyChar:
+    case PatternCode::AnyChar:
         return "AnyChar";
-    case TPatternCode::Letter:
+    case PatternCode::Letter:
         return "Letter";
-    case TPatternCode::AlphaNumeric:
+    case PatternCode::AlphaNumeric:
         return "AlphaNumeric";
-    case TPatternCode::Digit:
+    case PatternCode::Digit:
         return "Digit";
-    case TPatternCode::HexDigit:
+    case PatternCode::HexDigit:
         return "HexDigit";
-    case TPatternCode::Dash:
+    case PatternCode::Dash:
         return "Dash";
-    case TPatternCode::AnyRun:
+    case PatternCode::AnyRun:
         return "AnyRun";
-    case TPatternCode::LetterRun:
+    case PatternCode::LetterRun:
         return "LetterRun";
-    case TPatternCode::AlphaNumericRun:
+    case PatternCode::AlphaNumericRun:
         return "AlphaNumericRun";
-    case TPatternCode::DigitRun:
+    case PatternCode::DigitRun:
         return "DigitRun";
-    case TPatternCode::HexDigitRun:
+    case PatternCode::HexDigitRun:
         return "HexDigitRun";
-    case TPatternCode::DashRun:
+    case PatternCode::DashRun:
         return "DashRun";
     }
     return "?";
 }
 
 // Readable form of a compiled pattern: literals quoted, codes by name, blank-separated.
-std::string Describe(const TCompiledPattern& pattern) {
+std::string Describe(const CompiledPattern& pattern) {
     std::string out;
-    for (const TPatternItem& item : pattern) {
+    for (const PatternItem& item : pattern) {
         if (!out.empty()) {
             out += ' ';
         }
-        if (item.code == TPatternCode::Literal) {
+        if (item.code == PatternCode::Literal) {
             out += '\'';
             out += item.literal;
             out += '\'';
@@ -127,7 +127,7 @@ class MatchPatternTest : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(MatchPatternTest, Decides) {
     const MatchCase& c = GetParam();
-    const TCompiledPattern pattern = CompilePattern(c.pattern);
+    const CompiledPattern pattern = CompilePattern(c.pattern);
     EXPECT_EQ(MatchPattern(pattern, c.text, c.caseSensitive), c.expected)
         << "compiled as " << Describe(pattern);
 }

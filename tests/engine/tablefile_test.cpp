@@ -36,7 +36,7 @@ void MakeSmallTable(TDatabaseGrid& table) {
 }
 
 // A stream that accepts only the first `limit` bytes written.
-class FailingStream final : public TStream {
+class FailingStream final : public Stream {
 public:
     explicit FailingStream(std::int64_t limit) : m_limit(limit) {}
     std::int64_t Size() const override { return m_written; }
@@ -58,7 +58,7 @@ private:
 TEST(TableBlock, WritesTheDocumentedLayout) {
     TDatabaseGrid table;
     MakeSmallTable(table);
-    TMemoryStream stream;
+    MemoryStream stream;
     ASSERT_TRUE(table.SaveToStream(stream, false));
     EXPECT_EQ(stream.Bytes(), SmallBlock());
     EXPECT_FALSE(table.HasChanged());
@@ -79,7 +79,7 @@ TEST(TableBlock, ReadsAcceptedVariants) {
     };
     for (const Case& c : cases) {
         TDatabaseGrid table;
-        TMemoryStream stream(c.bytes);
+        MemoryStream stream(c.bytes);
         EXPECT_TRUE(table.LoadFromStream(stream, true, true)) << c.what;
         EXPECT_EQ(table.DatabaseName(), "T") << c.what;
         EXPECT_EQ(table.Cell(1, 1), "Alpha") << c.what;
@@ -90,7 +90,7 @@ TEST(TableBlock, ReadsAcceptedVariants) {
 TEST(TableBlock, RejectsBadRecordCountAfterAdoptingStructure) {
     for (const char* count : {"0", "x", "", "-3"}) {
         TDatabaseGrid table;
-        TMemoryStream stream(SmallBlock(count));
+        MemoryStream stream(SmallBlock(count));
         EXPECT_FALSE(table.LoadFromStream(stream, true, true)) << count;
         EXPECT_EQ(table.DatabaseColumns(), "ID|Name") << count;
         EXPECT_EQ(table.RecordCount(), 1) << count;
@@ -101,7 +101,7 @@ TEST(TableBlock, RejectsWrongSignature) {
     std::string bytes = SmallBlock();
     bytes[5] = 'X';
     TDatabaseGrid table;
-    TMemoryStream stream(bytes);
+    MemoryStream stream(bytes);
     EXPECT_FALSE(table.LoadFromStream(stream, true, true));
     EXPECT_EQ(table.DatabaseColumns(), "");
 }
@@ -113,7 +113,7 @@ TEST(TableBlock, EveryTruncationFailsCleanly) {
         TDatabaseGrid table;
         table.SetDatabaseColumns("Old");
         table.AddRecord("kept");
-        TMemoryStream stream(full.substr(0, length));
+        MemoryStream stream(full.substr(0, length));
         ASSERT_FALSE(table.LoadFromStream(stream, true, true)) << length;
         if (length < headerEnd) {
             // Ends inside the header: the table is unchanged.
@@ -125,7 +125,7 @@ TEST(TableBlock, EveryTruncationFailsCleanly) {
     }
     // Ending inside the second column keeps the first column's cells.
     TDatabaseGrid table;
-    TMemoryStream stream(full.substr(0, full.size() - 2));
+    MemoryStream stream(full.substr(0, full.size() - 2));
     EXPECT_FALSE(table.LoadFromStream(stream, true, true));
     EXPECT_EQ(table.Cell(0, 1), "1");
     EXPECT_EQ(table.Cell(1, 1), "");
@@ -133,7 +133,7 @@ TEST(TableBlock, EveryTruncationFailsCleanly) {
 
 TEST(TableBlock, HostileRecordCountIsRefusedBeforeRecordsAreMade) {
     TDatabaseGrid table;
-    TMemoryStream stream(SmallBlock("2000000000"));
+    MemoryStream stream(SmallBlock("2000000000"));
     EXPECT_FALSE(table.LoadFromStream(stream, true, true));
     EXPECT_EQ(table.RecordCount(), 1);
 
@@ -143,7 +143,7 @@ TEST(TableBlock, HostileRecordCountIsRefusedBeforeRecordsAreMade) {
                               Counted("2147483647") + Counted(columns) + Counted("") + Counted("") +
                               Counted("");
     TDatabaseGrid wide;
-    TMemoryStream wideStream(bytes);
+    MemoryStream wideStream(bytes);
     EXPECT_FALSE(wide.LoadFromStream(wideStream, true, true));
     EXPECT_EQ(wide.RecordCount(), 1);
 }
@@ -151,7 +151,7 @@ TEST(TableBlock, HostileRecordCountIsRefusedBeforeRecordsAreMade) {
 TEST(TableBlock, ReadsIntoExistingColumnsOnly) {
     TDatabaseGrid table;
     table.SetDatabaseColumns("Name|Extra");
-    TMemoryStream stream(SmallBlock());
+    MemoryStream stream(SmallBlock());
     ASSERT_TRUE(table.LoadFromStream(stream, false, true));
     EXPECT_EQ(table.DatabaseColumns(), "Name|Extra");
     EXPECT_EQ(table.Cell(0, 1), "Alpha");
@@ -164,19 +164,19 @@ TEST(TableBlock, AppendsOrReplacesRecords) {
     MakeSmallTable(table);
     table.AddRecord("2|Beta", 0);
 
-    TMemoryStream append(SmallBlock());
+    MemoryStream append(SmallBlock());
     ASSERT_TRUE(table.LoadFromStream(append, false, false));
     EXPECT_EQ(table.RecordCount(), 3);
     EXPECT_EQ(table.Cell(1, 3), "Alpha");
 
-    TMemoryStream replace(SmallBlock());
+    MemoryStream replace(SmallBlock());
     ASSERT_TRUE(table.LoadFromStream(replace, false, true));
     EXPECT_EQ(table.RecordCount(), 1);
 
     // A table holding only its empty start record is replaced, not appended to.
     TDatabaseGrid empty;
     empty.SetDatabaseColumns("ID|Name");
-    TMemoryStream into(SmallBlock());
+    MemoryStream into(SmallBlock());
     ASSERT_TRUE(empty.LoadFromStream(into, false, false));
     EXPECT_EQ(empty.RecordCount(), 1);
     EXPECT_EQ(empty.Cell(1, 1), "Alpha");
@@ -196,7 +196,7 @@ TEST(TableBlock, RoundTripsSeveralBlocksAndFilteredRecords) {
     second.SetDatabaseColumns("A");
     second.AddRecord("only");
 
-    TMemoryStream stream;
+    MemoryStream stream;
     ASSERT_TRUE(first.SaveToStream(stream, false));
     ASSERT_TRUE(second.SaveToStream(stream, false));
     stream.Seek(0);
@@ -215,7 +215,7 @@ TEST(TableBlock, RoundTripsSeveralBlocksAndFilteredRecords) {
 }
 
 TEST(TableBlock, ShortWritesFailAndKeepTheChangeFlags) {
-    TMemoryStream whole;
+    MemoryStream whole;
     TDatabaseGrid probe;
     MakeSmallTable(probe);
     ASSERT_TRUE(probe.SaveToStream(whole, false));
@@ -232,16 +232,16 @@ TEST(TableBlock, ReadOnlyTablesAreWrittenOnlyWhenForced) {
     TDatabaseGrid table;
     MakeSmallTable(table);
     table.SetReadOnlyDatabase(true);
-    TMemoryStream skipped;
+    MemoryStream skipped;
     EXPECT_TRUE(table.SaveToStream(skipped, false));
     EXPECT_EQ(skipped.Size(), 0);
-    TMemoryStream forced;
+    MemoryStream forced;
     EXPECT_TRUE(table.SaveToStream(forced, true));
     EXPECT_EQ(forced.Bytes(), SmallBlock());
 }
 
 TEST(TableBlock, ProgressIsSteppedPerColumn) {
-    struct Recorder final : TProgressBar {
+    struct Recorder final : ProgressBar {
         std::vector<int> positions;
         int maximum = -1;
         void SetRange(int, int max) override { maximum = max; }
@@ -251,7 +251,7 @@ TEST(TableBlock, ProgressIsSteppedPerColumn) {
     TDatabaseGrid table;
     MakeSmallTable(table);
     table.SaveProgressbar = &saving;
-    TMemoryStream stream;
+    MemoryStream stream;
     ASSERT_TRUE(table.SaveToStream(stream, false));
     EXPECT_EQ(saving.maximum, 2);
     EXPECT_EQ(saving.positions, (std::vector<int>{0, 1, 2, 0}));
@@ -304,7 +304,7 @@ TEST(TableBlock, HostileBlocksAreRefusedWithAReason) {
         TDatabaseGrid table;
         table.SetDatabaseColumns("Old");
         table.AddRecord("kept");
-        TMemoryStream stream(c.bytes);
+        MemoryStream stream(c.bytes);
         EXPECT_FALSE(table.LoadFromStream(stream, true, true)) << c.what;
         EXPECT_NE(table.LoadError().find(c.reason), std::string::npos)
             << c.what << ": " << table.LoadError();
@@ -319,7 +319,7 @@ TEST(TableBlock, RecordCountsBeyondTheBytesLeftAreRefused) {
     // come from a few bytes, and neither can a count that overflows int products.
     for (const char* count : {"3", "1000000", "2147483647"}) {
         TDatabaseGrid table;
-        TMemoryStream stream(HostileBlock(count, "ID|Name", Counted("1") + Counted("Alpha")));
+        MemoryStream stream(HostileBlock(count, "ID|Name", Counted("1") + Counted("Alpha")));
         EXPECT_FALSE(table.LoadFromStream(stream, true, true)) << count;
         EXPECT_NE(table.LoadError().find("bytes left"), std::string::npos) << count;
         EXPECT_EQ(table.RecordCount(), 1) << count;
@@ -333,12 +333,12 @@ TEST(TableBlock, EveryTruncationOfALargerBlockFailsWithinTheFileSize) {
     source.AddRecord("1|Alpha|1982");
     source.AddRecord("2||1983", 0);
     source.AddRecord("3|" + std::string(300, 'g') + "|", 0);
-    TMemoryStream whole;
+    MemoryStream whole;
     ASSERT_TRUE(source.SaveToStream(whole, false));
     const std::string& full = whole.Bytes();
     for (std::size_t length = 0; length < full.size(); ++length) {
         TDatabaseGrid table;
-        TMemoryStream stream(full.substr(0, length));
+        MemoryStream stream(full.substr(0, length));
         ASSERT_FALSE(table.LoadFromStream(stream, true, true)) << length;
         // Whatever was made fits the bytes given: two per cell at least.
         EXPECT_LE(static_cast<std::size_t>(table.RecordCount()) * table.ColCount() * 2,
@@ -353,7 +353,7 @@ TEST(TableBlock, EveryTruncationOfALargerBlockFailsWithinTheFileSize) {
             }
     }
     TDatabaseGrid complete;
-    TMemoryStream stream(full);
+    MemoryStream stream(full);
     EXPECT_TRUE(complete.LoadFromStream(stream, true, true));
     EXPECT_EQ(complete.LoadError(), "");
 }

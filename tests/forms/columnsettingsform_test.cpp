@@ -28,22 +28,22 @@ const std::string kEraseWarning =
     "Unselecting the column will erase the whole data in it.\r\nDo you wish to proceed?";
 
 // Answers questions from a script and records what was asked and shown.
-class TScriptedUserInterface final : public TUserInterface {
+class TScriptedUserInterface final : public UserInterface {
 public:
-    TAnswer Ask(const std::string& question, bool withCancel) override {
+    Answer Ask(const std::string& question, bool withCancel) override {
         questions.push_back(question);
         cancelOffered.push_back(withCancel);
         if (answers.empty()) {
             ADD_FAILURE() << "unexpected question: " << question;
-            return TAnswer::Cancel;
+            return Answer::Cancel;
         }
-        const TAnswer answer = answers.front();
+        const Answer answer = answers.front();
         answers.pop_front();
         return answer;
     }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
 
-    std::deque<TAnswer> answers;
+    std::deque<Answer> answers;
     std::vector<std::string> questions;
     std::vector<bool> cancelOffered;
     std::vector<std::string> messages;
@@ -123,7 +123,7 @@ protected:
     }
 
     TScriptedUserInterface m_ui;
-    TCatalogue m_catalogue;
+    Catalogue m_catalogue;
     Tcolumnsettingsform m_form;
     QListWidget* m_fixed = nullptr;
     QListWidget* m_user = nullptr;
@@ -268,7 +268,7 @@ TEST_F(ColumnSettingsFormTest, SwitchingOffAColumnWithDataAsksFirst) {
     QListWidgetItem* entry = StandardEntry("Publisher");
     ASSERT_TRUE(entry);
 
-    m_ui.answers = {TAnswer::No};
+    m_ui.answers = {Answer::No};
     ClickCheckBox(entry);
     ASSERT_EQ(m_ui.questions.size(), 1u);
     EXPECT_EQ(m_ui.questions[0], kEraseWarning);
@@ -278,7 +278,7 @@ TEST_F(ColumnSettingsFormTest, SwitchingOffAColumnWithDataAsksFirst) {
     EXPECT_EQ(Games().Cell(publisher, 3), "Ocean");
     EXPECT_EQ(changed.count(), 0);
 
-    m_ui.answers = {TAnswer::Yes};
+    m_ui.answers = {Answer::Yes};
     ClickCheckBox(entry);
     EXPECT_EQ(m_ui.questions.size(), 2u);
     EXPECT_EQ(entry->checkState(), Qt::Unchecked);
@@ -364,7 +364,7 @@ TEST_F(ColumnSettingsFormTest, DeletesTheSelectedUserColumn) {
 
     // A column with data needs a Yes.
     SelectUserEntry(0);
-    m_ui.answers = {TAnswer::No};
+    m_ui.answers = {Answer::No};
     QTest::mouseClick(m_deleteButton, Qt::LeftButton);
     ASSERT_EQ(m_ui.questions.size(), 1u);
     EXPECT_EQ(m_ui.questions[0], kEraseWarning);
@@ -373,7 +373,7 @@ TEST_F(ColumnSettingsFormTest, DeletesTheSelectedUserColumn) {
     EXPECT_TRUE(m_deleteButton->isEnabled());
     EXPECT_EQ(changed.count(), 1);
 
-    m_ui.answers = {TAnswer::Yes};
+    m_ui.answers = {Answer::Yes};
     QTest::mouseClick(m_deleteButton, Qt::LeftButton);
     EXPECT_LT(Games().ColumnIndex("Rating"), 0);
     EXPECT_EQ(EntryTexts(m_user), Texts({"Lent to, Text"}));

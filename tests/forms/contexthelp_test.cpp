@@ -59,7 +59,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
     }
     void TearDown() override {
-        delete THelpWindow::Instance();
+        delete HelpWindow::Instance();
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 
@@ -115,8 +115,8 @@ TEST_F(ContextHelpTest, FindsTheDeepestContextUnderAPoint) {
 }
 
 TEST_F(ContextHelpTest, ModeSwallowsTheNextPressAndShowsItsTopic) {
-    TContextHelpMode mode;
-    QSignalSpy requested(&mode, &TContextHelpMode::helpRequested);
+    ContextHelpMode mode;
+    QSignalSpy requested(&mode, &ContextHelpMode::helpRequested);
     QSignalSpy checkBoxPressed(m_checkBox, &QCheckBox::pressed);
     QSignalSpy checkBoxClicked(m_checkBox, &QCheckBox::clicked);
 
@@ -134,8 +134,8 @@ TEST_F(ContextHelpTest, ModeSwallowsTheNextPressAndShowsItsTopic) {
     EXPECT_EQ(checkBoxPressed.count(), 0);
     EXPECT_EQ(checkBoxClicked.count(), 0);
     EXPECT_FALSE(m_checkBox->isChecked());
-    ASSERT_TRUE(THelpWindow::Instance());
-    EXPECT_EQ(THelpWindow::Instance()->Browser()->source(), THelpWindow::TopicUrl(4001));
+    ASSERT_TRUE(HelpWindow::Instance());
+    EXPECT_EQ(HelpWindow::Instance()->Browser()->source(), HelpWindow::TopicUrl(4001));
 
     // Once off, presses reach the widgets again.
     QTest::mouseClick(m_checkBox, Qt::LeftButton, {}, onTheBox);
@@ -146,8 +146,8 @@ TEST_F(ContextHelpTest, ModeSwallowsTheNextPressAndShowsItsTopic) {
 }
 
 TEST_F(ContextHelpTest, RightButtonWorksLikeTheLeftOne) {
-    TContextHelpMode mode;
-    QSignalSpy requested(&mode, &TContextHelpMode::helpRequested);
+    ContextHelpMode mode;
+    QSignalSpy requested(&mode, &ContextHelpMode::helpRequested);
     QSignalSpy triggered(m_helpedAction, &QAction::triggered);
     mode.SetEnabled(true);
     QTest::mouseClick(ButtonOf(m_helpedAction), Qt::RightButton);
@@ -166,14 +166,14 @@ TEST_F(ContextHelpTest, RightButtonWorksLikeTheLeftOne) {
 }
 
 TEST_F(ContextHelpTest, EscapeLeavesTheModeWithoutHelp) {
-    TContextHelpMode mode;
-    QSignalSpy requested(&mode, &TContextHelpMode::helpRequested);
-    QSignalSpy enabled(&mode, &TContextHelpMode::enabledChanged);
+    ContextHelpMode mode;
+    QSignalSpy requested(&mode, &ContextHelpMode::helpRequested);
+    QSignalSpy enabled(&mode, &ContextHelpMode::enabledChanged);
     mode.SetEnabled(true);
     QTest::keyClick(m_button, Qt::Key_Escape);
     EXPECT_FALSE(mode.IsEnabled());
     EXPECT_EQ(requested.count(), 0);
-    EXPECT_EQ(THelpWindow::Instance(), nullptr);
+    EXPECT_EQ(HelpWindow::Instance(), nullptr);
     ASSERT_EQ(enabled.count(), 2);
     EXPECT_TRUE(enabled.at(0).at(0).toBool());
     EXPECT_FALSE(enabled.at(1).at(0).toBool());
@@ -194,15 +194,15 @@ TEST_F(ContextHelpTest, SetCursorDeepReachesVisibleChildrenOnly) {
 }
 
 TEST_F(ContextHelpTest, F1ShowsTheTopicOfTheDialog) {
-    TCatalogue catalogue;
+    Catalogue catalogue;
     Tcolumnsettingsform form;
     form.SetTable(catalogue.DetectionTable());
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_F1);
-    ASSERT_TRUE(THelpWindow::Instance());
-    EXPECT_EQ(THelpWindow::Instance()->Browser()->source(), THelpWindow::TopicUrl(4000));
+    ASSERT_TRUE(HelpWindow::Instance());
+    EXPECT_EQ(HelpWindow::Instance()->Browser()->source(), HelpWindow::TopicUrl(4000));
 }
 
 } // namespace

@@ -17,9 +17,9 @@ TEST(DatabaseGridModel, OutlivesItsTableAndShowsNothingAfterwards) {
     table->AddRecord("1|Alpha");
     table->AddRecord("2|Beta", 0);
 
-    TDatabaseGridModel model(*table);
+    DatabaseGridModel model(*table);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    TDatabaseGridModel second(*table); // two models observe the same table
+    DatabaseGridModel second(*table); // two models observe the same table
     QTableView view;
     view.setModel(&model);
     view.resize(300, 200);

@@ -41,7 +41,7 @@ namespace {
 
 // Records every operation of the progress display; stops once a stoppable
 // operation reaches stopAt (0: never).
-class TProgressRecorder final : public TProgress {
+class TProgressRecorder final : public Progress {
 public:
     struct TOperation {
         int maximum;
@@ -79,11 +79,11 @@ void WriteFile(const QString& path, const QByteArray& bytes = "x") {
 }
 
 // Answers every question with answer and records questions and messages.
-class TRecordedAnswers final : public TUserInterface {
+class TRecordedAnswers final : public UserInterface {
 public:
-    TAnswer answer = TAnswer::No;
+    Answer answer = Answer::No;
     std::vector<std::string> questions, messages;
-    TAnswer Ask(const std::string& question, bool) override {
+    Answer Ask(const std::string& question, bool) override {
         questions.push_back(question);
         return answer;
     }
@@ -154,7 +154,7 @@ protected:
     }
 
     TRecordedAnswers answers;
-    TCatalogueDocument document;
+    CatalogueDocument document;
     TProgressRecorder progress;
     QTemporaryDir dir;
 };
@@ -614,7 +614,7 @@ TEST_F(SgdWizardTest, TheMainWindowActionImportsAndReportsInTheStatusBar) {
     setProgramArguments({});
     Tmainform window;
     window.show();
-    TCatalogueDocument& shown = window.Document();
+    CatalogueDocument& shown = window.Document();
     bool driven = false;
     QTimer::singleShot(0, &window, [&] {
         DriveSgdWizard(window.DatabaseImportForm(), Path("dos/SGD"), false, driven);

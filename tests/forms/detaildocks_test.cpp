@@ -48,7 +48,7 @@ QByteArray Screen(char attribute) {
 class DetailDocksTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetProgramArguments({});
+        setProgramArguments({});
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
         steady = WriteFile(dir, "steady.scr", Screen(0x0E)).toStdString();
         flashing = WriteFile(dir, "flashing.scr", Screen(char(0x8E))).toStdString();
@@ -56,7 +56,7 @@ protected:
         info = WriteFile(dir, "info.txt", "First line\r\nSecond line\r\n").toStdString();
         const std::string inlay = (kPictures + "colours.png").toStdString();
         catalogueFile = QDir(dir.path()).filePath("games.ldb").toStdString();
-        TCatalogue catalogue;
+        Catalogue catalogue;
         TDatabaseGrid& games = catalogue.DetectionTable();
         games.AddColumn("Extra info", "File");
         const std::string columns = "ID|File name|Inlay card|Extra Screen|Extra info";
@@ -78,11 +78,11 @@ protected:
 
     // Makes a games line current and lets the window catch up.
     static void GoToLine(Tmainform& window, int row) {
-        TDatabaseGridView& view = window.DetectionTable();
+        DatabaseGridView& view = window.DetectionTable();
         view.setCurrentIndex(view.model()->index(row - 1, 1));
         QCoreApplication::processEvents();
     }
-    static bool WaitForPicture(TDetailDocks& docks) {
+    static bool WaitForPicture(DetailDocks& docks) {
         for (int i = 0; i < 200 && docks.PictureLoading(); ++i)
             QTest::qWait(20);
         QCoreApplication::processEvents();
@@ -97,13 +97,13 @@ TEST_F(DetailDocksTest, MovingBetweenLinesLoadsAndClearsThePanes) {
     Tmainform window;
     window.show();
     ASSERT_TRUE(window.OpenDatabase(catalogueFile));
-    TDetailDocks& docks = window.DetailDocks();
-    TScreenView& screen = docks.ScreenView();
+    DetailDocks& docks = window.detailDocks();
+    ScreenView& screen = docks.screenView();
 
     GoToLine(window, 1);
     ASSERT_TRUE(WaitForPicture(docks));
     EXPECT_EQ(docks.ShownScreenFile(), steady);
-    EXPECT_EQ(docks.PictureView().Picture().size(), QSize(4, 3));
+    EXPECT_EQ(docks.pictureView().Picture().size(), QSize(4, 3));
     EXPECT_EQ(docks.InfoView().toPlainText(), "First line\nSecond line\n");
     EXPECT_TRUE(screen.StretchAction()->isEnabled());
     EXPECT_TRUE(window.findChild<QAction*>("PictureStretchAction")->isEnabled());
@@ -124,7 +124,7 @@ TEST_F(DetailDocksTest, MovingBetweenLinesLoadsAndClearsThePanes) {
     // Missing files and a screen of 6913 bytes: blank screen, empty views, commands off.
     GoToLine(window, 3);
     ASSERT_TRUE(WaitForPicture(docks));
-    EXPECT_TRUE(docks.PictureView().Picture().isNull());
+    EXPECT_TRUE(docks.pictureView().Picture().isNull());
     EXPECT_FALSE(screen.StretchAction()->isEnabled());
     EXPECT_FALSE(screen.ZoomBox()->isEnabled());
     EXPECT_EQ(screen.Renderer().ScreenData()[6144], 56);
@@ -134,28 +134,28 @@ TEST_F(DetailDocksTest, MovingBetweenLinesLoadsAndClearsThePanes) {
     // A picture one pixel wide after a shown one leaves the view empty.
     GoToLine(window, 1);
     ASSERT_TRUE(WaitForPicture(docks));
-    EXPECT_FALSE(docks.PictureView().Picture().isNull());
+    EXPECT_FALSE(docks.pictureView().Picture().isNull());
     GoToLine(window, 4);
     ASSERT_TRUE(WaitForPicture(docks));
-    EXPECT_TRUE(docks.PictureView().Picture().isNull());
+    EXPECT_TRUE(docks.pictureView().Picture().isNull());
     EXPECT_EQ(docks.ShownInlayFile(), (kPictures + "line-1x100.gif").toStdString());
 
     GoToLine(window, 5);
     ASSERT_TRUE(WaitForPicture(docks));
     EXPECT_EQ(docks.ShownScreenFile(), steady);
-    EXPECT_EQ(docks.PictureView().Picture().size(), QSize(4, 3));
+    EXPECT_EQ(docks.pictureView().Picture().size(), QSize(4, 3));
 }
 
 TEST_F(DetailDocksTest, EditsAndHiddenToolWindowsRefreshOncePerPass) {
     Tmainform window;
     window.show();
     ASSERT_TRUE(window.OpenDatabase(catalogueFile));
-    TDetailDocks& docks = window.DetailDocks();
+    DetailDocks& docks = window.detailDocks();
     GoToLine(window, 1);
     ASSERT_TRUE(WaitForPicture(docks));
 
     // An edit of the current line's cell changes the pane.
-    TDatabaseGridView& view = window.DetectionTable();
+    DatabaseGridView& view = window.DetectionTable();
     const int screenColumn = view.Table().ColumnIndex("Extra Screen");
     const int before = docks.RefreshCount();
     for (int i = 0; i < 5; ++i)
@@ -185,8 +185,8 @@ TEST_F(DetailDocksTest, ScreenShortcutsWorkFromTheTable) {
     Tmainform window;
     window.show();
     ASSERT_TRUE(window.OpenDatabase(catalogueFile));
-    TDetailDocks& docks = window.DetailDocks();
-    TScreenView& screen = docks.ScreenView();
+    DetailDocks& docks = window.detailDocks();
+    ScreenView& screen = docks.screenView();
     GoToLine(window, 1);
     ASSERT_TRUE(screen.GridAction()->isEnabled());
     window.activateWindow();
@@ -204,8 +204,8 @@ TEST_F(DetailDocksTest, BlinkTimerRepaintsOnlyFlashingScreens) {
     Tmainform window;
     window.show();
     ASSERT_TRUE(window.OpenDatabase(catalogueFile));
-    TDetailDocks& docks = window.DetailDocks();
-    TScreenView& screen = docks.ScreenView();
+    DetailDocks& docks = window.detailDocks();
+    ScreenView& screen = docks.screenView();
     GoToLine(window, 1);
     screen.SetScreenBlinking(true);
     ASSERT_TRUE(screen.BlinkTimer()->isActive());
@@ -234,7 +234,7 @@ TEST_F(DetailDocksTest, BlinkTimerRepaintsOnlyFlashingScreens) {
 }
 
 TEST(ScreenView, ZoomChoicesLayOutThePaintBox) {
-    TScreenView view;
+    ScreenView view;
     view.resize(900, 700);
     view.show();
     view.SetCommandsEnabled(true);
@@ -256,24 +256,24 @@ TEST(ScreenView, ZoomChoicesLayOutThePaintBox) {
         zoom->setCurrentIndex(index);
         Q_EMIT zoom->activated(index);
         EXPECT_FALSE(view.StretchAction()->isChecked()) << c.entry;
-        EXPECT_EQ(view.PaintBox()->size(), c.box) << c.entry;
+        EXPECT_EQ(view.paintBox()->size(), c.box) << c.entry;
         EXPECT_EQ(QSize(view.Renderer().Bitmap().Width, view.Renderer().Bitmap().Height), c.bitmap)
             << c.entry;
         // Centred in the panel.
-        const QWidget* panel = view.PaintBox()->parentWidget();
-        EXPECT_EQ(view.PaintBox()->x(), (panel->width() - c.box.width()) / 2) << c.entry;
+        const QWidget* panel = view.paintBox()->parentWidget();
+        EXPECT_EQ(view.paintBox()->x(), (panel->width() - c.box.width()) / 2) << c.entry;
     }
     // Stretch on: zoom 100, the paint box fills the panel, the zoom box is off.
     view.StretchAction()->trigger();
     EXPECT_TRUE(view.StretchAction()->isChecked());
     EXPECT_EQ(view.Zoom(), 100);
-    EXPECT_EQ(view.PaintBox()->size(), view.PaintBox()->parentWidget()->size());
+    EXPECT_EQ(view.paintBox()->size(), view.paintBox()->parentWidget()->size());
     EXPECT_FALSE(zoom->isEnabled());
     // The panel shrinks when the label above it grows: the paint box follows.
     view.Caption()->setMinimumHeight(200);
     QCoreApplication::processEvents();
-    EXPECT_EQ(view.PaintBox()->size(), view.PaintBox()->parentWidget()->size());
-    EXPECT_LE(view.PaintBox()->height(), 500);
+    EXPECT_EQ(view.paintBox()->size(), view.paintBox()->parentWidget()->size());
+    EXPECT_LE(view.paintBox()->height(), 500);
     EXPECT_EQ(zoom->currentText(), "100 %");
 }
 
@@ -287,15 +287,15 @@ TEST(ScreenView, ShowsExactlyWhatTheCommandLineRenders) {
         data = file.readAll();
     }
     for (const int zoom : {30, 100, 150, 200}) {
-        TScreenView view;
+        ScreenView view;
         view.resize(700, 500);
         view.show();
         view.SetScreenStretch(false);
         view.SetZoom(zoom);
         view.SetScreenData(std::string_view(data.constData(), std::size_t(data.size())));
         const QImage shown =
-            view.PaintBox()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const TPixelBuffer expected = RenderScreenPicture(
+            view.paintBox()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const PixelBuffer expected = RenderScreenPicture(
             std::string_view(data.constData(), std::size_t(data.size())), zoom, false, true, false);
         ASSERT_EQ(shown.size(), QSize(expected.Width, expected.Height)) << zoom;
         EXPECT_EQ(shown, WrapImage(expected)) << zoom;
@@ -303,7 +303,7 @@ TEST(ScreenView, ShowsExactlyWhatTheCommandLineRenders) {
 }
 
 TEST(PictureView, StretchesProportionallyOrShowsNaturalSize) {
-    TPictureView view;
+    PictureView view;
     view.resize(200, 100);
     view.SetPicture(QImage(40, 20, QImage::Format_RGB32));
     EXPECT_EQ(view.PictureRect(), QRect(0, 0, 200, 100));
@@ -319,7 +319,7 @@ TEST_F(DetailDocksTest, ToolWindowsCarryTheirTextsAndSettings) {
     {
         Tmainform window;
         window.show();
-        TDetailDocks& docks = window.DetailDocks();
+        DetailDocks& docks = window.detailDocks();
         EXPECT_EQ(docks.InlayDock()->windowTitle(), "Inlay card tool window");
         EXPECT_EQ(docks.ScreenDock()->windowTitle(), "Extra screen tool window");
         EXPECT_EQ(docks.InfoDock()->windowTitle(), "Extra info tool window");
@@ -327,9 +327,9 @@ TEST_F(DetailDocksTest, ToolWindowsCarryTheirTextsAndSettings) {
         EXPECT_EQ(docks.InlayDock()->findChild<QLabel*>()->text(), "Inlay card:");
         EXPECT_EQ(window.findChild<QAction*>("ScreenGridAction")->shortcut(),
                   QKeySequence(Qt::ALT | Qt::Key_G));
-        docks.ScreenView().SetScreenStretch(false);
-        docks.ScreenView().SetZoom(300);
-        docks.ScreenView().SetScreenGrid(true);
+        docks.screenView().SetScreenStretch(false);
+        docks.screenView().SetZoom(300);
+        docks.screenView().SetScreenGrid(true);
         docks.SetPictureProportional(false);
         window.close();
     }
@@ -337,9 +337,9 @@ TEST_F(DetailDocksTest, ToolWindowsCarryTheirTextsAndSettings) {
     EXPECT_EQ(settings.value("Settings/ScreensZoom").toInt(), 300);
     Tmainform window;
     window.show();
-    EXPECT_EQ(window.DetailDocks().ScreenView().Zoom(), 300);
-    EXPECT_TRUE(window.DetailDocks().ScreenView().GridAction()->isChecked());
-    EXPECT_FALSE(window.DetailDocks().PictureView().Proportional());
+    EXPECT_EQ(window.detailDocks().screenView().Zoom(), 300);
+    EXPECT_TRUE(window.detailDocks().screenView().GridAction()->isChecked());
+    EXPECT_FALSE(window.detailDocks().pictureView().Proportional());
 }
 
 } // namespace

@@ -152,7 +152,7 @@ protected:
         Grid().setFocus();
     }
 
-    TDatabaseGridView& Grid() { return m_form->ApplicationsGrid(); }
+    DatabaseGridView& Grid() { return m_form->ApplicationsGrid(); }
     TDatabaseGrid& Table() { return m_form->Associations().ApplicationsTable(); }
     QModelIndex Index(const char* column, int row) {
         return Grid().model()->index(row - 1, Table().ColumnIndex(column));
@@ -169,7 +169,7 @@ protected:
     }
     // Chooses a format in the File format cell's combobox by typing its start.
     void ChooseFormat(int row, const QString& typed) {
-        auto* combo = qobject_cast<TLookupComboBox*>(OpenEditor("File format", row));
+        auto* combo = qobject_cast<LookupComboBox*>(OpenEditor("File format", row));
         ASSERT_NE(combo, nullptr) << "no combobox in row " << row;
         QTest::keyClicks(combo, typed);
         QTest::keyClick(combo, Qt::Key_Return);
@@ -447,7 +447,7 @@ TEST_P(OptionsDialogCancelTest, CancelLeavesRowsAndSettingsAsTheyWere) {
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Applications")
             .fileName();
     if (storedBefore) {
-        TApplicationAssociations stored;
+        ApplicationAssociations stored;
         stored.ApplicationsTable().AddRecord("1|TAP|/opt/emu/fuse|--tape [DestLongFilePath]|", 0);
         ASSERT_TRUE(stored.SaveAssociations());
     }
@@ -535,10 +535,9 @@ TEST(ExecutionOptionsFormHelp, F1ShowsTheApplicationsTopic) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     page->ApplicationsGrid().setFocus();
     QTest::keyClick(&page->ApplicationsGrid(), Qt::Key_F1);
-    THelpWindow* help = THelpWindow::Instance();
+    HelpWindow* help = HelpWindow::Instance();
     ASSERT_NE(help, nullptr);
-    EXPECT_EQ(help->Browser()->source(),
-              THelpWindow::TopicUrl(TExecutionOptionsForm::kHelpContext));
+    EXPECT_EQ(help->Browser()->source(), HelpWindow::TopicUrl(TExecutionOptionsForm::kHelpContext));
     delete help;
 }
 

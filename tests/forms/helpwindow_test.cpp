@@ -33,7 +33,7 @@ QStringList LinkTargets(const QTextDocument* document) {
 
 // The topic files shipped with the program, without the contents page.
 QStringList TopicFiles() {
-    THelpWindow::HasTopic(0); // makes sure the resources are registered
+    HelpWindow::HasTopic(0); // makes sure the resources are registered
     QStringList files = QDir(QStringLiteral(":/help")).entryList({QStringLiteral("*.html")});
     files.removeAll(QStringLiteral("index.html"));
     return files;
@@ -41,11 +41,11 @@ QStringList TopicFiles() {
 
 class HelpWindowTest : public ::testing::Test {
 protected:
-    void TearDown() override { delete THelpWindow::Instance(); }
+    void TearDown() override { delete HelpWindow::Instance(); }
 
-    THelpWindow* Shown(int context) {
+    HelpWindow* Shown(int context) {
         ShowHelpTopic(context);
-        THelpWindow* window = THelpWindow::Instance();
+        HelpWindow* window = HelpWindow::Instance();
         EXPECT_TRUE(window && window->isVisible());
         return window;
     }
@@ -65,10 +65,10 @@ class HelpTopicTest : public HelpWindowTest, public ::testing::WithParamInterfac
 
 TEST_P(HelpTopicTest, ShowsTheTopicOfItsContext) {
     const TopicCase& c = GetParam();
-    EXPECT_TRUE(THelpWindow::HasTopic(c.context));
-    THelpWindow* window = Shown(c.context);
+    EXPECT_TRUE(HelpWindow::HasTopic(c.context));
+    HelpWindow* window = Shown(c.context);
     ASSERT_TRUE(window);
-    EXPECT_EQ(window->Browser()->source(), THelpWindow::TopicUrl(c.context));
+    EXPECT_EQ(window->Browser()->source(), HelpWindow::TopicUrl(c.context));
     EXPECT_EQ(window->Browser()->documentTitle(), c.title);
     EXPECT_TRUE(window->windowTitle().endsWith(c.title)) << window->windowTitle().toStdString();
     EXPECT_TRUE(window->Browser()->toPlainText().contains(c.phrase));
@@ -90,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HelpWindowTest, AContextWithoutATopicSaysSoAndLeadsToTheContents) {
     for (int context : {12345, 0, 4002}) {
         SCOPED_TRACE(context);
-        EXPECT_FALSE(THelpWindow::HasTopic(context));
-        THelpWindow* window = Shown(context);
+        EXPECT_FALSE(HelpWindow::HasTopic(context));
+        HelpWindow* window = Shown(context);
         ASSERT_TRUE(window);
         QTextBrowser* browser = window->Browser();
         const QString text = browser->toPlainText();
@@ -101,7 +101,7 @@ TEST_F(HelpWindowTest, AContextWithoutATopicSaysSoAndLeadsToTheContents) {
         const QStringList links = LinkTargets(browser->document());
         ASSERT_EQ(links, QStringList({"index.html"}));
         browser->setSource(browser->source().resolved(QUrl(links.first())));
-        EXPECT_EQ(browser->source(), THelpWindow::ContentsUrl());
+        EXPECT_EQ(browser->source(), HelpWindow::ContentsUrl());
         EXPECT_EQ(browser->documentTitle(), "Shelvio help");
 
         auto* back = window->findChild<QPushButton*>("BackButton");
@@ -112,18 +112,18 @@ TEST_F(HelpWindowTest, AContextWithoutATopicSaysSoAndLeadsToTheContents) {
 }
 
 TEST_F(HelpWindowTest, OneWindowServesEveryRequest) {
-    THelpWindow* first = Shown(1);
-    THelpWindow* second = Shown(4000);
+    HelpWindow* first = Shown(1);
+    HelpWindow* second = Shown(4000);
     EXPECT_EQ(first, second);
     EXPECT_FALSE(first->isModal());
     EXPECT_EQ(first->Browser()->documentTitle(), "Column settings");
 
     QTest::mouseClick(first->findChild<QPushButton*>("ContentsButton"), Qt::LeftButton);
-    EXPECT_EQ(first->Browser()->source(), THelpWindow::ContentsUrl());
+    EXPECT_EQ(first->Browser()->source(), HelpWindow::ContentsUrl());
 }
 
 TEST_F(HelpWindowTest, JoinsAModalDialogSoThatItTakesInput) {
-    THelpWindow* window = Shown(1);
+    HelpWindow* window = Shown(1);
     ASSERT_TRUE(window);
     EXPECT_EQ(window->parentWidget(), nullptr);
     {
@@ -136,7 +136,7 @@ TEST_F(HelpWindowTest, JoinsAModalDialogSoThatItTakesInput) {
         EXPECT_TRUE(window->isWindow());
         EXPECT_EQ(window->Browser()->documentTitle(), "Column settings");
     }
-    EXPECT_EQ(THelpWindow::Instance(), nullptr) << "the window went with its dialog";
+    EXPECT_EQ(HelpWindow::Instance(), nullptr) << "the window went with its dialog";
     EXPECT_TRUE(Shown(2));
 }
 
@@ -144,7 +144,7 @@ TEST_F(HelpWindowTest, TheContentsListEveryTopic) {
     const QStringList topics = TopicFiles();
     ASSERT_FALSE(topics.isEmpty());
     ShowHelpContents();
-    const QStringList links = LinkTargets(THelpWindow::Instance()->Browser()->document());
+    const QStringList links = LinkTargets(HelpWindow::Instance()->Browser()->document());
     EXPECT_EQ(QSet<QString>(links.begin(), links.end()),
               QSet<QString>(topics.begin(), topics.end()));
     static const QRegularExpression topicName(QStringLiteral("^\\d+\\.html$"));

@@ -27,17 +27,17 @@
 namespace {
 
 // Answers questions from a script and records every question and message.
-class TScriptedAnswers final : public TUserInterface {
+class TScriptedAnswers final : public UserInterface {
 public:
-    std::deque<TAnswer> answers;
+    std::deque<Answer> answers;
     std::vector<std::string> questions;
     std::vector<std::string> messages;
 
-    TAnswer Ask(const std::string& question, bool) override {
+    Answer Ask(const std::string& question, bool) override {
         questions.push_back(question);
         if (answers.empty())
-            return TAnswer::Cancel;
-        const TAnswer answer = answers.front();
+            return Answer::Cancel;
+        const Answer answer = answers.front();
         answers.pop_front();
         return answer;
     }
@@ -48,11 +48,11 @@ class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetUserInterface(&ui);
-        SetProgramArguments({});
+        setProgramArguments({});
         // Every test starts with no settings at all.
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
         catalogueFile = QDir(dir.path()).filePath("games.ldb").toStdString();
-        TCatalogue catalogue;
+        Catalogue catalogue;
         TDatabaseGrid& folders = catalogue.DirectoriesTable();
         folders.AddRecordByColumns("ID|Directory", "1|/zx/Ultimate/");
         folders.AddRecordByColumns("ID|Directory", "2|/zx/Ocean/");
@@ -68,7 +68,7 @@ protected:
     void TearDown() override { SetUserInterface(nullptr); }
 
     static QModelIndex Index(Tmainform& window, const char* column, int row) {
-        TDatabaseGridView& view = window.DetectionTable();
+        DatabaseGridView& view = window.DetectionTable();
         return view.model()->index(row - 1, view.Table().ColumnIndex(column));
     }
     static QAction* Action(Tmainform& window, const char* name) {
@@ -87,7 +87,7 @@ TEST_F(MainFormTest, OpenEditSaveAndReopen) {
         Tmainform window;
         window.show();
         ASSERT_TRUE(window.OpenDatabase(catalogueFile));
-        TDatabaseGridView& view = window.DetectionTable();
+        DatabaseGridView& view = window.DetectionTable();
         QAbstractItemModelTester tester(view.model(),
                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
         EXPECT_EQ(view.model()->rowCount(), 3);
@@ -128,12 +128,12 @@ TEST_F(MainFormTest, OpenEditSaveAndReopen) {
 
 TEST_F(MainFormTest, SaveQuestionAnswers) {
     struct Case {
-        TAnswer answer;
+        Answer answer;
         bool emptiedAfterNew;
         bool fileChanged;
     };
-    for (const Case& c : {Case{TAnswer::Yes, true, true}, Case{TAnswer::No, true, false},
-                          Case{TAnswer::Cancel, false, false}}) {
+    for (const Case& c : {Case{Answer::Yes, true, true}, Case{Answer::No, true, false},
+                          Case{Answer::Cancel, false, false}}) {
         SetUp();
         Tmainform window;
         ASSERT_TRUE(window.OpenDatabase(catalogueFile));
@@ -143,9 +143,9 @@ TEST_F(MainFormTest, SaveQuestionAnswers) {
         Action(window, "FileNewAction")->trigger();
         ASSERT_EQ(ui.questions,
                   std::vector<std::string>{"Current database not saved. Save it now?"});
-        EXPECT_EQ(window.Catalogue().DetectionTable().IsTableEmpty(), c.emptiedAfterNew);
+        EXPECT_EQ(window.catalogue().DetectionTable().IsTableEmpty(), c.emptiedAfterNew);
 
-        TCatalogue onDisk;
+        Catalogue onDisk;
         std::string error;
         ASSERT_TRUE(LoadDatabaseFile(catalogueFile, onDisk, error));
         const TDatabaseGrid& games = onDisk.DetectionTable();
@@ -204,12 +204,12 @@ TEST_F(MainFormTest, SettingsAreWrittenAndReadBack) {
     settings.setValue("Settings/MarkedLineColor", 255);
     settings.sync();
 
-    SetProgramArguments({catalogueFile});
+    setProgramArguments({catalogueFile});
     Tmainform window;
     window.show(); // the first activation reads the settings and opens the argument
     EXPECT_EQ(window.CurrentDatabaseFile(), catalogueFile);
     EXPECT_EQ(window.Settings().ScreensZoom, 250);
-    EXPECT_EQ(window.Catalogue().DetectionTable().MarkedColor(), 255u);
+    EXPECT_EQ(window.catalogue().DetectionTable().MarkedColor(), 255u);
     EXPECT_EQ(window.width(), 900);
     window.close();
     settings.sync();
@@ -219,12 +219,12 @@ TEST_F(MainFormTest, SettingsAreWrittenAndReadBack) {
 TEST_F(MainFormTest, LookupComboboxOffersFoldersAndTypesAhead) {
     Tmainform window;
     ASSERT_TRUE(window.OpenDatabase(catalogueFile));
-    TDatabaseGridView& view = window.DetectionTable();
+    DatabaseGridView& view = window.DetectionTable();
     const QModelIndex cell = Index(window, "Directory", 1);
     ASSERT_TRUE(view.model()->flags(cell) & Qt::ItemIsEditable);
     QStyleOptionViewItem option;
     std::unique_ptr<QWidget> editor(view.Delegate().createEditor(view.viewport(), option, cell));
-    auto* combo = qobject_cast<TLookupComboBox*>(editor.get());
+    auto* combo = qobject_cast<LookupComboBox*>(editor.get());
     ASSERT_NE(combo, nullptr);
     view.Delegate().setEditorData(combo, cell);
     ASSERT_EQ(combo->count(), 3);
@@ -239,7 +239,7 @@ TEST_F(MainFormTest, LookupComboboxOffersFoldersAndTypesAhead) {
     EXPECT_EQ(combo->currentText(), "/zx/Ocean/");
 
     view.Delegate().setModelData(combo, view.model(), cell);
-    EXPECT_EQ(cell.data(TDatabaseGridModel::RawTextRole).toString(), "2");
+    EXPECT_EQ(cell.data(DatabaseGridModel::RawTextRole).toString(), "2");
     EXPECT_EQ(cell.data().toString(), "/zx/Ocean/");
 }
 
@@ -247,7 +247,7 @@ TEST_F(MainFormTest, GridKeysColumnMovesAndSorting) {
     Tmainform window;
     window.show();
     ASSERT_TRUE(window.OpenDatabase(catalogueFile));
-    TDatabaseGridView& view = window.DetectionTable();
+    DatabaseGridView& view = window.DetectionTable();
     TDatabaseGrid& table = view.Table();
     QAbstractItemModelTester tester(view.model(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -289,7 +289,7 @@ TEST_F(MainFormTest, GridKeysColumnMovesAndSorting) {
     // Marks colour the line.
     table.SetMarkedIds("3");
     const QModelIndex marked = view.model()->index(table.FindRecordByKey("3") - 1, 1);
-    EXPECT_TRUE(marked.data(TDatabaseGridModel::MarkedRole).toBool());
+    EXPECT_TRUE(marked.data(DatabaseGridModel::MarkedRole).toBool());
     EXPECT_EQ(marked.data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
 }
 
@@ -312,25 +312,25 @@ TEST_F(MainFormTest, FileButtonLinksTheFolderAndChoosesAnArchiveMember) {
     Tmainform window;
     ASSERT_TRUE(window.OpenDatabase(catalogueFile));
     std::vector<std::string> offered;
-    window.ChooseGameFileName = [&](const TOpenDialogSetup& setup) {
+    window.ChooseGameFileName = [&](const OpenDialogSetup& setup) {
         EXPECT_FALSE(setup.nameFilters.empty());
         return folder.filePath(QStringLiteral("games.zip"));
     };
-    window.ChooseArchiveMember = [&](const std::string&, const TStringList& lines) {
+    window.ChooseArchiveMember = [&](const std::string&, const StringList& lines) {
         for (const std::string& line : lines)
             offered.push_back(GetField(line, 1, '\t'));
         return 0;
     };
-    TDatabaseGridView& view = window.DetectionTable();
+    DatabaseGridView& view = window.DetectionTable();
     view.setCurrentIndex(Index(window, "File name", 2));
     Q_EMIT view.cellButtonClicked(view.Table().Col(), 2);
 
     EXPECT_EQ(offered, std::vector<std::string>{"tapes/jetpac.tap"});
-    EXPECT_EQ(Index(window, "File name", 2).data(TDatabaseGridModel::RawTextRole).toString(),
+    EXPECT_EQ(Index(window, "File name", 2).data(DatabaseGridModel::RawTextRole).toString(),
               "tapes/jetpac.tap");
-    EXPECT_EQ(Index(window, "Archive", 2).data(TDatabaseGridModel::RawTextRole).toString(),
+    EXPECT_EQ(Index(window, "Archive", 2).data(DatabaseGridModel::RawTextRole).toString(),
               "games.zip\\");
     EXPECT_EQ(Index(window, "Directory", 2).data().toString(), games.path() + "/");
     EXPECT_EQ(Index(window, "Flags", 2).data().toString(), "VL");
-    EXPECT_EQ(window.Catalogue().DirectoriesTable().RecordCount(), 4); // the new folder was added
+    EXPECT_EQ(window.catalogue().DirectoriesTable().RecordCount(), 4); // the new folder was added
 }

@@ -36,15 +36,15 @@
 
 namespace {
 
-class TAnswers final : public TUserInterface {
+class TAnswers final : public UserInterface {
 public:
-    std::deque<TAnswer> answers;
+    std::deque<Answer> answers;
     std::vector<std::string> questions;
-    TAnswer Ask(const std::string& question, bool) override {
+    Answer Ask(const std::string& question, bool) override {
         questions.push_back(question);
         if (answers.empty())
-            return TAnswer::Cancel;
-        const TAnswer answer = answers.front();
+            return Answer::Cancel;
+        const Answer answer = answers.front();
         answers.pop_front();
         return answer;
     }
@@ -56,7 +56,7 @@ protected:
     void SetUp() override {
         SetUserInterface(&ui);
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
-        TDatabaseGrid& games = window.Catalogue().DetectionTable();
+        TDatabaseGrid& games = window.catalogue().DetectionTable();
         const std::string columns = "ID|Flags|File name|Game name|Year|Joysticks";
         const char* const lines[] = {
             "1|V|jetpac.tap|Jetpac|1983|K",      "2||batman.tzx|Batman|1986|",
@@ -73,8 +73,8 @@ protected:
     }
     void TearDown() override { SetUserInterface(nullptr); }
 
-    TDatabaseGridView& view() { return window.DetectionTable(); }
-    TDatabaseGrid& games() { return window.Catalogue().DetectionTable(); }
+    DatabaseGridView& view() { return window.DetectionTable(); }
+    TDatabaseGrid& games() { return window.catalogue().DetectionTable(); }
     QAction* Action(const char* name) {
         return window.findChild<QAction*>(QString::fromLatin1(name));
     }
@@ -173,7 +173,7 @@ TEST_F(MainFormLinesTest, AddInsertDeleteAndLock) {
     EXPECT_EQ(games().Row(), 8);
 
     games().SetMarkedIds("2|4|8");
-    ui.answers = {TAnswer::No, TAnswer::Yes};
+    ui.answers = {Answer::No, Answer::Yes};
     Action("DeleteLineAction")->trigger();
     EXPECT_EQ(games().RecordCount(), 8);
     Action("DeleteLineAction")->trigger();
@@ -186,14 +186,14 @@ TEST_F(MainFormLinesTest, AddInsertDeleteAndLock) {
     view().setCurrentIndex(Index("Game name", 2));
     EXPECT_FALSE(Action("LockAction")->isChecked());
     Action("LockAction")->trigger();
-    EXPECT_EQ(Index("Flags", 2).data(TDatabaseGridModel::RawTextRole).toString(), "IL");
+    EXPECT_EQ(Index("Flags", 2).data(DatabaseGridModel::RawTextRole).toString(), "IL");
     EXPECT_TRUE(Action("LockAction")->isChecked());
     view().setCurrentIndex(Index("Game name", 1));
     EXPECT_FALSE(Action("LockAction")->isChecked()) << "the check follows the current line";
 }
 
 TEST_F(MainFormLinesTest, SearchRowSearchesWithAndWithoutWildcards) {
-    TSearchRow& search = window.DetectionSearchGrid();
+    SearchRow& search = window.DetectionSearchGrid();
     ASSERT_EQ(search.columnCount(), games().ColCount());
     search.SetValue(games().ColumnIndex("Year"), QStringLiteral("198?"));
     Action("SearchAction")->trigger();
@@ -227,7 +227,7 @@ TEST_F(MainFormLinesTest, SearchRowSearchesWithAndWithoutWildcards) {
 }
 
 TEST_F(MainFormLinesTest, SearchRowStaysAlignedWithTheTable) {
-    TSearchRow& search = window.DetectionSearchGrid();
+    SearchRow& search = window.DetectionSearchGrid();
     const int year = games().ColumnIndex("Year");
     view().horizontalHeader()->resizeSection(year, 230);
     EXPECT_EQ(search.columnWidth(year), 230);
@@ -336,7 +336,7 @@ TEST_F(MainFormLinesTest, FlagsAndJoysticksArePaintedAsIcons) {
 }
 
 TEST_F(MainFormLinesTest, MarkUsedFoldersShowMarkedOnlyAndPages) {
-    TDatabaseGrid& folders = window.Catalogue().DirectoriesTable();
+    TDatabaseGrid& folders = window.catalogue().DirectoriesTable();
     folders.SetCell(1, 1, "/zx/a/");
     folders.AddRecordByColumns("ID|Directory", "2|/zx/b/");
     folders.AddRecordByColumns("ID|Directory", "3|/zx/c/");

@@ -19,11 +19,11 @@
 
 namespace {
 
-class TRecordedDetails final : public TUserInterface {
+class TRecordedDetails final : public UserInterface {
 public:
     std::vector<std::string> messages;
     std::vector<std::string> details;
-    TAnswer Ask(const std::string&, bool) override { return TAnswer::No; }
+    Answer Ask(const std::string&, bool) override { return Answer::No; }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     void ShowDetailedMessage(const std::string& text, const std::string& detail) override {
         messages.push_back(text);
@@ -35,7 +35,7 @@ class MainWindowNewUserTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetUserInterface(&ui);
-        SetProgramArguments({});
+        setProgramArguments({});
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
     }
     void TearDown() override {
@@ -48,7 +48,7 @@ protected:
 
 TEST_F(MainWindowNewUserTest, CaptionNamesTheOpenCatalogue) {
     const std::string file = QDir(dir.path()).filePath("My Games.ldb").toStdString();
-    TCatalogue catalogue;
+    Catalogue catalogue;
     std::string error;
     ASSERT_TRUE(SaveDatabaseFile(file, catalogue, error)) << error;
     Tmainform window;

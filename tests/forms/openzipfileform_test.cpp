@@ -23,10 +23,10 @@
 
 namespace {
 
-class TRecordedMessages final : public TUserInterface {
+class TRecordedMessages final : public UserInterface {
 public:
     std::vector<std::string> messages;
-    TAnswer Ask(const std::string&, bool) override { return TAnswer::Cancel; }
+    Answer Ask(const std::string&, bool) override { return Answer::Cancel; }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
 };
 
@@ -65,7 +65,7 @@ TEST(OpenZipFileForm, ChoosesAMemberFromTheSortedList) {
         ok->click();
     });
     const std::string chosen = ChooseMember(
-        archive, "*.tap;*.tzx", [&form](const std::string& name, const TStringList& lines) {
+        archive, "*.tap;*.tzx", [&form](const std::string& name, const StringList& lines) {
             EXPECT_EQ(lines.size(), 2u);
             return form.Choose(name, lines);
         });
@@ -82,14 +82,14 @@ TEST(OpenZipFileForm, ChoosesAMemberFromTheSortedList) {
     // Cancel gives nothing; no matching member gives the message.
     QTimer::singleShot(0, &form, [&form] { form.reject(); });
     EXPECT_EQ(ChooseMember(archive, "*.tap",
-                           [&form](const std::string& name, const TStringList& lines) {
+                           [&form](const std::string& name, const StringList& lines) {
                                return form.Choose(name, lines);
                            }),
               "");
     TRecordedMessages messages;
     SetUserInterface(&messages);
     EXPECT_EQ(
-        ChooseMember(archive, "*.z80", [](const std::string&, const TStringList&) { return 0; }),
+        ChooseMember(archive, "*.z80", [](const std::string&, const StringList&) { return 0; }),
         "");
     SetUserInterface(nullptr);
     EXPECT_EQ(messages.messages, std::vector<std::string>{"No compressed file found!"});
@@ -107,9 +107,9 @@ class OpenZipFileFormViews : public ::testing::TestWithParam<TViewCase> {};
 
 TEST_P(OpenZipFileFormViews, ClickingAMemberChoosesIt) {
     const TViewCase& c = GetParam();
-    const TStringList lines = {"A.TZX\t10\tTape\t\t....\t00000000",
-                               "b.tap\t20\tTape\t\t....\t00000000",
-                               "c.z80\t30\tSnapshot\t\t....\t00000000"};
+    const StringList lines = {"A.TZX\t10\tTape\t\t....\t00000000",
+                              "b.tap\t20\tTape\t\t....\t00000000",
+                              "c.z80\t30\tSnapshot\t\t....\t00000000"};
     TOpenZipFileForm form;
     QTimer::singleShot(0, &form, [&] {
         QAction* viewAction = nullptr;
@@ -161,7 +161,7 @@ TEST(OpenZipFileForm, UnreadableKindSaysWhy) {
     TRecordedMessages messages;
     SetUserInterface(&messages);
     EXPECT_EQ(ChooseMember(path.toStdString(), "*.*",
-                           [](const std::string&, const TStringList&) { return 0; }),
+                           [](const std::string&, const StringList&) { return 0; }),
               "");
     SetUserInterface(nullptr);
     ASSERT_EQ(messages.messages.size(), 1u);
@@ -179,8 +179,8 @@ TEST(OpenZipFileForm, F1ShowsItsTopic) {
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_F1);
-    THelpWindow* help = THelpWindow::Instance();
+    HelpWindow* help = HelpWindow::Instance();
     ASSERT_NE(help, nullptr);
-    EXPECT_EQ(help->Browser()->source(), THelpWindow::TopicUrl(105));
+    EXPECT_EQ(help->Browser()->source(), HelpWindow::TopicUrl(105));
     delete help;
 }

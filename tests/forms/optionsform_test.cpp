@@ -27,7 +27,7 @@ namespace {
 class OptionsFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetProgramArguments({});
+        setProgramArguments({});
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
     }
 
@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(OptionsFormTest, TreeSelectsThreePages) {
-    TApplicationAssociations associations;
+    ApplicationAssociations associations;
     Toptionsform form(associations);
     EXPECT_EQ(form.windowTitle(), "options ...");
     EXPECT_EQ(HelpContext(&form), 160);
@@ -81,7 +81,7 @@ TEST_F(OptionsFormTest, TreeSelectsThreePages) {
 }
 
 TEST_F(OptionsFormTest, ChoiceListsHoldTheirTexts) {
-    TApplicationAssociations associations;
+    ApplicationAssociations associations;
     Toptionsform form(associations);
     const int counts[7] = {4, 5, 4, 5, 6, 6, 6};
     for (int i = 0; i < 7; ++i)
@@ -91,7 +91,7 @@ TEST_F(OptionsFormTest, ChoiceListsHoldTheirTexts) {
     EXPECT_EQ(form.ActionBox(2)->itemText(3), "opens the file with Tessarok and Glimmerd");
     EXPECT_EQ(form.ActionBox(4)->itemText(2), "toggle mark");
 
-    TMainSettings settings;
+    MainSettings settings;
     settings.MovingCursor = 3;
     settings.PressingF5 = 5;
     settings.DatabaseFontSize = 12;
@@ -100,8 +100,8 @@ TEST_F(OptionsFormTest, ChoiceListsHoldTheirTexts) {
     EXPECT_EQ(form.ActionBox(6)->currentIndex(), 5);
     EXPECT_EQ(form.FontSizeField()->text(), "12");
     EXPECT_TRUE(form.FontSizeField()->isReadOnly());
-    TMainSettings collected;
-    TColor colour = 0;
+    MainSettings collected;
+    Color colour = 0;
     form.Collect(collected, colour);
     EXPECT_EQ(colour, 0x123456u) << "a colour without a name is kept as the custom entry";
     EXPECT_EQ(collected.MovingCursor, 3);
@@ -114,8 +114,8 @@ TEST_F(OptionsFormTest, ChoiceListsHoldTheirTexts) {
 TEST_F(OptionsFormTest, CancelKeepsEverythingAndOkChangesTheActions) {
     Tmainform window;
     window.show();
-    TDatabaseGridView& games = window.DetectionTable();
-    const TColor colour = games.Table().MarkedColor();
+    DatabaseGridView& games = window.DetectionTable();
+    const Color colour = games.Table().MarkedColor();
     const QString family = games.font().family();
 
     RunOptions(

@@ -158,7 +158,7 @@ TEST(DestinationList, TickedKindsInOrderWithTheFileEntryAsFourColumns) {
 }
 
 TEST(ImportColumns, TickedDefinitionsGetTheirMissingColumnsWithTheirTypes) {
-    TCatalogueDocument document;
+    CatalogueDocument document;
     TDatabaseGrid& games = document.DetectionTable();
     ASSERT_LT(games.ColumnIndex("Volume ID"), 0);
     ASSERT_LT(games.ColumnIndex("Short name"), 0);
@@ -180,7 +180,7 @@ TEST(ImportColumns, TickedDefinitionsGetTheirMissingColumnsWithTheirTypes) {
 }
 
 TEST(InitialTicks, FollowTheCatalogueColumnsAndTheDefaultSet) {
-    TCatalogueDocument document;
+    CatalogueDocument document;
     TDatabaseGrid& games = document.DetectionTable();
     games.DeleteColumn("Model");
     ASSERT_LT(games.ColumnIndex("Model"), 0);

@@ -16,7 +16,7 @@ protected:
         ASSERT_EQ(Cli({"new", m_catalogue}).status, 0);
     }
     std::vector<TRowValues> Rows(const std::vector<std::string>& columns) {
-        TCatalogueDocument document;
+        CatalogueDocument document;
         std::string error;
         EXPECT_TRUE(document.Open(m_catalogue.toStdString(), error)) << error;
         return GamesRows(document, columns);

@@ -53,10 +53,10 @@ inline std::string SgdLine(const std::map<std::string, std::string>& fields,
 }
 
 // Answers questions from a script and records what was asked and told.
-class TScriptedPrompts final : public TUserInterface {
+class TScriptedPrompts final : public UserInterface {
 public:
-    explicit TScriptedPrompts(TAnswer answer = TAnswer::No) : m_answer(answer) {}
-    TAnswer Ask(const std::string& question, bool withCancel) override {
+    explicit TScriptedPrompts(Answer answer = Answer::No) : m_answer(answer) {}
+    Answer Ask(const std::string& question, bool withCancel) override {
         Questions.push_back(question);
         WithCancel = withCancel;
         return m_answer;
@@ -66,13 +66,13 @@ public:
     bool WithCancel = false;
 
 private:
-    TAnswer m_answer;
+    Answer m_answer;
 };
 
 // A catalogue's games lines as maps of the columns asked for (the folder read
 // through the folders table), lines in table order.
 using TRowValues = std::vector<std::string>;
-inline std::vector<TRowValues> GamesRows(TCatalogueDocument& document,
+inline std::vector<TRowValues> GamesRows(CatalogueDocument& document,
                                          const std::vector<std::string>& columns) {
     TDatabaseGrid& games = document.DetectionTable();
     std::vector<TRowValues> rows;
@@ -97,7 +97,7 @@ inline std::vector<TRowValues> GamesRows(TCatalogueDocument& document,
 }
 
 // The folders table's paths, in table order.
-inline std::vector<std::string> FolderPaths(TCatalogueDocument& document) {
+inline std::vector<std::string> FolderPaths(CatalogueDocument& document) {
     TDatabaseGrid& folders = document.DirectoriesTable();
     std::vector<std::string> paths;
     const int col = folders.ColumnIndex("Directory");

@@ -5,9 +5,9 @@
 #include "catalogue/flags.h"
 #include "catalogue/lineoperations.h"
 #include "clirun.h"
+#include "engine/crc32.h"
 #include "engine/velmora.h"
 #include "importtesttables.h"
-#include "spectrum/crc32.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,7 +82,7 @@ protected:
 
 TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
     TStoppingProgress progress;
-    const TFolderScan scan = ScanFiles({Root()}, true, progress);
+    const FolderScanResult scan = ScanFiles({Root()}, true, progress);
     const std::string root = Root();
     // The zip's CRCs come from its directory, as the zip tool wrote them.
     std::vector<std::string> expected = {
@@ -109,15 +109,15 @@ TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
     EXPECT_FALSE(scan.stopped);
     EXPECT_EQ(progress.Caption, "Scanning files...");
 
-    const TFolderScan plain = ScanFiles({Root()}, false, progress);
+    const FolderScanResult plain = ScanFiles({Root()}, false, progress);
     EXPECT_EQ(plain.rows.size(), 2u) << "without archives only the loose files";
     EXPECT_TRUE(plain.problems.empty());
 }
 
 TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
-    TCatalogueDocument document;
+    CatalogueDocument document;
     TStoppingProgress progress;
-    TMergeResult first = MergeScan(document, ScanFiles({Root()}, true, progress), progress);
+    MergeResult first = MergeScan(document, ScanFiles({Root()}, true, progress), progress);
     const int files = HaveTool("7z") ? 6 : 5;
     EXPECT_EQ(first.added, files);
     TDatabaseGrid& games = document.DetectionTable();
@@ -126,7 +126,7 @@ TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
     for (const TGameLine& line : ReadLines(document))
         EXPECT_EQ(line.flags, "VN") << line;
 
-    TMergeResult again = MergeScan(document, ScanFiles({Root()}, true, progress), progress);
+    MergeResult again = MergeScan(document, ScanFiles({Root()}, true, progress), progress);
     EXPECT_EQ(MergeSummary(again),
               "0 new, 0 updated, " + std::to_string(files) + " unchanged, 0 locked");
     for (const TGameLine& line : ReadLines(document))
@@ -146,7 +146,7 @@ TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
     ASSERT_GT(manic, 0);
     ASSERT_GT(jetpac, 0);
     SetLock(games, manic, true);
-    TMergeResult third = MergeScan(document, ScanFiles({Root()}, true, progress), progress);
+    MergeResult third = MergeScan(document, ScanFiles({Root()}, true, progress), progress);
     EXPECT_EQ(MergeSummary(third),
               "0 new, 1 updated, " + std::to_string(files - 2) + " unchanged, 1 locked");
     EXPECT_EQ(games.Cell(games.ColumnIndex("File size"), jetpac), "301");

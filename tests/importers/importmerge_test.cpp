@@ -199,11 +199,11 @@ class MergeTable : public ::testing::TestWithParam<MergeCase> {};
 
 TEST_P(MergeTable, GivesTheLinesFlagsAndCounts) {
     const MergeCase& c = GetParam();
-    TCatalogueDocument document;
+    CatalogueDocument document;
     document.CheckLineFile = [](TDatabaseGrid&, int) { return kNoLocation; };
     FillLines(document, c.before);
     TStoppingProgress progress;
-    const TMergeResult result =
+    const MergeResult result =
         MergeImportRows(document, c.rows, c.firstRow, c.destinations, progress);
     EXPECT_EQ(ReadLines(document), c.after);
     EXPECT_EQ(result.added, c.added);
@@ -222,12 +222,12 @@ TEST_P(MergeTable, GivesTheLinesFlagsAndCounts) {
 INSTANTIATE_TEST_SUITE_P(Cases, MergeTable, ::testing::ValuesIn(kMergeCases), CaseName());
 
 TEST(MergeImportRows, StopEndsAfterTheCurrentRowAndKeepsWhatWasMerged) {
-    TCatalogueDocument document;
+    CatalogueDocument document;
     document.CheckLineFile = [](TDatabaseGrid&, int) { return kNoLocation; };
     const std::vector<std::string> rows = {"/zx\ta.tap\t\t\tA", "", "/zx\tb.tap\t\t\tB",
                                            "/zx\tc.tap\t\t\tC"};
     TStoppingProgress progress(3);
-    const TMergeResult result = MergeImportRows(document, rows, 0, kKeys, progress);
+    const MergeResult result = MergeImportRows(document, rows, 0, kKeys, progress);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.added, 2);
     EXPECT_EQ(progress.Positions, (std::vector<int>{1, 2, 3}))
@@ -246,10 +246,10 @@ TEST(MergeImportRows, ChecksEveryMergedFileOnDiskButNotLockedOnes) {
     file.write(QByteArray(40, '\x13'));
     file.close();
 
-    TCatalogueDocument document; // the real file check
+    CatalogueDocument document; // the real file check
     FillLines(document, {{folder, "locked.tap", "", "", "Locked", "L"}});
     TStoppingProgress progress;
-    const TMergeResult result =
+    const MergeResult result =
         MergeImportRows(document,
                         {folder + "\tpresent.tap\t\t\tHere", folder + "\tmissing.tap\t\t\tGone",
                          folder + "\tlocked.tap\t\t\tX"},
@@ -263,7 +263,7 @@ TEST(MergeImportRows, ChecksEveryMergedFileOnDiskButNotLockedOnes) {
 }
 
 TEST(MergeImportRows, CellEditsDuringTheMergeDoNotRecheckThroughTheDocument) {
-    TCatalogueDocument document;
+    CatalogueDocument document;
     int checks = 0;
     document.CheckLineFile = [&checks](TDatabaseGrid&, int) {
         ++checks;
@@ -276,7 +276,7 @@ TEST(MergeImportRows, CellEditsDuringTheMergeDoNotRecheckThroughTheDocument) {
 }
 
 TEST(ClearImportFlags, RemovesOnlyNAndU) {
-    TCatalogueDocument document;
+    CatalogueDocument document;
     FillLines(
         document,
         {{"", "a", "", "", "", "IVLNU"}, {"", "b", "", "", "", "N"}, {"", "c", "", "", "", "V"}});
@@ -289,7 +289,7 @@ TEST(ClearImportFlags, RemovesOnlyNAndU) {
 }
 
 TEST(FindImportLine, FindsOrMakesTheLine) {
-    TCatalogueDocument document;
+    CatalogueDocument document;
     FillLines(document, {{"/zx", "a.tap", "", "", "A", ""}});
     int line = 0;
     EXPECT_TRUE(FindImportLine(document, "/ZX", "A.TAP", "", "", line));
@@ -304,7 +304,7 @@ TEST(FindImportLine, FindsOrMakesTheLine) {
 // ---- The index against a plain scan -------------------------------------------
 
 // The first line whose keys equal these, as a scan of every line finds it.
-int ScanForLine(TCatalogueDocument& document, const std::string& directory,
+int ScanForLine(CatalogueDocument& document, const std::string& directory,
                 const std::string& fileName, const std::string& archive,
                 const std::string& number) {
     if (directory.empty() && fileName.empty() && archive.empty() && number.empty())
@@ -314,10 +314,10 @@ int ScanForLine(TCatalogueDocument& document, const std::string& directory,
         std::string path;
         document.DirectoriesTable().LookupColumnValue(
             games.Cell(games.ColumnIndex("Directory"), row), "Directory", path);
-        if (SameTextAscii(path, directory) &&
-            SameTextAscii(games.Cell(games.ColumnIndex("File name"), row), fileName) &&
-            SameTextAscii(games.Cell(games.ColumnIndex("Archive"), row), archive) &&
-            SameTextAscii(games.Cell(games.ColumnIndex("#"), row), number))
+        if (sameTextAscii(path, directory) &&
+            sameTextAscii(games.Cell(games.ColumnIndex("File name"), row), fileName) &&
+            sameTextAscii(games.Cell(games.ColumnIndex("Archive"), row), archive) &&
+            sameTextAscii(games.Cell(games.ColumnIndex("#"), row), number))
             return row;
     }
     return 0;
@@ -331,7 +331,7 @@ TEST(ImportLineIndex, FindsTheSameLineAsAPlainScanWhileTheMergeChangesLines) {
             begin[std::uniform_int_distribution<std::size_t>(0, values.size() - 1)(random)]);
     };
     for (int round = 0; round < 20; ++round) {
-        TCatalogueDocument document;
+        CatalogueDocument document;
         document.CheckLineFile = [](TDatabaseGrid&, int) { return kNoLocation; };
         std::vector<TGameLine> lines;
         for (int i = 0; i < 60; ++i)
@@ -346,7 +346,7 @@ TEST(ImportLineIndex, FindsTheSameLineAsAPlainScanWhileTheMergeChangesLines) {
         const int nextFolder = document.DirectoriesTable().RecordCount() + 1;
         games.SetCell(games.ColumnIndex("Directory"), 5, std::to_string(nextFolder));
 
-        TImportLineIndex index(games, document.DirectoriesTable());
+        ImportLineIndex index(games, document.DirectoriesTable());
         for (int probe = 0; probe < 200; ++probe) {
             const std::string directory =
                 pick({"", "/zx", "/Zx", "/zx/tapes", "/other", "/fresh", "/fresh2"});

@@ -26,7 +26,7 @@ inline std::ostream& operator<<(std::ostream& out, const TGameLine& line) {
 }
 
 // The ID of the folders line holding path; a line is added when none does.
-inline std::string FolderId(TCatalogueDocument& document, const std::string& path) {
+inline std::string FolderId(CatalogueDocument& document, const std::string& path) {
     TDatabaseGrid& folders = document.DirectoriesTable();
     const int pathCol = folders.ColumnIndex("Directory");
     for (int row = 1; row <= folders.RecordCount(); ++row)
@@ -43,7 +43,7 @@ inline std::string FolderId(TCatalogueDocument& document, const std::string& pat
 }
 
 // Fills the games table with the lines (IDs 1..n).
-inline void FillLines(TCatalogueDocument& document, const std::vector<TGameLine>& lines) {
+inline void FillLines(CatalogueDocument& document, const std::vector<TGameLine>& lines) {
     TDatabaseGrid& games = document.DetectionTable();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int row = static_cast<int>(i) + 1;
@@ -62,7 +62,7 @@ inline void FillLines(TCatalogueDocument& document, const std::vector<TGameLine>
 }
 
 // Every games line, its folder read through the folders table.
-inline std::vector<TGameLine> ReadLines(TCatalogueDocument& document) {
+inline std::vector<TGameLine> ReadLines(CatalogueDocument& document) {
     TDatabaseGrid& games = document.DetectionTable();
     std::vector<TGameLine> lines;
     for (int row = 1; row <= games.RecordCount(); ++row) {
@@ -81,7 +81,7 @@ inline std::vector<TGameLine> ReadLines(TCatalogueDocument& document) {
 }
 
 // Records a merge's progress and stops it once position reaches stopAt (0: never).
-class TStoppingProgress final : public TProgress {
+class TStoppingProgress final : public Progress {
 public:
     explicit TStoppingProgress(int stopAt = 0) : m_stopAt(stopAt) {}
     void Start(int maximum, const std::string& caption, bool stoppable) override {

@@ -154,7 +154,7 @@ const std::vector<std::string> kAllColumns = {
 
 TEST_F(SgdFolder, ImportsEveryFieldOfTheExistingGames) {
     WriteBytes(m_sgd + "/GAMES.DAT", GamesDat());
-    TCatalogueDocument document;
+    CatalogueDocument document;
     TImportRequest request = Request(false);
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
     TStoppingProgress progress;
@@ -228,7 +228,7 @@ TEST_F(SgdFolder, ImportsEveryFieldOfTheExistingGames) {
 
 TEST_F(SgdFolder, MissingGamesComeOnlyWhenAskedFor) {
     WriteBytes(m_sgd + "/GAMES.DAT", GamesDat());
-    TCatalogueDocument document;
+    CatalogueDocument document;
     TImportRequest request = Request(true);
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
     TStoppingProgress progress;
@@ -247,7 +247,7 @@ TEST_F(SgdFolder, MissingGamesComeOnlyWhenAskedFor) {
 
 TEST_F(SgdFolder, SameGamesFromAFolderScanShareTheFolderLine) {
     WriteBytes(m_sgd + "/GAMES.DAT", GamesDat());
-    TCatalogueDocument document;
+    CatalogueDocument document;
     // The folder as a scan or the folder chooser writes it.
     FillLines(document, {{m_games, "JetPac.tap", "", "", "Jetpac", ""}});
     TImportRequest request = Request(false);
@@ -264,8 +264,8 @@ TEST_F(SgdFolder, SameGamesFromAFolderScanShareTheFolderLine) {
 TEST_F(SgdFolder, WithoutGameDirTheQuestionDecides) {
     WriteBytes(m_sgd + "/GAMES.DAT", GamesDat());
     WriteBytes(m_sgd + "/SGD.INI", "[SGD]\r\n");
-    for (const TAnswer answer : {TAnswer::No, TAnswer::Cancel, TAnswer::Yes}) {
-        TCatalogueDocument document;
+    for (const Answer answer : {Answer::No, Answer::Cancel, Answer::Yes}) {
+        CatalogueDocument document;
         TImportRequest request = Request(true);
         TStoppingProgress progress;
         TScriptedPrompts prompts(answer);
@@ -273,7 +273,7 @@ TEST_F(SgdFolder, WithoutGameDirTheQuestionDecides) {
         ASSERT_EQ(prompts.Questions, std::vector<std::string>{kNoGameDirQuestion});
         EXPECT_TRUE(prompts.WithCancel);
         EXPECT_TRUE(prompts.Messages.empty());
-        if (answer != TAnswer::Yes) {
+        if (answer != Answer::Yes) {
             EXPECT_EQ(result.merges, 0);
             EXPECT_FALSE(result.selectFirstLine);
             continue;
@@ -287,12 +287,12 @@ TEST_F(SgdFolder, WithoutGameDirTheQuestionDecides) {
 
 TEST_F(SgdFolder, UnreadableFilesAreToldAndTheNextFileFollows) {
     WriteBytes(m_sgd + "/GAMES.DAT", GamesDat());
-    TCatalogueDocument document;
+    CatalogueDocument document;
     TImportRequest request = Request(false);
     request.settingsFile = m_sgd + "/GONE.INI";
     request.files = {{m_sgd + "/GONE.DAT", true}, {m_sgd + "/GAMES.DAT", true}};
     TStoppingProgress progress;
-    TScriptedPrompts prompts(TAnswer::Yes);
+    TScriptedPrompts prompts(Answer::Yes);
     const TDatabaseImportResult result = ImportSgd(document, request, progress, prompts);
     EXPECT_EQ(prompts.Messages, (std::vector<std::string>{kSgdIniError, kDatError}));
     EXPECT_EQ(prompts.Questions, std::vector<std::string>{kNoGameDirQuestion});
@@ -302,7 +302,7 @@ TEST_F(SgdFolder, UnreadableFilesAreToldAndTheNextFileFollows) {
 }
 
 // Stops the nth operation with the caption at its first position.
-class TStopAt final : public TProgress {
+class TStopAt final : public Progress {
 public:
     TStopAt(std::string caption, int nth) : m_caption(std::move(caption)), m_file(nth) {}
     void Start(int, const std::string& caption, bool stoppable) override {
@@ -334,7 +334,7 @@ TEST_F(SgdFolder, AStopWhileReadingSkipsThatFileOnly) {
     WriteBytes(m_sgd + "/B.DAT", atic);
     WriteBytes(m_sgd + "/C.DAT", atic);
     WriteBytes(m_sgd + "/D.DAT", jetpac);
-    TCatalogueDocument document;
+    CatalogueDocument document;
     TImportRequest request = Request(false);
     request.files = {{m_sgd + "/A.DAT", true},
                      {m_sgd + "/B.DAT", true},
@@ -357,7 +357,7 @@ TEST_F(SgdFolder, AStopWhileReadingSkipsThatFileOnly) {
 TEST_F(SgdFolder, AStopOfAMergeEndsTheImport) {
     WriteBytes(m_sgd + "/A.DAT", GamesDat());
     WriteBytes(m_sgd + "/B.DAT", GamesDat());
-    TCatalogueDocument document;
+    CatalogueDocument document;
     TImportRequest request = Request(false);
     request.files = {{m_sgd + "/A.DAT", true}, {m_sgd + "/B.DAT", true}};
     TStopAt progress(kCalculatingImportCaption, 1);

@@ -84,7 +84,7 @@ TEST_F(SpecBaseFolder, ImportsTheRecordsWhoseFilesExist) {
     ASSERT_EQ(request.definitions.size(), 8u);
     EXPECT_EQ(BuildDestinationList(request.definitions, request.ticked),
               "File name|Game name|File size|Model|Year|Remarks|Directory|Unknown data");
-    TCatalogueDocument document;
+    CatalogueDocument document;
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
     TStoppingProgress progress;
     TScriptedPrompts prompts;
@@ -103,7 +103,7 @@ TEST_F(SpecBaseFolder, ImportsTheRecordsWhoseFilesExist) {
 
 TEST_F(SpecBaseFolder, MissingFilesComeWithTheirFolderOnDisk) {
     TImportRequest request = Request(true);
-    TCatalogueDocument document;
+    CatalogueDocument document;
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
     TStoppingProgress progress;
     TScriptedPrompts prompts;
@@ -119,7 +119,7 @@ TEST_F(SpecBaseFolder, OnlyTickedDefinitionsAndTheForcedOnesMakeTheRow) {
     for (std::size_t i = 0; i < request.definitions.size(); ++i)
         request.ticked[i] = IsForcedKind(TImportSource::SpecBase, request.definitions[i].Kind) ||
                             request.definitions[i].SourceName == "MACHINE";
-    TCatalogueDocument document;
+    CatalogueDocument document;
     FillLines(document, {{m_games, "JetPac.tap", "", "", "Kept name", ""}});
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
     TStoppingProgress progress;
@@ -133,7 +133,7 @@ TEST_F(SpecBaseFolder, OnlyTickedDefinitionsAndTheForcedOnesMakeTheRow) {
 
 TEST_F(SpecBaseFolder, AStopDropsEveryRow) {
     TImportRequest request = Request(true);
-    TCatalogueDocument document;
+    CatalogueDocument document;
     FillLines(document, {{m_games, "JetPac.tap", "", "", "Kept", "N"}});
     TStoppingProgress progress(2);
     TScriptedPrompts prompts;
@@ -151,7 +151,7 @@ TEST_F(SpecBaseFolder, AStopDropsEveryRow) {
 TEST_F(SpecBaseFolder, AnUnreadableTableIsToldAndNothingIsMerged) {
     TImportRequest request = Request(false);
     WriteBytes(request.files[0].path, "\x83 not a table");
-    TCatalogueDocument document;
+    CatalogueDocument document;
     TStoppingProgress progress;
     TScriptedPrompts prompts;
     const TDatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);

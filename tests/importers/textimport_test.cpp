@@ -13,9 +13,9 @@
 
 namespace {
 
-class TMessages final : public TUserInterface {
+class TMessages final : public UserInterface {
 public:
-    TAnswer Ask(const std::string&, bool) override { return TAnswer::No; }
+    Answer Ask(const std::string&, bool) override { return Answer::No; }
     void ShowMessage(const std::string& text) override { Messages.push_back(text); }
     std::vector<std::string> Messages;
 };
@@ -42,7 +42,7 @@ const ProposalCase kProposalCases[] = {
 class ProposalTable : public ::testing::TestWithParam<ProposalCase> {};
 
 TEST_P(ProposalTable, ProposesTheDestination) {
-    TCatalogueDocument document;
+    CatalogueDocument document;
     const auto pickList = ImportPickList(document.DetectionTable());
     EXPECT_EQ(ProposeDestination(pickList, GetParam().column), GetParam().proposal);
 }
@@ -50,7 +50,7 @@ TEST_P(ProposalTable, ProposesTheDestination) {
 INSTANTIATE_TEST_SUITE_P(Names, ProposalTable, ::testing::ValuesIn(kProposalCases), CaseName());
 
 TEST(ImportPickList, OffersIgnoreThenColumnsThenMissingStandardColumns) {
-    TCatalogueDocument document;
+    CatalogueDocument document;
     const auto list = ImportPickList(document.DetectionTable());
     ASSERT_GT(list.size(), 3u);
     EXPECT_EQ(list[0], "<ignore data>");
@@ -81,16 +81,16 @@ class MappingTable : public ::testing::TestWithParam<MappingCase> {};
 
 TEST_P(MappingTable, MapsTheHeading) {
     const MappingCase& c = GetParam();
-    TCatalogueDocument document;
+    CatalogueDocument document;
     TDatabaseGrid& games = document.DetectionTable();
     const int columns = games.ColCount();
     bool shown = false;
     std::string heading = c.heading;
     ASSERT_TRUE(MapImportColumns(
         games, heading, c.ignore,
-        [&shown](std::vector<TColumnMapping>& mapping, const std::vector<std::string>&) {
+        [&shown](std::vector<ColumnMapping>& mapping, const std::vector<std::string>&) {
             shown = true;
-            for (const TColumnMapping& row : mapping)
+            for (const ColumnMapping& row : mapping)
                 EXPECT_TRUE(row.destination != kIgnoreData || row.column != "Rating");
             return true;
         }));
@@ -104,13 +104,13 @@ TEST_P(MappingTable, MapsTheHeading) {
 INSTANTIATE_TEST_SUITE_P(Headings, MappingTable, ::testing::ValuesIn(kMappingCases), CaseName());
 
 TEST(MapImportColumns, CancelChangesNothing) {
-    TCatalogueDocument document;
+    CatalogueDocument document;
     TDatabaseGrid& games = document.DetectionTable();
     const std::string columns = games.DatabaseColumns();
     std::string heading = "Size\tRating";
     EXPECT_FALSE(MapImportColumns(
         games, heading, "",
-        [](std::vector<TColumnMapping>&, const std::vector<std::string>&) { return false; }));
+        [](std::vector<ColumnMapping>&, const std::vector<std::string>&) { return false; }));
     EXPECT_EQ(heading, "Size\tRating");
     EXPECT_EQ(games.DatabaseColumns(), columns);
 }
@@ -137,7 +137,7 @@ void PrintTo(const RefusalCase& c, std::ostream* out) {
 class TextRefusals : public TextFile, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(TextRefusals, RefuseWithTheMessageAndChangeNothing) {
-    TCatalogueDocument document;
+    CatalogueDocument document;
     TMessages ui;
     TStoppingProgress progress;
     const std::string columns = document.DetectionTable().DatabaseColumns();
@@ -160,7 +160,7 @@ const RefusalCase kRefusals[] = {
 INSTANTIATE_TEST_SUITE_P(Files, TextRefusals, ::testing::ValuesIn(kRefusals), CaseName());
 
 TEST_F(TextFile, MissingFileIsNamed) {
-    TCatalogueDocument document;
+    CatalogueDocument document;
     TMessages ui;
     TStoppingProgress progress;
     EXPECT_FALSE(
@@ -170,10 +170,10 @@ TEST_F(TextFile, MissingFileIsNamed) {
 
 TEST_F(TextFile, ImportsEveryLineEndingAndMergesAfterTheHeading) {
     for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r"), QByteArray("\n")}) {
-        TCatalogueDocument document;
+        CatalogueDocument document;
         TMessages ui;
         TStoppingProgress progress;
-        TMergeResult result;
+        MergeResult result;
         const QByteArray data =
             "Name\tYear\tSize" + end + "Jetpac\t1983\t16" + end + "Atic Atac\t1983\t48" + end;
         ASSERT_TRUE(ImportTextFile(document, Write(data), "", nullptr, ui, progress, &result));

@@ -183,7 +183,7 @@ TEST_F(WarajevoFolder, ImportsTheFilesTheEntriesName) {
     EXPECT_EQ(BuildDestinationList(request.definitions, request.ticked),
               "Game name|Year|Game type|Language|Author(s)|File name|#|Directory|Volume "
               "ID|Remarks|Unknown data");
-    TCatalogueDocument document;
+    CatalogueDocument document;
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
     TStoppingProgress progress;
     TScriptedPrompts prompts;
@@ -206,7 +206,7 @@ TEST_F(WarajevoFolder, ImportsTheFilesTheEntriesName) {
 TEST_F(WarajevoFolder, EntriesWithoutAFileComeWhenAskedFor) {
     const std::string folder = MakeWarajevoFolder(m_root);
     TImportRequest request = Request(folder, true);
-    TCatalogueDocument document;
+    CatalogueDocument document;
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
     TStoppingProgress progress;
     TScriptedPrompts prompts;
@@ -227,7 +227,7 @@ TEST_F(WarajevoFolder, WithoutAdditionNothingIsImported) {
     request.files = {{folder + "/SOFTWARE.DBF", true}};
     request.definitions = WarajevoPredefinitions();
     request.ticked.assign(request.definitions.size(), true);
-    TCatalogueDocument document;
+    CatalogueDocument document;
     TStoppingProgress progress;
     TScriptedPrompts prompts;
     const TDatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
@@ -244,7 +244,7 @@ TEST_F(WarajevoFolder, WithoutAdditionNothingIsImported) {
 TEST_F(WarajevoFolder, AStopDropsEveryRow) {
     const std::string folder = MakeWarajevoFolder(m_root);
     TImportRequest request = Request(folder, false);
-    TCatalogueDocument document;
+    CatalogueDocument document;
     TStoppingProgress progress(3);
     TScriptedPrompts prompts;
     const TDatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
@@ -253,7 +253,7 @@ TEST_F(WarajevoFolder, AStopDropsEveryRow) {
     EXPECT_EQ(progress.Starts, 2) << "the lookup entries, then the records";
     EXPECT_EQ(progress.Finishes, 2);
     EXPECT_EQ(progress.Positions, (std::vector<int>{1, 2, 3}));
-    TCatalogueDocument fresh;
+    CatalogueDocument fresh;
     EXPECT_EQ(GamesRows(document, {"ID", "Game name"}), GamesRows(fresh, {"ID", "Game name"}))
         << "nothing merged";
 }

@@ -48,7 +48,7 @@ void ForgetStoredAssociations() {
 // ---- The tables as set up ----------------------------------------------------------
 
 TEST(AssociationTablesTest, ApplicationsTableIsSetUpWithTheStandardRow) {
-    TApplicationAssociations associations;
+    ApplicationAssociations associations;
     TDatabaseGrid& table = associations.ApplicationsTable();
     EXPECT_EQ(table.DatabaseColumns(),
               "File format|Extension|Application|Parameters|Start directory");
@@ -67,7 +67,7 @@ TEST(AssociationTablesTest, ApplicationsTableIsSetUpWithTheStandardRow) {
 }
 
 TEST(AssociationTablesTest, FormatsTableHasOneRowPerExtension) {
-    TApplicationAssociations associations;
+    ApplicationAssociations associations;
     TDatabaseGrid& formats = associations.SpectrumFormatsTable();
     EXPECT_EQ(formats.DatabaseColumns(), "ID|File format|Extension");
     EXPECT_EQ(formats.ColumnTypes(), "Number|Text|Text");
@@ -90,7 +90,7 @@ TEST(AssociationTablesTest, FormatsTableHasOneRowPerExtension) {
             if (extension == nullptr) {
                 continue;
             }
-            const std::string upper = UpperCaseAscii(extension);
+            const std::string upper = upperCaseAscii(extension);
             ASSERT_LE(row, formats.RecordCount());
             EXPECT_EQ(Row(formats, row), std::to_string(row - 1) + "|" +
                                              description.substr(0, description.find('(')) + " (*." +
@@ -102,7 +102,7 @@ TEST(AssociationTablesTest, FormatsTableHasOneRowPerExtension) {
 }
 
 TEST(AssociationTablesTest, FormatIdsOfExtensions) {
-    TApplicationAssociations associations;
+    ApplicationAssociations associations;
     struct TCase {
         const char* extension;
         const char* format;
@@ -129,7 +129,7 @@ TEST(AssociationTablesTest, FormatIdsOfExtensions) {
 }
 
 TEST(AssociationTablesTest, FindAssociationRowTakesTheFirstSpecialRowOfTheExtension) {
-    TApplicationAssociations associations;
+    ApplicationAssociations associations;
     TDatabaseGrid& table = associations.ApplicationsTable();
     table.AddRecord("4|TZX|/a|b|c", 0);
     table.AddRecord("1|Z80|/d|e|f", 0);
@@ -186,7 +186,7 @@ protected:
     }
 
     TXdgTestTree m_tree;
-    TApplicationAssociations m_associations;
+    ApplicationAssociations m_associations;
     QByteArray m_associated;
     QString m_output;
     QString m_emulator;
@@ -211,7 +211,7 @@ TEST_F(BuildCommandTest, StandardRowRunsTheAssociatedApplicationWithTheFile) {
     EXPECT_EQ(SplitParameters(parameters), (Words{"--tape", Bytes(game)}));
     EXPECT_EQ(directory, Bytes(m_tree.Root() + "/emu dir"));
 
-    TCommand command;
+    ProcessCommand command;
     std::string origin;
     ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command, &origin));
     EXPECT_EQ(command.program, Bytes(m_emulator));
@@ -228,7 +228,7 @@ TEST_F(BuildCommandTest, TheFileArrivesAsExactlyOneArgument) {
         AddGame("Jet Set \"Willy\"; it's $HOME [AppLongDir] %f.tzx", "ZXTape!\x1a");
     Associate(game);
     std::string destination = Bytes(game);
-    TCommand command;
+    ProcessCommand command;
     ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command));
     std::string error;
     ASSERT_TRUE(StartCommand(command, error)) << error;
@@ -245,7 +245,7 @@ TEST_F(BuildCommandTest, AnEmptyApplicationRunsTheDesktopEntrysExecLine) {
     m_associations.ApplicationsTable().AddRecord("1|ZIP||ignored [DestLongFilePath]|", 0);
 
     std::string destination = Bytes(game);
-    TCommand command;
+    ProcessCommand command;
     ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command));
     EXPECT_EQ(command.program, Bytes(m_emulator));
     EXPECT_EQ(command.arguments, (Words{"--tape", Bytes(game)}));
@@ -274,7 +274,7 @@ TEST_F(BuildCommandTest, ParametersAreSplitBeforeThePlaceholdersAreFilledIn) {
             "[DestShortFilePath]|",
         0);
     std::string destination = Bytes(game);
-    TCommand command;
+    ProcessCommand command;
     ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command));
     EXPECT_EQ(command.program, Bytes(m_emulator));
     EXPECT_EQ(command.arguments, (Words{"-t", Bytes(game), "--name=Head over \"Heels\".tzx",
@@ -295,7 +295,7 @@ TEST_F(BuildCommandTest, WithoutAssociationOnlyRowsThatNeedItFail) {
     const QString game = AddGame("Jetpac.tzx", "ZXTape!\x1a");
     std::string destination = Bytes(game);
     std::string application, directory, parameters;
-    TCommand command;
+    ProcessCommand command;
     // The standard row uses the associated application.
     EXPECT_FALSE(
         m_associations.BuildCommand(destination, application, false, directory, parameters));
@@ -348,7 +348,7 @@ TEST_F(BuildCommandTest, ExeAndComFilesGetNoParameters) {
         EXPECT_EQ(application, *c.row ? "/opt/wine/run" : Bytes(m_emulator)) << c.name;
         // No parameters of the row; the desktop entry keeps its own arguments.
         EXPECT_EQ(parameters, *c.row ? "" : "--tape") << c.name;
-        TCommand command;
+        ProcessCommand command;
         ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command)) << c.name;
         EXPECT_EQ(command.arguments, *c.row ? Words{} : Words{"--tape"}) << c.name;
     }
@@ -369,7 +369,7 @@ TEST_F(BuildCommandTest, SymbolicLinksAreHandedOverUnresolved) {
     ASSERT_TRUE(QFile::link(game, link));
     Associate(link);
     std::string destination = Bytes(link);
-    TCommand command;
+    ProcessCommand command;
     ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command));
     EXPECT_EQ(destination, Bytes(link));
     EXPECT_EQ(command.arguments, (Words{"--tape", Bytes(link)}));
@@ -430,7 +430,7 @@ TEST_P(ExecArgumentsTest, TheEmulatorGetsItsOwnArgumentsAndTheFile) {
         m_associations.ApplicationsTable().AddRecord(std::string("4|TZX|") + c.row + "|", 0);
     }
     std::string destination = Bytes(game);
-    TCommand command;
+    ProcessCommand command;
     ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command));
     EXPECT_EQ(command.program, Bytes(m_emulator));
     std::string error;
@@ -479,7 +479,7 @@ TEST_F(BuildCommandTest, FallbackEmulatorRunsSpectrumProgramsTheDesktopDoesNotKn
     Associate(snapshot);
     const QString tape = AddGame("Manic Miner.tap", "\x13\x00");
     std::string destination = Bytes(tape);
-    TCommand command;
+    ProcessCommand command;
     std::string origin;
     ASSERT_TRUE(m_associations.BuildCommandLine(destination, false, command, &origin));
     EXPECT_EQ(command.program, Bytes(fallback));
@@ -523,7 +523,7 @@ protected:
 };
 
 TEST_F(AssociationSettingsTest, NothingStoredLeavesTheDefaults) {
-    TApplicationAssociations associations;
+    ApplicationAssociations associations;
     EXPECT_FALSE(associations.LoadAssociations());
     ASSERT_EQ(associations.ApplicationsTable().RecordCount(), 1);
     EXPECT_EQ(Row(associations.ApplicationsTable(), 1),
@@ -532,7 +532,7 @@ TEST_F(AssociationSettingsTest, NothingStoredLeavesTheDefaults) {
 
 TEST_F(AssociationSettingsTest, SavedRowsComeBack) {
     {
-        TApplicationAssociations associations;
+        ApplicationAssociations associations;
         TDatabaseGrid& table = associations.ApplicationsTable();
         table.SetCell(2, 1, "/usr/bin/fuse");
         table.SetCell(3, 1, "--no-sound [DestLongFilePath]");
@@ -547,7 +547,7 @@ TEST_F(AssociationSettingsTest, SavedRowsComeBack) {
               "-t \"[DestLongFilePath]\"");
     EXPECT_EQ(Stored(TSafeRegistry::Root::CurrentUser, "ABC start directory"), "");
 
-    TApplicationAssociations loaded;
+    ApplicationAssociations loaded;
     ASSERT_TRUE(loaded.LoadAssociations());
     TDatabaseGrid& table = loaded.ApplicationsTable();
     ASSERT_EQ(table.RecordCount(), 3);
@@ -569,7 +569,7 @@ TEST_F(AssociationSettingsTest, ExtensionsAreReadInCapitalsAndMissingValuesTakeD
         ASSERT_TRUE(registry.WriteString("z80 application", "/opt/z80emu"));
         ASSERT_TRUE(registry.WriteString("TAP Parameters", "--tap [DestLongFilePath]"));
     }
-    TApplicationAssociations associations;
+    ApplicationAssociations associations;
     ASSERT_TRUE(associations.LoadAssociations());
     TDatabaseGrid& table = associations.ApplicationsTable();
     ASSERT_EQ(table.RecordCount(), 4);
@@ -580,7 +580,7 @@ TEST_F(AssociationSettingsTest, ExtensionsAreReadInCapitalsAndMissingValuesTakeD
 }
 
 TEST_F(AssociationSettingsTest, NoSpecialRowsWriteAnEmptySpecialExtensions) {
-    TApplicationAssociations associations;
+    ApplicationAssociations associations;
     associations.ApplicationsTable().AddRecord("4|TZX|/opt/emu||", 0);
     ASSERT_TRUE(associations.SaveAssociations());
     EXPECT_EQ(Stored(TSafeRegistry::Root::CurrentUser, "Special extensions"), "TZX");
@@ -589,7 +589,7 @@ TEST_F(AssociationSettingsTest, NoSpecialRowsWriteAnEmptySpecialExtensions) {
     ASSERT_TRUE(associations.SaveAssociations());
     EXPECT_EQ(Stored(TSafeRegistry::Root::CurrentUser, "Special extensions"), "");
 
-    TApplicationAssociations loaded;
+    ApplicationAssociations loaded;
     ASSERT_TRUE(loaded.LoadAssociations());
     EXPECT_EQ(loaded.ApplicationsTable().RecordCount(), 1);
 }
@@ -602,7 +602,7 @@ TEST_F(AssociationSettingsTest, TheSystemScopeIsReadWhenTheUserHasNoKey) {
         ASSERT_TRUE(system.WriteString("Special extensions", "TZX"));
         ASSERT_TRUE(system.WriteString("TZX application", "/usr/games/tzxemu"));
     }
-    TApplicationAssociations fromSystem;
+    ApplicationAssociations fromSystem;
     ASSERT_TRUE(fromSystem.LoadAssociations());
     ASSERT_EQ(fromSystem.ApplicationsTable().RecordCount(), 2);
     EXPECT_EQ(fromSystem.ApplicationsTable().Cell(2, 1), "/usr/games/fuse");
@@ -615,7 +615,7 @@ TEST_F(AssociationSettingsTest, TheSystemScopeIsReadWhenTheUserHasNoKey) {
     ASSERT_TRUE(fromSystem.SaveAssociations());
     EXPECT_EQ(Stored(TSafeRegistry::Root::LocalMachine, "Standard application"), "/usr/games/fuse");
 
-    TApplicationAssociations fromUser;
+    ApplicationAssociations fromUser;
     ASSERT_TRUE(fromUser.LoadAssociations());
     EXPECT_EQ(fromUser.ApplicationsTable().RecordCount(), 1);
     EXPECT_EQ(fromUser.ApplicationsTable().Cell(2, 1), "/home/me/fuse");
@@ -638,7 +638,7 @@ protected:
         return !m_table.ColumnInList("File format", m_table.DeniedColumns());
     }
 
-    TApplicationAssociations m_associations;
+    ApplicationAssociations m_associations;
     TDatabaseGrid& m_table = m_associations.ApplicationsTable();
     std::vector<int> m_edited;
 };

@@ -62,7 +62,7 @@ TEST_P(DemoTapeTest, HoldsLoaderScreenAndProgramWithGoodChecksums) {
         ASSERT_EQ(archive.ListMembers(Native(tape), true, false, true, false, "*.*"), kListOk);
         ASSERT_EQ(archive.MemberCount(), 1);
         EXPECT_EQ(archive.Members()[0].substr(0, archive.Members()[0].find('\t')), c.member);
-        TMemoryStream memory;
+        MemoryStream memory;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
         ASSERT_EQ(archive.ExtractToStream(Native(tape), c.member, true, memory, crc, size),

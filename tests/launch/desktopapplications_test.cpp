@@ -90,7 +90,7 @@ class ExpandExecArgumentsTest : public ::testing::TestWithParam<TExpandCase> {};
 
 TEST_P(ExpandExecArgumentsTest, FillsInTheFieldCodes) {
     const TExpandCase& c = GetParam();
-    TDesktopApplication application;
+    DesktopApplication application;
     application.name = "Fake Emu";
     application.icon = c.icon;
     application.file = "/apps/fake.desktop";
@@ -206,7 +206,7 @@ TEST_P(XdgLookupTest, FindsTheDefaultApplication) {
     }
     m_tree.SetCurrentDesktop(c.desktop);
 
-    TDesktopApplication application;
+    DesktopApplication application;
     const bool found = FindDesktopApplication(Bytes(document), application);
     std::string executable = "unchanged";
     EXPECT_EQ(FindAssociatedExecutable(Bytes(document), executable), found);
@@ -499,12 +499,13 @@ TEST(XdgStartTest, TheFakeEmulatorGetsTheFileAsOneArgumentInItsFolder) {
     ASSERT_TRUE(tree.Write("config/mimeapps.list",
                            "[Default Applications]\n" + type.toUtf8() + "=fake.desktop\n"));
 
-    TDesktopApplication application;
+    DesktopApplication application;
     ASSERT_TRUE(FindDesktopApplication(Bytes(document), application));
     EXPECT_EQ(application.exec, (Words{Bytes(emulator), "--fast", "%F", "--icon-less"}));
     EXPECT_EQ(application.workingDirectory, Bytes(tree.Root() + "/emu"));
-    TCommand command{application.executable, ExpandExecArguments(application, Bytes(document)),
-                     application.workingDirectory};
+    ProcessCommand command{application.executable,
+                           ExpandExecArguments(application, Bytes(document)),
+                           application.workingDirectory};
     std::string error;
     ASSERT_TRUE(StartCommand(command, error)) << error;
     ASSERT_TRUE(WaitForFile(output));
@@ -523,7 +524,7 @@ TEST(XdgStartTest, NoAssociationGivesFalse) {
     std::string executable = "unchanged";
     EXPECT_FALSE(FindAssociatedExecutable(document, executable));
     EXPECT_EQ(executable, "");
-    TDesktopApplication application;
+    DesktopApplication application;
     EXPECT_FALSE(FindDesktopApplication(document, application));
     EXPECT_FALSE(FindDesktopApplication(Bytes(tree.Root() + "/games/missing.tzx"), application));
 }

@@ -52,7 +52,7 @@ class PathPartsTest : public ::testing::TestWithParam<TPartsCase> {};
 
 TEST_P(PathPartsTest, SplitsAtTheLastSlash) {
     const TPartsCase& c = GetParam();
-    const TPathParts parts = SplitPathParts(c.path);
+    const PathParts parts = SplitPathParts(c.path);
     EXPECT_EQ(parts.file, c.file);
     EXPECT_EQ(parts.dir, c.dir);
     EXPECT_EQ(parts.path, c.folderPath);
@@ -260,7 +260,7 @@ TEST_F(StartTest, StartApplicationSplitsTheParametersWithoutAShell) {
 }
 
 TEST_F(StartTest, StartCommandPassesEachArgumentAsItIs) {
-    TCommand command;
+    ProcessCommand command;
     command.program = m_emulator.toStdString();
     command.arguments = {"", "two words", "it's \"quoted\"; $x & y", "%f [DestLongFile]"};
     command.directory = m_tree.Root().toStdString();
@@ -274,7 +274,7 @@ TEST_F(StartTest, StartCommandPassesEachArgumentAsItIs) {
 TEST_F(StartTest, FailuresGiveFalseAndAReason) {
     struct TCase {
         const char* name;
-        TCommand command;
+        ProcessCommand command;
     };
     const std::string emulator = m_emulator.toStdString();
     const std::string root = m_tree.Root().toStdString();

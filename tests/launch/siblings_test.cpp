@@ -212,8 +212,8 @@ TEST(SiblingFake, DISABLED_Run) {
     }
     const int index = qEnvironmentVariableIntValue(kFakeIndex);
     if (mode == "send") {
-        const TCopyData record{static_cast<std::uint32_t>(qgetenv(kFakeData).toULong()),
-                               qgetenv(kFakeText).toStdString()};
+        const CopyDataRecord record{static_cast<std::uint32_t>(qgetenv(kFakeData).toULong()),
+                                    qgetenv(kFakeText).toStdString()};
         EXPECT_TRUE(SendCopyData(index, record, false));
         return;
     }
@@ -222,11 +222,11 @@ TEST(SiblingFake, DISABLED_Run) {
     ASSERT_TRUE(output.open(QIODevice::WriteOnly));
     output.write("cwd\t" + QFile::encodeName(QDir::currentPath()) + "\n");
     output.flush();
-    TSiblingServer server(index);
+    SiblingServer server(index);
     ASSERT_TRUE(server.Listen()) << server.ErrorText();
     QEventLoop loop;
     bool received = false;
-    QObject::connect(&server, &TSiblingServer::messageReceived,
+    QObject::connect(&server, &SiblingServer::messageReceived,
                      [&](int code, const QByteArray& text, int number) {
                          // Written before the record is acknowledged.
                          output.write(QByteArray::number(code) + "\t" + QByteArray::number(number) +
@@ -263,7 +263,7 @@ TEST(SiblingTable, HoldsTheElevenProgramsWithTheirKeys) {
     };
     for (int index = 0; index < kSiblingCount; ++index) {
         SCOPED_TRACE(index);
-        const TSiblingProgram& program = kSiblingPrograms[static_cast<std::size_t>(index)];
+        const SiblingProgram& program = kSiblingPrograms[static_cast<std::size_t>(index)];
         EXPECT_EQ(program.index, index);
         EXPECT_STREQ(program.captionPrefix, rows[index].caption);
         EXPECT_STREQ(program.registryName, rows[index].registryName);
@@ -359,7 +359,7 @@ TEST(SiblingRecord, DecodesCodeTextAndNumber) {
         SCOPED_TRACE(c.data);
         std::string text = "left over";
         int number = 99;
-        EXPECT_EQ(DecodeCopyData(TCopyData{c.data, c.bytes}, text, number), c.code);
+        EXPECT_EQ(DecodeCopyData(CopyDataRecord{c.data, c.bytes}, text, number), c.code);
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(number, c.number);
     }
@@ -367,57 +367,57 @@ TEST(SiblingRecord, DecodesCodeTextAndNumber) {
 
 TEST(SiblingRecord, FramesWithALittleEndianHeader) {
     // Text bytes go as they are, NUL included.
-    const std::string frame = FrameCopyData(TCopyData{0x00030102, std::string("ab\0c", 4)});
+    const std::string frame = FrameCopyData(CopyDataRecord{0x00030102, std::string("ab\0c", 4)});
     EXPECT_EQ(frame, std::string("QMSG\x02\x01\x03\x00\x04\x00\x00\x00"
                                  "ab\0c",
                                  16));
 
     const std::string text = "/zx/games.zip|tapes/jsw.tap";
-    const std::string full = FrameCopyData(TCopyData{0x00000000, text});
+    const std::string full = FrameCopyData(CopyDataRecord{0x00000000, text});
     ASSERT_EQ(full.size(), kSiblingHeaderSize + text.size());
     for (std::size_t length = 0; length < full.size(); ++length) {
         SCOPED_TRACE(length);
-        TCopyData record;
+        CopyDataRecord record;
         std::size_t frameSize = 99;
         EXPECT_EQ(ReadFrame(std::string_view(full).substr(0, length), record, frameSize),
-                  TFrameState::Incomplete);
+                  FrameState::Incomplete);
         EXPECT_EQ(frameSize, length < kSiblingHeaderSize ? 0 : full.size());
     }
-    TCopyData record;
+    CopyDataRecord record;
     std::size_t frameSize = 0;
     // A following frame's bytes are left for the next read.
-    ASSERT_EQ(ReadFrame(full + "QMSG", record, frameSize), TFrameState::Complete);
+    ASSERT_EQ(ReadFrame(full + "QMSG", record, frameSize), FrameState::Complete);
     EXPECT_EQ(frameSize, full.size());
     EXPECT_EQ(record.data, 0u);
     EXPECT_EQ(record.bytes, text);
 }
 
 TEST(SiblingRecord, RefusesBadMagicAndOversizedTexts) {
-    const std::string good = FrameCopyData(TCopyData{0x00030000, "/x"});
+    const std::string good = FrameCopyData(CopyDataRecord{0x00030000, "/x"});
     for (std::size_t at = 0; at < 4; ++at) {
         SCOPED_TRACE(at);
         std::string bad = good;
         bad[at] = 'X';
-        TCopyData record;
+        CopyDataRecord record;
         std::size_t frameSize = 0;
         // Known to be wrong as soon as the wrong byte is there.
-        EXPECT_EQ(ReadFrame(bad.substr(0, at + 1), record, frameSize), TFrameState::Malformed);
-        EXPECT_EQ(ReadFrame(bad, record, frameSize), TFrameState::Malformed);
+        EXPECT_EQ(ReadFrame(bad.substr(0, at + 1), record, frameSize), FrameState::Malformed);
+        EXPECT_EQ(ReadFrame(bad, record, frameSize), FrameState::Malformed);
     }
 
     std::string largest = good.substr(0, 8);
     largest += std::string("\x00\x00\x10\x00", 4); // kSiblingMaxText
     std::string tooLong = good.substr(0, 8);
     tooLong += std::string("\x01\x00\x10\x00", 4); // kSiblingMaxText + 1
-    TCopyData record;
+    CopyDataRecord record;
     std::size_t frameSize = 0;
-    EXPECT_EQ(ReadFrame(largest, record, frameSize), TFrameState::Incomplete);
+    EXPECT_EQ(ReadFrame(largest, record, frameSize), FrameState::Incomplete);
     EXPECT_EQ(frameSize, kSiblingHeaderSize + kSiblingMaxText);
-    EXPECT_EQ(ReadFrame(tooLong, record, frameSize), TFrameState::Malformed);
+    EXPECT_EQ(ReadFrame(tooLong, record, frameSize), FrameState::Malformed);
 
-    EXPECT_EQ(FrameCopyData(TCopyData{0, std::string(kSiblingMaxText, 'x')}).size(),
+    EXPECT_EQ(FrameCopyData(CopyDataRecord{0, std::string(kSiblingMaxText, 'x')}).size(),
               kSiblingHeaderSize + kSiblingMaxText);
-    EXPECT_EQ(FrameCopyData(TCopyData{0, std::string(kSiblingMaxText + 1, 'x')}), "");
+    EXPECT_EQ(FrameCopyData(CopyDataRecord{0, std::string(kSiblingMaxText + 1, 'x')}), "");
     EXPECT_FALSE(SendToSibling(kSiblingShelvio, std::string(kSiblingMaxText + 1, 'x'),
                                kSiblingImport, false));
 }
@@ -470,7 +470,7 @@ TEST(SiblingPeer, IsCheckedOnTheSocket) {
 // ---- Listening -------------------------------------------------------------------------------
 
 TEST_F(SiblingTest, ListensForThisUserOnly) {
-    TSiblingServer server;
+    SiblingServer server;
     EXPECT_FALSE(FindSiblingWindow(kSiblingShelvio));
     ASSERT_TRUE(server.Listen()) << server.ErrorText();
     EXPECT_TRUE(server.IsListening());
@@ -484,7 +484,7 @@ TEST_F(SiblingTest, ListensForThisUserOnly) {
     EXPECT_FALSE(FindSiblingWindow(kSiblingBlockEditor));
 
     // A second instance leaves the first one's socket alone.
-    TSiblingServer second;
+    SiblingServer second;
     EXPECT_FALSE(second.Listen());
     EXPECT_NE(second.ErrorText().find("already listening"), std::string::npos)
         << second.ErrorText();
@@ -511,7 +511,7 @@ TEST_F(SiblingTest, StaleSocketIsReplaced) {
     ASSERT_TRUE(S_ISSOCK(ModeOf(path)));
     EXPECT_FALSE(FindSiblingWindow(kSiblingShelvio));
 
-    TSiblingServer server;
+    SiblingServer server;
     ASSERT_TRUE(server.Listen()) << server.ErrorText();
     EXPECT_TRUE(FindSiblingWindow(kSiblingShelvio));
 
@@ -525,10 +525,10 @@ TEST_F(SiblingTest, StaleSocketIsReplaced) {
 // ---- Receiving -------------------------------------------------------------------------------
 
 TEST_F(SiblingTest, ImportMessageForAnExistingFileIsRememberedOnce) {
-    TSiblingServer server;
+    SiblingServer server;
     ASSERT_TRUE(server.Listen()) << server.ErrorText();
     int requests = 0;
-    QObject::connect(&server, &TSiblingServer::importRequested, [&] { ++requests; });
+    QObject::connect(&server, &SiblingServer::importRequested, [&] { ++requests; });
 
     const QString list = WorkPath("import list.txt");
     WriteFile(list, "Game name\tYear\nJetpac\t1983\n");
@@ -543,12 +543,12 @@ TEST_F(SiblingTest, ImportMessageForAnExistingFileIsRememberedOnce) {
 }
 
 TEST_F(SiblingTest, MessagesThatAreNotAnImportOfAnExistingFileAreIgnored) {
-    TSiblingServer server;
+    SiblingServer server;
     ASSERT_TRUE(server.Listen()) << server.ErrorText();
     int requests = 0;
-    QObject::connect(&server, &TSiblingServer::importRequested, [&] { ++requests; });
+    QObject::connect(&server, &SiblingServer::importRequested, [&] { ++requests; });
     QList<int> codes;
-    QObject::connect(&server, &TSiblingServer::messageReceived,
+    QObject::connect(&server, &SiblingServer::messageReceived,
                      [&](int code, const QByteArray&, int) { codes.append(code); });
 
     const QString list = WorkPath("list.txt");
@@ -595,7 +595,7 @@ TEST_F(SiblingTest, MessagesThatAreNotAnImportOfAnExistingFileAreIgnored) {
 }
 
 TEST_F(SiblingTest, RecordsArriveInPiecesAndInSequence) {
-    TSiblingServer server;
+    SiblingServer server;
     ASSERT_TRUE(server.Listen()) << server.ErrorText();
     QLocalSocket client;
     client.connectToServer(runtime.path() + "/Shelvio");
@@ -613,7 +613,7 @@ TEST_F(SiblingTest, RecordsArriveInPiecesAndInSequence) {
     const QString second = WorkPath("second.txt");
     WriteFile(first, "Game name\n");
     WriteFile(second, "Game name\n");
-    const std::string frame = FrameCopyData(TCopyData{0x00030000, Native(first)});
+    const std::string frame = FrameCopyData(CopyDataRecord{0x00030000, Native(first)});
     // Each piece is read by the server before the next one is written.
     const std::pair<std::size_t, std::size_t> pieces[] = {{0, 2}, {2, 7}, {7, 12}, {12, 15}};
     for (const auto& [start, end] : pieces) {
@@ -625,7 +625,7 @@ TEST_F(SiblingTest, RecordsArriveInPiecesAndInSequence) {
         EXPECT_EQ(server.PendingImport(), "");
     }
     const std::string twoFrames =
-        frame.substr(15) + FrameCopyData(TCopyData{0x00030000, Native(second)});
+        frame.substr(15) + FrameCopyData(CopyDataRecord{0x00030000, Native(second)});
     client.write(twoFrames.data(), static_cast<qint64>(twoFrames.size()));
     client.flush();
     ASSERT_TRUE(SpinUntil([&] { return client.bytesAvailable() >= 2; }));
@@ -635,13 +635,13 @@ TEST_F(SiblingTest, RecordsArriveInPiecesAndInSequence) {
 }
 
 TEST_F(SiblingTest, MalformedRecordsCloseTheirConnection) {
-    TSiblingServer server;
+    SiblingServer server;
     ASSERT_TRUE(server.Listen()) << server.ErrorText();
     int received = 0;
-    QObject::connect(&server, &TSiblingServer::messageReceived, [&] { ++received; });
+    QObject::connect(&server, &SiblingServer::messageReceived, [&] { ++received; });
     const QString list = WorkPath("list.txt");
     WriteFile(list, "Game name\n");
-    const std::string good = FrameCopyData(TCopyData{0x00030000, Native(list)});
+    const std::string good = FrameCopyData(CopyDataRecord{0x00030000, Native(list)});
 
     struct Case {
         const char* name;

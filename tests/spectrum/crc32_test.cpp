@@ -1,7 +1,7 @@
 // The standard CRC-32: known check values, data in pieces, and the value gzip
 // itself stores for a file.
 #include "casename.h"
-#include "spectrum/crc32.h"
+#include "engine/crc32.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -62,13 +62,13 @@ TEST(Crc32, PiecesOfAnySizeGiveTheSameValue) {
     const std::uint32_t whole = Crc32(data.data(), static_cast<std::int64_t>(data.size()));
     for (const std::size_t piece :
          {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{8192}, std::size_t{65537}}) {
-        TCrc32 crc;
+        Crc32Accumulator crc;
         for (std::size_t at = 0; at < data.size(); at += piece) {
             crc.Update(data.data() + at, std::min(piece, data.size() - at));
         }
         EXPECT_EQ(crc.Value(), whole) << "pieces of " << piece;
     }
-    TCrc32 crc;
+    Crc32Accumulator crc;
     crc.Update(data.data(), 10);
     crc.Reset();
     crc.Update(data.data(), data.size());

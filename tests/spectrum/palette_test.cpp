@@ -10,13 +10,13 @@ namespace {
 struct TDefaultColour {
     const char* name;
     int index;
-    TColorRef colour;
+    ColorRef colour;
 };
 
 class DefaultPalette : public ::testing::TestWithParam<TDefaultColour> {};
 
 TEST_P(DefaultPalette, HoldsTheColourAtItsIndex) {
-    TPaletteEntries entries{};
+    PaletteEntries entries{};
     FillDefault(entries);
     EXPECT_EQ(entries[std::size_t(GetParam().index)], GetParam().colour);
     // Flashing entries repeat the steady ones.
@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DefaultPalette, InkAndPaperHalvesAreTheSameColours) {
-    TPaletteEntries entries{};
+    PaletteEntries entries{};
     FillDefault(entries);
     for (int base : {0, 16, 32, 48}) {
         for (int colour = 0; colour < 8; ++colour)
@@ -62,7 +62,7 @@ struct TUlaPlusCase {
 class UlaPlus : public ::testing::TestWithParam<TUlaPlusCase> {};
 
 TEST_P(UlaPlus, SpreadsTheBitsOverTheChannels) {
-    const TColorRef colour = ULAplusToColor(GetParam().byte);
+    const ColorRef colour = ULAplusToColor(GetParam().byte);
     EXPECT_EQ(int(colour & 0xFF), GetParam().red);
     EXPECT_EQ(int((colour >> 8) & 0xFF), GetParam().green);
     EXPECT_EQ(int((colour >> 16) & 0xFF), GetParam().blue);
@@ -108,9 +108,9 @@ INSTANTIATE_TEST_SUITE_P(Bytes, Attributes,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ColoursFromText, TakesOnlyTextsOfExactly64Bytes) {
-    TPaletteEntries entries{};
+    PaletteEntries entries{};
     FillDefault(entries);
-    const TPaletteEntries before = entries;
+    const PaletteEntries before = entries;
     EXPECT_FALSE(ColoursFromText(entries, std::string(63, '\xFF')));
     EXPECT_FALSE(ColoursFromText(entries, std::string(65, '\xFF')));
     EXPECT_EQ(entries, before);
@@ -125,7 +125,7 @@ TEST(ColoursFromText, TakesOnlyTextsOfExactly64Bytes) {
 }
 
 TEST(ColourAt, IsBlackOutsideThePalette) {
-    TPaletteEntries entries{};
+    PaletteEntries entries{};
     FillDefault(entries);
     EXPECT_EQ(ColourAt(entries, 64), 0u);
     EXPECT_EQ(ColourAt(entries, -1), 0u);

@@ -46,7 +46,7 @@ struct TColoursCase {
 class MadePictures : public ::testing::TestWithParam<TColoursCase> {};
 
 TEST_P(MadePictures, KeepEveryColour) {
-    TPixelBuffer picture;
+    PixelBuffer picture;
     ASSERT_TRUE(LoadPictureFile((kData + QLatin1String(GetParam().file)).toStdString(), picture));
     ASSERT_EQ(picture.Width, 4);
     ASSERT_EQ(picture.Height, 3);
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, MadePictures,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MadePictures, JpegAndTrueColourBitmap) {
-    TPixelBuffer picture;
+    PixelBuffer picture;
     ASSERT_TRUE(LoadPictureFile((kData + QStringLiteral("flat.jpg")).toStdString(), picture));
     ASSERT_EQ(picture.Width, 40);
     ASSERT_EQ(picture.Height, 24);
@@ -98,7 +98,7 @@ TEST_P(PictureFiles, ShowOnlyRealPicturesOfTheirFormat) {
     if (std::string(GetParam().name) == "TruncatedPng")
         bytes.resize(bytes.size() / 2);
     const std::string path = WriteFile(dir, QLatin1String(GetParam().saveAs), bytes);
-    TPixelBuffer picture(5, 5, Pixel(9, 9, 9));
+    PixelBuffer picture(5, 5, Pixel(9, 9, 9));
     EXPECT_EQ(LoadPictureFile(path, picture), GetParam().shown);
 }
 
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PictureFiles, MissingFileGivesNoPicture) {
-    TPixelBuffer picture;
+    PixelBuffer picture;
     EXPECT_FALSE(LoadPictureFile("/nonexistent/inlay.png", picture));
 }
 
@@ -124,7 +124,7 @@ TEST(PictureFiles, RealInlayScansLoadAtTheirSize) {
     if (scans.isEmpty())
         GTEST_SKIP() << "no real inlay scans here";
     for (const QString& name : scans) {
-        TPixelBuffer picture;
+        PixelBuffer picture;
         ASSERT_TRUE(LoadPictureFile(folder.filePath(name).toStdString(), picture))
             << name.toStdString();
         QImageReader reader(folder.filePath(name));
@@ -145,7 +145,7 @@ TEST(PictureBlocks, ReducedIntoThePresentSizeWithoutNaturalSize) {
     std::string values;
     ASSERT_TRUE(list.BlockValues(0, values));
     EXPECT_EQ(values, "64\001BMP-picture\001BMP");
-    TPixelBuffer target(6, 5);
+    PixelBuffer target(6, 5);
     ASSERT_TRUE(BlockToBitmap(target, list, 0, false));
     EXPECT_EQ(target.Width, 6);
     EXPECT_EQ(target.Height, 5);
@@ -185,7 +185,7 @@ TEST(SevenUp, TwoFramesWithMasksNeed82BytesAndShowTheFirstColourMap) {
     const std::string bytes = SevenUp(0, 8, 2, 2, 16, 8);
     ASSERT_EQ(bytes.size(), 82u);
     QTemporaryDir dir;
-    TPixelBuffer picture;
+    PixelBuffer picture;
     ASSERT_TRUE(LoadPictureFile(WriteFile(dir, QStringLiteral("game.sev"), bytes), picture));
     EXPECT_EQ(picture.Width, 16);
     EXPECT_EQ(picture.Height, 8);
@@ -211,7 +211,7 @@ TEST(SevenUp, TwoFramesWithMasksNeed82BytesAndShowTheFirstColourMap) {
     ASSERT_TRUE(list.BlockValues(0, values));
     EXPECT_EQ(values, "154\00116\0018");
     // The transparency map alone draws black on white.
-    TPixelBuffer mask;
+    PixelBuffer mask;
     ASSERT_TRUE(BlockToBitmap(mask, list, 2, true));
     EXPECT_EQ(mask.At(0, 0), Pixel(255, 255, 255));
     EXPECT_EQ(mask.At(7, 0), Pixel(0, 0, 0));
@@ -233,7 +233,7 @@ TEST_P(SevenUpFiles, AreCheckedBeforeShowing) {
     TSpectrumFile list;
     EXPECT_EQ(ReadSevenUpFile(list, stream), GetParam().result);
     QTemporaryDir dir;
-    TPixelBuffer picture;
+    PixelBuffer picture;
     EXPECT_EQ(LoadPictureFile(WriteFile(dir, QStringLiteral("p.sev"), GetParam().bytes), picture),
               GetParam().shown);
 }
@@ -287,7 +287,7 @@ std::string Qpx(int pixelLines, const std::vector<std::string>& attributeLines,
 
 TEST(Qpx, CellHeightFollowsTheAttributeLines) {
     // 2 attribute lines for 16 pixel lines: cells 8 lines high.
-    TPixelBuffer tall;
+    PixelBuffer tall;
     ASSERT_EQ(ParseQpxText(SplitQpxLines(Qpx(16, {"38 0F", "16 29"})), tall), kQpxOk);
     ASSERT_EQ(tall.Width, 16);
     ASSERT_EQ(tall.Height, 16);
@@ -298,7 +298,7 @@ TEST(Qpx, CellHeightFollowsTheAttributeLines) {
     EXPECT_EQ(tall.At(0, 8), Pixel(0xD0, 0xD0, 0));  // 16: yellow ink
     EXPECT_EQ(tall.At(0, 4), Pixel(0, 0, 0));        // 38: black ink
     // 4 attribute lines: cells 4 lines high, so line 4 takes the second row's attributes.
-    TPixelBuffer shorter;
+    PixelBuffer shorter;
     ASSERT_EQ(ParseQpxText(SplitQpxLines(Qpx(16, {"38 0F", "16 29", "07 00", "3F 3F"})), shorter),
               kQpxOk);
     EXPECT_EQ(shorter.At(0, 4), Pixel(0xD0, 0xD0, 0));
@@ -310,7 +310,7 @@ TEST(Qpx, OwnPaletteReplacesTheDefaultOne) {
     std::string palette;
     for (int i = 0; i < 64; ++i)
         palette += i == 7 ? "1C " : i == 9 ? "e3 " : "00 ";
-    TPixelBuffer picture;
+    PixelBuffer picture;
     ASSERT_EQ(ParseQpxText(SplitQpxLines(Qpx(16, {"0F 0F", "0F 0F"}, palette)), picture), kQpxOk);
     EXPECT_EQ(picture.At(0, 0), Pixel(0xE0, 0, 0));    // ink index 7: 1C
     EXPECT_EQ(picture.At(8, 7), Pixel(0, 0xE0, 0xC0)); // paper index 9: E3
@@ -318,7 +318,7 @@ TEST(Qpx, OwnPaletteReplacesTheDefaultOne) {
 
 TEST(Qpx, LoadsFromAFile) {
     QTemporaryDir dir;
-    TPixelBuffer picture;
+    PixelBuffer picture;
     ASSERT_TRUE(
         LoadPictureFile(WriteFile(dir, QStringLiteral("pic.QPX"), Qpx(8, {"38 0F"})), picture));
     EXPECT_EQ(picture.Width, 16);
@@ -334,7 +334,7 @@ struct TQpxCase {
 class QpxTexts : public ::testing::TestWithParam<TQpxCase> {};
 
 TEST_P(QpxTexts, AreCheckedBeforeShowing) {
-    TPixelBuffer picture(3, 3);
+    PixelBuffer picture(3, 3);
     EXPECT_EQ(ParseQpxText(SplitQpxLines(GetParam().text), picture), GetParam().result);
     if (GetParam().result != kQpxOk) {
         EXPECT_EQ(picture.Width, 3) << "the target stays as it was";
@@ -437,7 +437,7 @@ TEST(DamagedPictures, RandomBytesGiveNoPictureOrAProperOne) {
                 bytes.replace(0, std::min<std::size_t>(4, bytes.size()), std::string("Sev\0", 4));
             if (round % 2 == 0 && std::string(name) == "r.qpx")
                 bytes = "Chromadel image\n\n" + bytes;
-            TPixelBuffer picture;
+            PixelBuffer picture;
             if (LoadPictureFile(WriteFile(dir, QLatin1String(name), bytes), picture)) {
                 EXPECT_GT(picture.Width, 1) << name << " " << round;
                 EXPECT_EQ(picture.Pixels.size(),

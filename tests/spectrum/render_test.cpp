@@ -68,7 +68,7 @@ TEST(RealScreens, RenderAsTheHardwareAddressesThem) {
         const std::string screen = ReadAll(file);
         ASSERT_EQ(screen.size(), std::size_t(kScreenDataSize)) << file.toStdString();
         for (const bool flash : {false, true}) {
-            const TPixelBuffer picture = RenderScreenPicture(screen, 100, false, true, flash);
+            const PixelBuffer picture = RenderScreenPicture(screen, 100, false, true, flash);
             ASSERT_EQ(picture.Width, 256);
             ASSERT_EQ(picture.Height, 192);
             int mismatches = 0;
@@ -82,10 +82,10 @@ TEST(RealScreens, RenderAsTheHardwareAddressesThem) {
 }
 
 TEST(RenderCell, FlashPhaseExchangesInkAndPaperOfFlashingCells) {
-    TPaletteEntries palette{};
+    PaletteEntries palette{};
     FillDefault(palette);
     const std::uint8_t pixels[8] = {0x80, 0, 0, 0, 0, 0, 0, 0};
-    TPixelBuffer target(16, 8);
+    PixelBuffer target(16, 8);
     RenderCell(pixels, 0xC7, 0, 0, 1, palette, false, target);
     RenderCell(pixels, 0xC7, 1, 0, 1, palette, true, target);
     // Steady: bright white ink (index 55) on black paper (index 56).
@@ -100,10 +100,10 @@ TEST(RenderCell, FlashPhaseExchangesInkAndPaperOfFlashingCells) {
 }
 
 TEST(RenderCell, ScalesEachPixelToASquare) {
-    TPaletteEntries palette{};
+    PaletteEntries palette{};
     FillDefault(palette);
     const std::uint8_t pixels[8] = {0x80, 0, 0, 0, 0, 0, 0, 0x01};
-    TPixelBuffer target(48, 48);
+    PixelBuffer target(48, 48);
     RenderCell(pixels, 56, 1, 1, 3, palette, false, target);
     for (int y = 24; y < 27; ++y) {
         for (int x = 24; x < 27; ++x)
@@ -125,7 +125,7 @@ class ScreenZoom : public ::testing::TestWithParam<TZoomCase> {};
 
 TEST_P(ScreenZoom, PaintBoxHasTheZoomedSize) {
     std::string screen = FlashingScreen(0x38);
-    const TPixelBuffer picture = RenderScreenPicture(screen, GetParam().zoom, false, true, false);
+    const PixelBuffer picture = RenderScreenPicture(screen, GetParam().zoom, false, true, false);
     EXPECT_EQ(picture.Width, GetParam().width);
     EXPECT_EQ(picture.Height, GetParam().height);
 }
@@ -140,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScreenZoom, MultiplesOf100DrawCellsAtScaleAndCopyOneToOne) {
     const std::vector<QString> files = RealScreens();
     std::string screen = files.empty() ? FlashingScreen(0x45) : ReadAll(files.front());
-    const TPixelBuffer normal = RenderScreenPicture(screen, 100, false, true, false);
-    const TPixelBuffer doubled = RenderScreenPicture(screen, 200, false, true, false);
+    const PixelBuffer normal = RenderScreenPicture(screen, 100, false, true, false);
+    const PixelBuffer doubled = RenderScreenPicture(screen, 200, false, true, false);
     ASSERT_EQ(doubled.Width, 512);
     for (int y = 0; y < 384; ++y) {
         for (int x = 0; x < 512; ++x)
@@ -152,20 +152,20 @@ TEST(ScreenZoom, MultiplesOf100DrawCellsAtScaleAndCopyOneToOne) {
 TEST(ScreenZoom, BetweenMultiplesStretchesAndBelow100Downscales) {
     const std::vector<QString> files = RealScreens();
     std::string screen = files.empty() ? FlashingScreen(0x45) : ReadAll(files.front());
-    const TPixelBuffer normal = RenderScreenPicture(screen, 100, false, true, false);
+    const PixelBuffer normal = RenderScreenPicture(screen, 100, false, true, false);
 
-    TPixelBuffer stretched(384, 288);
+    PixelBuffer stretched(384, 288);
     StretchCopy(normal, stretched);
     EXPECT_EQ(RenderScreenPicture(screen, 150, false, true, false), stretched);
 
-    TPixelBuffer reduced(76, 57);
+    PixelBuffer reduced(76, 57);
     Downscale(normal, reduced);
     EXPECT_EQ(RenderScreenPicture(screen, 30, false, true, false), reduced);
 }
 
 TEST(ScreenRenderer, GridAndColoursOffReplaceTheAttributes) {
     const std::string screen = FlashingScreen(0xE2); // flashing bright red on green
-    TScreenRenderer renderer;
+    ScreenRenderer renderer;
     renderer.SetScreenData(screen);
     EXPECT_TRUE(renderer.HasFlashingCells());
     EXPECT_EQ(renderer.Bitmap().At(1, 0), Pixel(0, 0xF0, 0));
@@ -186,7 +186,7 @@ TEST(ScreenRenderer, GridAndColoursOffReplaceTheAttributes) {
 }
 
 TEST(ScreenRenderer, BlankScreenIsBlackOnWhite) {
-    TScreenRenderer renderer;
+    ScreenRenderer renderer;
     renderer.ShowBlankScreen();
     EXPECT_EQ(renderer.ScreenData()[6144], 56);
     EXPECT_EQ(renderer.ScreenData()[0], 0);
@@ -198,15 +198,15 @@ TEST(ScreenRenderer, BlankScreenIsBlackOnWhite) {
 TEST(ScreenRenderer, StretchOnDownscalesIntoSmallerBoxesAndStretchesOtherwise) {
     const std::vector<QString> files = RealScreens();
     std::string screen = files.empty() ? FlashingScreen(0x45) : ReadAll(files.front());
-    TScreenRenderer renderer;
+    ScreenRenderer renderer;
     renderer.SetScreenData(screen);
     ASSERT_TRUE(renderer.Stretch());
-    TPixelBuffer scratch;
-    TPixelBuffer expected(200, 150);
+    PixelBuffer scratch;
+    PixelBuffer expected(200, 150);
     Downscale(renderer.Bitmap(), expected);
     EXPECT_EQ(renderer.Compose(200, 150, scratch), expected);
     // Wider than the bitmap but lower: stretched, not reduced.
-    TPixelBuffer wide(300, 100);
+    PixelBuffer wide(300, 100);
     StretchCopy(renderer.Bitmap(), wide);
     EXPECT_EQ(renderer.Compose(300, 100, scratch), wide);
 }
@@ -222,8 +222,8 @@ class WhiteBoxes : public ::testing::TestWithParam<TBoxCase> {};
 
 TEST_P(WhiteBoxes, AverageTo254) {
     const TBoxCase& c = GetParam();
-    const TPixelBuffer source(c.sourceWidth, c.sourceHeight, 0xFFFFFFFFu);
-    TPixelBuffer target(c.targetWidth, c.targetHeight);
+    const PixelBuffer source(c.sourceWidth, c.sourceHeight, 0xFFFFFFFFu);
+    PixelBuffer target(c.targetWidth, c.targetHeight);
     Downscale(source, target);
     for (const std::uint32_t pixel : target.Pixels)
         ASSERT_EQ(pixel, Pixel(254, 254, 254));
@@ -239,12 +239,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WhiteBoxes,
 
 TEST(Downscale, BoxEdgesRoundHalvesToEven) {
     // 5 columns into 2: the edge 2.5 rounds to 2, so the boxes are 2 and 3 wide.
-    TPixelBuffer source(5, 2, kBlack);
+    PixelBuffer source(5, 2, kBlack);
     for (int y = 0; y < 2; ++y) {
         for (int x = 2; x < 5; ++x)
             source.Row(y)[x] = 0xFFFFFFFFu;
     }
-    TPixelBuffer target(2, 1);
+    PixelBuffer target(2, 1);
     Downscale(source, target);
     EXPECT_EQ(target.At(0, 0), kBlack);
     EXPECT_EQ(target.At(1, 0), Pixel(254, 254, 254)); // 6 x 255 x (65525 / 6) >> 16
@@ -252,12 +252,12 @@ TEST(Downscale, BoxEdgesRoundHalvesToEven) {
 
 TEST(Downscale, SharpensInPlaceAndClamps) {
     // 2 x 2 boxes of grey 127 with one box of 160 at (1, 1); target 5 x 4.
-    TPixelBuffer source(10, 8, Pixel(128, 128, 128));
+    PixelBuffer source(10, 8, Pixel(128, 128, 128));
     for (int y = 2; y < 4; ++y) {
         for (int x = 2; x < 4; ++x)
             source.Row(y)[x] = Pixel(161, 161, 161);
     }
-    TPixelBuffer target(5, 4);
+    PixelBuffer target(5, 4);
     Downscale(source, target);
     // Box averages: 128 x 4 x 16381 >> 16 = 127 and 161 x 4 x 16381 >> 16 = 160.
     EXPECT_EQ(target.At(0, 0), Pixel(127, 127, 127));
@@ -272,15 +272,15 @@ TEST(Downscale, SharpensInPlaceAndClamps) {
     EXPECT_EQ(target.At(4, 3), Pixel(127, 127, 127));
 
     // A white spot on black clamps at 255, black on white at 0.
-    TPixelBuffer spot(6, 6, kBlack);
+    PixelBuffer spot(6, 6, kBlack);
     for (int y = 2; y < 4; ++y) {
         for (int x = 2; x < 4; ++x)
             spot.Row(y)[x] = 0xFFFFFFFFu;
     }
-    TPixelBuffer small(3, 3);
+    PixelBuffer small(3, 3);
     Downscale(spot, small);
     EXPECT_EQ(small.At(1, 1), Pixel(255, 255, 255));
-    TPixelBuffer hole(6, 6, 0xFFFFFFFFu);
+    PixelBuffer hole(6, 6, 0xFFFFFFFFu);
     for (int y = 2; y < 4; ++y) {
         for (int x = 2; x < 4; ++x)
             hole.Row(y)[x] = kBlack;
@@ -291,13 +291,13 @@ TEST(Downscale, SharpensInPlaceAndClamps) {
 }
 
 TEST(Downscale, FallsBackToStretchingWhenNotSmaller) {
-    TPixelBuffer source(4, 4, kBlack);
+    PixelBuffer source(4, 4, kBlack);
     source.Row(0)[0] = 0xFFFFFFFFu;
     source.Row(3)[3] = Pixel(1, 2, 3);
     for (const auto& [width, height] :
          {std::pair{8, 2}, std::pair{2, 8}, std::pair{8, 8}, std::pair{4, 4}}) {
-        TPixelBuffer target(width, height);
-        TPixelBuffer stretched(width, height);
+        PixelBuffer target(width, height);
+        PixelBuffer stretched(width, height);
         Downscale(source, target);
         StretchCopy(source, stretched);
         EXPECT_EQ(target, stretched) << width << "x" << height;
@@ -318,7 +318,7 @@ class CharacterBlocks : public ::testing::TestWithParam<TBlocksCase> {};
 
 TEST_P(CharacterBlocks, NeedExactlyTheirBytes) {
     const TBlocksCase& c = GetParam();
-    TPixelBuffer target(3, 3, Pixel(1, 2, 3));
+    PixelBuffer target(3, 3, Pixel(1, 2, 3));
     EXPECT_EQ(
         RenderCharacterBlocks(std::string(c.size, '\x38'), target, c.columns, c.rows, c.monochrome),
         c.accepted);
@@ -326,7 +326,7 @@ TEST_P(CharacterBlocks, NeedExactlyTheirBytes) {
         EXPECT_EQ(target.Width, 8 * c.columns);
         EXPECT_EQ(target.Height, 8 * c.rows);
     } else {
-        EXPECT_EQ(target, TPixelBuffer(3, 3, Pixel(1, 2, 3)));
+        EXPECT_EQ(target, PixelBuffer(3, 3, Pixel(1, 2, 3)));
     }
 }
 
@@ -346,7 +346,7 @@ TEST(CharacterBlocks, DrawCellsRowByRowWithoutFlashing) {
     data[8] = char(0xC0 | (2 << 3) | 1);
     data[9] = char(0x80);
     data[17] = char(56);
-    TPixelBuffer target;
+    PixelBuffer target;
     ASSERT_TRUE(RenderCharacterBlocks(data, target, 2, 1, false));
     EXPECT_EQ(target.At(7, 7), Pixel(0, 0, 0xAC));
     EXPECT_EQ(target.At(8, 0), kBlack);

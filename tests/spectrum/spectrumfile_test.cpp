@@ -8,8 +8,8 @@
 
 namespace {
 
-TBlockData Bytes(std::string_view text) {
-    return TBlockData(text.begin(), text.end());
+BlockBytes Bytes(std::string_view text) {
+    return BlockBytes(text.begin(), text.end());
 }
 
 TEST(SpectrumFile, GroupsFollowTheHighestGroup) {
@@ -55,7 +55,7 @@ TEST(SpectrumFile, RecordHoldsTenFields) {
 
 TEST(SpectrumFile, EmptyBlocksHaveNoChecksumOrLength) {
     TSpectrumFile list;
-    list.AddBlock(kBlockPictureData, {std::string("a"), std::string("PNG")}, false, TBlockData(),
+    list.AddBlock(kBlockPictureData, {std::string("a"), std::string("PNG")}, false, BlockBytes(),
                   0);
     list.AddBlock(kBlockImageFormat, {std::int64_t(1), std::int64_t(2)}, false, std::nullopt, -1);
     EXPECT_EQ(GetField(list.BlockRecord(0), 9, '\0'), "");

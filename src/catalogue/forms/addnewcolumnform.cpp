@@ -70,9 +70,9 @@ bool Taddnewcolumnform::AddNewColumn(const std::string& name, const std::string&
     std::erase(column, '|');
     if (column.empty() || !m_table)
         return false;
-    const std::string columns = UpperCaseAscii("|" + m_table->DatabaseColumns() + "|");
-    if (columns.find(UpperCaseAscii("|" + column + "|")) != std::string::npos) {
-        UserInterface().ShowMessage("Column " + column + " is already in use!");
+    const std::string columns = upperCaseAscii("|" + m_table->DatabaseColumns() + "|");
+    if (columns.find(upperCaseAscii("|" + column + "|")) != std::string::npos) {
+        programUserInterface().ShowMessage("Column " + column + " is already in use!");
         return false;
     }
     m_table->AddColumn(column, type);

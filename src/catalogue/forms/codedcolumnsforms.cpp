@@ -12,16 +12,16 @@
 
 #include <map>
 
-TCodedSelectionForm::TCodedSelectionForm(QWidget* parent, const char* objectName,
-                                         const char* caption, const char* label, int helpContext,
-                                         const std::vector<TCodedItem>& items)
+CodedSelectionForm::CodedSelectionForm(QWidget* parent, const char* objectName, const char* caption,
+                                       const char* label, int helpContext,
+                                       const std::vector<CodedItem>& items)
     : QDialog(parent), m_list(new QListWidget(this)) {
     setObjectName(QString::fromLatin1(objectName));
     setWindowTitle(QString::fromUtf8(caption));
     SetHelpContext(this, helpContext);
     auto* text = new QLabel(QString::fromUtf8(label), this);
     m_list->setObjectName(QStringLiteral("Items"));
-    for (const TCodedItem& item : items) {
+    for (const CodedItem& item : items) {
         auto* row = new QListWidgetItem(QString::fromUtf8(item.text), m_list);
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         row->setCheckState(Qt::Unchecked);
@@ -41,14 +41,14 @@ TCodedSelectionForm::TCodedSelectionForm(QWidget* parent, const char* objectName
     InstallHelpKey(this);
 }
 
-std::vector<bool> TCodedSelectionForm::Ticks() const {
+std::vector<bool> CodedSelectionForm::Ticks() const {
     std::vector<bool> ticks;
     for (int i = 0; i < m_list->count(); ++i)
         ticks.push_back(m_list->item(i)->checkState() == Qt::Checked);
     return ticks;
 }
 
-void TCodedSelectionForm::SetTicks(const std::vector<bool>& ticks) {
+void CodedSelectionForm::SetTicks(const std::vector<bool>& ticks) {
     const QSignalBlocker blocker(m_list);
     for (int i = 0; i < m_list->count(); ++i)
         m_list->item(i)->setCheckState(i < static_cast<int>(ticks.size()) &&
@@ -57,7 +57,7 @@ void TCodedSelectionForm::SetTicks(const std::vector<bool>& ticks) {
                                            : Qt::Unchecked);
 }
 
-bool TCodedSelectionForm::Edit(std::string& text) {
+bool CodedSelectionForm::Edit(std::string& text) {
     SetTicks(TicksFromText(text));
     m_list->setCurrentRow(0);
     if (exec() != QDialog::Accepted)
@@ -69,8 +69,8 @@ bool TCodedSelectionForm::Edit(std::string& text) {
 // ---- Flags -------------------------------------------------------------------
 
 Tflagsform::Tflagsform(QWidget* parent)
-    : TCodedSelectionForm(parent, "flagsform", "Flags selection...",
-                          "Please select flag(s):", kHelpContext, FlagItems()) {
+    : CodedSelectionForm(parent, "flagsform", "Flags selection...",
+                         "Please select flag(s):", kHelpContext, FlagItems()) {
     setWindowFlags(windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint);
     for (int i = 0; i < Items().count(); ++i)
         Items().item(i)->setIcon(
@@ -94,8 +94,8 @@ void Tflagsform::ItemTicked(int item) {
 // ---- Joysticks -----------------------------------------------------------------
 
 Tjoystickform::Tjoystickform(QWidget* parent)
-    : TCodedSelectionForm(parent, "joystickform", "Joystick selection...",
-                          "Please select joystick(s):", kHelpContext, JoystickItems()) {
+    : CodedSelectionForm(parent, "joystickform", "Joystick selection...",
+                         "Please select joystick(s):", kHelpContext, JoystickItems()) {
     for (int i = 0; i < Items().count(); ++i)
         Items().item(i)->setIcon(
             JoystickIcon(JoystickIconIndex(JoystickItems()[static_cast<std::size_t>(i)].letter)));
@@ -112,8 +112,8 @@ std::string Tjoystickform::TextFromTicks(const std::vector<bool>& ticks) const {
 // ---- Problems --------------------------------------------------------------------
 
 Tproblemform::Tproblemform(QWidget* parent)
-    : TCodedSelectionForm(parent, "problemform", "Problem selection...",
-                          "Please select problem(s):", kHelpContext, ProblemItems()) {
+    : CodedSelectionForm(parent, "problemform", "Problem selection...",
+                         "Please select problem(s):", kHelpContext, ProblemItems()) {
     resize(360, 480);
 }
 

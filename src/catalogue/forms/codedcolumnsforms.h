@@ -12,7 +12,7 @@
 class QListWidget;
 class QListWidgetItem;
 
-class TCodedSelectionForm : public QDialog {
+class CodedSelectionForm : public QDialog {
     Q_OBJECT
 public:
     QListWidget& Items() const { return *m_list; }
@@ -24,8 +24,8 @@ public:
     void SetTicks(const std::vector<bool>& ticks);
 
 protected:
-    TCodedSelectionForm(QWidget* parent, const char* objectName, const char* caption,
-                        const char* label, int helpContext, const std::vector<TCodedItem>& items);
+    CodedSelectionForm(QWidget* parent, const char* objectName, const char* caption,
+                       const char* label, int helpContext, const std::vector<CodedItem>& items);
     virtual std::vector<bool> TicksFromText(const std::string& text) const = 0;
     virtual std::string TextFromTicks(const std::vector<bool>& ticks) const = 0;
     virtual void ItemTicked(int) {}
@@ -34,7 +34,7 @@ private:
     QListWidget* m_list;
 };
 
-class Tflagsform final : public TCodedSelectionForm {
+class Tflagsform final : public CodedSelectionForm {
     Q_OBJECT
 public:
     static constexpr int kHelpContext = 4050;
@@ -46,7 +46,7 @@ protected:
     void ItemTicked(int item) override;
 };
 
-class Tjoystickform final : public TCodedSelectionForm {
+class Tjoystickform final : public CodedSelectionForm {
     Q_OBJECT
 public:
     static constexpr int kHelpContext = 4060;
@@ -57,7 +57,7 @@ protected:
     std::string TextFromTicks(const std::vector<bool>& ticks) const override;
 };
 
-class Tproblemform final : public TCodedSelectionForm {
+class Tproblemform final : public CodedSelectionForm {
     Q_OBJECT
 public:
     static constexpr int kHelpContext = 4070;

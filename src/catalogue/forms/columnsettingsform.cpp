@@ -35,7 +35,7 @@ std::string EntryText(const std::string& name, const std::string& type) {
 // The entry's bytes travel with it, so that a name that is not UTF-8 comes
 // back unchanged.
 QListWidgetItem* NewEntry(QListWidget* list, const std::string& text) {
-    auto* item = new QListWidgetItem(ToDisplayString(text), list);
+    auto* item = new QListWidgetItem(displayString(text), list);
     item->setData(Qt::UserRole, QByteArray::fromStdString(text));
     return item;
 }
@@ -163,7 +163,8 @@ void Tcolumnsettingsform::StandardEntryChanged(QListWidgetItem* item) {
 }
 
 bool Tcolumnsettingsform::DeleteColumnAsked(const std::string& name) {
-    if (!m_table->IsColumnEmpty(name) && UserInterface().Ask(kEraseWarning, false) != TAnswer::Yes)
+    if (!m_table->IsColumnEmpty(name) &&
+        programUserInterface().Ask(kEraseWarning, false) != Answer::Yes)
         return false;
     m_table->DeleteColumn(name);
     return true;

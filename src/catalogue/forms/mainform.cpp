@@ -53,14 +53,14 @@ constexpr int kColumnSettingsHelp = 4000;
 const char* const kDatabaseFilter = "Prismel databases (*.ldb)";
 
 QString Text(std::string_view bytes) {
-    return ToDisplayString(bytes);
+    return displayString(bytes);
 }
 
 // Four short diagonal stripes in red, yellow, green and cyan, drawn at the
 // right end of the menu bar (the window manager owns the caption bar here).
-class TCaptionStripes final : public QWidget {
+class CaptionStripes final : public QWidget {
 public:
-    explicit TCaptionStripes(QWidget* parent) : QWidget(parent) { setFixedSize(44, 18); }
+    explicit CaptionStripes(QWidget* parent) : QWidget(parent) { setFixedSize(44, 18); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -96,14 +96,14 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("pages"));
-    m_gamesView = new TDatabaseGridView(m_catalogue.DetectionTable(), m_pages);
+    m_gamesView = new DatabaseGridView(m_catalogue.DetectionTable(), m_pages);
     m_gamesView->setObjectName(QStringLiteral("DetectionTable"));
     // Files and folders dropped on the games are scanned into the catalogue.
-    new TScanDropFilter(m_gamesView->viewport(), [this](const std::vector<std::string>& paths) {
-        const TMergeResult result = ScanIntoCatalogue(this, m_document, *m_progressForm, paths);
+    new ScanDropFilter(m_gamesView->viewport(), [this](const std::vector<std::string>& paths) {
+        const MergeResult result = ScanIntoCatalogue(this, m_document, *m_progressForm, paths);
         statusBar()->showMessage(QString::fromStdString(MergeSummary(result)));
     });
-    m_directoriesView = new TDatabaseGridView(m_catalogue.DirectoriesTable(), m_pages);
+    m_directoriesView = new DatabaseGridView(m_catalogue.DirectoriesTable(), m_pages);
     m_directoriesView->setObjectName(QStringLiteral("DirectoriesTable"));
     m_directoriesView->SetColumnMoving(false);
     CreateLinePages();
@@ -122,36 +122,36 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
         PaintFileCell(painter, option, FolderIcon(), text);
         return false;
     };
-    connect(m_gamesView, &TDatabaseGridView::cellButtonClicked, this,
+    connect(m_gamesView, &DatabaseGridView::cellButtonClicked, this,
             [this](int col, int row) { ChooseGamesCellFile(col, row); });
-    connect(m_directoriesView, &TDatabaseGridView::cellButtonClicked, this,
+    connect(m_directoriesView, &DatabaseGridView::cellButtonClicked, this,
             [this](int, int row) { ChooseDirectory(row); });
 
     // The configurable actions on the games table.
     connect(m_gamesView, &QAbstractItemView::doubleClicked, this, [this] {
-        GamesLineAction(int(TActionStyle::DoubleClick), m_settings.MouseDoubleClick);
+        GamesLineAction(int(ActionStyle::DoubleClick), m_settings.MouseDoubleClick);
     });
     connect(m_gamesView, &QAbstractItemView::clicked, this,
-            [this] { GamesLineAction(int(TActionStyle::Click), m_settings.MouseClick); });
-    connect(m_gamesView, &TDatabaseGridView::lineKeyPressed, this, [this](int key) {
+            [this] { GamesLineAction(int(ActionStyle::Click), m_settings.MouseClick); });
+    connect(m_gamesView, &DatabaseGridView::lineKeyPressed, this, [this](int key) {
         if (key == Qt::Key_Return)
-            GamesLineAction(int(TActionStyle::DoubleClick), m_settings.PressingENTER);
+            GamesLineAction(int(ActionStyle::DoubleClick), m_settings.PressingENTER);
         else
-            GamesLineAction(int(TActionStyle::Key), key == Qt::Key_F3   ? m_settings.PressingF3
-                                                    : key == Qt::Key_F4 ? m_settings.PressingF4
-                                                                        : m_settings.PressingF5);
+            GamesLineAction(int(ActionStyle::Key), key == Qt::Key_F3   ? m_settings.PressingF3
+                                                   : key == Qt::Key_F4 ? m_settings.PressingF4
+                                                                       : m_settings.PressingF5);
     });
-    connect(&m_gamesView->GridModel(), &TDatabaseGridModel::currentCellChanged, this,
+    connect(&m_gamesView->GridModel(), &DatabaseGridModel::currentCellChanged, this,
             [this, lastRow = 0](int, int row) mutable {
                 if (row != lastRow && lastRow != 0)
-                    GamesLineAction(int(TActionStyle::Click), m_settings.MovingCursor);
+                    GamesLineAction(int(ActionStyle::Click), m_settings.MovingCursor);
                 lastRow = row;
             });
 
     // Sibling programs hand over text files for import.
-    m_siblingServer = new TSiblingServer(kSiblingShelvio, this);
+    m_siblingServer = new SiblingServer(kSiblingShelvio, this);
     m_siblingServer->Listen();
-    connect(m_siblingServer, &TSiblingServer::importRequested, this, [this] {
+    connect(m_siblingServer, &SiblingServer::importRequested, this, [this] {
         m_pendingImport = m_siblingServer->TakePendingImport();
         statusBar()->showMessage(QStringLiteral("File to import: ") +
                                  QString::fromStdString(m_pendingImport));
@@ -173,13 +173,13 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     }
     connect(m_pages, &QTabWidget::currentChanged, this, &Tmainform::UpdateStatus);
 
-    m_contextHelp = new TContextHelpMode(this);
+    m_contextHelp = new ContextHelpMode(this);
 
     // The options dialog holds the action settings, the display settings and the applications page.
     m_optionsDialog = new Toptionsform(m_document.Associations(), this);
     InstallHelpKey(m_optionsDialog);
     m_executionOptions = &m_optionsDialog->ExecutionOptions();
-    m_detailDocks = new TDetailDocks(*this, m_catalogue.DetectionTable(), m_gamesView->GridModel());
+    m_detailDocks = new DetailDocks(*this, m_catalogue.DetectionTable(), m_gamesView->GridModel());
 
     CreateLineActions();
     CreateActions();
@@ -209,7 +209,7 @@ Tmainform::~Tmainform() {
     m_pages = nullptr;
 }
 
-TDatabaseGridView& Tmainform::ActiveTable() const {
+DatabaseGridView& Tmainform::ActiveTable() const {
     return m_pages->currentIndex() == 0 ? *m_gamesView : *m_directoriesView;
 }
 
@@ -271,8 +271,8 @@ void Tmainform::CreateActions() {
     HelpContextAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
     HelpContextAction->setCheckable(true);
     HelpContextAction->setIcon(ThemeIcon("help-whatsthis", QStyle::SP_TitleBarContextHelpButton));
-    connect(HelpContextAction, &QAction::toggled, m_contextHelp, &TContextHelpMode::SetEnabled);
-    connect(m_contextHelp, &TContextHelpMode::enabledChanged, HelpContextAction,
+    connect(HelpContextAction, &QAction::toggled, m_contextHelp, &ContextHelpMode::SetEnabled);
+    connect(m_contextHelp, &ContextHelpMode::enabledChanged, HelpContextAction,
             &QAction::setChecked);
     AboutAction =
         make("AboutAction", "&About Shelvio ...", "Shows the program's version", kMainWindowHelp);
@@ -318,7 +318,7 @@ void Tmainform::CreateActions() {
             dialog.selectFile(QString::fromStdString(CurrentDatabaseFile()));
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
-    ChooseGameFileName = [this](const TOpenDialogSetup& setup) {
+    ChooseGameFileName = [this](const OpenDialogSetup& setup) {
         QFileDialog dialog(this, QStringLiteral("Open"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         QStringList filters;
@@ -330,7 +330,7 @@ void Tmainform::CreateActions() {
         dialog.selectFile(Text(setup.fileName));
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
-    ChooseArchiveMember = [this](const std::string& archive, const TStringList& lines) {
+    ChooseArchiveMember = [this](const std::string& archive, const StringList& lines) {
         TOpenZipFileForm form(this);
         return form.Choose(archive, lines);
     };
@@ -352,7 +352,7 @@ void Tmainform::CreateMenus() {
     auto* spacer = new QWidget(m_menuToolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_menuToolbar->addWidget(spacer);
-    m_menuToolbar->addWidget(new TCaptionStripes(m_menuToolbar));
+    m_menuToolbar->addWidget(new CaptionStripes(m_menuToolbar));
     addToolBar(Qt::TopToolBarArea, m_menuToolbar);
     addToolBarBreak();
 
@@ -376,7 +376,7 @@ void Tmainform::CreateMenus() {
     importFolder->setStatusTip(
         QStringLiteral("Adds every Spectrum file of a folder; a second scan updates the lines"));
     connect(importFolder, &QAction::triggered, this, [this] {
-        TMergeResult result;
+        MergeResult result;
         if (ImportFolder(this, m_document, *m_progressForm, result))
             statusBar()->showMessage(QString::fromStdString(MergeSummary(result)));
     });
@@ -480,7 +480,7 @@ void Tmainform::FirstActivation() {
         ApplySettings();
     std::string file;
     GetParameter("", file);
-    file = TrimBlanks(file);
+    file = trimBlanks(file);
     if (!file.empty())
         OpenDatabase(file);
 }
@@ -492,16 +492,16 @@ void Tmainform::ApplySettings() {
     if (m_settings.DatabaseFontSize > 0)
         font.setPointSize(m_settings.DatabaseFontSize);
     const int rowHeight = QFontMetrics(font).height() + 11;
-    for (TDatabaseGridView* view : {m_gamesView, m_directoriesView}) {
+    for (DatabaseGridView* view : {m_gamesView, m_directoriesView}) {
         view->setFont(font);
         view->Table().SetDefaultRowHeight(rowHeight);
-        view->Table().SetMarkedColor(static_cast<TColor>(m_settings.MarkedLineColor));
+        view->Table().SetMarkedColor(static_cast<Color>(m_settings.MarkedLineColor));
         view->ApplyLayout();
     }
     if (m_settings.MainWindowPositionRead) {
         // Only the values read before the first missing one apply; the others
         // keep the window's own (a state without a position stays where it is).
-        const TWindowPosition& p = m_settings.MainWindow;
+        const WindowPosition& p = m_settings.MainWindow;
         const int read = m_settings.MainWindowValuesRead;
         if (read >= 2)
             move(p.Left, read >= 3 ? p.Top : y());
@@ -542,12 +542,12 @@ void Tmainform::NewDatabase() {
 bool Tmainform::QuerySaveChanges() {
     if (!m_catalogue.HasChanged())
         return true;
-    switch (UserInterface().Ask("Current database not saved. Save it now?", true)) {
-    case TAnswer::Yes:
+    switch (programUserInterface().Ask("Current database not saved. Save it now?", true)) {
+    case Answer::Yes:
         return SaveDatabase();
-    case TAnswer::No:
+    case Answer::No:
         return true;
-    case TAnswer::Cancel:
+    case Answer::Cancel:
         break;
     }
     return false;
@@ -557,15 +557,15 @@ bool Tmainform::OpenDatabase(const std::string& file) {
     if (!QuerySaveChanges())
         return false;
     if (!QFileInfo::exists(QString::fromStdString(file))) {
-        UserInterface().ShowDetailedMessage("The file does not exist!",
-                                            "File: " + file + "\nReason: no such file");
+        programUserInterface().ShowDetailedMessage("The file does not exist!",
+                                                   "File: " + file + "\nReason: no such file");
         return false;
     }
     std::string error;
     if (!m_document.Open(file, error)) {
         statusBar()->showMessage(QString::fromStdString(file + ": " + error));
-        UserInterface().ShowDetailedMessage("File loading error!",
-                                            "File: " + file + "\nReason: " + error);
+        programUserInterface().ShowDetailedMessage("File loading error!",
+                                                   "File: " + file + "\nReason: " + error);
         return false;
     }
     m_settings.RecentFiles.Add(file);
@@ -578,7 +578,7 @@ bool Tmainform::WriteDatabase(const std::string& file) {
     std::string error;
     if (!m_document.SaveAs(file, error)) {
         statusBar()->showMessage(QString::fromStdString(file + ": " + error));
-        UserInterface().ShowMessage("File saving error!");
+        programUserInterface().ShowMessage("File saving error!");
         return false;
     }
     m_settings.RecentFiles.Add(file);
@@ -645,8 +645,8 @@ void Tmainform::BuildRecentFilesMenu() {
             if (QFileInfo::exists(QString::fromStdString(file)))
                 OpenDatabase(file);
             else
-                UserInterface().ShowDetailedMessage("The file does not exist!",
-                                                    "File: " + file + "\nReason: no such file");
+                programUserInterface().ShowDetailedMessage(
+                    "The file does not exist!", "File: " + file + "\nReason: no such file");
         });
     }
     m_recentMenu->addSeparator();
@@ -712,7 +712,7 @@ void Tmainform::GamesLineAction(int style, int choice) {
     if (choice <= 0 || games.IsTableEmpty())
         return;
     std::string report;
-    DispatchLineAction(static_cast<TActionStyle>(style), choice, games, games.Row(),
+    DispatchLineAction(static_cast<ActionStyle>(style), choice, games, games.Row(),
                        m_executionOptions->Associations(), &report);
     UpdateStatus();
     if (!report.empty())
@@ -756,8 +756,8 @@ void Tmainform::ChooseGameFile(int row) {
     // All Spectrum formats and all files, the line's own format chosen.
     const std::uint16_t flags =
         kFilterAllSupported | kCategoryArchive | kCategorySpectrum | kFilterAllFiles;
-    const TOpenDialogSetup setup =
-        PrepareOpenDialog(current, FormatIndexOf(current), flags, TFormatSet());
+    const OpenDialogSetup setup =
+        PrepareOpenDialog(current, FormatIndexOf(current), flags, FormatSet());
     const QString path = ChooseGameFileName(setup);
     if (path.isEmpty())
         return;
@@ -773,7 +773,7 @@ void Tmainform::ChooseGameFile(int row) {
     if (IsReadableArchive(name)) {
         const std::string member =
             ChooseMember(chosen.absoluteFilePath().toStdString(),
-                         MaskList(TFormatSet(), kCategorySpectrum), ChooseArchiveMember);
+                         MaskList(FormatSet(), kCategorySpectrum), ChooseArchiveMember);
         if (member.empty())
             return;
         fileName = member;
@@ -804,12 +804,12 @@ void Tmainform::ChooseDirectory(int row) {
 void Tmainform::ChooseGamesCellFile(int col, int row) {
     TDatabaseGrid& table = m_catalogue.DetectionTable();
     const std::string& column = table.ColumnName(col);
-    if (SameTextAscii(column, "File name") || SameTextAscii(column, "Archive")) {
+    if (sameTextAscii(column, "File name") || sameTextAscii(column, "Archive")) {
         ChooseGameFile(row);
         return;
     }
-    if (SameTextAscii(column, "Flags") || SameTextAscii(column, "Joysticks") ||
-        SameTextAscii(column, "Coded problems")) {
+    if (sameTextAscii(column, "Flags") || sameTextAscii(column, "Joysticks") ||
+        sameTextAscii(column, "Coded problems")) {
         EditCodedCell(col, row);
         return;
     }
@@ -818,7 +818,7 @@ void Tmainform::ChooseGamesCellFile(int col, int row) {
     static const char* const detailColumns[] = {"Inlay card", "Extra screen", "Pokes",
                                                 "Extra info"};
     if (std::none_of(std::begin(detailColumns), std::end(detailColumns),
-                     [&](const char* name) { return SameTextAscii(table.ColumnName(col), name); }))
+                     [&](const char* name) { return sameTextAscii(table.ColumnName(col), name); }))
         return;
     const QString current = Text(table.Cell(col, row));
     const QString file = QFileDialog::getOpenFileName(this, Text(table.ColumnName(col)), current);

@@ -17,15 +17,15 @@ class QLabel;
 class QMenu;
 class QTabWidget;
 class QToolBar;
-class TContextHelpMode;
-class TDetailDocks;
+class ContextHelpMode;
+class DetailDocks;
 class Toptionsform;
 class TExecutionOptionsForm;
-class TSiblingServer;
+class SiblingServer;
 class QDialog;
-class TDatabaseGridView;
+class DatabaseGridView;
 class Tcolumnsettingsform;
-class TSearchRow;
+class SearchRow;
 class TProgressbarForm;
 class Tflagsform;
 class Tjoystickform;
@@ -38,22 +38,22 @@ public:
     explicit Tmainform(QWidget* parent = nullptr);
     ~Tmainform() override;
 
-    TCatalogue& Catalogue() { return m_catalogue; }
-    TCatalogueDocument& Document() { return m_document; }
-    TDatabaseGridView& DetectionTable() const { return *m_gamesView; }
-    TDatabaseGridView& DirectoriesTable() const { return *m_directoriesView; }
+    Catalogue& catalogue() { return m_catalogue; }
+    CatalogueDocument& Document() { return m_document; }
+    DatabaseGridView& DetectionTable() const { return *m_gamesView; }
+    DatabaseGridView& DirectoriesTable() const { return *m_directoriesView; }
     // The table of the page shown.
-    TDatabaseGridView& ActiveTable() const;
+    DatabaseGridView& ActiveTable() const;
     const std::string& CurrentDatabaseFile() const { return m_document.FileName(); }
-    const TMainSettings& Settings() const { return m_settings; }
-    TRecentFiles& RecentFiles() { return m_settings.RecentFiles; }
+    const MainSettings& Settings() const { return m_settings; }
+    RecentFileList& RecentFiles() { return m_settings.RecentFiles; }
 
     // Asks for a file name to save as; empty when cancelled. Tests replace it.
     std::function<QString()> ChooseSaveFileName;
     // Asks for a game's file with the dialog set up for it; empty when cancelled.
-    std::function<QString(const TOpenDialogSetup&)> ChooseGameFileName;
+    std::function<QString(const OpenDialogSetup&)> ChooseGameFileName;
     // Asks for a member of an archive (the member-choice dialog).
-    TMemberChooser ChooseArchiveMember;
+    MemberChooser ChooseArchiveMember;
     // Asks for a catalogue to open; empty when cancelled. Tests replace it.
     std::function<QString()> ChooseOpenFileName;
 
@@ -78,7 +78,7 @@ public:
     const std::string& PendingImport() const { return m_pendingImport; }
     TExecutionOptionsForm& ExecutionOptions() const { return *m_executionOptions; }
     // The inlay card, extra screen and extra info tool windows.
-    TDetailDocks& DetailDocks() const { return *m_detailDocks; }
+    DetailDocks& detailDocks() const { return *m_detailDocks; }
     Toptionsform& OptionsForm() const { return *m_optionsDialog; }
     // The database import wizard (made at its first use, then kept), and its
     // run for source 1 (S.G.D.), 2 (SpecBase) or 3 (Warajevo).
@@ -86,14 +86,14 @@ public:
     void RunDatabaseImport(int source);
 
     // ---- Lines: adding, deleting, locking, marking, searching (mainformlines.cpp)
-    TSearchRow& DetectionSearchGrid() const { return *m_gamesSearch; }
-    TSearchRow& DirectoriesSearchGrid() const { return *m_directoriesSearch; }
-    TSearchRow& ActiveSearchRow() const;
+    SearchRow& DetectionSearchGrid() const { return *m_gamesSearch; }
+    SearchRow& DirectoriesSearchGrid() const { return *m_directoriesSearch; }
+    SearchRow& ActiveSearchRow() const;
     TProgressbarForm& ProgressbarForm() const { return *m_progressForm; }
     Tflagsform& FlagsForm() const { return *m_flagsForm; }
     Tjoystickform& JoystickForm() const { return *m_joystickForm; }
     Tproblemform& ProblemForm() const { return *m_problemForm; }
-    const TLineMarking& Marking() const { return m_marking; }
+    const LineMarking& Marking() const { return m_marking; }
     // The search command: marks the lines matching the active search row.
     void SearchValues();
     // Opens the selection dialog of a coded column's cell and writes the result.
@@ -131,7 +131,7 @@ private:
     void CreateLinePages();
     void CreateLineActions();
     void CreateLineMenus(QMenu* database, QMenu* view);
-    void ConnectLineEvents(TDatabaseGridView* view);
+    void ConnectLineEvents(DatabaseGridView* view);
     void ApplyMarkedOnlyFilter();
     bool PaintCodedCell(QPainter* painter, const class QStyleOptionViewItem& option,
                         const QString& column, int row);
@@ -150,15 +150,15 @@ private:
     void ChooseGameFile(int row);
     void GamesLineAction(int style, int choice);
 
-    TCatalogueDocument m_document;
-    TCatalogue& m_catalogue = m_document.Catalogue();
-    TMainSettings m_settings;
+    CatalogueDocument m_document;
+    Catalogue& m_catalogue = m_document.catalogue();
+    MainSettings m_settings;
     bool m_firstActivation = true;
     bool m_settingsSaved = false;
 
     QTabWidget* m_pages = nullptr;
-    TDatabaseGridView* m_gamesView = nullptr;
-    TDatabaseGridView* m_directoriesView = nullptr;
+    DatabaseGridView* m_gamesView = nullptr;
+    DatabaseGridView* m_directoriesView = nullptr;
     QLabel* m_status = nullptr;
     QLabel* m_fileLabel = nullptr;
     QToolBar* m_menuToolbar = nullptr;
@@ -167,21 +167,21 @@ private:
     QMenu* m_recentMenu = nullptr;
     QMenu* m_toolbarsMenu = nullptr;
     Tcolumnsettingsform* m_columnSettings = nullptr;
-    TContextHelpMode* m_contextHelp = nullptr;
+    ContextHelpMode* m_contextHelp = nullptr;
     Toptionsform* m_optionsDialog = nullptr;
-    TDetailDocks* m_detailDocks = nullptr;
+    DetailDocks* m_detailDocks = nullptr;
     TExecutionOptionsForm* m_executionOptions = nullptr;
-    TSiblingServer* m_siblingServer = nullptr;
+    SiblingServer* m_siblingServer = nullptr;
     std::string m_pendingImport;
-    TSearchRow* m_gamesSearch = nullptr;
-    TSearchRow* m_directoriesSearch = nullptr;
+    SearchRow* m_gamesSearch = nullptr;
+    SearchRow* m_directoriesSearch = nullptr;
     TProgressbarForm* m_progressForm = nullptr;
     Tflagsform* m_flagsForm = nullptr;
     Tjoystickform* m_joystickForm = nullptr;
     Tproblemform* m_problemForm = nullptr;
     TDatabaseimportform* m_databaseImport = nullptr;
     QMenu* m_lineMenu = nullptr;
-    TLineMarking m_marking;
+    LineMarking m_marking;
 
     QAction* FileNewAction = nullptr;
     QAction* FileOpenAction = nullptr;

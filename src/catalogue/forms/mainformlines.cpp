@@ -33,30 +33,30 @@ namespace {
 constexpr int kLinesHelp = 11;
 constexpr int kSearchHelp = 11;
 
-TMarkKey MarkKey(int key) {
+MarkKey markKey(int key) {
     switch (key) {
     case Qt::Key_Shift:
-        return TMarkKey::Shift;
+        return MarkKey::Shift;
     case Qt::Key_Control:
-        return TMarkKey::Control;
+        return MarkKey::Control;
     case Qt::Key_Up:
-        return TMarkKey::Up;
+        return MarkKey::Up;
     case Qt::Key_Down:
-        return TMarkKey::Down;
+        return MarkKey::Down;
     case Qt::Key_PageUp:
-        return TMarkKey::PageUp;
+        return MarkKey::PageUp;
     case Qt::Key_PageDown:
-        return TMarkKey::PageDown;
+        return MarkKey::PageDown;
     case Qt::Key_Home:
-        return TMarkKey::Home;
+        return MarkKey::Home;
     case Qt::Key_End:
-        return TMarkKey::End;
+        return MarkKey::End;
     default:
-        return TMarkKey::Other;
+        return MarkKey::Other;
     }
 }
 
-QWidget* PageWithSearchRow(QWidget* parent, TDatabaseGridView* view, TSearchRow* row) {
+QWidget* PageWithSearchRow(QWidget* parent, DatabaseGridView* view, SearchRow* row) {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -69,9 +69,9 @@ QWidget* PageWithSearchRow(QWidget* parent, TDatabaseGridView* view, TSearchRow*
 } // namespace
 
 void Tmainform::CreateLinePages() {
-    m_gamesSearch = new TSearchRow(*m_gamesView, m_pages);
+    m_gamesSearch = new SearchRow(*m_gamesView, m_pages);
     m_gamesSearch->setObjectName(QStringLiteral("DetectionSearchGrid"));
-    m_directoriesSearch = new TSearchRow(*m_directoriesView, m_pages);
+    m_directoriesSearch = new SearchRow(*m_directoriesView, m_pages);
     m_directoriesSearch->setObjectName(QStringLiteral("DirectoriesSearchGrid"));
     m_pages->addTab(PageWithSearchRow(m_pages, m_gamesView, m_gamesSearch),
                     QStringLiteral("Detected games"));
@@ -84,7 +84,7 @@ void Tmainform::CreateLinePages() {
     m_joystickForm = new Tjoystickform(this);
     m_problemForm = new Tproblemform(this);
 
-    for (TDatabaseGridView* view : {m_gamesView, m_directoriesView}) {
+    for (DatabaseGridView* view : {m_gamesView, m_directoriesView}) {
         // The marks are the lines' selection; the view's own selection is the current cell.
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->SetHeaderSorting(true);
@@ -94,42 +94,42 @@ void Tmainform::CreateLinePages() {
     m_gamesView->OwnerDrawnToolTip = [this](int col, int row) {
         TDatabaseGrid& games = m_catalogue.DetectionTable();
         const std::string& column = games.ColumnName(col);
-        if (SameTextAscii(column, "Flags"))
-            return ToDisplayString(
+        if (sameTextAscii(column, "Flags"))
+            return displayString(
                 CodedCellDescription(FlagItems(), std::string(games.Cell(col, row))));
-        if (SameTextAscii(column, "Joysticks"))
-            return ToDisplayString(
+        if (sameTextAscii(column, "Joysticks"))
+            return displayString(
                 CodedCellDescription(JoystickItems(), std::string(games.Cell(col, row))));
-        return ToDisplayString(games.DisplayText(col, row));
+        return displayString(games.DisplayText(col, row));
     };
     m_directoriesView->OwnerDrawnToolTip = [this](int col, int row) {
-        return ToDisplayString(m_catalogue.DirectoriesTable().Cell(col, row));
+        return displayString(m_catalogue.DirectoriesTable().Cell(col, row));
     };
-    for (TSearchRow* row : {m_gamesSearch, m_directoriesSearch})
-        connect(row, &TSearchRow::searchRequested, this, &Tmainform::SearchValues);
+    for (SearchRow* row : {m_gamesSearch, m_directoriesSearch})
+        connect(row, &SearchRow::searchRequested, this, &Tmainform::SearchValues);
 }
 
-void Tmainform::ConnectLineEvents(TDatabaseGridView* view) {
+void Tmainform::ConnectLineEvents(DatabaseGridView* view) {
     TDatabaseGrid& table = view->Table();
-    connect(view, &TDatabaseGridView::linePressed, this,
+    connect(view, &DatabaseGridView::linePressed, this,
             [this, &table](int row, Qt::KeyboardModifiers modifiers) {
                 m_marking.MousePress(table, row, modifiers & Qt::ShiftModifier,
                                      modifiers & Qt::ControlModifier);
             });
-    connect(view, &TDatabaseGridView::lineReleased, this,
+    connect(view, &DatabaseGridView::lineReleased, this,
             [this, &table] { m_marking.MouseRelease(table); });
-    connect(view, &TDatabaseGridView::markKeyDown, this,
+    connect(view, &DatabaseGridView::markKeyDown, this,
             [this, &table](int key, Qt::KeyboardModifiers modifiers) {
-                m_marking.KeyDown(table, MarkKey(key), modifiers & Qt::ShiftModifier,
+                m_marking.KeyDown(table, markKey(key), modifiers & Qt::ShiftModifier,
                                   modifiers & Qt::ControlModifier);
             });
-    connect(view, &TDatabaseGridView::markKeyUp, this,
+    connect(view, &DatabaseGridView::markKeyUp, this,
             [this, &table](int key, Qt::KeyboardModifiers modifiers) {
                 // The action for "moving cursor" runs when the current line changes.
-                m_marking.KeyUp(table, MarkKey(key), modifiers & Qt::ShiftModifier,
+                m_marking.KeyUp(table, markKey(key), modifiers & Qt::ShiftModifier,
                                 modifiers & Qt::ControlModifier);
             });
-    connect(view, &TDatabaseGridView::headerSortRequested, this,
+    connect(view, &DatabaseGridView::headerSortRequested, this,
             [view](int col, Qt::SortOrder order) {
                 TDatabaseGrid& sorted = view->Table();
                 sorted.SelectCell(col, sorted.Row());
@@ -142,10 +142,10 @@ void Tmainform::ConnectLineEvents(TDatabaseGridView* view) {
         UpdateLineActions();
         m_lineMenu->exec(view->viewport()->mapToGlobal(position));
     });
-    connect(&view->GridModel(), &TDatabaseGridModel::currentCellChanged, this,
+    connect(&view->GridModel(), &DatabaseGridModel::currentCellChanged, this,
             [this] { UpdateLineActions(); });
     // Sorting and deleting reset the view, which shows every line again.
-    connect(&view->GridModel(), &TDatabaseGridModel::structureChanged, this, [this] {
+    connect(&view->GridModel(), &DatabaseGridModel::structureChanged, this, [this] {
         if (ShowMarkedOnlyAction && ShowMarkedOnlyAction->isChecked())
             ApplyMarkedOnlyFilter();
     });
@@ -182,7 +182,7 @@ void Tmainform::CreateLineActions() {
     DeleteLineAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
     DeleteLineAction->setIcon(QIcon::fromTheme(QStringLiteral("list-remove")));
     connect(DeleteLineAction, &QAction::triggered, this, [this] {
-        DeleteLines(ActiveTable().Table(), UserInterface());
+        DeleteLines(ActiveTable().Table(), programUserInterface());
         ApplyMarkedOnlyFilter();
     });
     make(LockAction, "LockAction", "&Lock line",
@@ -222,7 +222,7 @@ void Tmainform::CreateLineActions() {
          "marks the folders that games refer to", kLinesHelp);
     connect(MarkUsageAction, &QAction::triggered, this, [this] {
         MarkReferenced(m_catalogue.DirectoriesTable(), m_catalogue.DetectionTable(), "Directory",
-                       Progress());
+                       programProgress());
         ApplyMarkedOnlyFilter();
     });
 
@@ -318,12 +318,12 @@ void Tmainform::CreateLineMenus(QMenu* database, QMenu* view) {
     m_lineMenu->addAction(LoadGameAction);
 }
 
-TSearchRow& Tmainform::ActiveSearchRow() const {
+SearchRow& Tmainform::ActiveSearchRow() const {
     return m_pages->currentIndex() == 0 ? *m_gamesSearch : *m_directoriesSearch;
 }
 
 void Tmainform::SearchValues() {
-    TDatabaseGridView& view = ActiveTable();
+    DatabaseGridView& view = ActiveTable();
     SearchLines(view.Table(), ActiveSearchRow().Values(), AndOrAction->isChecked(),
                 WildcardSearchAction->isChecked());
     ApplyMarkedOnlyFilter();
@@ -354,7 +354,7 @@ void Tmainform::ApplyMarkedOnlyFilter() {
     if (!ShowMarkedOnlyAction)
         return;
     const bool only = ShowMarkedOnlyAction->isChecked();
-    for (TDatabaseGridView* view : {m_gamesView, m_directoriesView}) {
+    for (DatabaseGridView* view : {m_gamesView, m_directoriesView}) {
         const bool active = view == &ActiveTable();
         const TDatabaseGrid& table = view->Table();
         view->setUpdatesEnabled(false);
@@ -371,15 +371,15 @@ void Tmainform::EditCodedCell(int col, int row) {
     TDatabaseGrid& games = m_catalogue.DetectionTable();
     const std::string& column = games.ColumnName(col);
     std::string text(games.Cell(col, row));
-    if (SameTextAscii(column, "Flags")) {
+    if (sameTextAscii(column, "Flags")) {
         if (!m_flagsForm->Edit(text))
             return;
         games.SetCell(col, row, text);
         games.SetHasChanged(true);
-    } else if (SameTextAscii(column, "Joysticks") || SameTextAscii(column, "Coded problems")) {
-        TCodedSelectionForm& form = SameTextAscii(column, "Joysticks")
-                                        ? static_cast<TCodedSelectionForm&>(*m_joystickForm)
-                                        : *m_problemForm;
+    } else if (sameTextAscii(column, "Joysticks") || sameTextAscii(column, "Coded problems")) {
+        CodedSelectionForm& form = sameTextAscii(column, "Joysticks")
+                                       ? static_cast<CodedSelectionForm&>(*m_joystickForm)
+                                       : *m_problemForm;
         if (!form.Edit(text))
             return;
         games.SetCell(col, row, text);
@@ -395,7 +395,7 @@ bool Tmainform::PaintCodedCell(QPainter* painter, const QStyleOptionViewItem& op
     const bool joysticks = column.compare(QStringLiteral("Joysticks"), Qt::CaseInsensitive) == 0;
     if (!flags && !joysticks)
         return false;
-    const QString raw = option.index.data(TDatabaseGridModel::RawTextRole).toString();
+    const QString raw = option.index.data(DatabaseGridModel::RawTextRole).toString();
     (void)row;
     if (flags)
         PaintFlagsCell(painter, option.rect, raw.toStdString());

@@ -43,29 +43,29 @@ const QStringList kKeyChoices = {"does nothing",
                                  "opens the file with Glimmerd",
                                  "opens the file with Tessarok and Glimmerd"};
 
-struct TActionRow {
+struct ActionRow {
     const char* label;
     const QStringList* choices;
-    int TMainSettings::*setting;
+    int MainSettings::*setting;
 };
-const TActionRow kActionRows[7] = {
-    {"moving cursor:", &kCursorChoices, &TMainSettings::MovingCursor},
-    {"pressing Enter:", &kDoubleClickChoices, &TMainSettings::PressingENTER},
-    {"mouse click:", &kClickChoices, &TMainSettings::MouseClick},
-    {"mouse double click:", &kDoubleClickChoices, &TMainSettings::MouseDoubleClick},
-    {"pressing F3:", &kKeyChoices, &TMainSettings::PressingF3},
-    {"pressing F4:", &kKeyChoices, &TMainSettings::PressingF4},
-    {"pressing F5:", &kKeyChoices, &TMainSettings::PressingF5},
+const ActionRow kActionRows[7] = {
+    {"moving cursor:", &kCursorChoices, &MainSettings::MovingCursor},
+    {"pressing Enter:", &kDoubleClickChoices, &MainSettings::PressingENTER},
+    {"mouse click:", &kClickChoices, &MainSettings::MouseClick},
+    {"mouse double click:", &kDoubleClickChoices, &MainSettings::MouseDoubleClick},
+    {"pressing F3:", &kKeyChoices, &MainSettings::PressingF3},
+    {"pressing F4:", &kKeyChoices, &MainSettings::PressingF4},
+    {"pressing F5:", &kKeyChoices, &MainSettings::PressingF5},
 };
 
 // The named colours of the colour box: the standard sixteen, then the
 // desktop's own colours.
-struct TNamedColour {
+struct NamedColour {
     const char* name;
     QColor colour;
 };
-std::vector<TNamedColour> NamedColours() {
-    std::vector<TNamedColour> colours = {
+std::vector<NamedColour> NamedColours() {
+    std::vector<NamedColour> colours = {
         {"Black", QColor(0, 0, 0)},        {"Maroon", QColor(128, 0, 0)},
         {"Green", QColor(0, 128, 0)},      {"Olive", QColor(128, 128, 0)},
         {"Navy", QColor(0, 0, 128)},       {"Purple", QColor(128, 0, 128)},
@@ -103,7 +103,7 @@ QLabel* PageTitle(const char* text, QWidget* parent) {
 
 } // namespace
 
-Toptionsform::Toptionsform(TApplicationAssociations& associations, QWidget* parent)
+Toptionsform::Toptionsform(ApplicationAssociations& associations, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("optionsform"));
     setWindowTitle(QStringLiteral("options ..."));
@@ -182,7 +182,7 @@ QWidget* Toptionsform::MakeDisplayPage() {
     auto* colourRow = new QHBoxLayout;
     m_colourBox = new QComboBox(page);
     m_colourBox->setObjectName(QStringLiteral("markedcolour_ColorBox"));
-    for (const TNamedColour& named : NamedColours())
+    for (const NamedColour& named : NamedColours())
         m_colourBox->addItem(ColourIcon(named.colour), QString::fromUtf8(named.name), named.colour);
     m_colourBox->addItem(QString::fromUtf8(kCustomColour));
     m_colourSample = new QLabel(QStringLiteral("test"), page);
@@ -230,7 +230,7 @@ QWidget* Toptionsform::MakeDisplayPage() {
     return page;
 }
 
-void Toptionsform::SelectColour(TColor colour) {
+void Toptionsform::SelectColour(Color colour) {
     const QColor wanted = ToQColor(colour);
     for (int i = 0; i < m_colourBox->count(); ++i) {
         const QVariant data = m_colourBox->itemData(i);
@@ -268,7 +268,7 @@ void Toptionsform::ChooseFont() {
     m_fontSize->setText(QString::number(chosen.pointSize()));
 }
 
-void Toptionsform::Preset(const TMainSettings& settings, TColor markedColor) {
+void Toptionsform::Preset(const MainSettings& settings, Color markedColor) {
     for (std::size_t i = 0; i < m_actions.size(); ++i)
         m_actions[i]->setCurrentIndex(
             std::clamp(settings.*kActionRows[i].setting, 0, m_actions[i]->count() - 1));
@@ -277,7 +277,7 @@ void Toptionsform::Preset(const TMainSettings& settings, TColor markedColor) {
     m_fontSize->setText(QString::number(settings.DatabaseFontSize));
 }
 
-void Toptionsform::Collect(TMainSettings& settings, TColor& markedColor) const {
+void Toptionsform::Collect(MainSettings& settings, Color& markedColor) const {
     for (std::size_t i = 0; i < m_actions.size(); ++i)
         settings.*kActionRows[i].setting = m_actions[i]->currentIndex();
     markedColor = FromQColor(m_colourBox->currentData().value<QColor>());
@@ -285,18 +285,18 @@ void Toptionsform::Collect(TMainSettings& settings, TColor& markedColor) const {
     settings.DatabaseFontSize = StrToIntDefTrim(m_fontSize->text().toStdString(), 8);
 }
 
-bool Toptionsform::ShowOptions(TMainSettings& settings, TDatabaseGridView& games,
-                               TDatabaseGridView& directories) {
-    const TColor oldColour = games.Table().MarkedColor();
+bool Toptionsform::ShowOptions(MainSettings& settings, DatabaseGridView& games,
+                               DatabaseGridView& directories) {
+    const Color oldColour = games.Table().MarkedColor();
     Preset(settings, oldColour);
     if (exec() != QDialog::Accepted)
         return false;
     m_executionOptions->Save();
     const std::string oldFont = settings.DatabaseFontName;
-    TColor colour = oldColour;
+    Color colour = oldColour;
     Collect(settings, colour);
     settings.MarkedLineColor = static_cast<int>(colour);
-    for (TDatabaseGridView* view : {&games, &directories}) {
+    for (DatabaseGridView* view : {&games, &directories}) {
         if (colour != oldColour)
             view->Table().SetMarkedColor(colour);
         QFont font = view->font();

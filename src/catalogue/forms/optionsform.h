@@ -15,28 +15,28 @@ class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QTreeWidget;
-class TDatabaseGridView;
-class TApplicationAssociations;
+class DatabaseGridView;
+class ApplicationAssociations;
 class TExecutionOptionsForm;
-struct TMainSettings;
+struct MainSettings;
 
 class Toptionsform final : public QDialog {
     Q_OBJECT
 public:
     // The applications page edits the associations of the open catalogue document.
-    explicit Toptionsform(TApplicationAssociations& associations, QWidget* parent = nullptr);
+    explicit Toptionsform(ApplicationAssociations& associations, QWidget* parent = nullptr);
 
     TExecutionOptionsForm& ExecutionOptions() const { return *m_executionOptions; }
 
     // Presets the pages from the settings and the tables, shows the dialog and,
     // on OK, takes the seven actions into settings and applies a changed marked
     // colour, font name and size to both tables. True on OK.
-    bool ShowOptions(TMainSettings& settings, TDatabaseGridView& games,
-                     TDatabaseGridView& directories);
+    bool ShowOptions(MainSettings& settings, DatabaseGridView& games,
+                     DatabaseGridView& directories);
 
     // The parts ShowOptions uses, for tests.
-    void Preset(const TMainSettings& settings, TColor markedColor);
-    void Collect(TMainSettings& settings, TColor& markedColor) const;
+    void Preset(const MainSettings& settings, Color markedColor);
+    void Collect(MainSettings& settings, Color& markedColor) const;
     QTreeWidget* Tree() const { return m_tree; }
     QStackedWidget* Pages() const { return m_pages; }
     QComboBox* ActionBox(int index) const { return m_actions[std::size_t(index)]; }
@@ -44,7 +44,7 @@ public:
     QFontComboBox* FontBox() const { return m_fontBox; }
     QLineEdit* FontSizeField() const { return m_fontSize; }
     // Sets the marked colour choice (adds a custom entry for a colour without a name).
-    void SelectColour(TColor colour);
+    void SelectColour(Color colour);
 
 private:
     QWidget* MakeActionsPage();

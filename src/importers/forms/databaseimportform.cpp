@@ -95,7 +95,7 @@ enum class TSearchEnd { Done, Found, Stopped };
 class TProgramSearch final {
 public:
     TProgramSearch(const std::vector<std::string>& roots, const std::string& fileName,
-                   TProgress& progress, const std::function<void(const std::string&)>& found)
+                   Progress& progress, const std::function<void(const std::string&)>& found)
         : m_roots(roots), m_fileName(fileName), m_progress(progress), m_found(found) {}
 
     // The sub-folders of a root that its search goes into.
@@ -175,7 +175,7 @@ private:
 
     const std::vector<std::string>& m_roots;
     const std::string& m_fileName;
-    TProgress& m_progress;
+    Progress& m_progress;
     const std::function<void(const std::string&)>& m_found;
     int m_counter = 0;
 };
@@ -286,18 +286,18 @@ std::vector<std::string> AutoSearchRoots() {
 }
 
 std::string SearchProgramFile(const std::vector<std::string>& roots, const std::string& fileName,
-                              TProgress& progress,
+                              Progress& progress,
                               const std::function<void(const std::string&)>& found) {
     TProgramSearch search(roots, fileName, progress, found);
     int total = 0;
     {
-        TProgressScope scope(progress, int(roots.size()), "Scanning sub-directories ...", false);
+        ProgressScope scope(progress, int(roots.size()), "Scanning sub-directories ...", false);
         for (std::size_t i = 0; i < roots.size(); ++i) {
             total += search.CountSubfolders(roots[i]);
             progress.SetPosition(int(i) + 1);
         }
     }
-    TProgressScope scope(progress, total, "Searching " + fileName, true);
+    ProgressScope scope(progress, total, "Searching " + fileName, true);
     // A stop ends the search of the root being searched; the flag stays set,
     // so every later root ends at its first folder.
     for (const std::string& root : roots)
@@ -307,7 +307,7 @@ std::string SearchProgramFile(const std::vector<std::string>& roots, const std::
 
 // ---- The wizard -------------------------------------------------------------
 
-TDatabaseimportform::TDatabaseimportform(TCatalogueDocument& document, TProgress& progress,
+TDatabaseimportform::TDatabaseimportform(CatalogueDocument& document, Progress& progress,
                                          QWidget* parent)
     // Modal, it stays above the main window anyway; not kept above every
     // window, so that the message boxes of the import core (parented to the
@@ -648,7 +648,7 @@ void TDatabaseimportform::PageChanged() {
         } else {
             m_definitions.clear();
             if (!error.empty())
-                UserInterface().ShowMessage(error);
+                programUserInterface().ShowMessage(error);
         }
     }
     FillDriveMap();
@@ -752,7 +752,7 @@ TDatabaseImportResult TDatabaseimportform::ImportAccepted() {
     const TImportRequest request = ImportRequest();
     // The map the user saw (and perhaps changed) is the one to offer next time.
     request.driveMap.Save();
-    return RunDatabaseImport(m_document, request, m_progress, UserInterface());
+    return RunDatabaseImport(m_document, request, m_progress, programUserInterface());
 }
 
 bool TDatabaseimportform::RunImport(int source, TDatabaseImportResult& result) {

@@ -25,8 +25,8 @@ class QTabWidget;
 class QTableWidget;
 class QTreeView;
 class QTreeWidget;
-class TCatalogueDocument;
-class TProgress;
+class CatalogueDocument;
+class Progress;
 
 // The roots the auto-search looks through: the home folder first, then the
 // root of every mounted local file system (network, pseudo and optical file
@@ -42,14 +42,13 @@ std::vector<std::string> AutoSearchRoots();
 // leaves out the other roots (each is searched on its own). Returns the folder
 // of the last match; empty when there is none.
 std::string SearchProgramFile(const std::vector<std::string>& roots, const std::string& fileName,
-                              TProgress& progress,
+                              Progress& progress,
                               const std::function<void(const std::string&)>& found);
 
 class TDatabaseimportform final : public QDialog {
     Q_OBJECT
 public:
-    TDatabaseimportform(TCatalogueDocument& document, TProgress& progress,
-                        QWidget* parent = nullptr);
+    TDatabaseimportform(CatalogueDocument& document, Progress& progress, QWidget* parent = nullptr);
     ~TDatabaseimportform() override;
 
     // Shows the wizard for source 1 (S.G.D.), 2 (SpecBase) or 3 (Warajevo);
@@ -116,8 +115,8 @@ private:
     void PageChanged();
     void StartImport();
 
-    TCatalogueDocument& m_document;
-    TProgress& m_progress;
+    CatalogueDocument& m_document;
+    Progress& m_progress;
     int m_source = 0;
     int m_shownSource = 0; // the source the data-column list was filled for
     QString m_folder;

@@ -17,7 +17,7 @@
 class QProgressBar;
 class QToolButton;
 
-class TProgressbarForm final : public QDialog, public TProgress {
+class TProgressbarForm final : public QDialog, public Progress {
     Q_OBJECT
 public:
     explicit TProgressbarForm(QWidget* mainWindow);

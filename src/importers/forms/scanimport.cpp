@@ -10,10 +10,10 @@
 #include <QUrl>
 #include <QWidget>
 
-TMergeResult ScanIntoCatalogue(QWidget* parent, TCatalogueDocument& document, TProgress& progress,
-                               const std::vector<std::string>& paths) {
-    const TFolderScan scan = ScanFiles(paths, true, progress);
-    const TMergeResult result = MergeScan(document, scan, progress);
+MergeResult ScanIntoCatalogue(QWidget* parent, CatalogueDocument& document, Progress& progress,
+                              const std::vector<std::string>& paths) {
+    const FolderScanResult scan = ScanFiles(paths, true, progress);
+    const MergeResult result = MergeScan(document, scan, progress);
     if (!scan.problems.empty()) {
         QString text = QStringLiteral("These files could not be read:\n");
         const std::size_t shown = std::min<std::size_t>(scan.problems.size(), 20);
@@ -26,8 +26,8 @@ TMergeResult ScanIntoCatalogue(QWidget* parent, TCatalogueDocument& document, TP
     return result;
 }
 
-bool ImportFolder(QWidget* parent, TCatalogueDocument& document, TProgress& progress,
-                  TMergeResult& result) {
+bool ImportFolder(QWidget* parent, CatalogueDocument& document, Progress& progress,
+                  MergeResult& result) {
     const QString folder =
         QFileDialog::getExistingDirectory(parent, QStringLiteral("Import folder"));
     if (folder.isEmpty())
@@ -50,14 +50,14 @@ std::vector<std::string> LocalPaths(const QMimeData* data) {
 
 } // namespace
 
-TScanDropFilter::TScanDropFilter(QWidget* target,
-                                 std::function<void(const std::vector<std::string>&)> dropped)
+ScanDropFilter::ScanDropFilter(QWidget* target,
+                               std::function<void(const std::vector<std::string>&)> dropped)
     : QObject(target), m_dropped(std::move(dropped)) {
     target->setAcceptDrops(true);
     target->installEventFilter(this);
 }
 
-bool TScanDropFilter::eventFilter(QObject* watched, QEvent* event) {
+bool ScanDropFilter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {

@@ -12,23 +12,23 @@
 #include <vector>
 
 class QWidget;
-class TCatalogueDocument;
-class TProgress;
+class CatalogueDocument;
+class Progress;
 
 // Scans files and folders into the catalogue (archives included); the files
 // and archives that could not be read are named in one message afterwards.
-TMergeResult ScanIntoCatalogue(QWidget* parent, TCatalogueDocument& document, TProgress& progress,
-                               const std::vector<std::string>& paths);
+MergeResult ScanIntoCatalogue(QWidget* parent, CatalogueDocument& document, Progress& progress,
+                              const std::vector<std::string>& paths);
 
 // Asks for a folder and scans it; false when the user cancelled.
-bool ImportFolder(QWidget* parent, TCatalogueDocument& document, TProgress& progress,
-                  TMergeResult& result);
+bool ImportFolder(QWidget* parent, CatalogueDocument& document, Progress& progress,
+                  MergeResult& result);
 
 // Accepts files and folders dropped on a widget (install it on a view's
 // viewport) and hands their paths on.
-class TScanDropFilter final : public QObject {
+class ScanDropFilter final : public QObject {
 public:
-    TScanDropFilter(QWidget* target, std::function<void(const std::vector<std::string>&)> dropped);
+    ScanDropFilter(QWidget* target, std::function<void(const std::vector<std::string>&)> dropped);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

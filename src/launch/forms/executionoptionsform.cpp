@@ -30,11 +30,11 @@ const char* const kApplicationFilter =
     "Executable files (*.exe)|*.exe|Command files (*.com)|*.com|All files (*.*)|*.*";
 
 QString Text(std::string_view bytes) {
-    return ToDisplayString(bytes);
+    return displayString(bytes);
 }
 
 // Letters typed into the "Extension" column come out in capitals.
-class TUpperCaseValidator final : public QValidator {
+class UpperCaseValidator final : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override {
@@ -45,9 +45,9 @@ public:
 
 // The "Extension" column: painted as the grid paints every cell, edited in a
 // line that turns letters into capitals.
-class TExtensionDelegate final : public QStyledItemDelegate {
+class ExtensionDelegate final : public QStyledItemDelegate {
 public:
-    TExtensionDelegate(QStyledItemDelegate& gridDelegate, QObject* parent)
+    ExtensionDelegate(QStyledItemDelegate& gridDelegate, QObject* parent)
         : QStyledItemDelegate(parent), m_gridDelegate(gridDelegate) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -58,7 +58,7 @@ public:
                           const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-            line->setValidator(new TUpperCaseValidator(line));
+            line->setValidator(new UpperCaseValidator(line));
         }
         return editor;
     }
@@ -74,17 +74,16 @@ QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback, const QWidget
 } // namespace
 
 TExecutionOptionsForm::TExecutionOptionsForm(QWidget* parent)
-    : TExecutionOptionsForm(*new TApplicationAssociations, parent) {
+    : TExecutionOptionsForm(*new ApplicationAssociations, parent) {
     m_ownAssociations.reset(&m_associations);
 }
 
-TExecutionOptionsForm::TExecutionOptionsForm(TApplicationAssociations& associations,
-                                             QWidget* parent)
+TExecutionOptionsForm::TExecutionOptionsForm(ApplicationAssociations& associations, QWidget* parent)
     : QWidget(parent), m_associations(associations) {
     setObjectName(QStringLiteral("ExecutionOptionsForm"));
     SetHelpContext(this, kHelpContext);
 
-    m_applicationsGrid = new TDatabaseGridView(m_associations.ApplicationsTable(), this);
+    m_applicationsGrid = new DatabaseGridView(m_associations.ApplicationsTable(), this);
     m_applicationsGrid->setObjectName(QStringLiteral("ApplicationsTable"));
     // The columns have fixed roles here; the Extension column has its own editor.
     m_applicationsGrid->SetColumnMoving(false);
@@ -92,12 +91,12 @@ TExecutionOptionsForm::TExecutionOptionsForm(TApplicationAssociations& associati
     m_applicationsGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_applicationsGrid->setItemDelegateForColumn(
         m_associations.ApplicationsTable().ColumnIndex(kExtensionColumn),
-        new TExtensionDelegate(m_applicationsGrid->Delegate(), m_applicationsGrid));
+        new ExtensionDelegate(m_applicationsGrid->Delegate(), m_applicationsGrid));
     QToolButton& button = m_applicationsGrid->CellButton();
     button.setObjectName(QStringLiteral("searchfolder_button"));
     button.setToolTip(QStringLiteral("choose a file/directory"));
 
-    m_formatsGrid = new TDatabaseGridView(m_associations.SpectrumFormatsTable(), this);
+    m_formatsGrid = new DatabaseGridView(m_associations.SpectrumFormatsTable(), this);
     m_formatsGrid->setObjectName(QStringLiteral("SpectrumFormatsTable"));
     m_formatsGrid->SetColumnMoving(false);
     m_formatsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -175,7 +174,7 @@ TExecutionOptionsForm::TExecutionOptionsForm(TApplicationAssociations& associati
             UpdatePreview(row);
         }
     };
-    connect(m_applicationsGrid, &TDatabaseGridView::cellButtonClicked, this,
+    connect(m_applicationsGrid, &DatabaseGridView::cellButtonClicked, this,
             &TExecutionOptionsForm::CellButtonClicked);
     connect(m_applicationsGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& position) {
@@ -308,8 +307,8 @@ void TExecutionOptionsForm::DeleteRecord() {
 
 bool TExecutionOptionsForm::IsVariableColumn(int col) const {
     const std::string& name = m_associations.ApplicationsTable().ColumnName(col);
-    return SameTextAscii(name, kApplicationColumn) || SameTextAscii(name, kParametersColumn) ||
-           SameTextAscii(name, kStartDirectoryColumn);
+    return sameTextAscii(name, kApplicationColumn) || sameTextAscii(name, kParametersColumn) ||
+           sameTextAscii(name, kStartDirectoryColumn);
 }
 
 QMenu* TExecutionOptionsForm::BuildInsertVariableMenu() {
@@ -380,9 +379,9 @@ void TExecutionOptionsForm::CellButtonClicked(int col, int row) {
     const std::string& name = table.ColumnName(col);
     const QString current = Text(table.Cell(col, row));
     QString chosen;
-    if (SameTextAscii(name, kApplicationColumn)) {
+    if (sameTextAscii(name, kApplicationColumn)) {
         chosen = ChooseApplicationFile ? ChooseApplicationFile(current) : QString();
-    } else if (SameTextAscii(name, kStartDirectoryColumn)) {
+    } else if (sameTextAscii(name, kStartDirectoryColumn)) {
         chosen = ChooseStartDirectory ? ChooseStartDirectory(current) : QString();
     }
     if (!chosen.isEmpty()) {
@@ -392,9 +391,9 @@ void TExecutionOptionsForm::CellButtonClicked(int col, int row) {
 
 QStringList TExecutionOptionsForm::ApplicationNameFilters() {
     QStringList filters;
-    const std::vector<std::string> parts = SplitFields(kApplicationFilter, '|');
+    const std::vector<std::string> parts = splitFields(kApplicationFilter, '|');
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-        filters.append(QString::fromStdString(NameFilterOf(parts[i], parts[i + 1])));
+        filters.append(QString::fromStdString(nameFilterOf(parts[i], parts[i + 1])));
     }
     return filters;
 }

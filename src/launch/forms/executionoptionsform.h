@@ -22,7 +22,7 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class TDatabaseGridView;
+class DatabaseGridView;
 
 class TExecutionOptionsForm final : public QWidget {
     Q_OBJECT
@@ -31,18 +31,18 @@ public:
 
     explicit TExecutionOptionsForm(QWidget* parent = nullptr);
     // The page over associations owned elsewhere (the catalogue document).
-    explicit TExecutionOptionsForm(TApplicationAssociations& associations,
+    explicit TExecutionOptionsForm(ApplicationAssociations& associations,
                                    QWidget* parent = nullptr);
     ~TExecutionOptionsForm() override;
 
     // The tables the page shows; the runner builds its commands here.
-    TApplicationAssociations& Associations() { return m_associations; }
+    ApplicationAssociations& Associations() { return m_associations; }
     // Writes the associations to the current user's settings; false when they
     // cannot be written.
     bool Save();
 
-    TDatabaseGridView& ApplicationsGrid() const { return *m_applicationsGrid; }
-    TDatabaseGridView& FormatsGrid() const { return *m_formatsGrid; }
+    DatabaseGridView& ApplicationsGrid() const { return *m_applicationsGrid; }
+    DatabaseGridView& FormatsGrid() const { return *m_formatsGrid; }
     QLabel& PreviewLabel() const { return *m_previewLabel; }
     // The fallback emulators, ";"-separated, used when nothing else names an
     // application for a Spectrum program.
@@ -93,13 +93,13 @@ private:
     void DeleteRecord();
     bool IsVariableColumn(int col) const;
 
-    std::unique_ptr<TApplicationAssociations> m_ownAssociations;
-    TApplicationAssociations& m_associations;
-    TDatabaseGridView* m_applicationsGrid = nullptr;
-    TDatabaseGridView* m_formatsGrid = nullptr;
+    std::unique_ptr<ApplicationAssociations> m_ownAssociations;
+    ApplicationAssociations& m_associations;
+    DatabaseGridView* m_applicationsGrid = nullptr;
+    DatabaseGridView* m_formatsGrid = nullptr;
     QLabel* m_previewLabel = nullptr;
     QMenu* m_insertVariableMenu = nullptr;
     QLineEdit* m_fallbackEdit = nullptr;
     QDialog* m_hostDialog = nullptr;
-    TApplicationAssociations::TState m_remembered;
+    ApplicationAssociations::Snapshot m_remembered;
 };

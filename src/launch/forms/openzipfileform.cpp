@@ -74,12 +74,12 @@ TOpenZipFileForm::TOpenZipFileForm(QWidget* parent)
     SetViewMode(ViewMode::Details);
 }
 
-void TOpenZipFileForm::SetMembers(const TStringList& memberLines) {
+void TOpenZipFileForm::SetMembers(const StringList& memberLines) {
     m_model->removeRows(0, m_model->rowCount());
     for (const std::string& line : memberLines) {
         QList<QStandardItem*> row;
         for (int field = 1; field <= 6; ++field)
-            row.append(new QStandardItem(ToDisplayString(GetField(line, field, '\t'))));
+            row.append(new QStandardItem(displayString(GetField(line, field, '\t'))));
         row.front()->setIcon(IconForFileName(row.front()->text()));
         m_model->appendRow(row);
     }
@@ -121,7 +121,7 @@ void TOpenZipFileForm::UpdateOk() {
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(CanAccept());
 }
 
-int TOpenZipFileForm::Choose(const std::string&, const TStringList& memberLines) {
+int TOpenZipFileForm::Choose(const std::string&, const StringList& memberLines) {
     SetMembers(memberLines);
     SetViewMode(ViewMode::Details);
     return exec() == QDialog::Accepted ? SelectedIndex() : -1;

@@ -22,7 +22,7 @@ public:
     explicit TOpenZipFileForm(QWidget* parent = nullptr);
 
     // Shows the member lines (six TAB-separated fields each).
-    void SetMembers(const TStringList& memberLines);
+    void SetMembers(const StringList& memberLines);
     void SetViewMode(ViewMode mode);
     ViewMode CurrentViewMode() const { return m_mode; }
     // The index of the selected line; -1 when none.
@@ -31,8 +31,8 @@ public:
     bool CanAccept() const;
 
     // Runs the dialog for an archive's member lines: the chosen line's index, or
-    // -1 on Cancel. Fits TMemberChooser.
-    int Choose(const std::string& archive, const TStringList& memberLines);
+    // -1 on Cancel. Fits MemberChooser.
+    int Choose(const std::string& archive, const StringList& memberLines);
 
 private:
     void UpdateOk();

@@ -57,8 +57,7 @@ QToolBar* MakeToolBar(QWidget& panel, const char* name, const char* title, int h
 
 } // namespace
 
-TDetailDocks::TDetailDocks(QMainWindow& window, TDatabaseGrid& games,
-                           QAbstractItemModel& gamesModel)
+DetailDocks::DetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractItemModel& gamesModel)
     : QObject(&window), m_window(window), m_games(games) {
     m_decoder.setMaxThreadCount(1);
 
@@ -67,14 +66,14 @@ TDetailDocks::TDetailDocks(QMainWindow& window, TDatabaseGrid& games,
     auto* inlayLayout = new QVBoxLayout(inlayPanel);
     inlayLayout->setContentsMargins(2, 2, 2, 2);
     QLabel* inlayLabel = nullptr;
-    m_pictureView = new TPictureView(inlayPanel);
+    m_pictureView = new PictureView(inlayPanel);
     m_inlayDock = MakeDock("InlayCardToolWindow", "Inlay card tool window", "Inlay card:", 400,
                            inlayPanel, &inlayLabel);
     inlayLayout->addWidget(inlayLabel);
     inlayLayout->addWidget(m_pictureView, 1);
 
     // Extra screen: the view brings its own label.
-    m_screenView = new TScreenView;
+    m_screenView = new ScreenView;
     m_screenDock = MakeDock("ExtraScreenToolWindow", "Extra screen tool window", nullptr, 410,
                             m_screenView, nullptr);
 
@@ -145,28 +144,26 @@ TDetailDocks::TDetailDocks(QMainWindow& window, TDatabaseGrid& games,
 
     // What can change the panes: the current line, edits, lines coming and going,
     // a tool window shown or hidden.
-    connect(&gamesModel, &QAbstractItemModel::dataChanged, this, &TDetailDocks::ScheduleRefresh);
-    connect(&gamesModel, &QAbstractItemModel::modelReset, this, &TDetailDocks::ScheduleRefresh);
-    connect(&gamesModel, &QAbstractItemModel::layoutChanged, this, &TDetailDocks::ScheduleRefresh);
-    connect(&gamesModel, &QAbstractItemModel::rowsInserted, this, &TDetailDocks::ScheduleRefresh);
-    connect(&gamesModel, &QAbstractItemModel::rowsRemoved, this, &TDetailDocks::ScheduleRefresh);
-    connect(&gamesModel, &QAbstractItemModel::columnsInserted, this,
-            &TDetailDocks::ScheduleRefresh);
-    connect(&gamesModel, &QAbstractItemModel::columnsRemoved, this, &TDetailDocks::ScheduleRefresh);
-    if (auto* model = qobject_cast<TDatabaseGridModel*>(&gamesModel)) {
-        connect(model, &TDatabaseGridModel::currentCellChanged, this,
-                &TDetailDocks::ScheduleRefresh);
-        connect(model, &TDatabaseGridModel::structureChanged, this, &TDetailDocks::ScheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::dataChanged, this, &DetailDocks::ScheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::modelReset, this, &DetailDocks::ScheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::layoutChanged, this, &DetailDocks::ScheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::rowsInserted, this, &DetailDocks::ScheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::rowsRemoved, this, &DetailDocks::ScheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::columnsInserted, this, &DetailDocks::ScheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::columnsRemoved, this, &DetailDocks::ScheduleRefresh);
+    if (auto* model = qobject_cast<DatabaseGridModel*>(&gamesModel)) {
+        connect(model, &DatabaseGridModel::currentCellChanged, this, &DetailDocks::ScheduleRefresh);
+        connect(model, &DatabaseGridModel::structureChanged, this, &DetailDocks::ScheduleRefresh);
     }
     for (QDockWidget* dock : {m_inlayDock, m_screenDock, m_infoDock})
-        connect(dock, &QDockWidget::visibilityChanged, this, &TDetailDocks::ScheduleRefresh);
+        connect(dock, &QDockWidget::visibilityChanged, this, &DetailDocks::ScheduleRefresh);
     connect(m_screenDock, &QDockWidget::visibilityChanged, this,
             [this](bool visible) { m_screenView->SetShownInToolWindow(visible); });
     QCoreApplication::instance()->installEventFilter(this);
     ScheduleRefresh();
 }
 
-bool TDetailDocks::eventFilter(QObject* watched, QEvent* event) {
+bool DetailDocks::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
@@ -183,13 +180,13 @@ bool TDetailDocks::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-TDetailDocks::~TDetailDocks() {
+DetailDocks::~DetailDocks() {
     m_decoder.clear();
     m_decoder.waitForDone();
 }
 
-QDockWidget* TDetailDocks::MakeDock(const char* name, const char* title, const char* caption,
-                                    int help, QWidget* content, QLabel** label) {
+QDockWidget* DetailDocks::MakeDock(const char* name, const char* title, const char* caption,
+                                   int help, QWidget* content, QLabel** label) {
     auto* dock = new QDockWidget(QString::fromUtf8(title), &m_window);
     dock->setObjectName(QString::fromLatin1(name));
     dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
@@ -197,7 +194,7 @@ QDockWidget* TDetailDocks::MakeDock(const char* name, const char* title, const c
     SetHelpContext(dock, help);
     dock->setWidget(content);
     QLabel* shown = caption != nullptr ? new QLabel(QString::fromUtf8(caption), content)
-                                       : static_cast<TScreenView*>(content)->Caption();
+                                       : static_cast<ScreenView*>(content)->Caption();
     if (label != nullptr)
         *label = shown;
     // The label shows only while the tool window is docked.
@@ -206,13 +203,13 @@ QDockWidget* TDetailDocks::MakeDock(const char* name, const char* title, const c
     return dock;
 }
 
-QList<QAction*> TDetailDocks::ToolWindowActions() const {
+QList<QAction*> DetailDocks::ToolWindowActions() const {
     return {m_inlayDock->toggleViewAction(), m_screenDock->toggleViewAction(),
             m_infoDock->toggleViewAction()};
 }
 
-void TDetailDocks::ApplySettings(const TMainSettings& settings) {
-    TScreenView& view = *m_screenView;
+void DetailDocks::ApplySettings(const MainSettings& settings) {
+    ScreenView& view = *m_screenView;
     view.SetScreenStretch(settings.ScreensStretch);
     if (!settings.ScreensStretch)
         view.SetZoom(settings.ScreensZoom);
@@ -225,8 +222,8 @@ void TDetailDocks::ApplySettings(const TMainSettings& settings) {
     SetPictureProportional(settings.PicViewProportional);
 }
 
-void TDetailDocks::SaveSettings(TMainSettings& settings) const {
-    const TScreenView& view = *m_screenView;
+void DetailDocks::SaveSettings(MainSettings& settings) const {
+    const ScreenView& view = *m_screenView;
     settings.ScreensZoom = view.Zoom();
     settings.ScreensStretch = view.StretchAction()->isChecked();
     settings.ScreensGrid = view.GridAction()->isChecked();
@@ -238,24 +235,24 @@ void TDetailDocks::SaveSettings(TMainSettings& settings) const {
     settings.PicViewProportional = m_pictureProportionalAction->isChecked();
 }
 
-void TDetailDocks::SetPictureStretch(bool on) {
+void DetailDocks::SetPictureStretch(bool on) {
     m_pictureStretchAction->setChecked(on);
     m_pictureProportionalAction->setEnabled(on && m_pictureStretchAction->isEnabled());
     m_pictureView->SetStretch(on);
 }
 
-void TDetailDocks::SetPictureProportional(bool on) {
+void DetailDocks::SetPictureProportional(bool on) {
     m_pictureProportionalAction->setChecked(on);
     m_pictureView->SetProportional(on);
 }
 
-void TDetailDocks::SetTextFontName(const QString& name) {
+void DetailDocks::SetTextFontName(const QString& name) {
     QFont font = m_infoView->font();
     font.setFamily(name);
     m_infoView->setFont(font);
 }
 
-void TDetailDocks::SetTextFontSize(int size) {
+void DetailDocks::SetTextFontSize(int size) {
     if (size <= 0)
         return;
     QFont font = m_infoView->font();
@@ -263,7 +260,7 @@ void TDetailDocks::SetTextFontSize(int size) {
     m_infoView->setFont(font);
 }
 
-void TDetailDocks::ScheduleRefresh() {
+void DetailDocks::ScheduleRefresh() {
     if (m_refreshPending)
         return;
     m_refreshPending = true;
@@ -273,7 +270,7 @@ void TDetailDocks::ScheduleRefresh() {
     });
 }
 
-std::string TDetailDocks::CurrentValue(const char* column, const QDockWidget* dock) const {
+std::string DetailDocks::CurrentValue(const char* column, const QDockWidget* dock) const {
     if (dock->isHidden())
         return {};
     const int col = m_games.ColumnIndex(column);
@@ -293,7 +290,7 @@ std::string TDetailDocks::CurrentValue(const char* column, const QDockWidget* do
         .toStdString();
 }
 
-void TDetailDocks::RefreshPanes() {
+void DetailDocks::RefreshPanes() {
     ++m_refreshes;
     const std::string info = CurrentValue("Extra info", m_infoDock);
     if (info != m_shownInfo)
@@ -306,7 +303,7 @@ void TDetailDocks::RefreshPanes() {
         ShowInlay(inlay);
 }
 
-void TDetailDocks::ShowInfo(const std::string& file) {
+void DetailDocks::ShowInfo(const std::string& file) {
     m_shownInfo = file;
     m_fontAction->setEnabled(false);
     m_copyAction->setEnabled(false);
@@ -317,12 +314,12 @@ void TDetailDocks::ShowInfo(const std::string& file) {
     }
     const QByteArray bytes = text.readAll();
     m_infoView->setPlainText(
-        ToDisplayString(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
+        displayString(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
     m_fontAction->setEnabled(true);
     m_copyAction->setEnabled(true);
 }
 
-void TDetailDocks::ShowScreen(const std::string& file) {
+void DetailDocks::ShowScreen(const std::string& file) {
     m_shownScreen = file;
     m_screenView->SetCommandsEnabled(false);
     QFile screen(QString::fromStdString(file));
@@ -341,7 +338,7 @@ void TDetailDocks::ShowScreen(const std::string& file) {
     m_screenView->PaintScreen(true);
 }
 
-void TDetailDocks::ShowInlay(const std::string& file) {
+void DetailDocks::ShowInlay(const std::string& file) {
     m_shownInlay = file;
     m_pictureStretchAction->setEnabled(false);
     m_pictureProportionalAction->setEnabled(false);
@@ -359,7 +356,7 @@ void TDetailDocks::ShowInlay(const std::string& file) {
     m_loadingGeneration = generation;
     m_pictureView->Clear();
     m_decoder.start([this, file, generation] {
-        TPixelBuffer picture;
+        PixelBuffer picture;
         QImage image;
         if (LoadPictureFile(file, picture))
             image = WrapImage(picture).copy();
@@ -369,7 +366,7 @@ void TDetailDocks::ShowInlay(const std::string& file) {
     });
 }
 
-void TDetailDocks::PictureDecoded(unsigned generation, const QImage& picture) {
+void DetailDocks::PictureDecoded(unsigned generation, const QImage& picture) {
     if (generation != m_generation)
         return; // the line changed meanwhile
     m_loadingGeneration = 0;

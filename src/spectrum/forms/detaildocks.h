@@ -19,11 +19,11 @@ class QMainWindow;
 class QPlainTextEdit;
 class QToolBar;
 class TDatabaseGrid;
-class TPictureView;
-class TScreenView;
-struct TMainSettings;
+class PictureView;
+class ScreenView;
+struct MainSettings;
 
-class TDetailDocks final : public QObject {
+class DetailDocks final : public QObject {
     Q_OBJECT
 public:
     // Adds the tool windows and toolbars to window; games is the games table and
@@ -31,11 +31,11 @@ public:
     // The shown-file names are the files as found: a relative name in a cell is
     // taken from the line's folder, so two lines naming "cover.jpg" in different
     // folders show different pictures.
-    TDetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractItemModel& gamesModel);
-    ~TDetailDocks() override;
+    DetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractItemModel& gamesModel);
+    ~DetailDocks() override;
 
-    void ApplySettings(const TMainSettings& settings);
-    void SaveSettings(TMainSettings& settings) const;
+    void ApplySettings(const MainSettings& settings);
+    void SaveSettings(MainSettings& settings) const;
     // Show/hide commands of the three tool windows, for a menu.
     QList<QAction*> ToolWindowActions() const;
 
@@ -52,8 +52,8 @@ public:
     QDockWidget* InlayDock() const { return m_inlayDock; }
     QDockWidget* ScreenDock() const { return m_screenDock; }
     QDockWidget* InfoDock() const { return m_infoDock; }
-    TScreenView& ScreenView() const { return *m_screenView; }
-    TPictureView& PictureView() const { return *m_pictureView; }
+    ScreenView& screenView() const { return *m_screenView; }
+    PictureView& pictureView() const { return *m_pictureView; }
     QPlainTextEdit& InfoView() const { return *m_infoView; }
     const std::string& ShownInlayFile() const { return m_shownInlay; }
     const std::string& ShownScreenFile() const { return m_shownScreen; }
@@ -89,8 +89,8 @@ private:
     QDockWidget* m_inlayDock = nullptr;
     QDockWidget* m_screenDock = nullptr;
     QDockWidget* m_infoDock = nullptr;
-    TScreenView* m_screenView = nullptr;
-    TPictureView* m_pictureView = nullptr;
+    ScreenView* m_screenView = nullptr;
+    PictureView* m_pictureView = nullptr;
     QPlainTextEdit* m_infoView = nullptr;
     QAction* m_pictureStretchAction = nullptr;
     QAction* m_pictureProportionalAction = nullptr;

@@ -2,28 +2,28 @@
 
 #include <QPainter>
 
-TPictureView::TPictureView(QWidget* parent) : QWidget(parent) {
+PictureView::PictureView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("inlay_Image"));
     setMinimumSize(32, 32);
 }
 
-void TPictureView::SetPicture(const QImage& picture) {
+void PictureView::SetPicture(const QImage& picture) {
     m_picture = picture;
     m_scaled = QPixmap();
     update();
 }
 
-void TPictureView::SetStretch(bool on) {
+void PictureView::SetStretch(bool on) {
     m_stretch = on;
     update();
 }
 
-void TPictureView::SetProportional(bool on) {
+void PictureView::SetProportional(bool on) {
     m_proportional = on;
     update();
 }
 
-QRect TPictureView::PictureRect() const {
+QRect PictureView::PictureRect() const {
     if (m_picture.isNull())
         return {};
     if (!m_stretch)
@@ -34,7 +34,7 @@ QRect TPictureView::PictureRect() const {
     return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
 }
 
-void TPictureView::paintEvent(QPaintEvent*) {
+void PictureView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (m_picture.isNull())
         return;

@@ -6,10 +6,10 @@
 #include <QPixmap>
 #include <QWidget>
 
-class TPictureView final : public QWidget {
+class PictureView final : public QWidget {
     Q_OBJECT
 public:
-    explicit TPictureView(QWidget* parent = nullptr);
+    explicit PictureView(QWidget* parent = nullptr);
 
     void SetPicture(const QImage& picture);
     void Clear() { SetPicture(QImage()); }

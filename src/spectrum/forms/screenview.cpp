@@ -12,16 +12,16 @@
 #include <QVBoxLayout>
 
 // The paint box: shows what the renderer composes for its size.
-class TScreenView::TPaintBox final : public QWidget {
+class ScreenView::PaintBox final : public QWidget {
 public:
-    explicit TPaintBox(TScreenView* view) : QWidget(view), m_view(view) {
+    explicit PaintBox(ScreenView* view) : QWidget(view), m_view(view) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setObjectName(QStringLiteral("screens_PaintBox"));
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const TPixelBuffer& shown = m_view->m_renderer.Compose(width(), height(), m_scratch);
+        const PixelBuffer& shown = m_view->m_renderer.Compose(width(), height(), m_scratch);
         QPainter painter(this);
         if (shown.IsEmpty())
             return;
@@ -29,8 +29,8 @@ protected:
     }
 
 private:
-    TScreenView* m_view;
-    TPixelBuffer m_scratch;
+    ScreenView* m_view;
+    PixelBuffer m_scratch;
 };
 
 namespace {
@@ -40,10 +40,10 @@ const char* const kZoomEntries[] = {"30 %",  "40 %",  "50 %",  "60 %",  "70 %", 
                                     "300 %", "400 %", "500 %", "600 %", "700 %", "800 %"};
 
 // Keeps the counter raised for the life of a scope.
-class TSuppress final {
+class CounterScope final {
 public:
-    explicit TSuppress(int& counter) : m_counter(counter) { ++m_counter; }
-    ~TSuppress() { --m_counter; }
+    explicit CounterScope(int& counter) : m_counter(counter) { ++m_counter; }
+    ~CounterScope() { --m_counter; }
 
 private:
     int& m_counter;
@@ -51,7 +51,7 @@ private:
 
 } // namespace
 
-TScreenView::TScreenView(QWidget* parent) : QWidget(parent) {
+ScreenView::ScreenView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("screens_Panel"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -62,7 +62,7 @@ TScreenView::TScreenView(QWidget* parent) : QWidget(parent) {
     m_panel->setObjectName(QStringLiteral("screens_Area"));
     m_panel->setMinimumSize(64, 48);
     layout->addWidget(m_panel, 1);
-    m_paintBox = new TPaintBox(this);
+    m_paintBox = new PaintBox(this);
     m_paintBox->setParent(m_panel);
     m_panel->installEventFilter(this);
 
@@ -104,51 +104,51 @@ TScreenView::TScreenView(QWidget* parent) : QWidget(parent) {
         m_zoomBox->addItem(QString::fromLatin1(entry));
     m_zoomBox->setCurrentIndex(7);
     m_zoomBox->setEnabled(false);
-    connect(m_zoomBox, &QComboBox::activated, this, &TScreenView::ZoomChosen);
+    connect(m_zoomBox, &QComboBox::activated, this, &ScreenView::ZoomChosen);
 
     m_blinkTimer = new QTimer(this);
     m_blinkTimer->setInterval(312);
-    connect(m_blinkTimer, &QTimer::timeout, this, &TScreenView::BlinkTick);
+    connect(m_blinkTimer, &QTimer::timeout, this, &ScreenView::BlinkTick);
     m_blinkTimer->start();
 
     LayoutScreen();
     ShowBlankScreen();
 }
 
-QWidget* TScreenView::PaintBox() const {
+QWidget* ScreenView::paintBox() const {
     return m_paintBox;
 }
 
-void TScreenView::SetScreenData(std::string_view data) {
+void ScreenView::SetScreenData(std::string_view data) {
     m_renderer.SetScreenData(data);
     RebuildScreen(false);
 }
 
-void TScreenView::ShowBlankScreen() {
+void ScreenView::ShowBlankScreen() {
     m_renderer.ShowBlankScreen();
     RebuildScreen(false);
 }
 
-void TScreenView::RebuildScreen(bool blinkOnly) {
+void ScreenView::RebuildScreen(bool blinkOnly) {
     bool flashing = false;
     {
-        TSuppress suppress(m_suppressRepaint);
+        CounterScope suppress(m_suppressRepaint);
         flashing = m_renderer.Rebuild();
     }
     if (!blinkOnly || flashing)
         PaintScreen(false);
 }
 
-void TScreenView::PaintScreen(bool forced) {
+void ScreenView::PaintScreen(bool forced) {
     if (!forced && m_suppressRepaint > 0)
         return;
     ++m_repaints;
     m_paintBox->update();
 }
 
-void TScreenView::LayoutScreen() {
+void ScreenView::LayoutScreen() {
     {
-        TSuppress suppress(m_suppressRepaint);
+        CounterScope suppress(m_suppressRepaint);
         m_renderer.Layout();
         if (m_renderer.Stretch()) {
             m_paintBox->setMinimumSize(0, 0);
@@ -161,7 +161,7 @@ void TScreenView::LayoutScreen() {
     PaintScreen(false);
 }
 
-void TScreenView::CentrePaintBox() {
+void ScreenView::CentrePaintBox() {
     const QSize area = m_panel->size();
     if (m_renderer.Stretch()) {
         m_paintBox->setGeometry(0, 0, area.width(), area.height());
@@ -173,18 +173,18 @@ void TScreenView::CentrePaintBox() {
                      height < area.height() ? (area.height() - height) / 2 : 0);
 }
 
-bool TScreenView::eventFilter(QObject* watched, QEvent* event) {
+bool ScreenView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_panel && event->type() == QEvent::Resize)
         CentrePaintBox();
     return QWidget::eventFilter(watched, event);
 }
 
-void TScreenView::SetZoom(int percentage) {
+void ScreenView::SetZoom(int percentage) {
     // Unreadable entries (read as -1) leave the zoom alone.
     if (percentage == m_renderer.Zoom() || percentage < 1)
         return;
     {
-        TSuppress suppress(m_suppressRepaint);
+        CounterScope suppress(m_suppressRepaint);
         m_renderer.SetZoom(percentage);
         if (m_stretchAction->isEnabled())
             m_zoomBox->setEnabled(true);
@@ -197,10 +197,10 @@ void TScreenView::SetZoom(int percentage) {
     PaintScreen(false);
 }
 
-void TScreenView::SetScreenStretch(bool on) {
+void ScreenView::SetScreenStretch(bool on) {
     m_stretchAction->setChecked(on);
     {
-        TSuppress suppress(m_suppressRepaint);
+        CounterScope suppress(m_suppressRepaint);
         m_renderer.SetStretch(on);
         LayoutScreen();
         if (on)
@@ -210,43 +210,43 @@ void TScreenView::SetScreenStretch(bool on) {
     RebuildScreen(false);
 }
 
-void TScreenView::SetScreenGrid(bool on) {
+void ScreenView::SetScreenGrid(bool on) {
     m_gridAction->setChecked(on);
     m_renderer.SetGrid(on);
     RebuildScreen(false);
 }
 
-void TScreenView::SetScreenColours(bool on) {
+void ScreenView::SetScreenColours(bool on) {
     m_coloursAction->setChecked(on);
     m_renderer.SetColours(on);
     RebuildScreen(false);
 }
 
-void TScreenView::SetScreenBlinking(bool on) {
+void ScreenView::SetScreenBlinking(bool on) {
     m_blinkingAction->setChecked(on);
     RebuildScreen(true);
 }
 
-void TScreenView::ToggleFlashPhase() {
+void ScreenView::ToggleFlashPhase() {
     m_renderer.SetFlashPhase(!m_renderer.FlashPhase());
     RebuildScreen(true);
 }
 
-void TScreenView::BlinkTick() {
+void ScreenView::BlinkTick() {
     if ((m_shownInToolWindow && m_blinkingAction->isChecked()) || m_renderer.FlashPhase())
         ToggleFlashPhase();
 }
 
-void TScreenView::ZoomChosen(int index) {
+void ScreenView::ZoomChosen(int index) {
     {
-        TSuppress suppress(m_suppressRepaint);
+        CounterScope suppress(m_suppressRepaint);
         const std::string text = m_zoomBox->itemText(index).toStdString();
         SetZoom(StrToIntDefTrim(text.substr(0, text.find(' ')), -1));
     }
     RebuildScreen(false);
 }
 
-void TScreenView::SetCommandsEnabled(bool enabled) {
+void ScreenView::SetCommandsEnabled(bool enabled) {
     for (QAction* action : {m_stretchAction, m_coloursAction, m_gridAction, m_blinkingAction})
         action->setEnabled(enabled);
     m_zoomBox->setEnabled(enabled && !m_renderer.Stretch());

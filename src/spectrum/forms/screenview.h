@@ -1,7 +1,7 @@
 #pragma once
 // The extra screen view: a panel holding the paint box that shows a Spectrum
 // screen, with zoom, stretching, colour grid, colours off and blinking. The
-// drawing itself is TScreenRenderer's (shared with shelvio-cli); this widget
+// drawing itself is ScreenRenderer's (shared with shelvio-cli); this widget
 // lays the paint box out, repaints it and drives the 312 ms blink timer.
 
 #include "spectrum/zxdisplay.h"
@@ -15,10 +15,10 @@ class QComboBox;
 class QLabel;
 class QTimer;
 
-class TScreenView final : public QWidget {
+class ScreenView final : public QWidget {
     Q_OBJECT
 public:
-    explicit TScreenView(QWidget* parent = nullptr);
+    explicit ScreenView(QWidget* parent = nullptr);
 
     // The toolbar controls: the zoom box and the four commands.
     QComboBox* ZoomBox() const { return m_zoomBox; }
@@ -51,9 +51,9 @@ public:
     // The blink timer only flips the phase while this says the view can be seen.
     void SetShownInToolWindow(bool shown) { m_shownInToolWindow = shown; }
 
-    const TScreenRenderer& Renderer() const { return m_renderer; }
+    const ScreenRenderer& Renderer() const { return m_renderer; }
     int Zoom() const { return m_renderer.Zoom(); }
-    QWidget* PaintBox() const;
+    QWidget* paintBox() const;
     QTimer* BlinkTimer() const { return m_blinkTimer; }
     // How often the paint box was asked to repaint (for tests and benchmarks).
     int RepaintCount() const { return m_repaints; }
@@ -63,12 +63,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class TPaintBox;
+    class PaintBox;
     void CentrePaintBox();
     void ZoomChosen(int index);
 
-    TScreenRenderer m_renderer;
-    TPaintBox* m_paintBox = nullptr;
+    ScreenRenderer m_renderer;
+    PaintBox* m_paintBox = nullptr;
     QWidget* m_panel = nullptr;
     QLabel* m_caption = nullptr;
     QComboBox* m_zoomBox = nullptr;
