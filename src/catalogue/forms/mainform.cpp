@@ -14,6 +14,7 @@
 #include "engine/velmora.h"
 #include "formats/supportedfilelist.h"
 #include "importers/forms/importcolumnsettingsform.h"
+#include "importers/forms/databaseimportform.h"
 #include "importers/forms/progressbarform.h"
 #include "importers/forms/scanimport.h"
 #include "importers/textimport.h"
@@ -399,6 +400,29 @@ void Tmainform::CreateMenus() {
             ShowMergeResult(result);
     });
     database->addAction(ImportTabFileAction);
+    // The S.G.D., SpecBase and Warajevo catalogues come in through one wizard.
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* hint;
+        int source;
+        int help;
+    } databaseImports[] = {
+        {"ImportSgdAction", "Import &S.G.D. database...",
+         "Imports the games of an S.G.D. catalogue (.dat files with sgd.ini)", 1, 4020},
+        {"ImportSpecBaseAction", "Import S&pecBase database...",
+         "Imports the games of a SpecBase catalogue (specbase.dbf)", 2, 4030},
+        {"ImportWarajevoAction", "Import &Warajevo database...",
+         "Imports the games of a Warajevo catalogue (software.dbf with addition.dbf)", 3, 4040},
+    };
+    for (const auto& entry : databaseImports) {
+        QAction* action = database->addAction(QString::fromLatin1(entry.caption));
+        action->setObjectName(QString::fromLatin1(entry.name));
+        action->setStatusTip(QString::fromLatin1(entry.hint));
+        SetHelpContext(action, entry.help);
+        connect(action, &QAction::triggered, this,
+                [this, source = entry.source] { RunDatabaseImport(source); });
+    }
     database->addSeparator();
     database->addAction(AdjustColumnsAction);
     database->addAction(DatabaseSortAction);
@@ -439,6 +463,27 @@ void Tmainform::CreateMenus() {
     // Without a visible menu bar the window keeps its shortcuts.
     addActions({FileNewAction, FileOpenAction, FileSaveAction, FileSaveAsAction, FileExit,
                 HelpContextAction});
+}
+
+TDatabaseimportform& Tmainform::DatabaseImportForm() {
+    if (!m_databaseImport)
+        m_databaseImport = new TDatabaseimportform(m_document, *m_progressForm, this);
+    return *m_databaseImport;
+}
+
+void Tmainform::RunDatabaseImport(int source) {
+    TDatabaseImportResult result;
+    const bool imported = DatabaseImportForm().RunImport(source, result);
+    // The wizard adds the missing columns before the import starts.
+    m_gamesView->ApplyLayout();
+    UpdateStatus();
+    if (!imported)
+        return;
+    if (result.selectFirstLine)
+        m_catalogue.DetectionTable().SetRow(1);
+    statusBar()->showMessage(result.merges == 0 && result.stopped
+                                 ? QStringLiteral("Import stopped")
+                                 : QString::fromStdString(MergeSummary(result.merge)));
 }
 
 void Tmainform::showEvent(QShowEvent* event) {

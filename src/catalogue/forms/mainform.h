@@ -32,6 +32,7 @@ class Tflagsform;
 class Tjoystickform;
 class Tproblemform;
 class TImportColumnSettingsForm;
+class TDatabaseimportform;
 
 class Tmainform final : public QMainWindow {
     Q_OBJECT
@@ -92,6 +93,10 @@ public:
     // The inlay card, extra screen and extra info tool windows.
     DetailDocks& detailDocks() const { return *m_detailDocks; }
     Toptionsform& OptionsForm() const { return *m_optionsDialog; }
+    // The database import wizard (made at its first use, then kept), and its
+    // run for source 1 (S.G.D.), 2 (SpecBase) or 3 (Warajevo).
+    TDatabaseimportform& DatabaseImportForm();
+    void RunDatabaseImport(int source);
 
     // ---- Lines: adding, deleting, locking, marking, searching (mainformlines.cpp)
     SearchRow& DetectionSearchGrid() const { return *m_gamesSearch; }
@@ -191,6 +196,7 @@ private:
     Tjoystickform* m_joystickForm = nullptr;
     Tproblemform* m_problemForm = nullptr;
     TImportColumnSettingsForm* m_importColumnSettings = nullptr;
+    TDatabaseimportform* m_databaseImport = nullptr;
     QMenu* m_lineMenu = nullptr;
     LineMarking m_marking;
 

@@ -52,12 +52,15 @@ void TProgressbarForm::Start(int maximum, const std::string& caption, bool stopp
     show();
     m_savedEnabled.clear();
     if (stoppable) {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window == this)
-                continue;
-            m_savedEnabled.emplace_back(window, window->isEnabled());
+        // All states are taken before any window is disabled: disabling the
+        // main window also disables the windows it owns, whose state would
+        // otherwise be recorded (and given back) as disabled.
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows)
+            if (window != this)
+                m_savedEnabled.emplace_back(window, window->isEnabled());
+        for (const auto& [window, enabled] : m_savedEnabled)
             window->setEnabled(false);
-        }
         // Being a child of the main window, this one is re-enabled after it.
         setEnabled(true);
     }

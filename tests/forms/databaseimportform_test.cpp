@@ -1,0 +1,811 @@
+// The database import wizard on the offscreen platform: finding the source
+// folder, the auto-search, the found files, the data columns and a whole
+// S.G.D. import through the window.
+
+#include "casename.h"
+#include "catalogue/cataloguedocument.h"
+#include "catalogue/forms/mainform.h"
+#include "engine/programarguments.h"
+#include "engine/progress.h"
+#include "engine/textcodec.h"
+#include "engine/userinterface.h"
+#include "importers/dbasewriter.h"
+#include "importers/forms/databaseimportform.h"
+#include "importers/forms/progressbarform.h"
+#include "ui/contexthelp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace {
+
+// Records every operation of the progress display; stops once a stoppable
+// operation reaches stopAt (0: never).
+class TProgressRecorder final : public Progress {
+public:
+    struct TOperation {
+        int maximum;
+        std::string caption;
+        bool stoppable;
+        std::vector<int> positions;
+    };
+    explicit TProgressRecorder(int stopAt = 0) : m_stopAt(stopAt) {}
+    void Start(int maximum, const std::string& caption, bool stoppable) override {
+        Operations.push_back({maximum, caption, stoppable, {}});
+        m_stopped = false;
+        ++Starts;
+    }
+    void SetPosition(int position) override {
+        TOperation& operation = Operations.back();
+        operation.positions.push_back(position);
+        if (operation.stoppable && m_stopAt > 0 && position >= m_stopAt)
+            m_stopped = true;
+    }
+    bool Stopped() override { return m_stopped; }
+    void Finish() override { ++Finishes; }
+    std::vector<TOperation> Operations;
+    int Starts = 0, Finishes = 0;
+
+private:
+    int m_stopAt;
+    bool m_stopped = false;
+};
+
+void WriteFile(const QString& path, const QByteArray& bytes = "x") {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+// Answers every question with answer and records questions and messages.
+class TRecordedAnswers final : public UserInterface {
+public:
+    Answer answer = Answer::No;
+    std::vector<std::string> questions, messages;
+    Answer Ask(const std::string& question, bool) override {
+        questions.push_back(question);
+        return answer;
+    }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+};
+
+// An S.G.D. data line: each field at its character position (from 1), the
+// line 250 characters long.
+std::string SgdLine(const std::vector<std::pair<int, std::string>>& fields, int length = 250) {
+    std::string line(length, ' ');
+    for (const auto& [first, text] : fields)
+        line.replace(first - 1, text.size(), text);
+    return line;
+}
+
+std::string SgdGame(const std::string& name, const std::string& year, const std::string& memory,
+                    const std::string& pcName, const std::string& pathIndex) {
+    return SgdLine({{1, name}, {38, year}, {80, memory}, {94, pcName}, {115, pathIndex}});
+}
+
+// The labels, ticks and whether the user can change each tick.
+struct TDataColumn {
+    std::string label;
+    bool ticked;
+    bool changeable;
+};
+
+std::vector<TDataColumn> DataColumns(const TDatabaseimportform& form) {
+    std::vector<TDataColumn> columns;
+    const QListWidget& list = form.DataColumnList();
+    for (int i = 0; i < list.count(); ++i) {
+        const QListWidgetItem* item = list.item(i);
+        columns.push_back({item->text().toStdString(), item->checkState() == Qt::Checked,
+                           item->flags().testFlag(Qt::ItemIsEnabled) &&
+                               item->flags().testFlag(Qt::ItemIsUserCheckable)});
+    }
+    return columns;
+}
+
+const TDataColumn* FindColumn(const std::vector<TDataColumn>& columns, const std::string& label) {
+    for (const TDataColumn& column : columns)
+        if (column.label == label)
+            return &column;
+    return nullptr;
+}
+
+class DatabaseImportFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        document.New();
+        SetUserInterface(&answers);
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
+    }
+    void TearDown() override { SetUserInterface(nullptr); }
+    QString Path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+
+    // A SpecBase folder: "specbase.dbf" with these fields and one record, and
+    // its memo file.
+    void WriteSpecBase(const QString& folder, const std::vector<WriterField>& fields,
+                       const std::vector<std::string>& record) {
+        DbaseWriter writer(0x03, 0x01, fields);
+        writer.addRecord(record);
+        const std::string table = writer.table();
+        WriteFile(QDir(folder).filePath("specbase.dbf"),
+                  QByteArray(table.data(), qsizetype(table.size())));
+        WriteFile(QDir(folder).filePath("specbase.dbt"), QByteArray(512, '\0'));
+    }
+
+    TRecordedAnswers answers;
+    CatalogueDocument document;
+    TProgressRecorder progress;
+    QTemporaryDir dir;
+};
+
+struct TSourceFolderCase {
+    const char* name;
+    int source;
+    std::vector<const char*> files;
+    bool sourceFolder;
+    int foundFiles;
+};
+
+class SourceFolderTest : public DatabaseImportFormTest,
+                         public ::testing::WithParamInterface<TSourceFolderCase> {};
+
+TEST_P(SourceFolderTest, NextOnlyForAFolderWithMainAndCompanionFile) {
+    const TSourceFolderCase& c = GetParam();
+    for (const char* file : c.files)
+        WriteFile(Path(QString::fromLatin1(file)));
+    TDatabaseimportform form(document, progress);
+    form.show();
+    form.PrepareImport(c.source);
+    form.SetFolder(dir.path());
+    EXPECT_EQ(form.NextButton().isEnabled(), c.sourceFolder);
+    EXPECT_EQ(form.Pages().isTabVisible(1), c.sourceFolder);
+    EXPECT_EQ(form.FoundFilesList().topLevelItemCount(), c.foundFiles);
+    EXPECT_FALSE(form.StartImportButton().isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SourceFolderTest,
+    ::testing::Values(
+        TSourceFolderCase{"SgdDatWithoutIni", 1, {"games.dat"}, false, 1},
+        TSourceFolderCase{"SgdDatWithIni", 1, {"GAMES.DAT", "more.dat", "SGD.INI"}, true, 2},
+        TSourceFolderCase{"SgdIniWithoutDat", 1, {"sgd.ini", "games.txt"}, false, 0},
+        TSourceFolderCase{"SpecBaseTableWithMemo", 2, {"SPECBASE.DBF", "specbase.dbt"}, true, 1},
+        TSourceFolderCase{"SpecBaseTableAlone", 2, {"specbase.dbf"}, false, 1},
+        TSourceFolderCase{
+            "WarajevoWithAdditionNoMemo", 3, {"software.dbf", "addition.dbf"}, true, 1},
+        TSourceFolderCase{"WarajevoWithMemo", 3, {"SOFTWARE.DBF", "SOFTWARE.DBT"}, true, 1},
+        TSourceFolderCase{"WarajevoAdditionAlone", 3, {"addition.dbf", "software.dbt"}, false, 0},
+        TSourceFolderCase{"NoSource", 0, {"games.dat", "sgd.ini"}, false, 0}),
+    CaseName());
+
+TEST_F(DatabaseImportFormTest, StartImportWaitsForATickedFoundFile) {
+    WriteFile(Path("sgd.ini"), "GAMEDIR=C:\\GAMES\r\n");
+    WriteFile(Path("games.dat"), QByteArray(300, ' '));
+    WriteFile(Path("other.dat"), QByteArray(12, ' '));
+    TDatabaseimportform form(document, progress);
+    form.show();
+    form.PrepareImport(1);
+    form.SetFolder(dir.path());
+    QTreeWidget& found = form.FoundFilesList();
+    ASSERT_EQ(found.topLevelItemCount(), 2);
+    EXPECT_EQ(found.topLevelItem(0)->text(0), Path("games.dat"));
+    EXPECT_EQ(found.topLevelItem(0)->text(1), "300");
+    EXPECT_EQ(found.topLevelItem(1)->text(1), "12");
+    EXPECT_EQ(form.SettingsFilePath(), pathBytes(Path("sgd.ini")));
+    EXPECT_FALSE(form.StartImportButton().isEnabled());
+    found.topLevelItem(1)->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(form.StartImportButton().isEnabled());
+    found.topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(form.StartImportButton().isEnabled());
+}
+
+TEST_F(DatabaseImportFormTest, ListingAFoundFileLeavesItsPermissionsAlone) {
+    WriteFile(Path("sgd.ini"));
+    WriteFile(Path("games.dat"), "1234");
+    ASSERT_EQ(::chmod(pathBytes(Path("games.dat")).c_str(), 0444), 0);
+    TDatabaseimportform form(document, progress);
+    form.show();
+    form.PrepareImport(1);
+    form.SetFolder(dir.path());
+    ASSERT_EQ(form.FoundFilesList().topLevelItemCount(), 1);
+    EXPECT_EQ(form.FoundFilesList().topLevelItem(0)->text(1), "4");
+    struct stat info {};
+    ASSERT_EQ(::stat(pathBytes(Path("games.dat")).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0444u);
+}
+
+TEST_F(DatabaseImportFormTest, AutoSearchTakesTheFindOfTheLaterRoot) {
+    WriteFile(Path("first/a/b/SGD.EXE"));
+    WriteFile(Path("first/a/b/sgd.ini"));
+    WriteFile(Path("first/a/b/games.dat"));
+    WriteFile(Path("first/c/readme.txt"));
+    WriteFile(Path("second/x/sgd.exe"));
+    WriteFile(Path("second/x/SGD.INI"));
+    WriteFile(Path("second/x/GAMES.DAT"));
+    WriteFile(Path("second/y/z/other.txt"));
+    WriteFile(Path("second/w/v/u/SGD.EXE.bak"));
+    const std::vector<std::string> roots = {pathBytes(Path("first")), pathBytes(Path("second"))};
+    TDatabaseimportform form(document, progress);
+    form.show();
+    form.SearchRoots = [&roots] { return roots; };
+    form.PrepareImport(1);
+    form.AutoSearch();
+    EXPECT_EQ(form.Folder(), Path("second/x"));
+    EXPECT_TRUE(form.NextButton().isEnabled());
+    ASSERT_EQ(form.FoundFilesList().topLevelItemCount(), 1);
+    EXPECT_EQ(form.FoundFilesList().topLevelItem(0)->text(0), Path("second/x/GAMES.DAT"));
+
+    ASSERT_EQ(progress.Operations.size(), 2u);
+    EXPECT_EQ(progress.Operations[0].caption, "Scanning sub-directories ...");
+    EXPECT_EQ(progress.Operations[0].maximum, 2);
+    EXPECT_FALSE(progress.Operations[0].stoppable);
+    EXPECT_EQ(progress.Operations[1].caption, "Searching SGD.EXE");
+    EXPECT_EQ(progress.Operations[1].maximum, 5); // a, c, x, y, w
+    EXPECT_TRUE(progress.Operations[1].stoppable);
+    EXPECT_EQ(progress.Finishes, 2);
+}
+
+TEST_F(DatabaseImportFormTest, AStoppedAutoSearchLeavesTheFolderAlone) {
+    WriteFile(Path("first/a/SGD.EXE"));
+    WriteFile(Path("second/b/SGD.EXE"));
+    WriteFile(Path("start/sgd.ini"));
+    const std::vector<std::string> roots = {pathBytes(Path("first")), pathBytes(Path("second"))};
+    TProgressRecorder stopping(1);
+    TDatabaseimportform form(document, stopping);
+    form.show();
+    form.SearchRoots = [&roots] { return roots; };
+    form.PrepareImport(1);
+    form.SetFolder(Path("start"));
+    form.AutoSearch();
+    EXPECT_EQ(form.Folder(), Path("start"));
+    EXPECT_EQ(stopping.Starts, stopping.Finishes);
+}
+
+TEST_F(DatabaseImportFormTest, EachSourceSetsCaptionAndHelpContext) {
+    TDatabaseimportform form(document, progress);
+    form.show();
+    const struct {
+        int source;
+        const char* caption;
+        int help;
+    } sources[] = {{1, "S.G.D. database import ...", 4020},
+                   {2, "SpecBase database import ...", 4030},
+                   {3, "Warajevo database import ...", 4040}};
+    for (const auto& source : sources) {
+        form.PrepareImport(source.source);
+        EXPECT_EQ(form.windowTitle().toStdString(), source.caption);
+        EXPECT_EQ(HelpContext(&form), source.help);
+        EXPECT_EQ(form.Source(), source.source);
+    }
+}
+
+TEST_F(DatabaseImportFormTest, SgdDataColumnsWithForcedFileNameAndDirectory) {
+    WriteFile(Path("sgd.ini"));
+    WriteFile(Path("games.dat"));
+    TDatabaseimportform form(document, progress);
+    form.show();
+    form.PrepareImport(1);
+    form.SetFolder(dir.path());
+    ASSERT_TRUE(form.NextButton().isEnabled());
+    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    EXPECT_EQ(form.Pages().currentIndex(), 1);
+
+    const std::vector<TDataColumn> columns = DataColumns(form);
+    ASSERT_EQ(columns.size(), 24u);
+    EXPECT_EQ(columns[0].label, "Name (Game name)");
+    EXPECT_EQ(columns[3].label, "Memory (Model)");
+    EXPECT_EQ(columns[15].label, "AY sound");
+    EXPECT_EQ(columns[20].label, "Inlay Card");
+    // Ticked: the columns a new catalogue has; forced: file name and folder.
+    EXPECT_TRUE(columns[0].ticked);   // Game name
+    EXPECT_TRUE(columns[1].ticked);   // Year
+    EXPECT_FALSE(columns[4].ticked);  // Players
+    EXPECT_FALSE(columns[22].ticked); // Extra Info
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const bool forced = columns[i].label == "PC-Name (File name)" ||
+                            columns[i].label == "Path index (Directory)";
+        EXPECT_EQ(columns[i].changeable, !forced) << columns[i].label;
+        if (forced) {
+            EXPECT_TRUE(columns[i].ticked) << columns[i].label;
+        }
+    }
+}
+
+TEST_F(DatabaseImportFormTest, ForcedDataColumnsKeepTheirTickWhenClicked) {
+    WriteFile(Path("sgd.ini"));
+    WriteFile(Path("games.dat"));
+    TDatabaseimportform form(document, progress);
+    form.show();
+    form.PrepareImport(1);
+    form.SetFolder(dir.path());
+    form.show();
+    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    QListWidget& list = form.DataColumnList();
+    ASSERT_EQ(list.count(), 24);
+    QListWidgetItem* players = list.item(4);  // "# Players (Players)", changeable
+    QListWidgetItem* fileName = list.item(7); // "PC-Name (File name)", forced
+    QListWidgetItem* folder = list.item(9);   // "Path index (Directory)", forced
+    // Find where a click toggles a changeable item's box.
+    const QRect playersRect = list.visualItemRect(players);
+    int boxX = -1;
+    for (int x = playersRect.left() + 1; x < playersRect.left() + 40 && boxX < 0; ++x) {
+        const Qt::CheckState before = players->checkState();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(x, playersRect.center().y()));
+        if (players->checkState() != before)
+            boxX = x;
+    }
+    ASSERT_GE(boxX, 0) << "no click toggled a changeable data column";
+    for (QListWidgetItem* forced : {fileName, folder}) {
+        const QPoint box(boxX, list.visualItemRect(forced).center().y());
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, box);
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, box);
+        list.setCurrentItem(forced);
+        QTest::keyClick(list.viewport(), Qt::Key_Space);
+        EXPECT_EQ(forced->checkState(), Qt::Checked) << forced->text().toStdString();
+    }
+}
+
+TEST_F(DatabaseImportFormTest, SpecBaseDataColumnsComeFromTheTableFields) {
+    WriteSpecBase(dir.path(),
+                  {{"filename", 'C', 12},
+                   {"FULL_NAME", 'C', 30},
+                   {"MACHINE", 'C', 4},
+                   {"PATH", 'C', 30},
+                   {"RATING", 'N', 3}},
+                  {"JETPAC.TAP", "Jetpac", "48", "C:\\GAMES", "  7"});
+    TDatabaseimportform form(document, progress);
+    form.show();
+    form.PrepareImport(2);
+    form.SetFolder(dir.path());
+    ASSERT_TRUE(form.NextButton().isEnabled());
+    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    const std::vector<TDataColumn> columns = DataColumns(form);
+    ASSERT_EQ(columns.size(), 5u);
+    EXPECT_EQ(columns[0].label, "FILENAME (File name)");
+    EXPECT_EQ(columns[1].label, "FULL_NAME (Game name)");
+    EXPECT_EQ(columns[2].label, "MACHINE (Model)");
+    EXPECT_EQ(columns[3].label, "PATH (Directory)");
+    EXPECT_EQ(columns[4].label, "RATING (Unknown data)");
+    EXPECT_TRUE(columns[0].ticked && !columns[0].changeable);
+    EXPECT_TRUE(columns[3].ticked && !columns[3].changeable);
+    EXPECT_TRUE(columns[2].ticked); // a new catalogue has "Model"
+    EXPECT_TRUE(columns[2].changeable);
+    EXPECT_FALSE(columns[4].ticked);
+    ASSERT_EQ(form.ImportDefinitions().size(), 5u);
+    EXPECT_EQ(form.ImportDefinitions()[4].ColumnType, kNumberColumn);
+}
+
+TEST_F(DatabaseImportFormTest, SpecBaseModelUntickedWhenTheCatalogueLacksIt) {
+    TDatabaseGrid& games = document.DetectionTable();
+    games.DeleteColumn("Model");
+    ASSERT_LT(games.ColumnIndex("Model"), 0);
+    WriteSpecBase(dir.path(), {{"FILENAME", 'C', 12}, {"MACHINE", 'C', 4}, {"PATH", 'C', 30}},
+                  {"JETPAC.TAP", "48", "C:\\GAMES"});
+    TDatabaseimportform form(document, progress);
+    form.show();
+    form.PrepareImport(2);
+    form.SetFolder(dir.path());
+    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    const std::vector<TDataColumn> columns = DataColumns(form);
+    const TDataColumn* model = FindColumn(columns, "MACHINE (Model)");
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->ticked);
+    EXPECT_TRUE(model->changeable);
+}
+
+TEST_F(DatabaseImportFormTest, WarajevoFileEntryIsForcedAndTicked) {
+    DbaseWriter writer(0x03, 0x01, {{"PUNOIME", 'C', 30}, {"TRAKA", 'C', 10}});
+    writer.addRecord({"Jetpac", "JETPAC  01"});
+    const std::string table = writer.table();
+    WriteFile(Path("software.dbf"), QByteArray(table.data(), qsizetype(table.size())));
+    WriteFile(Path("addition.dbf"), QByteArray(table.data(), qsizetype(table.size())));
+    document.DetectionTable().DeleteColumn("#");
+    TDatabaseimportform form(document, progress);
+    form.show();
+    form.PrepareImport(3);
+    form.SetFolder(dir.path());
+    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    const std::vector<TDataColumn> columns = DataColumns(form);
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[0].label, "PUNOIME (Game name)");
+    EXPECT_EQ(columns[1].label, "TRAKA (File name|#|Directory|Volume ID)");
+    EXPECT_TRUE(columns[1].ticked);
+    EXPECT_FALSE(columns[1].changeable);
+}
+
+TEST_F(DatabaseImportFormTest, AnUnreadableTableIsReportedAndLeavesTheListAlone) {
+    WriteFile(Path("specbase.dbf"), "not a table");
+    WriteFile(Path("specbase.dbt"));
+    TDatabaseimportform form(document, progress);
+    form.show();
+    form.PrepareImport(2);
+    form.SetFolder(dir.path());
+    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    EXPECT_EQ(form.DataColumnList().count(), 0);
+    EXPECT_TRUE(form.ImportDefinitions().empty());
+    ASSERT_EQ(answers.messages.size(), 1u);
+}
+
+TEST_F(DatabaseImportFormTest, AnotherSourceFillsTheDataColumnsAnew) {
+    WriteFile(Path("sgd.ini"));
+    WriteFile(Path("games.dat"));
+    WriteSpecBase(dir.path(), {{"FILENAME", 'C', 12}, {"PATH", 'C', 30}},
+                  {"JETPAC.TAP", "C:\\GAMES"});
+    TDatabaseimportform form(document, progress);
+    form.show();
+    form.PrepareImport(1);
+    form.SetFolder(dir.path());
+    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    ASSERT_EQ(form.DataColumnList().count(), 24);
+    form.DataColumnList().item(1)->setCheckState(Qt::Unchecked); // Year
+    // The same source again keeps folder, page and ticks.
+    form.PrepareImport(1);
+    EXPECT_EQ(form.Folder(), dir.path());
+    EXPECT_EQ(form.Pages().currentIndex(), 1);
+    EXPECT_EQ(form.DataColumnList().item(1)->checkState(), Qt::Unchecked);
+    // Another source shows its own columns.
+    form.PrepareImport(2);
+    EXPECT_EQ(form.Pages().currentIndex(), 1);
+    ASSERT_EQ(form.DataColumnList().count(), 2);
+    EXPECT_EQ(form.DataColumnList().item(0)->text(), "FILENAME (File name)");
+    // A source this folder does not hold goes back to page 1.
+    form.PrepareImport(3);
+    EXPECT_EQ(form.Pages().currentIndex(), 0);
+    EXPECT_FALSE(form.Pages().isTabVisible(1));
+    EXPECT_FALSE(form.NextButton().isEnabled());
+    EXPECT_EQ(form.FoundFilesList().topLevelItemCount(), 0);
+}
+
+TEST_F(DatabaseImportFormTest, DriveMapIsGuessedShownAndRemembered) {
+    WriteFile(Path("dos/SGD/SGD.INI"), "GAMEDIR = C:\\GAMES\r\nGAMEDIR=D:\\MORE\r\n");
+    WriteFile(Path("dos/SGD/GAMES.DAT"));
+    QDir().mkpath(Path("dos/games"));
+    TDatabaseimportform form(document, progress);
+    form.show();
+    form.PrepareImport(1);
+    form.SetFolder(Path("dos/SGD"));
+    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    QTableWidget& table = form.DriveMapTable();
+    ASSERT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(table.item(0, 0)->text(), "C:");
+    EXPECT_EQ(table.item(0, 1)->text(), Path("dos"));
+    EXPECT_EQ(table.item(1, 0)->text(), "D:");
+    EXPECT_EQ(table.item(1, 1)->text(), "");
+    // The user maps D: through the chooser and the map goes with the import.
+    QDir().mkpath(Path("elsewhere/MORE"));
+    form.ChooseDriveFolder = [this](const QString&) { return Path("elsewhere") + "/"; };
+    table.setCurrentCell(1, 1);
+    QTest::mouseClick(form.findChild<QPushButton*>("drivefolder_Button"), Qt::LeftButton);
+    EXPECT_EQ(table.item(1, 1)->text(), Path("elsewhere"));
+    const TDriveMap map = form.ImportRequest().driveMap;
+    EXPECT_EQ(map.Folder('C'), pathBytes(Path("dos")));
+    EXPECT_EQ(map.Folder('D'), pathBytes(Path("elsewhere")));
+    form.ImportAccepted();
+    TDriveMap remembered;
+    remembered.Load();
+    EXPECT_EQ(remembered.Folder('D'), pathBytes(Path("elsewhere")));
+}
+
+// Plays the user in the wizard once it shows: the S.G.D. folder, "Next", a
+// tick for GAMES.DAT, and "Start import...".
+void DriveSgdWizard(TDatabaseimportform& form, const QString& folder, bool nonExisting,
+                    bool& driven) {
+    QTimer::singleShot(0, &form, [&form, folder, nonExisting, &driven] {
+        driven = true;
+        form.SetFolder(folder);
+        QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+        QTreeWidget& found = form.FoundFilesList();
+        ASSERT_EQ(found.topLevelItemCount(), 2);
+        found.topLevelItem(0)->setCheckState(0, Qt::Checked); // GAMES.DAT
+        form.NonExistingBox().setChecked(nonExisting);
+        QTest::mouseClick(&form.StartImportButton(), Qt::LeftButton);
+        if (form.isVisible())
+            form.reject();
+    });
+}
+
+class SgdWizardTest : public DatabaseImportFormTest {
+protected:
+    // A DOS disk copied to dos/: the catalogue in dos/SGD, the games in
+    // dos/Games, named in other letter cases than the catalogue has them.
+    void SetUp() override {
+        DatabaseImportFormTest::SetUp();
+        const std::string lines =
+            SgdGame("Jetpac", "1983", "48", "JETPAC.TAP", "0") + "\r\n" +
+            SgdGame("Atic Atac", "1983", "4/1", "ATICATAC.TAP", "0") + "\r\n" +   // file missing
+            SgdGame("Lunar Jetman", "1983", "16", "LUNARJET.Z80", "1") + "\r\n" + // no GAMEDIR 1
+            SgdLine({{1, "Too short"}, {94, "JETPAC.TAP"}, {115, "0"}}, 249) + "\r\n" +
+            SgdGame("Sabre Wulf", "1984", "128", "SABREWLF.TAP", "0") + "\r\n";
+        WriteFile(Path("dos/SGD/sgd.ini"), "[Paths]\r\nGAMEDIR=C:\\GAMES\r\n");
+        WriteFile(Path("dos/SGD/GAMES.DAT"), QByteArray(lines.data(), qsizetype(lines.size())));
+        WriteFile(Path("dos/SGD/OTHER.DAT"), "");
+        WriteFile(Path("dos/Games/JetPac.tap"), "tape");
+        WriteFile(Path("dos/Games/sabrewlf.tap"), "tape");
+    }
+
+    // Folder, file name, game name, year and model of every games line.
+    std::vector<std::vector<std::string>> Games() {
+        TDatabaseGrid& games = document.DetectionTable();
+        std::vector<std::vector<std::string>> rows;
+        for (int row = 1; row <= games.RecordCount(); ++row) {
+            auto cell = [&](const char* column) {
+                return std::string(games.Cell(games.ColumnIndex(column), row));
+            };
+            if (cell("Game name").empty())
+                continue;
+            std::string folder;
+            document.DirectoriesTable().LookupColumnValue(cell("Directory"), "Directory", folder);
+            rows.push_back(
+                {folder, cell("File name"), cell("Game name"), cell("Year"), cell("Model")});
+        }
+        return rows;
+    }
+    std::string Flags(int line) {
+        TDatabaseGrid& games = document.DetectionTable();
+        return std::string(games.Cell(games.ColumnIndex("Flags"), line));
+    }
+};
+
+TEST_F(SgdWizardTest, ImportThroughTheWizardThenAgainWithMissingFiles) {
+    TDatabaseimportform form(document, progress);
+    form.show();
+    bool driven = false;
+    DriveSgdWizard(form, Path("dos/SGD"), false, driven);
+    TDatabaseImportResult result;
+    ASSERT_TRUE(form.RunImport(1, result));
+    ASSERT_TRUE(driven);
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_EQ(result.merge.added, 2);
+    EXPECT_FALSE(result.stopped);
+    const std::string folder = pathBytes(Path("dos/Games"));
+    const std::vector<std::vector<std::string>> found = {
+        {folder, "JetPac.tap", "Jetpac", "1983", "48k"},
+        {folder, "sabrewlf.tap", "Sabre Wulf", "1984", "128k"},
+    };
+    EXPECT_EQ(Games(), found);
+    EXPECT_NE(Flags(2).find('N'), std::string::npos);
+    EXPECT_NE(Flags(2).find('V'), std::string::npos);
+    // The import ran through the progress display and was finished.
+    EXPECT_EQ(progress.Starts, progress.Finishes);
+
+    // The wizard comes back on its page with the file still ticked; now the
+    // games whose files are missing come too.
+    driven = false;
+    QTimer::singleShot(0, &form, [&] {
+        driven = true;
+        EXPECT_EQ(form.Pages().currentIndex(), 1);
+        EXPECT_EQ(form.FoundFileTicks(), std::vector<bool>({true, false}));
+        EXPECT_TRUE(form.StartImportButton().isEnabled());
+        form.NonExistingBox().setChecked(true);
+        QTest::mouseClick(&form.StartImportButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(form.RunImport(1, result));
+    ASSERT_TRUE(driven);
+    EXPECT_EQ(result.merge.added, 2);
+    EXPECT_EQ(result.merge.unchanged, 2);
+    std::vector<std::vector<std::string>> all = found;
+    all.push_back({folder, "ATICATAC.TAP", "Atic Atac", "1983", "48k/128k"});
+    all.push_back({"", "LUNARJET.Z80", "Lunar Jetman", "1983", "16k"});
+    EXPECT_EQ(Games(), all);
+}
+
+TEST_F(SgdWizardTest, TheMainWindowActionImportsAndReportsInTheStatusBar) {
+    setProgramArguments({});
+    Tmainform window;
+    window.show();
+    CatalogueDocument& shown = window.Document();
+    bool driven = false;
+    QTimer::singleShot(0, &window, [&] {
+        DriveSgdWizard(window.DatabaseImportForm(), Path("dos/SGD"), false, driven);
+    });
+    window.findChild<QAction*>("ImportSgdAction")->trigger();
+    ASSERT_TRUE(driven);
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(),
+              "2 new, 0 updated, 0 unchanged, 0 locked");
+    TDatabaseGrid& games = shown.DetectionTable();
+    EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 1), "Jetpac");
+    EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 2), "Sabre Wulf");
+    // The import selects the first line.
+    EXPECT_EQ(games.Row(), 1);
+    EXPECT_TRUE(shown.HasChanged());
+}
+
+TEST_F(DatabaseImportFormTest, MainWindowActionsOpenTheOneWizard) {
+    setProgramArguments({});
+    Tmainform window;
+    const struct {
+        const char* action;
+        const char* caption;
+        const char* wizardCaption;
+    } actions[] = {
+        {"ImportSgdAction", "Import &S.G.D. database...", "S.G.D. database import ..."},
+        {"ImportSpecBaseAction", "Import S&pecBase database...", "SpecBase database import ..."},
+        {"ImportWarajevoAction", "Import &Warajevo database...", "Warajevo database import ..."},
+    };
+    QWidget* firstWizard = nullptr;
+    for (const auto& entry : actions) {
+        QAction* action = window.findChild<QAction*>(QString::fromLatin1(entry.action));
+        ASSERT_NE(action, nullptr) << entry.action;
+        EXPECT_EQ(action->text().toStdString(), entry.caption);
+        QString shownCaption;
+        QWidget* shown = nullptr;
+        QTimer::singleShot(0, &window, [&] {
+            shown = QApplication::activeModalWidget();
+            if (shown) {
+                shownCaption = shown->windowTitle();
+                static_cast<QDialog*>(shown)->reject();
+            }
+        });
+        action->trigger();
+        ASSERT_NE(shown, nullptr) << entry.action;
+        EXPECT_EQ(shownCaption.toStdString(), entry.wizardCaption);
+        EXPECT_EQ(shown, &window.DatabaseImportForm());
+        if (!firstWizard)
+            firstWizard = shown;
+        EXPECT_EQ(shown, firstWizard);
+    }
+}
+
+TEST_F(DatabaseImportFormTest, AutoSearchWithTheProgressWindowGivesEverythingBack) {
+    WriteFile(Path("root/a/b/WARAJEVO.EXE"));
+    WriteFile(Path("root/a/b/SOFTWARE.DBF"));
+    WriteFile(Path("root/a/b/addition.dbf"));
+    QWidget mainWindow;
+    mainWindow.show();
+    TProgressbarForm progressForm(&mainWindow);
+    TDatabaseimportform form(document, progressForm, &mainWindow);
+    const std::vector<std::string> roots = {pathBytes(Path("root"))};
+    form.SearchRoots = [&roots] { return roots; };
+    form.PrepareImport(3);
+    form.show();
+    form.AutoSearch();
+    EXPECT_EQ(form.Folder(), Path("root/a/b"));
+    EXPECT_TRUE(form.NextButton().isEnabled());
+    EXPECT_FALSE(progressForm.isVisible());
+    EXPECT_EQ(progressForm.windowModality(), Qt::NonModal);
+    EXPECT_EQ(progressForm.windowTitle(), "Searching WARAJEVO.EXE");
+    EXPECT_EQ(progressForm.Bar().maximum(), 1);
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_TRUE(mainWindow.isEnabled());
+}
+
+TEST_F(DatabaseImportFormTest, EveryWindowOfTheMainWindowIsEnabledAfterASearch) {
+    // The wizard and the other dialogs belong to the main window; a search
+    // disables them all while it runs and must give each its state back,
+    // whatever order the windows are listed in.
+    WriteFile(Path("root/a/SGD.EXE"));
+    QWidget mainWindow;
+    mainWindow.show();
+    TProgressbarForm progressForm(&mainWindow);
+    std::vector<std::unique_ptr<QDialog>> dialogs;
+    for (int i = 0; i < 12; ++i)
+        dialogs.push_back(std::make_unique<QDialog>(&mainWindow));
+    auto disabled = std::make_unique<QDialog>(&mainWindow);
+    disabled->setEnabled(false);
+    TDatabaseimportform form(document, progressForm, &mainWindow);
+    const std::vector<std::string> roots = {pathBytes(Path("root"))};
+    form.SearchRoots = [&roots] { return roots; };
+    form.PrepareImport(1);
+    form.show();
+    form.AutoSearch();
+    EXPECT_EQ(form.Folder(), Path("root/a"));
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_TRUE(mainWindow.isEnabled());
+    for (const auto& dialog : dialogs)
+        EXPECT_TRUE(dialog->isEnabled());
+    EXPECT_FALSE(disabled->isEnabled());
+}
+
+TEST_F(DatabaseImportFormTest, FoundFilesAreDrawnWithTheirRowHighlighted) {
+    const QString deep = "a-rather-long-folder-name/another-long-folder-name/yet-another-one";
+    WriteFile(Path(deep + "/sgd.ini"));
+    WriteFile(Path(deep + "/GAMES.DAT"), QByteArray(123456, 'x'));
+    TDatabaseimportform form(document, progress);
+    form.PrepareImport(1);
+    form.SetFolder(Path(deep));
+    form.resize(580, 352);
+    form.show();
+    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    QTreeWidget& found = form.FoundFilesList();
+    ASSERT_EQ(found.topLevelItemCount(), 1);
+    EXPECT_EQ(found.topLevelItem(0)->text(1), "123456");
+    found.setCurrentItem(found.topLevelItem(0));
+    found.setFocus();
+    const QImage image = found.viewport()->grab().toImage();
+    const QRect name = found.visualItemRect(found.topLevelItem(0));
+    const QColor highlight = found.palette().color(QPalette::Highlight);
+    // The fill reaches from the row's start to the end of the size column.
+    const int sizeEnd = found.columnViewportPosition(1) + found.columnWidth(1) - 1;
+    EXPECT_EQ(image.pixelColor(name.left(), name.top() + 1), highlight);
+    EXPECT_EQ(image.pixelColor(std::min(sizeEnd, image.width() - 1), name.top() + 1), highlight);
+    // The shortened path leaves the middle out: its text is drawn in the
+    // highlighted-text colour within the name column only.
+    const QColor text = found.palette().color(QPalette::HighlightedText);
+    int lastTextX = -1;
+    for (int x = 0; x < found.columnWidth(0); ++x)
+        for (int y = name.top(); y <= name.bottom(); ++y)
+            if (image.pixelColor(x, y) == text)
+                lastTextX = x;
+    EXPECT_GT(lastTextX, 0);
+    EXPECT_LT(lastTextX, found.columnWidth(0));
+}
+
+TEST_F(DatabaseImportFormTest, SpecBaseImportTakesTheTickedDataColumns) {
+    WriteSpecBase(Path("dos/SPECBASE"),
+                  {{"FILENAME", 'C', 12},
+                   {"FULL_NAME", 'C', 30},
+                   {"MACHINE", 'C', 4},
+                   {"YEAR", 'C', 4},
+                   {"PATH", 'C', 30}},
+                  {"JETPAC.TAP", "Jetpac", " tmx", "1983", "C:\\GAMES\\ULTIMATE"});
+    WriteFile(Path("dos/games/Ultimate/jetpac.tap"), "tape");
+    TDatabaseimportform form(document, progress);
+    form.show();
+    bool driven = false;
+    QTimer::singleShot(0, &form, [&] {
+        driven = true;
+        form.SetFolder(Path("dos/SPECBASE"));
+        QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+        QListWidget& columns = form.DataColumnList();
+        ASSERT_EQ(columns.count(), 5);
+        columns.item(3)->setCheckState(Qt::Unchecked); // YEAR
+        form.FoundFilesList().topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QTest::mouseClick(&form.StartImportButton(), Qt::LeftButton);
+        if (form.isVisible())
+            form.reject();
+    });
+    TDatabaseImportResult result;
+    ASSERT_TRUE(form.RunImport(2, result));
+    ASSERT_TRUE(driven);
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_EQ(result.merge.added, 1);
+    TDatabaseGrid& games = document.DetectionTable();
+    int line = 0;
+    for (int row = 1; row <= games.RecordCount(); ++row)
+        if (games.Cell(games.ColumnIndex("Game name"), row) == "Jetpac")
+            line = row;
+    ASSERT_GT(line, 0);
+    auto cell = [&](const char* column) {
+        return std::string(games.Cell(games.ColumnIndex(column), line));
+    };
+    EXPECT_EQ(cell("File name"), "jetpac.tap");
+    EXPECT_EQ(cell("Model"), "Timex");
+    EXPECT_EQ(cell("Year"), ""); // unticked
+    std::string folder;
+    document.DirectoriesTable().LookupColumnValue(cell("Directory"), "Directory", folder);
+    EXPECT_EQ(folder, pathBytes(Path("dos/games/Ultimate")));
+}
+
+TEST(AutoSearchRoots, HomeFirstThenLocalFileSystemsOnce) {
+    const std::vector<std::string> roots = AutoSearchRoots();
+    ASSERT_FALSE(roots.empty());
+    EXPECT_EQ(roots.front(), pathBytes(QFileInfo(QDir::homePath()).canonicalFilePath()));
+    for (const std::string& root : roots) {
+        EXPECT_NE(root, "/proc");
+        EXPECT_NE(root, "/sys");
+        EXPECT_EQ(std::count(roots.begin(), roots.end(), root), 1) << root;
+    }
+}
+
+} // namespace
