@@ -31,9 +31,9 @@ const QCommandLineOption kColumnsOption("columns", "the data columns to take, \"
 const QCommandLineOption kYesOption("yes", "answer Yes to the import's question");
 
 // Messages on standard error; the question answered as --yes says.
-class TCliPrompts final : public UserInterface {
+class CliPrompts final : public UserInterface {
 public:
-    explicit TCliPrompts(bool yes) : m_yes(yes) {}
+    explicit CliPrompts(bool yes) : m_yes(yes) {}
     Answer Ask(const std::string& question, bool withCancel) override {
         (void)withCancel;
         std::fprintf(stderr, "shelvio-cli: %s %s\n", question.c_str(),
@@ -48,15 +48,15 @@ private:
     bool m_yes;
 };
 
-std::string SourceDescription(TImportSource source) {
+std::string SourceDescription(ImportSource source) {
     switch (source) {
-    case TImportSource::Sgd:
+    case ImportSource::Sgd:
         return "holds no S.G.D. catalogue (a .dat file and sgd.ini)";
-    case TImportSource::SpecBase:
+    case ImportSource::SpecBase:
         return "holds no SpecBase catalogue (specbase.dbf and specbase.dbt)";
-    case TImportSource::Warajevo:
+    case ImportSource::Warajevo:
         return "holds no Warajevo catalogue (software.dbf with software.dbt or addition.dbf)";
-    case TImportSource::None:
+    case ImportSource::None:
         break;
     }
     return {};
@@ -70,7 +70,7 @@ bool Names(const Tcolumndefinition& definition, const std::string& name) {
            sameTextAscii(ImportKindName(definition.Kind), name);
 }
 
-int ImportDatabase(CommandLine& line, TImportSource source) {
+int ImportDatabase(CommandLine& line, ImportSource source) {
     line.addOption(kNonExistingOption);
     line.addOption(kDriveOption);
     line.addOption(kColumnsOption);
@@ -84,7 +84,7 @@ int ImportDatabase(CommandLine& line, TImportSource source) {
         return usageError("missing source folder");
     if (operands.size() > 2)
         return usageError("one source folder at a time");
-    TDriveMap given;
+    DriveMap given;
     for (const std::string& drive : line.values(kDriveOption))
         if (!given.SetFromText(drive))
             return usageError("--drive needs LETTER=FOLDER, not " + drive);
@@ -94,18 +94,18 @@ int ImportDatabase(CommandLine& line, TImportSource source) {
         return code;
     // The folders written into the catalogue are absolute.
     const std::string folder = pathBytes(QFileInfo(pathString(operands[1])).absoluteFilePath());
-    const TSourceFolder found = ExamineSourceFolder(source, folder);
+    const SourceFolder found = ExamineSourceFolder(source, folder);
     if (!found.isSourceFolder)
         return fileError(folder, SourceDescription(source));
 
-    TImportRequest request;
+    ImportRequest request;
     request.source = source;
     request.settingsFile = found.settingsFile;
     request.importNonExisting = line.isSet(kNonExistingOption);
-    for (const TFoundFile& file : found.mainFiles)
+    for (const FoundFile& file : found.mainFiles)
         request.files.push_back({file.path, true});
     const std::string& mainFile = request.files.front().path;
-    if (source == TImportSource::Sgd) {
+    if (source == ImportSource::Sgd) {
         request.definitions = SgdDefinitions();
     } else {
         std::string error;
@@ -133,17 +133,17 @@ int ImportDatabase(CommandLine& line, TImportSource source) {
         }
     }
 
-    request.driveMap = TDriveMap::Guess(
-        folder, SourceDosDirectories(source, mainFile, request.settingsFile), TDriveMap());
+    request.driveMap = DriveMap::Guess(
+        folder, SourceDosDirectories(source, mainFile, request.settingsFile), DriveMap());
     for (const auto& [letter, path] : given.Entries())
         request.driveMap.Set(letter, path);
     for (const auto& [letter, path] : request.driveMap.Entries())
         std::fprintf(stderr, "shelvio-cli: drive %c: is %s\n", letter, path.c_str());
 
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
-    TCliPrompts prompts(line.isSet(kYesOption));
+    CliPrompts prompts(line.isSet(kYesOption));
     TextProgress progress;
-    const TDatabaseImportResult result = RunDatabaseImport(document, request, progress, prompts);
+    const DatabaseImportResult result = RunDatabaseImport(document, request, progress, prompts);
     if (result.merges == 0 && !result.stopped)
         return failure("nothing imported");
     if (const int code = saveDocument(document); code != kOk)
@@ -157,15 +157,15 @@ int ImportDatabase(CommandLine& line, TImportSource source) {
 } // namespace
 
 int importSgdCommand(CommandLine& line) {
-    return ImportDatabase(line, TImportSource::Sgd);
+    return ImportDatabase(line, ImportSource::Sgd);
 }
 
 int importSpecBaseCommand(CommandLine& line) {
-    return ImportDatabase(line, TImportSource::SpecBase);
+    return ImportDatabase(line, ImportSource::SpecBase);
 }
 
 int importWarajevoCommand(CommandLine& line) {
-    return ImportDatabase(line, TImportSource::Warajevo);
+    return ImportDatabase(line, ImportSource::Warajevo);
 }
 
 } // namespace cli

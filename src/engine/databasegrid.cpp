@@ -662,7 +662,7 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
             Progressbar->SetRange(0, RecordCount());
             Progressbar->SetPosition(0);
         }
-        TMarkSet markSet;
+        MarkSet markSet;
         if (!marks.empty())
             for (std::size_t start = 0;;) {
                 const std::size_t end = marks.find('|', start);

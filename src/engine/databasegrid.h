@@ -31,7 +31,7 @@ using StringSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
 
 // The marked keys: a flat hash set of byte ranges of one "|" list, so that it
 // holds no object per key. Every call passes the list the ranges point into.
-class TMarkSet final {
+class MarkSet final {
 public:
     void Clear();
     void Reserve(std::size_t count);
@@ -388,7 +388,7 @@ private:
     bool m_autoInitPrimaryKey = false;
 
     std::string m_markedIds;
-    TMarkSet m_markSet; // the fields of m_markedIds
+    MarkSet m_markSet; // the fields of m_markedIds
     Color m_markedColor = clWindow;
 
     std::string m_databaseName, m_databaseDescription;

@@ -69,7 +69,7 @@ void TDatabaseGrid::DeleteRecords(std::vector<int> rows) {
 
 void TDatabaseGrid::SetMarkedRows(const std::vector<int>& rows) {
     std::string marks;
-    TMarkSet markSet;
+    MarkSet markSet;
     if (m_keyCol >= 0) {
         markSet.Reserve(rows.size());
         for (const int row : rows) {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-std::uint32_t TMarkSet::Hash(std::string_view key) {
+std::uint32_t MarkSet::Hash(std::string_view key) {
     // FNV-1a over the bytes, then mixed so that the low bits spread.
     std::uint64_t h = 0xcbf29ce484222325ull;
     for (const char c : key) {
@@ -19,12 +19,12 @@ std::uint32_t TMarkSet::Hash(std::string_view key) {
     return static_cast<std::uint32_t>(h);
 }
 
-void TMarkSet::Clear() {
+void MarkSet::Clear() {
     m_slots.clear();
     m_count = 0;
 }
 
-void TMarkSet::Reserve(std::size_t count) {
+void MarkSet::Reserve(std::size_t count) {
     std::size_t size = 16;
     while (size / 4 * 3 < count)
         size *= 2;
@@ -43,11 +43,11 @@ void TMarkSet::Reserve(std::size_t count) {
     }
 }
 
-void TMarkSet::Grow() {
+void MarkSet::Grow() {
     Reserve(std::max(m_count + 1, m_slots.size()));
 }
 
-bool TMarkSet::Contains(std::string_view list, std::string_view key) const {
+bool MarkSet::Contains(std::string_view list, std::string_view key) const {
     if (m_count == 0)
         return false;
     const std::uint32_t hash = Hash(key);
@@ -62,14 +62,14 @@ bool TMarkSet::Contains(std::string_view list, std::string_view key) const {
     }
 }
 
-bool TMarkSet::Insert(std::string_view list, std::size_t offset, std::size_t length) {
+bool MarkSet::Insert(std::string_view list, std::size_t offset, std::size_t length) {
     if (Contains(list, list.substr(offset, length)))
         return false;
     InsertNew(list, offset, length);
     return true;
 }
 
-void TMarkSet::InsertNew(std::string_view list, std::size_t offset, std::size_t length) {
+void MarkSet::InsertNew(std::string_view list, std::size_t offset, std::size_t length) {
     if (m_slots.empty() || m_count + 1 > m_slots.size() / 4 * 3)
         Grow();
     const std::uint32_t hash = Hash(list.substr(offset, length));

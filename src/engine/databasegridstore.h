@@ -53,13 +53,13 @@ private:
 void* AllocateColumnBytes(std::size_t bytes);
 void FreeColumnBytes(void* block, std::size_t bytes) noexcept;
 
-template <class T> struct TColumnAllocator {
+template <class T> struct ColumnAllocator {
     using value_type = T;
-    TColumnAllocator() = default;
-    template <class U> TColumnAllocator(const TColumnAllocator<U>& /*other*/) noexcept {}
+    ColumnAllocator() = default;
+    template <class U> ColumnAllocator(const ColumnAllocator<U>& /*other*/) noexcept {}
     T* allocate(std::size_t n) { return static_cast<T*>(AllocateColumnBytes(n * sizeof(T))); }
     void deallocate(T* block, std::size_t n) noexcept { FreeColumnBytes(block, n * sizeof(T)); }
-    template <class U> bool operator==(const TColumnAllocator<U>& /*other*/) const noexcept {
+    template <class U> bool operator==(const ColumnAllocator<U>& /*other*/) const noexcept {
         return true;
     }
 };
@@ -115,7 +115,7 @@ public:
 
 private:
     using Ref = std::uint32_t;
-    using RefColumn = std::vector<Ref, TColumnAllocator<Ref>>;
+    using RefColumn = std::vector<Ref, ColumnAllocator<Ref>>;
     static constexpr Ref kEmpty = 0xFFFFFFFFu;
     static constexpr Ref kOverflow = 0x80000000u;
     static constexpr std::size_t kMaxArena = 0x7FFFFFF0u; // offsets below kOverflow

@@ -75,95 +75,95 @@ Tcolumndefinition Definition(const char* name, std::uint8_t kind, std::uint8_t t
 
 // ---- Sources ----------------------------------------------------------------
 
-std::string WizardCaption(TImportSource source) {
+std::string WizardCaption(ImportSource source) {
     switch (source) {
-    case TImportSource::Sgd:
+    case ImportSource::Sgd:
         return "S.G.D. database import ...";
-    case TImportSource::SpecBase:
+    case ImportSource::SpecBase:
         return "SpecBase database import ...";
-    case TImportSource::Warajevo:
+    case ImportSource::Warajevo:
         return "Warajevo database import ...";
-    case TImportSource::None:
+    case ImportSource::None:
         break;
     }
     return {};
 }
 
-std::string ActionCaption(TImportSource source) {
+std::string ActionCaption(ImportSource source) {
     switch (source) {
-    case TImportSource::Sgd:
+    case ImportSource::Sgd:
         return "Import &S.G.D. database...";
-    case TImportSource::SpecBase:
+    case ImportSource::SpecBase:
         return "Import S&pecBase database...";
-    case TImportSource::Warajevo:
+    case ImportSource::Warajevo:
         return "Import &Warajevo database...";
-    case TImportSource::None:
+    case ImportSource::None:
         break;
     }
     return {};
 }
 
-int HelpContext(TImportSource source) {
+int HelpContext(ImportSource source) {
     switch (source) {
-    case TImportSource::Sgd:
+    case ImportSource::Sgd:
         return 4020;
-    case TImportSource::SpecBase:
+    case ImportSource::SpecBase:
         return 4030;
-    case TImportSource::Warajevo:
+    case ImportSource::Warajevo:
         return 4040;
-    case TImportSource::None:
+    case ImportSource::None:
         break;
     }
     return 0;
 }
 
-std::string ProgramFileName(TImportSource source) {
+std::string ProgramFileName(ImportSource source) {
     switch (source) {
-    case TImportSource::Sgd:
+    case ImportSource::Sgd:
         return "SGD.EXE";
-    case TImportSource::SpecBase:
+    case ImportSource::SpecBase:
         return "SPB_PROG.EXE";
-    case TImportSource::Warajevo:
+    case ImportSource::Warajevo:
         return "WARAJEVO.EXE";
-    case TImportSource::None:
+    case ImportSource::None:
         break;
     }
     return {};
 }
 
-bool IsMainFile(TImportSource source, std::string_view path) {
+bool IsMainFile(ImportSource source, std::string_view path) {
     const std::string_view name = FileNamePart(path);
     switch (source) {
-    case TImportSource::Sgd:
+    case ImportSource::Sgd:
         return HasExtension(name, ".dat");
-    case TImportSource::SpecBase:
+    case ImportSource::SpecBase:
         return sameTextAscii(name, "specbase.dbf");
-    case TImportSource::Warajevo:
+    case ImportSource::Warajevo:
         return sameTextAscii(name, "software.dbf");
-    case TImportSource::None:
+    case ImportSource::None:
         break;
     }
     return false;
 }
 
-bool IsCompanionFile(TImportSource source, std::string_view path) {
+bool IsCompanionFile(ImportSource source, std::string_view path) {
     const std::string_view name = FileNamePart(path);
     switch (source) {
-    case TImportSource::Sgd:
+    case ImportSource::Sgd:
         return sameTextAscii(name, "sgd.ini");
-    case TImportSource::SpecBase:
+    case ImportSource::SpecBase:
         return sameTextAscii(name, "specbase.dbt");
-    case TImportSource::Warajevo:
+    case ImportSource::Warajevo:
         return sameTextAscii(name, "software.dbt") || sameTextAscii(name, "addition.dbf");
-    case TImportSource::None:
+    case ImportSource::None:
         break;
     }
     return false;
 }
 
-TSourceFolder ExamineSourceFolder(TImportSource source, const std::string& folder) {
-    TSourceFolder result;
-    if (source == TImportSource::None || folder.empty())
+SourceFolder ExamineSourceFolder(ImportSource source, const std::string& folder) {
+    SourceFolder result;
+    if (source == ImportSource::None || folder.empty())
         return result;
     std::vector<std::string> names;
     std::error_code error;
@@ -183,7 +183,7 @@ TSourceFolder ExamineSourceFolder(TImportSource source, const std::string& folde
         const std::string path = base == "/" ? "/" + name : base + "/" + name;
         if (IsMainFile(source, path)) {
             main = true;
-            TFoundFile file;
+            FoundFile file;
             file.path = path;
             // Reading the size leaves the file's permissions alone.
             GetFileSize64(path, file.size, false);
@@ -191,7 +191,7 @@ TSourceFolder ExamineSourceFolder(TImportSource source, const std::string& folde
         }
         if (IsCompanionFile(source, path)) {
             companion = true;
-            if (source == TImportSource::Sgd)
+            if (source == ImportSource::Sgd)
                 result.settingsFile = path;
         }
     }
@@ -218,8 +218,8 @@ std::string ImportColumnTypeName(int columnType) {
     }
 }
 
-const TColumnDefinitions& SgdDefinitions() {
-    static const TColumnDefinitions definitions = {
+const ColumnDefinitions& SgdDefinitions() {
+    static const ColumnDefinitions definitions = {
         Definition("Name", kGameName, kTextColumn, 1, 36),
         Definition("Year", kYear, kNumberColumn, 38, 4),
         Definition("Publisher", kPublisher, kTextColumn, 43, 36),
@@ -248,8 +248,8 @@ const TColumnDefinitions& SgdDefinitions() {
     return definitions;
 }
 
-const TColumnDefinitions& SpecBasePredefinitions() {
-    static const TColumnDefinitions definitions = {
+const ColumnDefinitions& SpecBasePredefinitions() {
+    static const ColumnDefinitions definitions = {
         Definition("FILENAME", kFileName, kFileColumn),
         Definition("FULL_NAME", kGameName, kTextColumn),
         Definition("FILE_TYPE", kFileType, kTextColumn),
@@ -266,8 +266,8 @@ const TColumnDefinitions& SpecBasePredefinitions() {
     return definitions;
 }
 
-const TColumnDefinitions& WarajevoPredefinitions() {
-    static const TColumnDefinitions definitions = {
+const ColumnDefinitions& WarajevoPredefinitions() {
+    static const ColumnDefinitions definitions = {
         Definition("DODATNI", kFutureExpansion, kTextColumn),
         Definition("GODISTE", kYear, kNumberColumn),
         Definition("KOMPJUTER", kModel, kTextColumn),
@@ -286,33 +286,33 @@ const TColumnDefinitions& WarajevoPredefinitions() {
     return definitions;
 }
 
-const TColumnDefinitions& PredefinedDefinitions(TImportSource source) {
-    static const TColumnDefinitions none;
+const ColumnDefinitions& PredefinedDefinitions(ImportSource source) {
+    static const ColumnDefinitions none;
     switch (source) {
-    case TImportSource::Sgd:
+    case ImportSource::Sgd:
         return SgdDefinitions();
-    case TImportSource::SpecBase:
+    case ImportSource::SpecBase:
         return SpecBasePredefinitions();
-    case TImportSource::Warajevo:
+    case ImportSource::Warajevo:
         return WarajevoPredefinitions();
-    case TImportSource::None:
+    case ImportSource::None:
         break;
     }
     return none;
 }
 
-bool IsDefaultKind(TImportSource source, int kind) {
-    return source == TImportSource::Warajevo && kind == kFileEntry;
+bool IsDefaultKind(ImportSource source, int kind) {
+    return source == ImportSource::Warajevo && kind == kFileEntry;
 }
 
-bool IsForcedKind(TImportSource source, int kind) {
+bool IsForcedKind(ImportSource source, int kind) {
     switch (source) {
-    case TImportSource::Sgd:
-    case TImportSource::SpecBase:
+    case ImportSource::Sgd:
+    case ImportSource::SpecBase:
         return kind == kFileName || kind == kDirectory;
-    case TImportSource::Warajevo:
+    case ImportSource::Warajevo:
         return kind == kFileEntry;
-    case TImportSource::None:
+    case ImportSource::None:
         break;
     }
     return false;
@@ -326,7 +326,7 @@ std::string DefinitionLabel(const Tcolumndefinition& definition) {
     return label;
 }
 
-std::vector<bool> InitialTicks(TImportSource source, const TColumnDefinitions& definitions,
+std::vector<bool> InitialTicks(ImportSource source, const ColumnDefinitions& definitions,
                                const TDatabaseGrid& games) {
     std::vector<bool> ticks;
     ticks.reserve(definitions.size());
@@ -336,7 +336,7 @@ std::vector<bool> InitialTicks(TImportSource source, const TColumnDefinitions& d
     return ticks;
 }
 
-std::string BuildDestinationList(const TColumnDefinitions& definitions,
+std::string BuildDestinationList(const ColumnDefinitions& definitions,
                                  const std::vector<bool>& ticked) {
     StringList names;
     for (std::size_t i = 0; i < definitions.size(); ++i)
@@ -345,7 +345,7 @@ std::string BuildDestinationList(const TColumnDefinitions& definitions,
     return JoinStringsChar(names, '|');
 }
 
-int CreateImportColumns(TDatabaseGrid& games, const TColumnDefinitions& definitions,
+int CreateImportColumns(TDatabaseGrid& games, const ColumnDefinitions& definitions,
                         const std::vector<bool>& ticked) {
     int added = 0;
     for (std::size_t i = 0; i < definitions.size(); ++i) {
@@ -362,8 +362,8 @@ int CreateImportColumns(TDatabaseGrid& games, const TColumnDefinitions& definiti
     return added;
 }
 
-bool DefinitionsFromTable(const std::string& path, const TColumnDefinitions& predefined,
-                          TColumnDefinitions& definitions, std::string& error) {
+bool DefinitionsFromTable(const std::string& path, const ColumnDefinitions& predefined,
+                          ColumnDefinitions& definitions, std::string& error) {
     definitions.clear();
     error.clear();
     if (path.empty())
@@ -423,8 +423,8 @@ std::string ReadTableValue(const DbaseTable& table, const Tcolumndefinition& def
 
 // ---- Game files on this disk ---------------------------------------------------
 
-const std::vector<TPathResolver::Entry>* TPathResolver::Matches(const std::string& folder,
-                                                                const std::string& name) {
+const std::vector<PathResolver::Entry>* PathResolver::Matches(const std::string& folder,
+                                                              const std::string& name) {
     auto listing = m_listings.find(folder);
     if (listing == m_listings.end()) {
         std::map<std::string, std::vector<Entry>> entries;
@@ -444,8 +444,8 @@ const std::vector<TPathResolver::Entry>* TPathResolver::Matches(const std::strin
     return found == listing->second.end() ? nullptr : &found->second;
 }
 
-std::string TPathResolver::Resolve(const std::string& folder, const std::string& name,
-                                   bool wantFolder) {
+std::string PathResolver::Resolve(const std::string& folder, const std::string& name,
+                                  bool wantFolder) {
     const std::vector<Entry>* matches = Matches(folder, name);
     if (!matches)
         return {};
@@ -468,7 +468,7 @@ std::string JoinName(const std::string& folder, const std::string& name) {
 
 } // namespace
 
-std::string TPathResolver::Folder(const std::string& path) {
+std::string PathResolver::Folder(const std::string& path) {
     std::string_view rest(path);
     const bool absolute = !rest.empty() && rest.front() == '/';
     std::string result = absolute ? "/" : "";
@@ -494,7 +494,7 @@ std::string TPathResolver::Folder(const std::string& path) {
     return result;
 }
 
-std::string TPathResolver::File(const std::string& path) {
+std::string PathResolver::File(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty() || name == "." || name == "..")
@@ -509,8 +509,8 @@ std::string TPathResolver::File(const std::string& path) {
     return resolved.empty() ? std::string() : JoinName(folder, resolved);
 }
 
-bool ResolveImportFile(std::string& directory, std::string& fileName, const TDriveMap& driveMap,
-                       TPathResolver* resolver) {
+bool ResolveImportFile(std::string& directory, std::string& fileName, const DriveMap& driveMap,
+                       PathResolver* resolver) {
     if (directory.empty())
         return false;
     const std::string local = driveMap.ToLocal(directory);
@@ -533,15 +533,15 @@ bool ResolveImportFile(std::string& directory, std::string& fileName, const TDri
     return false;
 }
 
-std::vector<std::string> SourceDosDirectories(TImportSource source, const std::string& mainFile,
+std::vector<std::string> SourceDosDirectories(ImportSource source, const std::string& mainFile,
                                               const std::string& settingsFile) {
     switch (source) {
-    case TImportSource::Sgd: {
+    case ImportSource::Sgd: {
         std::vector<std::string> directories;
         ReadSgdGameDirectories(settingsFile, directories);
         return directories;
     }
-    case TImportSource::SpecBase: {
+    case ImportSource::SpecBase: {
         std::vector<std::string> directories;
         DbaseTable table;
         if (mainFile.empty() || !table.open(pathString(mainFile)))
@@ -555,24 +555,24 @@ std::vector<std::string> SourceDosDirectories(TImportSource source, const std::s
         }
         return directories;
     }
-    case TImportSource::Warajevo:
+    case ImportSource::Warajevo:
         return WarajevoDosDirectories(mainFile);
-    case TImportSource::None:
+    case ImportSource::None:
         break;
     }
     return {};
 }
 
-TDatabaseImportResult RunDatabaseImport(CatalogueDocument& document, const TImportRequest& request,
-                                        Progress& progress, UserInterface& userInterface) {
+DatabaseImportResult RunDatabaseImport(CatalogueDocument& document, const ImportRequest& request,
+                                       Progress& progress, UserInterface& userInterface) {
     switch (request.source) {
-    case TImportSource::Sgd:
+    case ImportSource::Sgd:
         return ImportSgd(document, request, progress, userInterface);
-    case TImportSource::SpecBase:
+    case ImportSource::SpecBase:
         return ImportSpecBase(document, request, progress, userInterface);
-    case TImportSource::Warajevo:
+    case ImportSource::Warajevo:
         return ImportWarajevo(document, request, progress, userInterface);
-    case TImportSource::None:
+    case ImportSource::None:
         break;
     }
     return {};

@@ -7,7 +7,7 @@
 //
 // Three sources: S.G.D. (fixed-width ".dat" lines with "sgd.ini"), SpecBase
 // ("specbase.dbf") and Warajevo ("software.dbf" with "addition.dbf"). The
-// wizard (or shelvio-cli) fills a TImportRequest; ImportSgd, ImportSpecBase and
+// wizard (or shelvio-cli) fills a ImportRequest; ImportSgd, ImportSpecBase and
 // ImportWarajevo turn the source into import rows and merge them.
 
 #include "importers/drivemap.h"
@@ -27,26 +27,26 @@ class UserInterface;
 
 // ---- Sources ----------------------------------------------------------------
 
-enum class TImportSource : std::uint8_t { None = 0, Sgd = 1, SpecBase = 2, Warajevo = 3 };
+enum class ImportSource : std::uint8_t { None = 0, Sgd = 1, SpecBase = 2, Warajevo = 3 };
 
 // The wizard's caption, the main window action's caption and the help context
 // of a source ("S.G.D. database import ...", "Import &S.G.D. database...", 4020).
-std::string WizardCaption(TImportSource source);
-std::string ActionCaption(TImportSource source);
-int HelpContext(TImportSource source);
+std::string WizardCaption(ImportSource source);
+std::string ActionCaption(ImportSource source);
+int HelpContext(ImportSource source);
 // The program file the auto-search looks for ("SGD.EXE", "SPB_PROG.EXE", "WARAJEVO.EXE").
-std::string ProgramFileName(TImportSource source);
+std::string ProgramFileName(ImportSource source);
 
 // A path is a main file or a companion file of a source by its file name
 // (S.G.D. main files by the extension ".dat"), letter case ignored:
 //   S.G.D.    main "*.dat"         companion "sgd.ini"
 //   SpecBase  main "specbase.dbf"  companion "specbase.dbt"
 //   Warajevo  main "software.dbf"  companion "software.dbt" or "addition.dbf"
-bool IsMainFile(TImportSource source, std::string_view path);
-bool IsCompanionFile(TImportSource source, std::string_view path);
+bool IsMainFile(ImportSource source, std::string_view path);
+bool IsCompanionFile(ImportSource source, std::string_view path);
 
 // A file of a source folder as the found-files list shows it.
-struct TFoundFile {
+struct FoundFile {
     std::string path;      // the full path
     std::int64_t size = 0; // in bytes
 };
@@ -55,18 +55,18 @@ struct TFoundFile {
 // whether it is a source folder (a main file and a companion file); for
 // S.G.D. the path of its "sgd.ini" (the last one in name order), else empty.
 // Listing never changes a file (its permissions stay as they are).
-struct TSourceFolder {
-    std::vector<TFoundFile> mainFiles;
+struct SourceFolder {
+    std::vector<FoundFile> mainFiles;
     bool isSourceFolder = false;
     std::string settingsFile;
 };
-TSourceFolder ExamineSourceFolder(TImportSource source, const std::string& folder);
+SourceFolder ExamineSourceFolder(ImportSource source, const std::string& folder);
 
 // ---- Column definitions ---------------------------------------------------------
 
 // The kinds of data a definition delivers; a kind's name is the catalogue
 // column that receives it (kind 33: four columns, "|"-separated).
-enum TImportKind : std::uint8_t {
+enum ImportKind : std::uint8_t {
     kUnknownData = 0,
     kGameName = 1,
     kYear = 2,
@@ -109,37 +109,37 @@ inline constexpr int kImportKindCount = 34;
 std::string ImportKindName(int kind);
 
 // The type of a catalogue column made for a definition.
-enum TImportColumnType : std::uint8_t { kTextColumn = 0, kNumberColumn = 1, kFileColumn = 2 };
+enum ImportColumnType : std::uint8_t { kTextColumn = 0, kNumberColumn = 1, kFileColumn = 2 };
 // "Text", "Number" or "File".
 std::string ImportColumnTypeName(int columnType);
 
 // One data column of a source.
 struct Tcolumndefinition {
     std::string SourceName;      // the column's name in the source; may be empty
-    std::uint8_t Kind = 0;       // TImportKind
-    std::uint8_t ColumnType = 0; // TImportColumnType
+    std::uint8_t Kind = 0;       // ImportKind
+    std::uint8_t ColumnType = 0; // ImportColumnType
     std::uint8_t FirstChar = 0;  // S.G.D. only: first character (from 1) in a line
     std::uint8_t CharCount = 0;  // S.G.D. only: the field's width
 
     bool operator==(const Tcolumndefinition&) const = default;
 };
-using TColumnDefinitions = std::vector<Tcolumndefinition>;
+using ColumnDefinitions = std::vector<Tcolumndefinition>;
 
 // The fixed definitions of S.G.D. (24, with character positions) and the
 // predefined ones of SpecBase and Warajevo (matched with the table's fields by
 // DefinitionsFromTable).
-const TColumnDefinitions& SgdDefinitions();
-const TColumnDefinitions& SpecBasePredefinitions();
-const TColumnDefinitions& WarajevoPredefinitions();
+const ColumnDefinitions& SgdDefinitions();
+const ColumnDefinitions& SpecBasePredefinitions();
+const ColumnDefinitions& WarajevoPredefinitions();
 // The predefined definitions of a source (S.G.D.: its fixed ones; none for None).
-const TColumnDefinitions& PredefinedDefinitions(TImportSource source);
+const ColumnDefinitions& PredefinedDefinitions(ImportSource source);
 
 // A definition whose kind is in the default set is ticked even when the games
 // table lacks its column; one in the forced set cannot be ticked or unticked
 // by the user. S.G.D. and SpecBase: no default, forced "File name" and
 // "Directory"; Warajevo: kind 33 in both.
-bool IsDefaultKind(TImportSource source, int kind);
-bool IsForcedKind(TImportSource source, int kind);
+bool IsDefaultKind(ImportSource source, int kind);
+bool IsForcedKind(ImportSource source, int kind);
 
 // The data-column list's label: the source name (or the kind name when it is
 // empty), followed by " (kind name)" when the two differ apart from letter
@@ -148,17 +148,17 @@ std::string DefinitionLabel(const Tcolumndefinition& definition);
 // The ticks the data-column list starts with: a definition is ticked when the
 // games table has a column named like its kind, else when its kind is in the
 // source's default set.
-std::vector<bool> InitialTicks(TImportSource source, const TColumnDefinitions& definitions,
+std::vector<bool> InitialTicks(ImportSource source, const ColumnDefinitions& definitions,
                                const TDatabaseGrid& games);
 
 // The kind names of the ticked definitions, in definition order, joined with
 // "|" (kind 33 gives its four names): the merge's destination list.
-std::string BuildDestinationList(const TColumnDefinitions& definitions,
+std::string BuildDestinationList(const ColumnDefinitions& definitions,
                                  const std::vector<bool>& ticked);
 // Adds the catalogue columns the ticked definitions need and the games table
 // lacks (with the definition's column type; every name of kind 33), then sets
 // the columns' roles. Returns the number of columns added.
-int CreateImportColumns(TDatabaseGrid& games, const TColumnDefinitions& definitions,
+int CreateImportColumns(TDatabaseGrid& games, const ColumnDefinitions& definitions,
                         const std::vector<bool>& ticked);
 
 // The definitions of a dBase table, one per field in field order: the
@@ -166,8 +166,8 @@ int CreateImportColumns(TDatabaseGrid& games, const TColumnDefinitions& definiti
 // typed Number for whole-number fields and Text for the rest. False, with the
 // definitions empty and the reader's error, when the path is empty or the
 // table cannot be read.
-bool DefinitionsFromTable(const std::string& path, const TColumnDefinitions& predefined,
-                          TColumnDefinitions& definitions, std::string& error);
+bool DefinitionsFromTable(const std::string& path, const ColumnDefinitions& predefined,
+                          ColumnDefinitions& definitions, std::string& error);
 // The definition's field of the table's current record: for a Number
 // definition a whole number as decimal text (a text field reduced to its
 // digits: "1,234 bytes" gives "1234", "007" gives "7", "abc" nothing); for Text
@@ -181,7 +181,7 @@ std::string ReadTableValue(const DbaseTable& table, const Tcolumndefinition& def
 // A name is taken with its own spelling when it exists so, else the first
 // name of the folder (in byte order) that differs from it in letter case only.
 // Meant for the span of one import (changes on disk meanwhile are not seen).
-class TPathResolver final {
+class PathResolver final {
 public:
     // The path of an existing non-folder (or folder) with every name as it is
     // on disk; empty when there is none.
@@ -208,41 +208,41 @@ private:
 // changes nothing. Folders come back without a trailing "/", the one form the
 // folders table holds them in. A resolver, when given, keeps the listings of
 // the folders looked into for the next calls.
-bool ResolveImportFile(std::string& directory, std::string& fileName, const TDriveMap& driveMap,
-                       TPathResolver* resolver = nullptr);
+bool ResolveImportFile(std::string& directory, std::string& fileName, const DriveMap& driveMap,
+                       PathResolver* resolver = nullptr);
 
 // The DOS directories a source names (the GAMEDIR lines of "sgd.ini", the
 // SpecBase "PATH" values, the Warajevo file entries' folders), for guessing
 // the drive map. Unreadable files give none.
-std::vector<std::string> SourceDosDirectories(TImportSource source, const std::string& mainFile,
+std::vector<std::string> SourceDosDirectories(ImportSource source, const std::string& mainFile,
                                               const std::string& settingsFile);
 
 // ---- Running an import --------------------------------------------------------------
 
 // One entry of the found-files list.
-struct TImportFile {
+struct ImportFile {
     std::string path;
     bool ticked = false;
 };
 
 // What the importers read from the wizard.
-struct TImportRequest {
-    TImportSource source = TImportSource::None;
+struct ImportRequest {
+    ImportSource source = ImportSource::None;
     // The found-files list in list order (S.G.D. imports the ticked ones,
     // SpecBase and Warajevo the first entry, ticked or not).
-    std::vector<TImportFile> files;
+    std::vector<ImportFile> files;
     // The current definitions (S.G.D.: SgdDefinitions()) and their ticks.
-    TColumnDefinitions definitions;
+    ColumnDefinitions definitions;
     std::vector<bool> ticked;
     // "Import also non-existing files".
     bool importNonExisting = false;
     // S.G.D.: the "sgd.ini" of the source folder.
     std::string settingsFile;
-    TDriveMap driveMap;
+    DriveMap driveMap;
 };
 
 // What an import did.
-struct TDatabaseImportResult {
+struct DatabaseImportResult {
     MergeResult merge; // summed over every merge
     int merges = 0;    // how many merges ran
     bool stopped = false;
@@ -264,12 +264,12 @@ inline constexpr const char* kAdditionCaption = "Reading additional data...";
 // The imports. Each reads the request, shows its progress, asks and tells
 // through userInterface, merges its rows into the document's games table and
 // gives what it did. Errors of the dBase reader are shown as messages.
-TDatabaseImportResult ImportSgd(CatalogueDocument& document, const TImportRequest& request,
-                                Progress& progress, UserInterface& userInterface);
-TDatabaseImportResult ImportSpecBase(CatalogueDocument& document, const TImportRequest& request,
-                                     Progress& progress, UserInterface& userInterface);
-TDatabaseImportResult ImportWarajevo(CatalogueDocument& document, const TImportRequest& request,
-                                     Progress& progress, UserInterface& userInterface);
+DatabaseImportResult ImportSgd(CatalogueDocument& document, const ImportRequest& request,
+                               Progress& progress, UserInterface& userInterface);
+DatabaseImportResult ImportSpecBase(CatalogueDocument& document, const ImportRequest& request,
+                                    Progress& progress, UserInterface& userInterface);
+DatabaseImportResult ImportWarajevo(CatalogueDocument& document, const ImportRequest& request,
+                                    Progress& progress, UserInterface& userInterface);
 // The importer of request.source (nothing for None).
-TDatabaseImportResult RunDatabaseImport(CatalogueDocument& document, const TImportRequest& request,
-                                        Progress& progress, UserInterface& userInterface);
+DatabaseImportResult RunDatabaseImport(CatalogueDocument& document, const ImportRequest& request,
+                                       Progress& progress, UserInterface& userInterface);

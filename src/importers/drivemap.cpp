@@ -83,7 +83,7 @@ char DosDriveLetter(std::string_view dosPath) {
     return 0;
 }
 
-void TDriveMap::Set(char letter, const std::string& folder) {
+void DriveMap::Set(char letter, const std::string& folder) {
     if (!IsDriveLetter(letter))
         return;
     if (folder.empty()) {
@@ -93,20 +93,20 @@ void TDriveMap::Set(char letter, const std::string& folder) {
     m_folders[upCaseChar(letter)] = WithoutTrailingSlashes(folder);
 }
 
-void TDriveMap::Remove(char letter) {
+void DriveMap::Remove(char letter) {
     m_folders.erase(upCaseChar(letter));
 }
 
-std::string TDriveMap::Folder(char letter) const {
+std::string DriveMap::Folder(char letter) const {
     const auto it = m_folders.find(upCaseChar(letter));
     return it == m_folders.end() ? std::string() : it->second;
 }
 
-void TDriveMap::SetBaseFolder(const std::string& folder) {
+void DriveMap::SetBaseFolder(const std::string& folder) {
     m_base = WithoutTrailingSlashes(folder);
 }
 
-std::string TDriveMap::ToLocal(std::string_view dosPath) const {
+std::string DriveMap::ToLocal(std::string_view dosPath) const {
     const char letter = DosDriveLetter(dosPath);
     const bool dos = letter != 0 || dosPath.find('\\') != std::string_view::npos;
     if (!dos && !dosPath.empty() && dosPath.front() == '/')
@@ -130,7 +130,7 @@ std::string TDriveMap::ToLocal(std::string_view dosPath) const {
     return JoinFolder(m_base, rest);
 }
 
-bool TDriveMap::SetFromText(std::string_view text) {
+bool DriveMap::SetFromText(std::string_view text) {
     if (text.size() < 3 || !IsDriveLetter(text[0]) || text[1] != '=')
         return false;
     std::string folder(text.substr(2));
@@ -140,7 +140,7 @@ bool TDriveMap::SetFromText(std::string_view text) {
     return true;
 }
 
-void TDriveMap::Load(TSafeRegistry& registry) {
+void DriveMap::Load(TSafeRegistry& registry) {
     m_folders.clear();
     if (!registry.OpenKeyReadOnly(DriveMapKey))
         return;
@@ -152,7 +152,7 @@ void TDriveMap::Load(TSafeRegistry& registry) {
     registry.CloseKey();
 }
 
-bool TDriveMap::Save(TSafeRegistry& registry) const {
+bool DriveMap::Save(TSafeRegistry& registry) const {
     if (!registry.OpenKey(DriveMapKey, true))
         return false;
     bool ok = true;
@@ -168,20 +168,20 @@ bool TDriveMap::Save(TSafeRegistry& registry) const {
     return ok;
 }
 
-void TDriveMap::Load() {
+void DriveMap::Load() {
     TSafeRegistry registry;
     Load(registry);
 }
 
-bool TDriveMap::Save() const {
+bool DriveMap::Save() const {
     TSafeRegistry registry;
     return Save(registry);
 }
 
-TDriveMap TDriveMap::Guess(const std::string& sourceFolder,
-                           const std::vector<std::string>& dosDirectories,
-                           const TDriveMap& remembered) {
-    TDriveMap map;
+DriveMap DriveMap::Guess(const std::string& sourceFolder,
+                         const std::vector<std::string>& dosDirectories,
+                         const DriveMap& remembered) {
+    DriveMap map;
     std::error_code error;
     std::string absolute = fs::absolute(fs::path(sourceFolder), error).lexically_normal().string();
     if (error || sourceFolder.empty())

@@ -15,7 +15,7 @@ class TSafeRegistry;
 // The settings key the map is kept under: one value per mapped letter ("C").
 extern const std::string DriveMapKey; // "Software\Quendra\Shelvio\Settings\DriveMap"
 
-class TDriveMap final {
+class DriveMap final {
 public:
     // Letters are compared in upper case; folders are kept without a trailing "/".
     void Set(char letter, const std::string& folder);
@@ -26,7 +26,7 @@ public:
     bool IsMapped(char letter) const { return !Folder(letter).empty(); }
     // Mapped letters (upper case) with their folders, in letter order.
     const std::map<char, std::string>& Entries() const { return m_folders; }
-    bool operator==(const TDriveMap& other) const { return m_folders == other.m_folders; }
+    bool operator==(const DriveMap& other) const { return m_folders == other.m_folders; }
 
     // The folder relative DOS paths are taken from (the catalogue's folder).
     void SetBaseFolder(const std::string& folder);
@@ -56,9 +56,9 @@ public:
     // remembered folder holds one of its directories keeps it; a letter for
     // which nothing is found keeps its remembered folder or stays unmapped.
     // The base folder becomes sourceFolder.
-    static TDriveMap Guess(const std::string& sourceFolder,
-                           const std::vector<std::string>& dosDirectories,
-                           const TDriveMap& remembered = TDriveMap());
+    static DriveMap Guess(const std::string& sourceFolder,
+                          const std::vector<std::string>& dosDirectories,
+                          const DriveMap& remembered = DriveMap());
 
 private:
     std::map<char, std::string> m_folders;

@@ -148,7 +148,7 @@ std::string SgdEmulator(const std::string& value) {
 
 std::string FindSgdSideFile(const std::string& directory, const std::string& fileName,
                             const std::string& subDirectory,
-                            const std::vector<std::string>& extensions, TPathResolver* resolver) {
+                            const std::vector<std::string>& extensions, PathResolver* resolver) {
     if (directory.empty() || fileName.empty())
         return {};
     // There are no short names here: the short form of the game's file is its
@@ -170,7 +170,7 @@ std::string FindSgdSideFile(const std::string& directory, const std::string& fil
     return {};
 }
 
-bool ConvertSgdLine(std::string_view line, const TSgdContext& context, std::string& row) {
+bool ConvertSgdLine(std::string_view line, const SgdContext& context, std::string& row) {
     row.clear();
     if (line.size() < kSgdLineLength || !context.definitions || !context.ticked)
         return false;
@@ -178,7 +178,7 @@ bool ConvertSgdLine(std::string_view line, const TSgdContext& context, std::stri
     std::string fileName = Cp437().toUtf8(WithoutBlanks(Cut(line, 94, 12)));
     std::string directory;
     bool exists = false;
-    static const TDriveMap noMap;
+    static const DriveMap noMap;
     if (pathIndex >= 0 && pathIndex < static_cast<int>(context.gameDirectories.size())) {
         directory = context.gameDirectories[static_cast<std::size_t>(pathIndex)];
         exists = ResolveImportFile(directory, fileName,
@@ -188,7 +188,7 @@ bool ConvertSgdLine(std::string_view line, const TSgdContext& context, std::stri
         return false;
     // Folders are written without a trailing separator, as the folder scan
     // writes them, so that one folder is one folders line.
-    const TColumnDefinitions& definitions = *context.definitions;
+    const ColumnDefinitions& definitions = *context.definitions;
     StringList values;
     for (std::size_t i = 0; i < definitions.size(); ++i) {
         if (i >= context.ticked->size() || !(*context.ticked)[i])
@@ -237,14 +237,14 @@ bool ConvertSgdLine(std::string_view line, const TSgdContext& context, std::stri
     return true;
 }
 
-TDatabaseImportResult ImportSgd(CatalogueDocument& document, const TImportRequest& request,
-                                Progress& progress, UserInterface& userInterface) {
-    TDatabaseImportResult result;
+DatabaseImportResult ImportSgd(CatalogueDocument& document, const ImportRequest& request,
+                               Progress& progress, UserInterface& userInterface) {
+    DatabaseImportResult result;
     const auto tell = [&](const std::string& message) {
         result.messages.push_back(message);
         userInterface.ShowMessage(message);
     };
-    TSgdContext context;
+    SgdContext context;
     if (!ReadSgdGameDirectories(request.settingsFile, context.gameDirectories))
         tell(kSgdIniError);
     if (context.gameDirectories.empty()) {
@@ -255,11 +255,11 @@ TDatabaseImportResult ImportSgd(CatalogueDocument& document, const TImportReques
     context.ticked = &request.ticked;
     context.importNonExisting = request.importNonExisting;
     context.driveMap = &request.driveMap;
-    TPathResolver resolver;
+    PathResolver resolver;
     context.resolver = &resolver;
     const std::string destinations = BuildDestinationList(request.definitions, request.ticked);
     TDatabaseGrid& games = document.DetectionTable();
-    for (const TImportFile& file : request.files) {
+    for (const ImportFile& file : request.files) {
         if (!file.ticked)
             continue;
         context.hasInlay = games.ColumnIndex("Inlay Card") >= 0;

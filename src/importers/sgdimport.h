@@ -29,22 +29,22 @@ std::string SgdOrigin(const std::string& value);
 std::string SgdEmulator(const std::string& value);
 
 // What a line's conversion needs besides the line.
-struct TSgdContext {
+struct SgdContext {
     std::vector<std::string> gameDirectories;
-    const TColumnDefinitions* definitions = nullptr;
+    const ColumnDefinitions* definitions = nullptr;
     const std::vector<bool>* ticked = nullptr;
     bool importNonExisting = false;
     // The games table has the columns "Inlay Card", "Extra Screen", "Extra Info", "Pokes".
     bool hasInlay = false, hasScreen = false, hasInfo = false, hasPokes = false;
-    const TDriveMap* driveMap = nullptr;
+    const DriveMap* driveMap = nullptr;
     // Keeps the folder listings for the lines to come (may be null).
-    TPathResolver* resolver = nullptr;
+    PathResolver* resolver = nullptr;
 };
 
 // The import row of a line (its values TAB-joined, one per ticked definition);
 // false when the line gives no row (too short, or its game is missing and
 // missing files are not imported).
-bool ConvertSgdLine(std::string_view line, const TSgdContext& context, std::string& row);
+bool ConvertSgdLine(std::string_view line, const SgdContext& context, std::string& row);
 
 // The side file of a game: directory/subDirectory/name with each extension in
 // turn (names resolved without regard to letter case), as it is on disk; empty
@@ -52,4 +52,4 @@ bool ConvertSgdLine(std::string_view line, const TSgdContext& context, std::stri
 std::string FindSgdSideFile(const std::string& directory, const std::string& fileName,
                             const std::string& subDirectory,
                             const std::vector<std::string>& extensions,
-                            TPathResolver* resolver = nullptr);
+                            PathResolver* resolver = nullptr);

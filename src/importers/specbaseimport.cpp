@@ -31,12 +31,12 @@ std::string SpecBaseModel(const std::string& value) {
     return trimmed;
 }
 
-TDatabaseImportResult ImportSpecBase(CatalogueDocument& document, const TImportRequest& request,
-                                     Progress& progress, UserInterface& userInterface) {
-    TDatabaseImportResult result;
+DatabaseImportResult ImportSpecBase(CatalogueDocument& document, const ImportRequest& request,
+                                    Progress& progress, UserInterface& userInterface) {
+    DatabaseImportResult result;
     if (request.files.empty())
         return result;
-    const TColumnDefinitions& definitions = request.definitions;
+    const ColumnDefinitions& definitions = request.definitions;
     const auto isTicked = [&](std::size_t i) {
         return i < request.ticked.size() && request.ticked[i];
     };
@@ -49,7 +49,7 @@ TDatabaseImportResult ImportSpecBase(CatalogueDocument& document, const TImportR
     }
     std::vector<std::string> rows;
     bool stopped = false;
-    TPathResolver resolver;
+    PathResolver resolver;
     {
         ProgressScope scope(progress, table.recordCount(), kDatabaseImportCaption, true);
         int count = 0;

@@ -74,8 +74,8 @@ std::string WarajevoCode(const std::vector<std::string>& entries, char letter,
     return value;
 }
 
-TWarajevoFile WarajevoFileEntry(const std::vector<std::string>& entries, const std::string& key) {
-    TWarajevoFile file;
+WarajevoFile WarajevoFileEntry(const std::vector<std::string>& entries, const std::string& key) {
+    WarajevoFile file;
     file.fileName = key;
     if (key.empty())
         return file;
@@ -183,7 +183,7 @@ std::vector<std::string> WarajevoDosDirectories(const std::string& softwareFile)
     for (const std::string& entry : entries) {
         if (entry.empty() || std::string_view("MOST").find(entry[0]) == std::string_view::npos)
             continue;
-        const TWarajevoFile file =
+        const WarajevoFile file =
             WarajevoFileEntry({entry}, trimBlanks(Mid(Characters(entry), 2, 10)));
         if (!file.directory.empty() &&
             std::find(directories.begin(), directories.end(), file.directory) == directories.end())
@@ -192,9 +192,9 @@ std::vector<std::string> WarajevoDosDirectories(const std::string& softwareFile)
     return directories;
 }
 
-TDatabaseImportResult ImportWarajevo(CatalogueDocument& document, const TImportRequest& request,
-                                     Progress& progress, UserInterface& userInterface) {
-    TDatabaseImportResult result;
+DatabaseImportResult ImportWarajevo(CatalogueDocument& document, const ImportRequest& request,
+                                    Progress& progress, UserInterface& userInterface) {
+    DatabaseImportResult result;
     if (request.files.empty())
         return result;
     const std::string& softwareFile = request.files.front().path;
@@ -222,19 +222,19 @@ TDatabaseImportResult ImportWarajevo(CatalogueDocument& document, const TImportR
         tell(utf8Bytes(table.errorString()));
         return result;
     }
-    const TColumnDefinitions& definitions = request.definitions;
+    const ColumnDefinitions& definitions = request.definitions;
     const auto isTicked = [&](std::size_t i) {
         return i < request.ticked.size() && request.ticked[i];
     };
     std::vector<std::string> rows;
     bool stopped = false;
-    TPathResolver resolver;
+    PathResolver resolver;
     {
         ProgressScope scope(progress, table.recordCount(), kDatabaseImportCaption, true);
         int count = 0;
         for (table.first(); !table.atEnd(); table.next()) {
             ++count;
-            TWarajevoFile file;
+            WarajevoFile file;
             for (std::size_t i = 0; i < definitions.size(); ++i)
                 if (isTicked(i) && definitions[i].Kind == kFileEntry)
                     file = WarajevoFileEntry(entries,

@@ -16,13 +16,13 @@ std::string WarajevoCode(const std::vector<std::string>& entries, char letter,
                          const std::string& value);
 
 // Where the file of a "TRAKA" value lies.
-struct TWarajevoFile {
+struct WarajevoFile {
     std::string fileName;  // the key itself when no entry has it
     std::string number;    // for the column "#"
     std::string directory; // a DOS path, without trailing "\"
     std::string volumeId;
 };
-TWarajevoFile WarajevoFileEntry(const std::vector<std::string>& entries, const std::string& key);
+WarajevoFile WarajevoFileEntry(const std::vector<std::string>& entries, const std::string& key);
 
 // Reads the "REDPODAT" text of every record of an "addition.dbf"; false with
 // the reader's error when it cannot be read. File entries ("M", "O", "S", "T")

@@ -498,11 +498,11 @@ TEST_F(DatabaseImportFormTest, DriveMapIsGuessedShownAndRemembered) {
     table.setCurrentCell(1, 1);
     QTest::mouseClick(form.findChild<QPushButton*>("drivefolder_Button"), Qt::LeftButton);
     EXPECT_EQ(table.item(1, 1)->text(), Path("elsewhere"));
-    const TDriveMap map = form.ImportRequest().driveMap;
+    const DriveMap map = form.importRequest().driveMap;
     EXPECT_EQ(map.Folder('C'), pathBytes(Path("dos")));
     EXPECT_EQ(map.Folder('D'), pathBytes(Path("elsewhere")));
     form.ImportAccepted();
-    TDriveMap remembered;
+    DriveMap remembered;
     remembered.Load();
     EXPECT_EQ(remembered.Folder('D'), pathBytes(Path("elsewhere")));
 }
@@ -572,7 +572,7 @@ TEST_F(SgdWizardTest, ImportThroughTheWizardThenAgainWithMissingFiles) {
     form.show();
     bool driven = false;
     DriveSgdWizard(form, Path("dos/SGD"), false, driven);
-    TDatabaseImportResult result;
+    DatabaseImportResult result;
     ASSERT_TRUE(form.RunImport(1, result));
     ASSERT_TRUE(driven);
     EXPECT_TRUE(answers.messages.empty());
@@ -775,7 +775,7 @@ TEST_F(DatabaseImportFormTest, SpecBaseImportTakesTheTickedDataColumns) {
         if (form.isVisible())
             form.reject();
     });
-    TDatabaseImportResult result;
+    DatabaseImportResult result;
     ASSERT_TRUE(form.RunImport(2, result));
     ASSERT_TRUE(driven);
     EXPECT_TRUE(answers.messages.empty());

@@ -54,7 +54,7 @@ TEST(SgdDefinitions, TheirLabelsAndPositionsCoverTheLine) {
                                              "Extra Screen",
                                              "Extra Info",
                                              "Pokes"};
-    const TColumnDefinitions& definitions = SgdDefinitions();
+    const ColumnDefinitions& definitions = SgdDefinitions();
     ASSERT_EQ(definitions.size(), labels.size());
     // Fields and the single characters between them fill positions 1 to 250.
     std::vector<int> covered(251, 0);
@@ -73,7 +73,7 @@ TEST(SgdDefinitions, TheirLabelsAndPositionsCoverTheLine) {
 
 struct FileCase {
     std::string name;
-    TImportSource source;
+    ImportSource source;
     std::string path;
     bool main, companion;
 };
@@ -82,16 +82,16 @@ void PrintTo(const FileCase& c, std::ostream* out) {
 }
 
 const FileCase kFileCases[] = {
-    {"SgdDatInAnyCase", TImportSource::Sgd, "/x/GAMES.DAT", true, false},
-    {"SgdIni", TImportSource::Sgd, "/x/SGD.INI", false, true},
-    {"SgdDatOnlyAsExtension", TImportSource::Sgd, "/x/dat", false, false},
-    {"SpecBaseTable", TImportSource::SpecBase, "/x/SpecBase.DBF", true, false},
-    {"SpecBaseMemo", TImportSource::SpecBase, "/x/specbase.dbt", false, true},
-    {"SpecBaseOtherTable", TImportSource::SpecBase, "/x/software.dbf", false, false},
-    {"WarajevoTable", TImportSource::Warajevo, "/x/SOFTWARE.DBF", true, false},
-    {"WarajevoMemo", TImportSource::Warajevo, "/x/software.dbt", false, true},
-    {"WarajevoAddition", TImportSource::Warajevo, "/x/ADDITION.dbf", false, true},
-    {"NoSourceKnowsNoFiles", TImportSource::None, "/x/sgd.ini", false, false},
+    {"SgdDatInAnyCase", ImportSource::Sgd, "/x/GAMES.DAT", true, false},
+    {"SgdIni", ImportSource::Sgd, "/x/SGD.INI", false, true},
+    {"SgdDatOnlyAsExtension", ImportSource::Sgd, "/x/dat", false, false},
+    {"SpecBaseTable", ImportSource::SpecBase, "/x/SpecBase.DBF", true, false},
+    {"SpecBaseMemo", ImportSource::SpecBase, "/x/specbase.dbt", false, true},
+    {"SpecBaseOtherTable", ImportSource::SpecBase, "/x/software.dbf", false, false},
+    {"WarajevoTable", ImportSource::Warajevo, "/x/SOFTWARE.DBF", true, false},
+    {"WarajevoMemo", ImportSource::Warajevo, "/x/software.dbt", false, true},
+    {"WarajevoAddition", ImportSource::Warajevo, "/x/ADDITION.dbf", false, true},
+    {"NoSourceKnowsNoFiles", ImportSource::None, "/x/sgd.ini", false, false},
 };
 
 class SourceFiles : public ::testing::TestWithParam<FileCase> {};
@@ -111,7 +111,7 @@ TEST(SourceFolder, NeedsAMainAndACompanionFileAndListsWithoutChangingPermissions
     WriteBytes(root + "/warajevo/ADDITION.DBF", "x");
     ASSERT_EQ(::chmod((root + "/sgd/GAMES.DAT").c_str(), 0444), 0);
 
-    TSourceFolder found = ExamineSourceFolder(TImportSource::Sgd, root + "/sgd");
+    SourceFolder found = ExamineSourceFolder(ImportSource::Sgd, root + "/sgd");
     EXPECT_FALSE(found.isSourceFolder) << ".dat files without sgd.ini";
     ASSERT_EQ(found.mainFiles.size(), 2u);
     EXPECT_EQ(found.mainFiles[0].path, root + "/sgd/GAMES.DAT");
@@ -122,30 +122,30 @@ TEST(SourceFolder, NeedsAMainAndACompanionFileAndListsWithoutChangingPermissions
     EXPECT_EQ(info.st_mode & 0777, 0444u) << "listing leaves a read-only file read-only";
 
     WriteBytes(root + "/sgd/Sgd.Ini", "GAMEDIR=C:\\GAMES\n");
-    found = ExamineSourceFolder(TImportSource::Sgd, root + "/sgd/");
+    found = ExamineSourceFolder(ImportSource::Sgd, root + "/sgd/");
     EXPECT_TRUE(found.isSourceFolder);
     EXPECT_EQ(found.settingsFile, root + "/sgd/Sgd.Ini");
 
-    EXPECT_TRUE(ExamineSourceFolder(TImportSource::Warajevo, root + "/warajevo").isSourceFolder)
+    EXPECT_TRUE(ExamineSourceFolder(ImportSource::Warajevo, root + "/warajevo").isSourceFolder)
         << "software.dbf with addition.dbf but no software.dbt";
-    EXPECT_FALSE(ExamineSourceFolder(TImportSource::SpecBase, root + "/warajevo").isSourceFolder);
-    EXPECT_FALSE(ExamineSourceFolder(TImportSource::None, root + "/sgd").isSourceFolder);
+    EXPECT_FALSE(ExamineSourceFolder(ImportSource::SpecBase, root + "/warajevo").isSourceFolder);
+    EXPECT_FALSE(ExamineSourceFolder(ImportSource::None, root + "/sgd").isSourceFolder);
 }
 
 TEST(DefaultAndForcedKinds, PerSource) {
     for (int kind = 0; kind < kImportKindCount; ++kind) {
         const bool fileOrFolder = kind == kFileName || kind == kDirectory;
-        EXPECT_EQ(IsForcedKind(TImportSource::Sgd, kind), fileOrFolder) << kind;
-        EXPECT_EQ(IsForcedKind(TImportSource::SpecBase, kind), fileOrFolder) << kind;
-        EXPECT_EQ(IsForcedKind(TImportSource::Warajevo, kind), kind == kFileEntry) << kind;
-        EXPECT_FALSE(IsDefaultKind(TImportSource::Sgd, kind));
-        EXPECT_FALSE(IsDefaultKind(TImportSource::SpecBase, kind));
-        EXPECT_EQ(IsDefaultKind(TImportSource::Warajevo, kind), kind == kFileEntry);
+        EXPECT_EQ(IsForcedKind(ImportSource::Sgd, kind), fileOrFolder) << kind;
+        EXPECT_EQ(IsForcedKind(ImportSource::SpecBase, kind), fileOrFolder) << kind;
+        EXPECT_EQ(IsForcedKind(ImportSource::Warajevo, kind), kind == kFileEntry) << kind;
+        EXPECT_FALSE(IsDefaultKind(ImportSource::Sgd, kind));
+        EXPECT_FALSE(IsDefaultKind(ImportSource::SpecBase, kind));
+        EXPECT_EQ(IsDefaultKind(ImportSource::Warajevo, kind), kind == kFileEntry);
     }
 }
 
 TEST(DestinationList, TickedKindsInOrderWithTheFileEntryAsFourColumns) {
-    const TColumnDefinitions& warajevo = WarajevoPredefinitions();
+    const ColumnDefinitions& warajevo = WarajevoPredefinitions();
     std::vector<bool> ticked(warajevo.size(), false);
     ticked[1] = true;  // GODISTE
     ticked[9] = true;  // PUNOIME
@@ -162,7 +162,7 @@ TEST(ImportColumns, TickedDefinitionsGetTheirMissingColumnsWithTheirTypes) {
     TDatabaseGrid& games = document.DetectionTable();
     ASSERT_LT(games.ColumnIndex("Volume ID"), 0);
     ASSERT_LT(games.ColumnIndex("Short name"), 0);
-    TColumnDefinitions definitions = WarajevoPredefinitions();
+    ColumnDefinitions definitions = WarajevoPredefinitions();
     definitions.push_back({"EXTRA", kUnknownData, kNumberColumn, 0, 0});
     std::vector<bool> ticked(definitions.size(), false);
     ticked[12] = true;                     // TRAKA: File name, #, Directory, Volume ID
@@ -184,16 +184,16 @@ TEST(InitialTicks, FollowTheCatalogueColumnsAndTheDefaultSet) {
     TDatabaseGrid& games = document.DetectionTable();
     games.DeleteColumn("Model");
     ASSERT_LT(games.ColumnIndex("Model"), 0);
-    const TColumnDefinitions& specbase = SpecBasePredefinitions();
-    const std::vector<bool> ticks = InitialTicks(TImportSource::SpecBase, specbase, games);
+    const ColumnDefinitions& specbase = SpecBasePredefinitions();
+    const std::vector<bool> ticks = InitialTicks(ImportSource::SpecBase, specbase, games);
     for (std::size_t i = 0; i < specbase.size(); ++i)
         EXPECT_EQ(ticks[i], games.ColumnIndex(ImportKindName(specbase[i].Kind)) >= 0)
             << specbase[i].SourceName;
     EXPECT_EQ(DefinitionLabel(specbase[4]), "MACHINE (Model)");
     EXPECT_FALSE(ticks[4]);
     EXPECT_TRUE(ticks[0]) << "FILENAME: the catalogue has File name";
-    const TColumnDefinitions& warajevo = WarajevoPredefinitions();
-    EXPECT_TRUE(InitialTicks(TImportSource::Warajevo, warajevo, games)[12])
+    const ColumnDefinitions& warajevo = WarajevoPredefinitions();
+    EXPECT_TRUE(InitialTicks(ImportSource::Warajevo, warajevo, games)[12])
         << "TRAKA is in the default set";
 }
 
@@ -224,7 +224,7 @@ std::string WriteNumbersTable(const std::string& path) {
 TEST(TableDefinitions, MatchPredefinedNamesInAnyCaseAndTypeTheRest) {
     QTemporaryDir dir;
     const std::string path = WriteNumbersTable(dir.filePath("SPECBASE.DBF").toStdString());
-    TColumnDefinitions definitions;
+    ColumnDefinitions definitions;
     std::string error;
     ASSERT_TRUE(DefinitionsFromTable(path, SpecBasePredefinitions(), definitions, error)) << error;
     ASSERT_EQ(definitions.size(), 5u);
@@ -324,7 +324,7 @@ TEST_P(ResolveImportFiles, ResolveEachNameWithoutRegardToLetterCase) {
     WriteBytes(root + "/Games/Spectrum/JetPac.tap", "tape");
     WriteBytes(root + "/Games/Spectrum/Inlays/JETPAC.JPG", "jpeg");
     MakeFolder(root + "/Games/Empty");
-    TDriveMap map;
+    DriveMap map;
     map.Set('c', root);
     const auto expand = [&](std::string text) {
         if (!text.empty() && text[0] == '$')
@@ -338,7 +338,7 @@ TEST_P(ResolveImportFiles, ResolveEachNameWithoutRegardToLetterCase) {
     EXPECT_EQ(directory, expand(c.resultDirectory));
     EXPECT_EQ(fileName, c.resultFileName);
     // The same through a resolver that keeps the folders' listings, twice.
-    TPathResolver resolver;
+    PathResolver resolver;
     for (int pass = 0; pass < 2; ++pass) {
         directory = expand(c.directory);
         fileName = c.fileName;
@@ -354,7 +354,7 @@ TEST(PathResolver, PrefersTheExactSpellingThenTheFirstInByteOrderAsTheEngineDoes
         WriteBytes(root + "/" + name, name);
     MakeFolder(root + "/game.TAP");
     MakeFolder(root + "/Sub/inner");
-    TPathResolver resolver;
+    PathResolver resolver;
     const std::vector<std::pair<std::string, std::string>> files = {{"/game.tap", "/game.tap"},
                                                                     {"/GaMe.TaP", "/GAME.TAP"},
                                                                     {"/Game.tap", "/Game.tap"},

@@ -29,7 +29,7 @@ const LocalCase kLocalCases[] = {
 };
 class DriveMapPaths : public ::testing::TestWithParam<LocalCase> {};
 TEST_P(DriveMapPaths, BecomeLocal) {
-    TDriveMap map;
+    DriveMap map;
     map.Set('C', "/mnt/c/");
     map.SetBaseFolder("/home/me/sgd/");
     EXPECT_EQ(map.ToLocal(GetParam().dosPath), GetParam().local);
@@ -37,7 +37,7 @@ TEST_P(DriveMapPaths, BecomeLocal) {
 INSTANTIATE_TEST_SUITE_P(Cases, DriveMapPaths, ::testing::ValuesIn(kLocalCases), CaseName());
 
 TEST(DriveMap, TakesLetterAndFolderFromText) {
-    TDriveMap map;
+    DriveMap map;
     EXPECT_TRUE(map.SetFromText("c=/mnt/c/"));
     EXPECT_EQ(map.Folder('C'), "/mnt/c");
     EXPECT_EQ(map.Folder('c'), "/mnt/c");
@@ -50,11 +50,11 @@ TEST(DriveMap, TakesLetterAndFolderFromText) {
 }
 
 TEST(DriveMap, IsKeptInTheSettings) {
-    TDriveMap map;
+    DriveMap map;
     map.Set('C', "/mnt/c");
     map.Set('E', "/media/cd");
     ASSERT_TRUE(map.Save());
-    TDriveMap read;
+    DriveMap read;
     read.Load();
     EXPECT_EQ(read, map);
     map.Remove('E');
@@ -80,24 +80,24 @@ TEST(DriveMap, IsGuessedFromTheAncestorsOfTheCatalogueFolder) {
         "C:\\GAMES\\SPECTRUM\\", "C:\\UTILS",        "E:\\A", "e:\\b\\",
         "F:\\NOWHERE",           "\\GAMES\\SPECTRUM"};
 
-    TDriveMap guess = TDriveMap::Guess(source, named);
+    DriveMap guess = DriveMap::Guess(source, named);
     EXPECT_EQ(guess.Folder('C'), root + "/dos") << "the folder under which GAMES\\SPECTRUM exists";
     EXPECT_EQ(guess.Folder('E'), root + "/dos")
         << "the ancestor holding both of E's folders beats the nearer one holding one";
     EXPECT_FALSE(guess.IsMapped('F')) << "nothing found, nothing remembered";
     EXPECT_EQ(guess.BaseFolder(), source);
 
-    TDriveMap remembered;
+    DriveMap remembered;
     remembered.Set('C', root + "/alt");
     remembered.Set('F', "/media/f");
     remembered.Set('G', "/media/g");
-    guess = TDriveMap::Guess(source, named, remembered);
+    guess = DriveMap::Guess(source, named, remembered);
     EXPECT_EQ(guess.Folder('C'), root + "/alt") << "a remembered folder that holds them stays";
     EXPECT_EQ(guess.Folder('F'), "/media/f") << "nothing found: the remembered folder";
     EXPECT_EQ(guess.Folder('G'), "/media/g") << "letters not named stay";
 
     remembered.Set('C', root + "/dos/Games");
-    EXPECT_EQ(TDriveMap::Guess(source, named, remembered).Folder('C'), root + "/dos")
+    EXPECT_EQ(DriveMap::Guess(source, named, remembered).Folder('C'), root + "/dos")
         << "a remembered folder that holds none of them gives way to the guess";
 }
 

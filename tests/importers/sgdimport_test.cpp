@@ -128,9 +128,9 @@ protected:
                "\r\n" + SgdLine({{"Name", "Too short"}, {"PC-Name", "JETPAC.TAP"}}, 249) + "\r\n";
     }
 
-    TImportRequest Request(bool nonExisting) const {
-        TImportRequest request;
-        request.source = TImportSource::Sgd;
+    ImportRequest Request(bool nonExisting) const {
+        ImportRequest request;
+        request.source = ImportSource::Sgd;
         request.files = {{m_sgd + "/GAMES.DAT", true}};
         request.definitions = SgdDefinitions();
         request.ticked.assign(SgdDefinitions().size(), true);
@@ -142,7 +142,7 @@ protected:
 
     QTemporaryDir m_dir;
     std::string m_root, m_games, m_sgd;
-    TDriveMap m_map;
+    DriveMap m_map;
 };
 
 const std::vector<std::string> kAllColumns = {
@@ -155,11 +155,11 @@ const std::vector<std::string> kAllColumns = {
 TEST_F(SgdFolder, ImportsEveryFieldOfTheExistingGames) {
     WriteBytes(m_sgd + "/GAMES.DAT", GamesDat());
     CatalogueDocument document;
-    TImportRequest request = Request(false);
+    ImportRequest request = Request(false);
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
     TStoppingProgress progress;
     TScriptedPrompts prompts;
-    const TDatabaseImportResult result = ImportSgd(document, request, progress, prompts);
+    const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
     EXPECT_TRUE(prompts.Messages.empty());
     EXPECT_TRUE(prompts.Questions.empty());
     EXPECT_EQ(MergeSummary(result.merge), "2 new, 0 updated, 0 unchanged, 0 locked");
@@ -229,11 +229,11 @@ TEST_F(SgdFolder, ImportsEveryFieldOfTheExistingGames) {
 TEST_F(SgdFolder, MissingGamesComeOnlyWhenAskedFor) {
     WriteBytes(m_sgd + "/GAMES.DAT", GamesDat());
     CatalogueDocument document;
-    TImportRequest request = Request(true);
+    ImportRequest request = Request(true);
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
     TStoppingProgress progress;
     TScriptedPrompts prompts;
-    const TDatabaseImportResult result = ImportSgd(document, request, progress, prompts);
+    const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
     EXPECT_EQ(MergeSummary(result.merge), "4 new, 0 updated, 0 unchanged, 0 locked")
         << "the 249-byte line is never read";
     EXPECT_EQ(GamesRows(document, {"Game name", "Model", "File name", "Directory", "Flags"}),
@@ -250,11 +250,11 @@ TEST_F(SgdFolder, SameGamesFromAFolderScanShareTheFolderLine) {
     CatalogueDocument document;
     // The folder as a scan or the folder chooser writes it.
     FillLines(document, {{m_games, "JetPac.tap", "", "", "Jetpac", ""}});
-    TImportRequest request = Request(false);
+    ImportRequest request = Request(false);
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
     TStoppingProgress progress;
     TScriptedPrompts prompts;
-    const TDatabaseImportResult result = ImportSgd(document, request, progress, prompts);
+    const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
     EXPECT_EQ(MergeSummary(result.merge), "1 new, 1 updated, 0 unchanged, 0 locked");
     EXPECT_EQ(FolderPaths(document), std::vector<std::string>{m_games});
     EXPECT_EQ(GamesRows(document, {"Game name", "Flags"}),
@@ -266,10 +266,10 @@ TEST_F(SgdFolder, WithoutGameDirTheQuestionDecides) {
     WriteBytes(m_sgd + "/SGD.INI", "[SGD]\r\n");
     for (const Answer answer : {Answer::No, Answer::Cancel, Answer::Yes}) {
         CatalogueDocument document;
-        TImportRequest request = Request(true);
+        ImportRequest request = Request(true);
         TStoppingProgress progress;
         TScriptedPrompts prompts(answer);
-        const TDatabaseImportResult result = ImportSgd(document, request, progress, prompts);
+        const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
         ASSERT_EQ(prompts.Questions, std::vector<std::string>{kNoGameDirQuestion});
         EXPECT_TRUE(prompts.WithCancel);
         EXPECT_TRUE(prompts.Messages.empty());
@@ -288,12 +288,12 @@ TEST_F(SgdFolder, WithoutGameDirTheQuestionDecides) {
 TEST_F(SgdFolder, UnreadableFilesAreToldAndTheNextFileFollows) {
     WriteBytes(m_sgd + "/GAMES.DAT", GamesDat());
     CatalogueDocument document;
-    TImportRequest request = Request(false);
+    ImportRequest request = Request(false);
     request.settingsFile = m_sgd + "/GONE.INI";
     request.files = {{m_sgd + "/GONE.DAT", true}, {m_sgd + "/GAMES.DAT", true}};
     TStoppingProgress progress;
     TScriptedPrompts prompts(Answer::Yes);
-    const TDatabaseImportResult result = ImportSgd(document, request, progress, prompts);
+    const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
     EXPECT_EQ(prompts.Messages, (std::vector<std::string>{kSgdIniError, kDatError}));
     EXPECT_EQ(prompts.Questions, std::vector<std::string>{kNoGameDirQuestion});
     EXPECT_EQ(result.merges, 1);
@@ -335,14 +335,14 @@ TEST_F(SgdFolder, AStopWhileReadingSkipsThatFileOnly) {
     WriteBytes(m_sgd + "/C.DAT", atic);
     WriteBytes(m_sgd + "/D.DAT", jetpac);
     CatalogueDocument document;
-    TImportRequest request = Request(false);
+    ImportRequest request = Request(false);
     request.files = {{m_sgd + "/A.DAT", true},
                      {m_sgd + "/B.DAT", true},
                      {m_sgd + "/C.DAT", false},
                      {m_sgd + "/D.DAT", true}};
     TStopAt progress(kImportCaption, 2);
     TScriptedPrompts prompts;
-    const TDatabaseImportResult result = ImportSgd(document, request, progress, prompts);
+    const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
     EXPECT_EQ(progress.Open(), 0) << "every Start is finished";
     EXPECT_EQ(progress.Captions,
               (std::vector<std::string>{kImportCaption, kCalculatingImportCaption, kImportCaption,
@@ -358,11 +358,11 @@ TEST_F(SgdFolder, AStopOfAMergeEndsTheImport) {
     WriteBytes(m_sgd + "/A.DAT", GamesDat());
     WriteBytes(m_sgd + "/B.DAT", GamesDat());
     CatalogueDocument document;
-    TImportRequest request = Request(false);
+    ImportRequest request = Request(false);
     request.files = {{m_sgd + "/A.DAT", true}, {m_sgd + "/B.DAT", true}};
     TStopAt progress(kCalculatingImportCaption, 1);
     TScriptedPrompts prompts;
-    const TDatabaseImportResult result = ImportSgd(document, request, progress, prompts);
+    const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.merges, 1);
     EXPECT_EQ(MergeSummary(result.merge), "1 new, 0 updated, 0 unchanged, 0 locked")
@@ -414,15 +414,15 @@ const LineCase kLineCases[] = {
 
 class SgdLines : public ::testing::TestWithParam<LineCase> {};
 TEST_P(SgdLines, GiveTheirRow) {
-    TSgdContext context;
+    SgdContext context;
     context.gameDirectories = {"C:\\GAMES\\", "C:\\UTILS"};
-    static const TColumnDefinitions definitions = SgdDefinitions();
+    static const ColumnDefinitions definitions = SgdDefinitions();
     std::vector<bool> ticked(definitions.size(), false);
     ticked[0] = ticked[7] = ticked[9] = true;
     context.definitions = &definitions;
     context.ticked = &ticked;
     context.importNonExisting = true; // no drive C here: every game is missing
-    TDriveMap noDrives;
+    DriveMap noDrives;
     context.driveMap = &noDrives;
     std::string row;
     EXPECT_EQ(ConvertSgdLine(GetParam().line, context, row), GetParam().gives);

@@ -42,12 +42,12 @@ protected:
         m_folder = MakeSpecBaseFolder(m_root);
         m_games = m_root + "/dos/Games/Spectrum";
     }
-    TImportRequest Request(bool nonExisting) {
-        TImportRequest request;
-        request.source = TImportSource::SpecBase;
-        const TSourceFolder found = ExamineSourceFolder(TImportSource::SpecBase, m_folder);
+    ImportRequest Request(bool nonExisting) {
+        ImportRequest request;
+        request.source = ImportSource::SpecBase;
+        const SourceFolder found = ExamineSourceFolder(ImportSource::SpecBase, m_folder);
         EXPECT_TRUE(found.isSourceFolder);
-        for (const TFoundFile& file : found.mainFiles)
+        for (const FoundFile& file : found.mainFiles)
             request.files.push_back({file.path, false}); // the first entry, ticked or not
         std::string error;
         EXPECT_TRUE(DefinitionsFromTable(request.files.at(0).path, SpecBasePredefinitions(),
@@ -55,8 +55,8 @@ protected:
             << error;
         request.ticked.assign(request.definitions.size(), true);
         request.importNonExisting = nonExisting;
-        request.driveMap = TDriveMap::Guess(
-            m_folder, SourceDosDirectories(TImportSource::SpecBase, request.files[0].path, ""));
+        request.driveMap = DriveMap::Guess(
+            m_folder, SourceDosDirectories(ImportSource::SpecBase, request.files[0].path, ""));
         return request;
     }
     QTemporaryDir m_dir;
@@ -78,7 +78,7 @@ TEST_F(SpecBaseFolder, TheWriterIsReadAlikeByPythonDbf) {
 }
 
 TEST_F(SpecBaseFolder, ImportsTheRecordsWhoseFilesExist) {
-    TImportRequest request = Request(false);
+    ImportRequest request = Request(false);
     EXPECT_EQ(request.driveMap.Folder('C'), m_root + "/dos")
         << "drive C is the ancestor that holds GAMES\\SPECTRUM";
     ASSERT_EQ(request.definitions.size(), 8u);
@@ -88,7 +88,7 @@ TEST_F(SpecBaseFolder, ImportsTheRecordsWhoseFilesExist) {
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
     TStoppingProgress progress;
     TScriptedPrompts prompts;
-    const TDatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
+    const DatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
     EXPECT_TRUE(prompts.Messages.empty());
     EXPECT_EQ(MergeSummary(result.merge), "2 new, 0 updated, 0 unchanged, 0 locked");
     EXPECT_EQ(GamesRows(document, kColumns),
@@ -102,12 +102,12 @@ TEST_F(SpecBaseFolder, ImportsTheRecordsWhoseFilesExist) {
 }
 
 TEST_F(SpecBaseFolder, MissingFilesComeWithTheirFolderOnDisk) {
-    TImportRequest request = Request(true);
+    ImportRequest request = Request(true);
     CatalogueDocument document;
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
     TStoppingProgress progress;
     TScriptedPrompts prompts;
-    const TDatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
+    const DatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
     EXPECT_EQ(MergeSummary(result.merge), "3 new, 0 updated, 0 unchanged, 0 locked");
     EXPECT_EQ(GamesRows(document, {"File name", "Directory", "Unknown data", "Flags"}).back(),
               (TRowValues{"MISSING.TAP", m_root + "/dos/Games/Empty", "1", "IN"}));
@@ -115,16 +115,16 @@ TEST_F(SpecBaseFolder, MissingFilesComeWithTheirFolderOnDisk) {
 }
 
 TEST_F(SpecBaseFolder, OnlyTickedDefinitionsAndTheForcedOnesMakeTheRow) {
-    TImportRequest request = Request(false);
+    ImportRequest request = Request(false);
     for (std::size_t i = 0; i < request.definitions.size(); ++i)
-        request.ticked[i] = IsForcedKind(TImportSource::SpecBase, request.definitions[i].Kind) ||
+        request.ticked[i] = IsForcedKind(ImportSource::SpecBase, request.definitions[i].Kind) ||
                             request.definitions[i].SourceName == "MACHINE";
     CatalogueDocument document;
     FillLines(document, {{m_games, "JetPac.tap", "", "", "Kept name", ""}});
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
     TStoppingProgress progress;
     TScriptedPrompts prompts;
-    const TDatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
+    const DatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
     EXPECT_EQ(MergeSummary(result.merge), "1 new, 1 updated, 0 unchanged, 0 locked");
     EXPECT_EQ(GamesRows(document, {"File name", "Game name", "Model", "Flags"}),
               (std::vector<TRowValues>{{"JetPac.tap", "Kept name", "Timex", "VU"},
@@ -132,12 +132,12 @@ TEST_F(SpecBaseFolder, OnlyTickedDefinitionsAndTheForcedOnesMakeTheRow) {
 }
 
 TEST_F(SpecBaseFolder, AStopDropsEveryRow) {
-    TImportRequest request = Request(true);
+    ImportRequest request = Request(true);
     CatalogueDocument document;
     FillLines(document, {{m_games, "JetPac.tap", "", "", "Kept", "N"}});
     TStoppingProgress progress(2);
     TScriptedPrompts prompts;
-    const TDatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
+    const DatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.merges, 0);
     EXPECT_EQ(progress.Caption, kDatabaseImportCaption);
@@ -149,12 +149,12 @@ TEST_F(SpecBaseFolder, AStopDropsEveryRow) {
 }
 
 TEST_F(SpecBaseFolder, AnUnreadableTableIsToldAndNothingIsMerged) {
-    TImportRequest request = Request(false);
+    ImportRequest request = Request(false);
     WriteBytes(request.files[0].path, "\x83 not a table");
     CatalogueDocument document;
     TStoppingProgress progress;
     TScriptedPrompts prompts;
-    const TDatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
+    const DatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
     EXPECT_EQ(result.merges, 0);
     ASSERT_EQ(prompts.Messages.size(), 1u);
     EXPECT_FALSE(prompts.Messages[0].empty());

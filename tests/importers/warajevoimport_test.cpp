@@ -49,7 +49,7 @@ struct EntryCase {
     std::string name;
     std::vector<std::string> entries;
     std::string key;
-    TWarajevoFile expected;
+    WarajevoFile expected;
 };
 void PrintTo(const EntryCase& c, std::ostream* out) {
     *out << c.name;
@@ -115,7 +115,7 @@ const EntryCase kEntryCases[] = {
 };
 class WarajevoFileEntries : public ::testing::TestWithParam<EntryCase> {};
 TEST_P(WarajevoFileEntries, LookUp) {
-    const TWarajevoFile file = WarajevoFileEntry(GetParam().entries, GetParam().key);
+    const WarajevoFile file = WarajevoFileEntry(GetParam().entries, GetParam().key);
     EXPECT_EQ(file.fileName, GetParam().expected.fileName);
     EXPECT_EQ(file.number, GetParam().expected.number);
     EXPECT_EQ(file.directory, GetParam().expected.directory);
@@ -129,12 +129,12 @@ protected:
         m_root = m_dir.path().toStdString();
         m_games = m_root + "/dos/Games/Spectrum";
     }
-    TImportRequest Request(const std::string& folder, bool nonExisting) {
-        TImportRequest request;
-        request.source = TImportSource::Warajevo;
-        const TSourceFolder found = ExamineSourceFolder(TImportSource::Warajevo, folder);
+    ImportRequest Request(const std::string& folder, bool nonExisting) {
+        ImportRequest request;
+        request.source = ImportSource::Warajevo;
+        const SourceFolder found = ExamineSourceFolder(ImportSource::Warajevo, folder);
         EXPECT_TRUE(found.isSourceFolder);
-        for (const TFoundFile& file : found.mainFiles)
+        for (const FoundFile& file : found.mainFiles)
             request.files.push_back({file.path, true});
         std::string error;
         EXPECT_TRUE(DefinitionsFromTable(request.files.at(0).path, WarajevoPredefinitions(),
@@ -142,8 +142,8 @@ protected:
             << error;
         request.ticked.assign(request.definitions.size(), true);
         request.importNonExisting = nonExisting;
-        request.driveMap = TDriveMap::Guess(
-            folder, SourceDosDirectories(TImportSource::Warajevo, request.files[0].path, ""));
+        request.driveMap = DriveMap::Guess(
+            folder, SourceDosDirectories(ImportSource::Warajevo, request.files[0].path, ""));
         return request;
     }
     QTemporaryDir m_dir;
@@ -178,7 +178,7 @@ TEST_F(WarajevoFolder, TheWriterIsReadAlikeByPythonDbf) {
 
 TEST_F(WarajevoFolder, ImportsTheFilesTheEntriesName) {
     const std::string folder = MakeWarajevoFolder(m_root);
-    TImportRequest request = Request(folder, false);
+    ImportRequest request = Request(folder, false);
     EXPECT_EQ(request.driveMap.Folder('C'), m_root + "/dos");
     EXPECT_EQ(BuildDestinationList(request.definitions, request.ticked),
               "Game name|Year|Game type|Language|Author(s)|File name|#|Directory|Volume "
@@ -187,7 +187,7 @@ TEST_F(WarajevoFolder, ImportsTheFilesTheEntriesName) {
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
     TStoppingProgress progress;
     TScriptedPrompts prompts;
-    const TDatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
+    const DatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
     EXPECT_TRUE(prompts.Messages.empty());
     EXPECT_EQ(MergeSummary(result.merge), "4 new, 0 updated, 0 unchanged, 0 locked");
     EXPECT_EQ(GamesRows(document, kColumns),
@@ -205,12 +205,12 @@ TEST_F(WarajevoFolder, ImportsTheFilesTheEntriesName) {
 
 TEST_F(WarajevoFolder, EntriesWithoutAFileComeWhenAskedFor) {
     const std::string folder = MakeWarajevoFolder(m_root);
-    TImportRequest request = Request(folder, true);
+    ImportRequest request = Request(folder, true);
     CatalogueDocument document;
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
     TStoppingProgress progress;
     TScriptedPrompts prompts;
-    const TDatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
+    const DatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
     EXPECT_EQ(MergeSummary(result.merge), "6 new, 0 updated, 0 unchanged, 0 locked");
     const std::vector<TRowValues> rows =
         GamesRows(document, {"Game name", "File name", "#", "Directory", "Volume ID", "Flags"});
@@ -222,15 +222,15 @@ TEST_F(WarajevoFolder, EntriesWithoutAFileComeWhenAskedFor) {
 
 TEST_F(WarajevoFolder, WithoutAdditionNothingIsImported) {
     const std::string folder = MakeWarajevoFolder(m_root, false);
-    TImportRequest request;
-    request.source = TImportSource::Warajevo;
+    ImportRequest request;
+    request.source = ImportSource::Warajevo;
     request.files = {{folder + "/SOFTWARE.DBF", true}};
     request.definitions = WarajevoPredefinitions();
     request.ticked.assign(request.definitions.size(), true);
     CatalogueDocument document;
     TStoppingProgress progress;
     TScriptedPrompts prompts;
-    const TDatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
+    const DatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
     EXPECT_EQ(prompts.Messages, std::vector<std::string>{kAdditionError});
     EXPECT_EQ(result.merges, 0);
     EXPECT_EQ(progress.Starts, 0);
@@ -243,11 +243,11 @@ TEST_F(WarajevoFolder, WithoutAdditionNothingIsImported) {
 
 TEST_F(WarajevoFolder, AStopDropsEveryRow) {
     const std::string folder = MakeWarajevoFolder(m_root);
-    TImportRequest request = Request(folder, false);
+    ImportRequest request = Request(folder, false);
     CatalogueDocument document;
     TStoppingProgress progress(3);
     TScriptedPrompts prompts;
-    const TDatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
+    const DatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.merges, 0);
     EXPECT_EQ(progress.Starts, 2) << "the lookup entries, then the records";

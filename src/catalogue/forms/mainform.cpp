@@ -13,8 +13,8 @@
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
 #include "formats/supportedfilelist.h"
-#include "importers/forms/importcolumnsettingsform.h"
 #include "importers/forms/databaseimportform.h"
+#include "importers/forms/importcolumnsettingsform.h"
 #include "importers/forms/progressbarform.h"
 #include "importers/forms/scanimport.h"
 #include "importers/textimport.h"
@@ -472,7 +472,7 @@ TDatabaseimportform& Tmainform::DatabaseImportForm() {
 }
 
 void Tmainform::RunDatabaseImport(int source) {
-    TDatabaseImportResult result;
+    DatabaseImportResult result;
     const bool imported = DatabaseImportForm().RunImport(source, result);
     // The wizard adds the missing columns before the import starts.
     m_gamesView->ApplyLayout();

@@ -49,8 +49,8 @@ constexpr int kFileSizeColumn = 1;
 // The found file's full path, kept apart from what the list shows.
 constexpr int kPathRole = Qt::UserRole + 1;
 
-TImportSource ToSource(int source) {
-    return source >= 1 && source <= 3 ? static_cast<TImportSource>(source) : TImportSource::None;
+ImportSource ToSource(int source) {
+    return source >= 1 && source <= 3 ? static_cast<ImportSource>(source) : ImportSource::None;
 }
 
 // ---- Auto-search ------------------------------------------------------------
@@ -503,7 +503,7 @@ QWidget* TDatabaseimportform::CreateFoundPage() {
 }
 
 bool TDatabaseimportform::IsListedFile(const std::string& path) const {
-    const TImportSource source = ToSource(m_source);
+    const ImportSource source = ToSource(m_source);
     return IsMainFile(source, path) || IsCompanionFile(source, path);
 }
 
@@ -538,11 +538,11 @@ void TDatabaseimportform::RefreshFoundFiles() {
         if (item->checkState(kFileNameColumn) == Qt::Checked)
             ticked.insert(pathBytes(item->data(kFileNameColumn, kPathRole).toString()));
     }
-    const TSourceFolder folder = ExamineSourceFolder(ToSource(m_source), pathBytes(m_folder));
+    const SourceFolder folder = ExamineSourceFolder(ToSource(m_source), pathBytes(m_folder));
     const QSignalBlocker blocker(m_foundFiles);
     m_foundFiles->clear();
     static const QFileIconProvider icons;
-    for (const TFoundFile& file : folder.mainFiles) {
+    for (const FoundFile& file : folder.mainFiles) {
         const QString shown = pathString(file.path);
         auto* item = new QTreeWidgetItem(m_foundFiles);
         item->setText(kFileNameColumn, shown);
@@ -561,7 +561,7 @@ void TDatabaseimportform::RefreshButtons() {
     RefreshButtons(ExamineSourceFolder(ToSource(m_source), pathBytes(m_folder)));
 }
 
-void TDatabaseimportform::RefreshButtons(const TSourceFolder& folder) {
+void TDatabaseimportform::RefreshButtons(const SourceFolder& folder) {
     m_settingsFile = folder.settingsFile;
     m_next->setEnabled(folder.isSourceFolder);
     m_pages->setTabVisible(kFoundPage, folder.isSourceFolder);
@@ -593,13 +593,13 @@ std::vector<bool> TDatabaseimportform::DataColumnTicks() const {
     return ticks;
 }
 
-const TColumnDefinitions& TDatabaseimportform::ImportDefinitions() const {
+const ColumnDefinitions& TDatabaseimportform::ImportDefinitions() const {
     return m_source == 1 ? SgdDefinitions() : m_definitions;
 }
 
 void TDatabaseimportform::AutoSearch() {
-    const TImportSource source = ToSource(m_source);
-    if (source == TImportSource::None)
+    const ImportSource source = ToSource(m_source);
+    if (source == ImportSource::None)
         return;
     // The wizard is modal: the progress window must be modal too while it
     // shows the search, or its stop button could not be reached.
@@ -635,11 +635,11 @@ void TDatabaseimportform::PageChanged() {
     m_definitions.clear();
     if (m_pages->currentIndex() != kFoundPage)
         return;
-    const TImportSource source = ToSource(m_source);
+    const ImportSource source = ToSource(m_source);
     m_shownSource = m_source;
-    if (source == TImportSource::Sgd) {
+    if (source == ImportSource::Sgd) {
         FillDataColumns(SgdDefinitions());
-    } else if (source != TImportSource::None) {
+    } else if (source != ImportSource::None) {
         const std::vector<std::string> files = FoundFiles();
         std::string error;
         if (DefinitionsFromTable(files.empty() ? std::string() : files.front(),
@@ -654,8 +654,8 @@ void TDatabaseimportform::PageChanged() {
     FillDriveMap();
 }
 
-void TDatabaseimportform::FillDataColumns(const TColumnDefinitions& definitions) {
-    const TImportSource source = ToSource(m_source);
+void TDatabaseimportform::FillDataColumns(const ColumnDefinitions& definitions) {
+    const ImportSource source = ToSource(m_source);
     const std::vector<bool> ticks = InitialTicks(source, definitions, m_document.DetectionTable());
     m_dataColumns->clear();
     for (std::size_t i = 0; i < definitions.size(); ++i) {
@@ -671,14 +671,14 @@ void TDatabaseimportform::FillDataColumns(const TColumnDefinitions& definitions)
 }
 
 void TDatabaseimportform::FillDriveMap() {
-    const TImportSource source = ToSource(m_source);
+    const ImportSource source = ToSource(m_source);
     const std::vector<std::string> files = FoundFiles();
     const std::string mainFile = files.empty() ? std::string() : files.front();
     const std::vector<std::string> directories =
         SourceDosDirectories(source, mainFile, m_settingsFile);
-    TDriveMap remembered;
+    DriveMap remembered;
     remembered.Load();
-    const TDriveMap guess = TDriveMap::Guess(pathBytes(m_folder), directories, remembered);
+    const DriveMap guess = DriveMap::Guess(pathBytes(m_folder), directories, remembered);
     // Every drive the catalogue names gets a line, mapped or not (a path
     // without a drive lies on C:).
     std::set<char> letters;
@@ -701,8 +701,8 @@ void TDatabaseimportform::FillDriveMap() {
     }
 }
 
-TDriveMap TDatabaseimportform::DriveMap() const {
-    TDriveMap map;
+DriveMap TDatabaseimportform::driveMap() const {
+    DriveMap map;
     for (int row = 0; row < m_driveMap->rowCount(); ++row) {
         const std::string drive = pathBytes(m_driveMap->item(row, 0)->text());
         const QTableWidgetItem* folder = m_driveMap->item(row, 1);
@@ -722,7 +722,7 @@ void TDatabaseimportform::StartImport() {
 
 void TDatabaseimportform::PrepareImport(int source) {
     m_source = source;
-    const TImportSource importSource = ToSource(source);
+    const ImportSource importSource = ToSource(source);
     setWindowTitle(utf8String(WizardCaption(importSource)));
     SetHelpContext(this, HelpContext(importSource));
     static_cast<TFileListFilter*>(m_fileFilter)->Refilter();
@@ -733,8 +733,8 @@ void TDatabaseimportform::PrepareImport(int source) {
         PageChanged();
 }
 
-TImportRequest TDatabaseimportform::ImportRequest() const {
-    TImportRequest request;
+ImportRequest TDatabaseimportform::importRequest() const {
+    ImportRequest request;
     request.source = ToSource(m_source);
     const std::vector<std::string> files = FoundFiles();
     const std::vector<bool> ticks = FoundFileTicks();
@@ -744,18 +744,18 @@ TImportRequest TDatabaseimportform::ImportRequest() const {
     request.ticked = DataColumnTicks();
     request.importNonExisting = m_nonExisting->isChecked();
     request.settingsFile = m_settingsFile;
-    request.driveMap = DriveMap();
+    request.driveMap = driveMap();
     return request;
 }
 
-TDatabaseImportResult TDatabaseimportform::ImportAccepted() {
-    const TImportRequest request = ImportRequest();
+DatabaseImportResult TDatabaseimportform::ImportAccepted() {
+    const ImportRequest request = importRequest();
     // The map the user saw (and perhaps changed) is the one to offer next time.
     request.driveMap.Save();
     return RunDatabaseImport(m_document, request, m_progress, programUserInterface());
 }
 
-bool TDatabaseimportform::RunImport(int source, TDatabaseImportResult& result) {
+bool TDatabaseimportform::RunImport(int source, DatabaseImportResult& result) {
     PrepareImport(source);
     if (exec() != QDialog::Accepted)
         return false;

@@ -55,15 +55,15 @@ public:
     // when it closes with "Start import...", runs that source's importer and
     // gives what it did. False when the wizard was closed otherwise (nothing
     // imported).
-    bool RunImport(int source, TDatabaseImportResult& result);
+    bool RunImport(int source, DatabaseImportResult& result);
 
     // ---- The steps RunImport takes, for the window's tests ----------------
     // Sets caption, help context and source, and refreshes the found files.
     void PrepareImport(int source);
     // What the importer reads from the wizard's current state.
-    TImportRequest ImportRequest() const;
+    ImportRequest importRequest() const;
     // Keeps the drive map in the settings and runs the source's importer.
-    TDatabaseImportResult ImportAccepted();
+    DatabaseImportResult ImportAccepted();
 
     int Source() const { return m_source; }
     // The file list's folder (as selected in the folder tree); setting it
@@ -83,9 +83,9 @@ public:
     std::vector<bool> DataColumnTicks() const;
     // The definitions the import takes (S.G.D.: its fixed ones; else those
     // read from the table when page 2 was entered).
-    const TColumnDefinitions& ImportDefinitions() const;
+    const ColumnDefinitions& ImportDefinitions() const;
     // The drive map as page 2 shows it (lines without a folder left out).
-    TDriveMap DriveMap() const;
+    DriveMap driveMap() const;
     // Asks for a drive's folder (the "..." beside the drive map); tests replace it.
     std::function<QString(const QString& folder)> ChooseDriveFolder;
 
@@ -105,8 +105,8 @@ private:
     bool IsListedFile(const std::string& path) const;
     void RefreshFoundFiles();
     void RefreshButtons();
-    void RefreshButtons(const TSourceFolder& folder);
-    void FillDataColumns(const TColumnDefinitions& definitions);
+    void RefreshButtons(const SourceFolder& folder);
+    void FillDataColumns(const ColumnDefinitions& definitions);
     // Shows the drive map guessed for the catalogue of the current folder.
     void FillDriveMap();
     void FolderSelected(const QModelIndex& index);
@@ -121,7 +121,7 @@ private:
     int m_shownSource = 0; // the source the data-column list was filled for
     QString m_folder;
     std::string m_settingsFile;
-    TColumnDefinitions m_definitions;
+    ColumnDefinitions m_definitions;
     bool m_settingFolder = false;
 
     QTabWidget* m_pages = nullptr;
