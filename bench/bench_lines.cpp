@@ -67,8 +67,11 @@ void Key(QWidget* target, QEvent::Type type, int key, Qt::KeyboardModifiers modi
 // Marks every step-th line up to count lines.
 void MarkSpread(TDatabaseGrid& table, int count, int step) {
     std::string marks;
-    for (int i = 0, row = 1; i < count && row <= table.RecordCount(); ++i, row += step)
-        marks += (marks.empty() ? "" : "|") + table.Cell(table.ColumnIndex("ID"), row);
+    for (int i = 0, row = 1; i < count && row <= table.RecordCount(); ++i, row += step) {
+        if (!marks.empty())
+            marks += '|';
+        marks += table.Cell(table.ColumnIndex("ID"), row);
+    }
     table.SetMarkedIds(marks);
 }
 
