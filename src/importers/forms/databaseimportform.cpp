@@ -90,12 +90,12 @@ std::string JoinPath(const std::string& folder, const char* name) {
     return folder == "/" ? folder + name : folder + "/" + name;
 }
 
-enum class TSearchEnd { Done, Found, Stopped };
+enum class SearchEnd { Done, Found, Stopped };
 
-class TProgramSearch final {
+class ProgramSearch final {
 public:
-    TProgramSearch(const std::vector<std::string>& roots, const std::string& fileName,
-                   Progress& progress, const std::function<void(const std::string&)>& found)
+    ProgramSearch(const std::vector<std::string>& roots, const std::string& fileName,
+                  Progress& progress, const std::function<void(const std::string&)>& found)
         : m_roots(roots), m_fileName(fileName), m_progress(progress), m_found(found) {}
 
     // The sub-folders of a root that its search goes into.
@@ -113,10 +113,10 @@ public:
     }
 
     // Searches one root; the counter moves once per folder of the root.
-    TSearchEnd SearchRoot(const std::string& root) {
+    SearchEnd SearchRoot(const std::string& root) {
         dev_t device{};
         if (!IsDirectory(root, &device))
-            return TSearchEnd::Done;
+            return SearchEnd::Done;
         return Search(root, device, true);
     }
 
@@ -147,8 +147,8 @@ private:
         return std::find(m_roots.begin(), m_roots.end(), path) == m_roots.end();
     }
 
-    TSearchEnd Search(const std::string& folder, dev_t device, bool atRoot) {
-        TSearchEnd end = TSearchEnd::Done;
+    SearchEnd Search(const std::string& folder, dev_t device, bool atRoot) {
+        SearchEnd end = SearchEnd::Done;
         ForEachEntry(folder, [&](const std::string& path, const char* name, bool maybeFolder) {
             if (maybeFolder && IsSearchedFolder(path, device)) {
                 if (atRoot)
@@ -156,16 +156,16 @@ private:
                 // Deep folders let the window repaint and the stop button act too.
                 m_progress.SetPosition(m_counter);
                 if (m_progress.Stopped()) {
-                    end = TSearchEnd::Stopped;
+                    end = SearchEnd::Stopped;
                     return false;
                 }
                 end = Search(path, device, false);
-                return end == TSearchEnd::Done;
+                return end == SearchEnd::Done;
             }
             if (sameTextAscii(name, m_fileName) && !IsDirectory(path)) {
                 lastFound = folder;
                 m_found(folder);
-                end = TSearchEnd::Found;
+                end = SearchEnd::Found;
                 return false;
             }
             return true;
@@ -185,7 +185,7 @@ private:
 // Draws the found files: the whole row in the highlight colour when selected,
 // the check box, the file's icon, its path shortened in the middle and its
 // size right-aligned, and a focus frame around the selected entry's path.
-class TFoundFileDelegate final : public QStyledItemDelegate {
+class FoundFileDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -237,9 +237,9 @@ public:
 
 // The file list shows only the main and companion files of the source; the
 // folders above the listed one stay so that the list can show it.
-class TFileListFilter final : public QSortFilterProxyModel {
+class FileListFilter final : public QSortFilterProxyModel {
 public:
-    TFileListFilter(std::function<bool(const std::string&)> listed, QObject* parent)
+    FileListFilter(std::function<bool(const std::string&)> listed, QObject* parent)
         : QSortFilterProxyModel(parent), m_listed(std::move(listed)) {}
 
     void SetFolder(const QString& folder) {
@@ -288,7 +288,7 @@ std::vector<std::string> AutoSearchRoots() {
 std::string SearchProgramFile(const std::vector<std::string>& roots, const std::string& fileName,
                               Progress& progress,
                               const std::function<void(const std::string&)>& found) {
-    TProgramSearch search(roots, fileName, progress, found);
+    ProgramSearch search(roots, fileName, progress, found);
     int total = 0;
     {
         ProgressScope scope(progress, int(roots.size()), "Scanning sub-directories ...", false);
@@ -365,7 +365,7 @@ QWidget* TDatabaseimportform::CreateSelectPage() {
     m_fileModel->setFilter(QDir::Files | QDir::Hidden | QDir::System | QDir::AllDirs |
                            QDir::NoDotAndDotDot);
     m_fileFilter =
-        new TFileListFilter([this](const std::string& path) { return IsListedFile(path); }, this);
+        new FileListFilter([this](const std::string& path) { return IsListedFile(path); }, this);
     m_fileFilter->setSourceModel(m_fileModel);
     m_fileFilter->sort(0);
     m_fileList = new QListView(splitter);
@@ -428,7 +428,7 @@ QWidget* TDatabaseimportform::CreateFoundPage() {
     m_foundFiles->setRootIsDecorated(false);
     m_foundFiles->setUniformRowHeights(true);
     m_foundFiles->setAllColumnsShowFocus(true);
-    m_foundFiles->setItemDelegate(new TFoundFileDelegate(m_foundFiles));
+    m_foundFiles->setItemDelegate(new FoundFileDelegate(m_foundFiles));
     connect(m_foundFiles, &QTreeWidget::itemChanged, this, [this] { RefreshButtons(); });
     connect(m_foundFiles, &QTreeWidget::itemClicked, this, [this] { RefreshButtons(); });
     left->addWidget(m_foundFiles, 1);
@@ -510,7 +510,7 @@ bool TDatabaseimportform::IsListedFile(const std::string& path) const {
 void TDatabaseimportform::SetFolder(const QString& folder) {
     const QString cleaned = QDir::cleanPath(folder);
     m_folder = cleaned;
-    static_cast<TFileListFilter*>(m_fileFilter)->SetFolder(cleaned);
+    static_cast<FileListFilter*>(m_fileFilter)->SetFolder(cleaned);
     m_fileModel->setRootPath(cleaned);
     m_fileList->setRootIndex(m_fileFilter->mapFromSource(m_fileModel->index(cleaned)));
     const QModelIndex treeIndex = m_folderModel->index(cleaned);
@@ -725,7 +725,7 @@ void TDatabaseimportform::PrepareImport(int source) {
     const ImportSource importSource = ToSource(source);
     setWindowTitle(utf8String(WizardCaption(importSource)));
     SetHelpContext(this, HelpContext(importSource));
-    static_cast<TFileListFilter*>(m_fileFilter)->Refilter();
+    static_cast<FileListFilter*>(m_fileFilter)->Refilter();
     RefreshFoundFiles();
     // The data columns shown belong to the source last used: another source's
     // list is filled anew.
