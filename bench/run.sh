@@ -8,8 +8,9 @@
 # 1000000; 0 skips the large catalogue), WINDOW=0 (skip the window figures,
 # which need the desktop build).
 # Each figure comes from interleaved pairs (shelvio-cli, then sqlite3, RUNS
-# times), so that a machine that gets busier slows both alike; GNU time gives
-# elapsed and CPU time and peak memory of every run (without it, date +%s%N).
+# times), so that a machine that gets busier slows both alike; every run's
+# elapsed and CPU time and peak memory come from python3's wait4 (else GNU time,
+# else date +%s%N).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -34,7 +35,8 @@ apt_install() {
 }
 
 command -v sqlite3 >/dev/null || apt_install sqlite3 || { say "sqlite3 is missing"; exit 1; }
-[ -x /usr/bin/time ] || apt_install time || say "GNU time is missing: no CPU or peak memory figures"
+command -v python3 >/dev/null || [ -x /usr/bin/time ] || apt_install time ||
+  say "neither python3 nor GNU time: no CPU or peak memory figures"
 
 # ---- Build and data --------------------------------------------------------------------
 
@@ -89,8 +91,27 @@ search_sql="SELECT * FROM games WHERE \"Game name\" LIKE '%jet%' OR Year LIKE '1
 
 # Prints "wall_ms cpu_ms peak_mb" of one run of the command line (a whole
 # process; cpu is user + system time, which a busy machine distorts less).
+# Python's wait4 gives microseconds; GNU time only hundredths of a second,
+# too coarse for runs of a few milliseconds.
 run_once() {
-  if [ -x /usr/bin/time ]; then
+  if command -v python3 >/dev/null; then
+    python3 -c '
+import os, shlex, sys, time
+argv = shlex.split(sys.argv[1])
+null = os.open(os.devnull, os.O_WRONLY)
+start = time.perf_counter()
+pid = os.fork()
+if pid == 0:
+    os.dup2(null, 1); os.dup2(null, 2)
+    try:
+        os.execvp(argv[0], argv)
+    finally:
+        os._exit(127)
+_, _, usage = os.wait4(pid, 0)
+wall = time.perf_counter() - start
+print("%.1f %.1f %.1f" % (wall * 1000, (usage.ru_utime + usage.ru_stime) * 1000, usage.ru_maxrss / 1024))
+' "$1"
+  elif [ -x /usr/bin/time ]; then
     /usr/bin/time -f '%e %U %S %M' -o "$work/time" bash -c "exec $1 >/dev/null 2>&1" || true
     awk '{ printf "%.1f %.1f %.1f\n", $1 * 1000, ($2 + $3) * 1000, $4 / 1024 }' "$work/time"
   else
@@ -223,6 +244,7 @@ fi
 size_mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f MB", b / 1048576 }'; }
 timer="date +%s%N"
 [ -x /usr/bin/time ] && timer="GNU time"
+command -v python3 >/dev/null && timer="wait4 (python3)"
 
 echo
 echo "$games games in $folders folders: catalogue $(size_mb "$ldb"), SQLite $(size_mb "$db")"
