@@ -636,7 +636,7 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
     struct Criterion {
         int col;
         std::string value;
-        CompiledPattern pattern;
+        PatternMatcher pattern;
         TDatabaseGrid* target = nullptr;
         std::string resultColumn;
         int resultCol = -1;
@@ -649,7 +649,7 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
             continue;
         Criterion c{ColumnIndex(GetField(normalized, i, '|')), std::move(value), {}, nullptr, {}};
         if (wildcard)
-            c.pattern = CompilePattern(c.value);
+            c.pattern = PatternMatcher(c.value);
         // Whether a column resolves through another table is decided once, at the current row.
         if (LookupPossible(c.col, m_row) &&
             !GetLookupTarget(c.col, m_row, c.resultColumn, c.target))
@@ -681,7 +681,7 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
                 if (c.target)
                     cell = c.target->LookupView(cell, c.resultCol);
                 const bool match =
-                    wildcard ? MatchPattern(c.pattern, cell, false) : sameTextAscii(cell, c.value);
+                    wildcard ? c.pattern.Matches(cell) : sameTextAscii(cell, c.value);
                 state = allMustMatch ? (state && match) : (state || match);
             }
             if (state && m_keyCol >= 0) {

@@ -268,3 +268,84 @@ bool MatchPattern(const CompiledPattern& pattern, std::string_view text, bool ca
     }
     return true;
 }
+
+// ---- PatternMatcher --------------------------------------------------------
+
+namespace {
+
+// ASCII upper case of every byte, by table.
+struct UpperTable {
+    unsigned char up[256];
+    constexpr UpperTable() : up() {
+        for (int c = 0; c < 256; ++c)
+            up[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+};
+constexpr UpperTable kUpper;
+
+// Whether text from at on starts with segment (already upper case), letter case
+// ignored; the caller ensures that the text is long enough.
+bool SegmentAt(std::string_view text, std::size_t at, const std::string& segment) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data()) + at;
+    for (std::size_t i = 0; i < segment.size(); ++i)
+        if (kUpper.up[in[i]] != static_cast<unsigned char>(segment[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+PatternMatcher::PatternMatcher(std::string_view text) : m_pattern(CompilePattern(text)) {
+    bool runs = false;
+    std::vector<std::string> segments(1);
+    for (const PatternItem& item : m_pattern) {
+        if (item.code == PatternCode::AnyRun) {
+            runs = true;
+            if (!segments.back().empty() || segments.size() == 1)
+                segments.emplace_back();
+        } else if (item.code == PatternCode::Literal) {
+            segments.back() +=
+                static_cast<char>(kUpper.up[static_cast<unsigned char>(item.literal)]);
+        } else {
+            return; // a character class: matched item by item
+        }
+    }
+    if (!segments.empty() && segments.back().empty() && segments.size() > 1)
+        segments.pop_back(); // the text after the last segment is never examined
+    m_shape = runs ? Shape::Segments : Shape::Whole;
+    m_segments = std::move(segments);
+}
+
+bool PatternMatcher::Matches(std::string_view text) const {
+    if (text.empty())
+        return false;
+    switch (m_shape) {
+    case Shape::General:
+        return MatchPattern(m_pattern, text, false);
+    case Shape::Whole:
+        return text.size() == m_segments.front().size() && SegmentAt(text, 0, m_segments.front());
+    case Shape::Segments:
+        break;
+    }
+    // The first segment stands at the start; every later one at its leftmost place
+    // after the one before, which is where MatchPattern's "*" finds it.
+    const std::string& first = m_segments.front();
+    if (first.size() > text.size() || !SegmentAt(text, 0, first))
+        return false;
+    std::size_t pos = first.size();
+    for (std::size_t k = 1; k < m_segments.size(); ++k) {
+        const std::string& segment = m_segments[k];
+        const auto lead = static_cast<unsigned char>(segment.front());
+        const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+        bool found = false;
+        for (; pos + segment.size() <= text.size(); ++pos)
+            if (kUpper.up[in[pos]] == lead && SegmentAt(text, pos, segment)) {
+                found = true;
+                break;
+            }
+        if (!found)
+            return false;
+        pos += segment.size();
+    }
+    return true;
+}

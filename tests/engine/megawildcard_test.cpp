@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -248,5 +249,64 @@ const MatchCase kEmptyCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Empty, MatchPatternTest, ::testing::ValuesIn(kEmptyCases), CaseName());
+
+// ---- The matcher that searches use -----------------------------------------
+
+// PatternMatcher takes shortcuts for whole literals and literals between "*"
+// runs; it must decide as MatchPattern does (letter case ignored) for every
+// pattern, shortcut or not. Random patterns over a small alphabet make partial
+// and repeated occurrences common.
+TEST(PatternMatcherTest, DecidesAsMatchPatternDoes) {
+    std::mt19937 random(1982);
+    const std::string patternAlphabet = "aAbB*?#/\\x-\xE9";
+    const std::string textAlphabet = "aAbBx-1\xE9\xC9";
+    auto pick = [&](const std::string& alphabet, int most) {
+        std::string text(std::uniform_int_distribution<int>(0, most)(random), ' ');
+        for (char& c : text)
+            c = alphabet[std::uniform_int_distribution<std::size_t>(0,
+                                                                    alphabet.size() - 1)(random)];
+        return text;
+    };
+    for (int i = 0; i < 4000; ++i) {
+        // Every other pattern is made only of literals and "*", the shapes with shortcuts.
+        std::string pattern = pick(i % 2 ? patternAlphabet : std::string("aAbBx*\xE9"), 7);
+        const PatternMatcher matcher(pattern);
+        const CompiledPattern compiled = CompilePattern(pattern);
+        for (int j = 0; j < 20; ++j) {
+            const std::string text = pick(textAlphabet, 9);
+            ASSERT_EQ(matcher.Matches(text), MatchPattern(compiled, text, false))
+                << "pattern \"" << pattern << "\", text \"" << text << "\"";
+        }
+    }
+}
+
+// The shortcuts' own edge cases, with what they must give.
+TEST(PatternMatcherTest, ShortcutCases) {
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"*jet*", "Jetpac", true},
+        {"*jet*", "Manic Miner", false},
+        {"*jet*", "", false},
+        {"*", "x", true},
+        {"*", "", false},
+        {"ocean", "OCEAN", true},
+        {"ocean", "Ocean Software", false},
+        {"jet*", "Jet Set Willy", true},
+        {"jet*", "Ajet", false},
+        {"*jet", "Jet Set Willy", true},
+        {"*a*b*", "xxaxxbxx", true},
+        {"*a*b*", "bxxa", false},
+        {"*set*wi*", "Jet Set Willy", true},
+        {"*\\**", "a*b", true},
+        {"*\\**", "ab", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PatternMatcher(c.pattern).Matches(c.text), c.expected)
+            << "pattern \"" << c.pattern << "\", text \"" << c.text << "\"";
+}
 
 } // namespace
