@@ -102,8 +102,10 @@ bool WriteDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& director
            WriteWidths(stream, directories.getcolumnwidths());
 }
 
-bool LoadDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error) {
-    FileStream stream(path, FileStream::Mode::Read);
+bool LoadDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error,
+                      CatalogueAccess access) {
+    FileStream stream(path, access == CatalogueAccess::Mapped ? FileStream::Mode::MapRead
+                                                              : FileStream::Mode::Read);
     if (!stream.IsOpen()) {
         error = stream.ErrorString();
         return false;

@@ -17,9 +17,17 @@ bool ReadDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directori
 // Writes both blocks and both width strings; false on a short write.
 bool WriteDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directories);
 
+// How a catalogue file is read. Copy keeps nothing of the file. Mapped leaves
+// the cells in a read-only mapping of the file instead of copying them: for a
+// process that is done with the catalogue before the file could change in place
+// (a file cut short under the mapping raises SIGBUS; saving never changes a
+// catalogue in place, so the process may still save it).
+enum class CatalogueAccess { Copy, Mapped };
+
 // Opens a catalogue file: reads it, applies the column roles and clears the
 // change flags. False with an error text when the file cannot be read.
-bool LoadDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error);
+bool LoadDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error,
+                      CatalogueAccess access = CatalogueAccess::Copy);
 
 // The file-system calls a save makes, replaceable so that tests can make hard
 // links fail or stop a save between two steps. Each call returns 0 or -1 with

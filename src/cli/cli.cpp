@@ -4,8 +4,11 @@
 #include "catalogue/databasefile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +25,30 @@ QString fromBytes(const std::string& bytes) {
 
 std::string toBytes(const QString& text) {
     return text.toLatin1().toStdString();
+}
+
+// The message for a catalogue cut short by another program while this one
+// reads it through its mapping (SIGBUS); made before the load, written by the
+// signal handler with async-signal-safe calls only.
+char g_mappedFileMessage[512];
+std::size_t g_mappedFileMessageLength = 0;
+
+extern "C" void mappedFileChanged(int /*signal*/) {
+    if (::write(STDERR_FILENO, g_mappedFileMessage, g_mappedFileMessageLength) < 0) {
+        // nothing more can be said
+    }
+    ::_exit(kFailed);
+}
+
+void watchMappedFile(const std::string& file) {
+    const std::string message =
+        "shelvio-cli: " + file + ": the file was cut short by another program while it was read\n";
+    g_mappedFileMessageLength = std::min(message.size(), sizeof g_mappedFileMessage);
+    std::memcpy(g_mappedFileMessage, message.data(), g_mappedFileMessageLength);
+    struct sigaction action {};
+    action.sa_handler = mappedFileChanged;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, nullptr);
 }
 
 } // namespace
@@ -54,8 +81,12 @@ std::string notRegularFileReason(const std::string& path) {
 
 bool loadCatalogue(const std::string& file, Catalogue& catalogue, int& status) {
     std::string error = notRegularFileReason(file);
-    if (error.empty() && LoadDatabaseFile(file, catalogue, error))
-        return true;
+    if (error.empty()) {
+        // The command ends with the catalogue: its cells can stay in the file's pages.
+        watchMappedFile(file);
+        if (LoadDatabaseFile(file, catalogue, error, CatalogueAccess::Mapped))
+            return true;
+    }
     status = fileError(file, error);
     return false;
 }

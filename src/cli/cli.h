@@ -35,6 +35,8 @@ std::string notRegularFileReason(const std::string& path);
 
 // Loads a catalogue, refused before opening when it is no regular file; false
 // with the message shown and status set to kFailed when it cannot be loaded.
+// The cells stay in a mapping of the file; should another program cut the file
+// short meanwhile, the command ends with kFailed and a message.
 bool loadCatalogue(const std::string& file, Catalogue& catalogue, int& status);
 // The same for a catalogue document that a command changes and saves: kOk, or
 // kFailed with the message shown.

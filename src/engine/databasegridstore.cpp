@@ -72,7 +72,12 @@ ArenaBytes::ArenaBytes(std::size_t size) {
     m_data = new char[size];
 }
 
+ArenaBytes::ArenaBytes(std::shared_ptr<const FileMapping> file, std::size_t offset)
+    : m_data(const_cast<char*>(file->Data()) + offset), m_file(std::move(file)) {}
+
 ArenaBytes::~ArenaBytes() {
+    if (m_file)
+        return; // the mapping goes with its last owner
     if (m_mapped > 0)
         ::munmap(m_data, m_mapped);
     else
@@ -273,9 +278,14 @@ bool CellStore::LoadCells(Stream& stream, int records, const std::vector<int>& t
     // are never touched.
     const std::size_t capacity =
         static_cast<std::size_t>(std::clamp<std::int64_t>(stream.Remaining(), 0, kMaxArena));
-    ArenaBytes buffer(capacity);
-    const bool canSeek = stream.Seek(stream.Position());
-    std::size_t filled = 0;
+    const std::int64_t start = stream.Position();
+    // A mapped file is the arena itself, all of it there from the start; it is
+    // only read, never written (the mapping is read-only).
+    const std::shared_ptr<const FileMapping> file = stream.Mapping();
+    ArenaBytes buffer =
+        file ? ArenaBytes(file, static_cast<std::size_t>(start)) : ArenaBytes(capacity);
+    const bool canSeek = stream.Seek(start);
+    std::size_t filled = file ? capacity : 0;
     std::size_t position = 0;
     std::size_t skipped = 0;
 
@@ -321,7 +331,9 @@ bool CellStore::LoadCells(Stream& stream, int records, const std::vector<int>& t
             position += length;
         }
     }
-    if (ok && filled > position)
+    if (file)
+        stream.Seek(start + static_cast<std::int64_t>(position));
+    else if (ok && filled > position)
         stream.Seek(stream.Position() - static_cast<std::int64_t>(filled - position));
     if (!MergeArena(std::move(buffer), position, firstRecord))
         return false;

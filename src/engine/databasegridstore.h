@@ -20,15 +20,18 @@
 #include <utility>
 #include <vector>
 
+class FileMapping;
 class Stream;
 
 // The bytes of an arena. Large ones are mapped memory that the kernel may back
 // with huge pages, so filling a big arena costs few page faults; pages never
-// written are never made resident.
+// written are never made resident. An arena can also be a part of a mapped
+// file, read-only, which it keeps mapped.
 class ArenaBytes final {
 public:
     ArenaBytes() = default;
     explicit ArenaBytes(std::size_t size);
+    ArenaBytes(std::shared_ptr<const FileMapping> file, std::size_t offset);
     ~ArenaBytes();
     ArenaBytes(ArenaBytes&& other) noexcept { swap(other); }
     ArenaBytes& operator=(ArenaBytes&& other) noexcept {
@@ -40,11 +43,13 @@ public:
     void swap(ArenaBytes& other) noexcept {
         std::swap(m_data, other.m_data);
         std::swap(m_mapped, other.m_mapped);
+        m_file.swap(other.m_file);
     }
 
 private:
     char* m_data = nullptr;
-    std::size_t m_mapped = 0; // 0: allocated with new[]
+    std::size_t m_mapped = 0; // 0: allocated with new[] (or part of m_file)
+    std::shared_ptr<const FileMapping> m_file;
 };
 
 // Memory for the reference columns. Large blocks are mapped and made resident
@@ -104,7 +109,8 @@ public:
     // goes to store column target[k], or is skipped when that is -1. progress is
     // called with k (1-based) before block column k. On false (the stream ended
     // or the block is larger than a store holds) the cells read so far stay and
-    // the stream stands somewhere inside the block.
+    // the stream stands somewhere inside the block. A stream over a mapped file
+    // is not copied: the cells stay in the mapping.
     bool LoadCells(Stream& stream, int records, const std::vector<int>& target, int firstRecord,
                    const std::function<void(int)>& progress);
 

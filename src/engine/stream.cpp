@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,16 +41,22 @@ bool MemoryStream::Seek(std::int64_t position) {
     return m_position == position;
 }
 
+// ---- FileMapping ----------------------------------------------------------
+
+FileMapping::~FileMapping() {
+    ::munmap(const_cast<char*>(m_data), m_size);
+}
+
 // ---- FileStream -----------------------------------------------------------
 
 FileStream::FileStream(const std::string& path, Mode mode) : m_mode(mode) {
-    const int flags = mode == Mode::Read ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
+    const int flags = mode != Mode::Write ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
     m_fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         m_error = std::strerror(errno);
         return;
     }
-    if (mode == Mode::Read) {
+    if (Reading()) {
         struct stat st {};
         if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             m_error = S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file";
@@ -58,6 +65,16 @@ FileStream::FileStream(const std::string& path, Mode mode) : m_mode(mode) {
             return;
         }
         m_size = st.st_size;
+    }
+    if (mode == Mode::MapRead && m_size > 0) {
+        // The pages in the page cache are mapped at once rather than faulted in one by one.
+        void* data = ::mmap(nullptr, static_cast<std::size_t>(m_size), PROT_READ,
+                            MAP_PRIVATE | MAP_POPULATE, m_fd, 0);
+        if (data != MAP_FAILED) {
+            m_mapping = std::make_shared<const FileMapping>(static_cast<const char*>(data),
+                                                            static_cast<std::size_t>(m_size));
+            return;
+        }
     }
     m_buffer.resize(kBufferSize);
 }
@@ -71,8 +88,16 @@ std::int64_t FileStream::Size() const {
 }
 
 std::int64_t FileStream::Read(void* buffer, std::int64_t count) {
-    if (m_fd < 0 || m_mode != Mode::Read || count <= 0)
+    if (m_fd < 0 || !Reading() || count <= 0)
         return 0;
+    if (m_mapping) {
+        const std::int64_t n = std::min(count, m_size - m_position);
+        if (n <= 0)
+            return 0;
+        std::memcpy(buffer, m_mapping->Data() + m_position, static_cast<std::size_t>(n));
+        m_position += n;
+        return n;
+    }
     auto* out = static_cast<char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
@@ -109,8 +134,12 @@ std::int64_t FileStream::Read(void* buffer, std::int64_t count) {
 }
 
 bool FileStream::Seek(std::int64_t position) {
-    if (m_fd < 0 || m_mode != Mode::Read || position < 0 || position > m_size)
+    if (m_fd < 0 || !Reading() || position < 0 || position > m_size)
         return false;
+    if (m_mapping) {
+        m_position = position;
+        return true;
+    }
     // Within the buffered bytes the buffer stays; elsewhere the file moves.
     const std::int64_t bufferedFrom = m_position - static_cast<std::int64_t>(m_bufferStart);
     const std::int64_t bufferedTo =
@@ -165,7 +194,7 @@ bool FileStream::FlushBuffer() {
 bool FileStream::Flush() {
     if (m_fd < 0)
         return false;
-    if (m_mode == Mode::Read)
+    if (Reading())
         return true;
     if (m_failed || !FlushBuffer())
         return false;

@@ -2,10 +2,28 @@
 // Byte streams that table blocks are read from and written to. Reads and writes
 // return the number of bytes moved; a short count is the only error signal.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+// A whole file mapped read-only into memory; unmapped when the last owner lets go.
+class FileMapping final {
+public:
+    FileMapping(const char* data, std::size_t size) : m_data(data), m_size(size) {}
+    ~FileMapping();
+    FileMapping(const FileMapping&) = delete;
+    FileMapping& operator=(const FileMapping&) = delete;
+
+    const char* Data() const { return m_data; }
+    std::size_t Size() const { return m_size; }
+
+private:
+    const char* m_data;
+    std::size_t m_size;
+};
 
 class Stream {
 public:
@@ -20,6 +38,10 @@ public:
         (void)position;
         return false;
     }
+
+    // The stream's bytes in memory, when it reads a mapped file: a reader may
+    // keep them (and the mapping) instead of copying what it reads.
+    virtual std::shared_ptr<const FileMapping> Mapping() const { return nullptr; }
 
     std::int64_t Remaining() const { return Size() - Position(); }
 };
@@ -46,9 +68,16 @@ private:
 // A buffered file opened either for reading or for writing (created or truncated).
 // Open failures leave the stream closed with an error text; Flush() makes the
 // written bytes durable (fsync) and reports whether everything reached the disk.
+//
+// MapRead reads through a read-only mapping of the whole file (plain reading
+// where the file cannot be mapped), and tables loaded from it keep their cells
+// in the mapping. Only for a process that is done with the tables before the
+// file could change in place: a file cut short under a mapping raises SIGBUS.
+// Saving never changes a catalogue in place (it writes a new file and renames
+// it), but other programs may.
 class FileStream final : public Stream {
 public:
-    enum class Mode { Read, Write };
+    enum class Mode { Read, Write, MapRead };
 
     FileStream(const std::string& path, Mode mode);
     ~FileStream() override;
@@ -64,6 +93,7 @@ public:
     std::int64_t Write(const void* buffer, std::int64_t count) override;
     // Only a stream opened for reading seeks.
     bool Seek(std::int64_t position) override;
+    std::shared_ptr<const FileMapping> Mapping() const override { return m_mapping; }
 
     bool Flush();
     bool Close();
@@ -71,8 +101,11 @@ public:
 private:
     bool FlushBuffer();
 
+    bool Reading() const { return m_mode != Mode::Write; }
+
     int m_fd = -1;
     Mode m_mode;
+    std::shared_ptr<const FileMapping> m_mapping;
     std::int64_t m_size = 0;     // file size when reading; bytes written when writing
     std::int64_t m_position = 0; // logical position
     std::vector<char> m_buffer;

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -119,6 +121,64 @@ TEST_F(DatabaseFileTest, SaveAndOpenRoundTrip) {
     EXPECT_EQ(games.DisplayText(games.ColumnIndex("Directory"), 2), "/zx/games/ultimate/");
     EXPECT_FALSE(reopened.HasChanged());
     EXPECT_EQ(games.DeniedColumns(), "Flags");
+}
+
+// A catalogue read in place from its file's mapping holds what a copied one
+// holds; edits, sorting and saving (even over the mapped file itself, twice)
+// leave the mapping alone and give the same bytes as the copy does.
+TEST_F(DatabaseFileTest, AMappedCatalogueBehavesAsACopiedOne) {
+    Catalogue source;
+    FillCatalogue(source);
+    const std::string path = Path("games.ldb");
+    std::string error;
+    ASSERT_TRUE(SaveDatabaseFile(path, source, error)) << error;
+    const std::string original = ReadAll(path);
+
+    Catalogue copied;
+    Catalogue mapped;
+    ASSERT_TRUE(LoadDatabaseFile(path, copied, error)) << error;
+    ASSERT_TRUE(LoadDatabaseFile(path, mapped, error, CatalogueAccess::Mapped)) << error;
+    for (Catalogue* catalogue : {&copied, &mapped}) {
+        TDatabaseGrid& games = catalogue->DetectionTable();
+        ASSERT_EQ(games.RecordCount(), 3);
+        EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 2), "Knight Lore");
+        EXPECT_EQ(games.DisplayText(games.ColumnIndex("Directory"), 3), "/zx/games/ocean/");
+        games.SetCell(games.ColumnIndex("Game name"), 1, "Jetpac (edited)");
+        games.SetCell(games.ColumnIndex("Year"), 2, "");
+        games.SetSortColumns("Game name");
+        games.Sort();
+    }
+    ASSERT_TRUE(SaveDatabaseFile(Path("copied.ldb"), copied, error)) << error;
+    ASSERT_TRUE(SaveDatabaseFile(path, mapped, error)) << error;
+    ASSERT_TRUE(SaveDatabaseFile(path, mapped, error)) << error;
+    EXPECT_EQ(ReadAll(path), ReadAll(Path("copied.ldb")));
+    EXPECT_EQ(ReadAll(BackupFileName(path)), ReadAll(Path("copied.ldb")));
+    TDatabaseGrid& games = mapped.DetectionTable();
+    EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 1), "Daley Thompson's Decathlon");
+    EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 2), "Jetpac (edited)");
+    EXPECT_NE(ReadAll(path), original);
+}
+
+// Another program cutting the file short under the mapping ends the process
+// with SIGBUS when a lost cell is read; the command line turns that into a
+// message (see the command-line tests).
+TEST_F(DatabaseFileTest, AMappedCatalogueCutShortRaisesSigbus) {
+    Catalogue source;
+    FillCatalogue(source);
+    const std::string path = Path("games.ldb");
+    std::string error;
+    ASSERT_TRUE(SaveDatabaseFile(path, source, error)) << error;
+    EXPECT_EXIT(
+        {
+            Catalogue mapped;
+            if (!LoadDatabaseFile(path, mapped, error, CatalogueAccess::Mapped))
+                std::_Exit(3);
+            if (::truncate(path.c_str(), 0) != 0)
+                std::_Exit(4);
+            TDatabaseGrid& games = mapped.DetectionTable();
+            std::_Exit(games.Cell(games.ColumnIndex("Game name"), 1).size() == 99 ? 5 : 6);
+        },
+        ::testing::KilledBySignal(SIGBUS), "");
 }
 
 TEST_F(DatabaseFileTest, SavingKeepsThePreviousVersionAsBackup) {

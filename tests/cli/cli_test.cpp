@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/databasefile.h"
+#include "cli/cli.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <vector>
 
@@ -120,6 +124,26 @@ TEST_F(CliTest, InfoDescribesBothTables) {
     EXPECT_EQ(folders["description"].toString(),
               "stores directories of detected ZX-Spectrum game files");
     EXPECT_EQ(folders["records"].toInt(), 2);
+}
+
+// The read-only commands keep the cells in a mapping of the file; another
+// program cutting the file short meanwhile ends the command with a message
+// and exit status 1 instead of a crash.
+TEST_F(CliTest, ACatalogueCutShortWhileReadEndsWithAMessage) {
+    const std::string path = file.toStdString();
+    EXPECT_EXIT(
+        {
+            Catalogue catalogue;
+            int status = cli::kOk;
+            if (!cli::loadCatalogue(path, catalogue, status))
+                std::_Exit(3);
+            if (::truncate(path.c_str(), 0) != 0)
+                std::_Exit(4);
+            TDatabaseGrid& games = catalogue.DetectionTable();
+            std::_Exit(games.Cell(games.ColumnIndex("Game name"), 1).size() == 99 ? 5 : 6);
+        },
+        ::testing::ExitedWithCode(1),
+        "games.ldb: the file was cut short by another program while it was read");
 }
 
 TEST_F(CliTest, NewWritesAnEmptyCatalogue) {
