@@ -1,6 +1,5 @@
 #include "cli/cli.h"
 
-#include "catalogue/cataloguedocument.h"
 #include "catalogue/databasefile.h"
 
 #include <sys/stat.h>
@@ -91,20 +90,6 @@ bool loadCatalogue(const std::string& file, Catalogue& catalogue, int& status) {
     return false;
 }
 
-int openDocument(CatalogueDocument& document, const std::string& file) {
-    std::string error = notRegularFileReason(file);
-    if (error.empty() && document.Open(file, error))
-        return kOk;
-    return fileError(file, error);
-}
-
-int saveDocument(CatalogueDocument& document) {
-    std::string error;
-    if (document.Save(error))
-        return kOk;
-    return fileError(document.FileName(), error);
-}
-
 void writeOut(std::string_view text) {
     if (text.empty())
         return;
@@ -120,6 +105,14 @@ std::string outputFailure() {
     if (g_outputErrno == 0)
         return {};
     return std::string("cannot write the output: ") + std::strerror(g_outputErrno);
+}
+
+int finish(int status) {
+    const std::string problem = outputFailure();
+    if (problem.empty())
+        return status;
+    failure(problem);
+    return status == kOk ? kFailed : status;
 }
 
 void Output::appendLong(std::string_view text) {

@@ -39,7 +39,7 @@ std::string notRegularFileReason(const std::string& path);
 // short meanwhile, the command ends with kFailed and a message.
 bool loadCatalogue(const std::string& file, Catalogue& catalogue, int& status);
 // The same for a catalogue document that a command changes and saves: kOk, or
-// kFailed with the message shown.
+// kFailed with the message shown (document.cpp).
 int openDocument(CatalogueDocument& document, const std::string& file);
 // Saves the document to its file (the old file becomes the ".bak"): kOk, or
 // kFailed with the message shown.
@@ -49,6 +49,9 @@ int saveDocument(CatalogueDocument& document);
 void writeOut(std::string_view text);
 // Flushes standard output; the reason when anything written could not be, else empty.
 std::string outputFailure();
+// A command's exit status with output problems taken into account: a success
+// whose output could not be written becomes kFailed, with the reason shown.
+int finish(int status);
 
 // Buffered standard output: tables of 100,000 lines are written in large pieces
 // from one buffer that is allocated once.
@@ -94,6 +97,7 @@ public:
     CommandLine(std::string command, std::vector<std::string> arguments);
 
     const std::string& command() const { return m_command; }
+    const std::vector<std::string>& arguments() const { return m_arguments; }
     void addOption(const QCommandLineOption& option) { m_parser.addOption(option); }
 
     // False on an unknown option or a missing or unexpected value; parseError()

@@ -3,8 +3,16 @@
 // file that declares its options on the CommandLine, parses it and returns one of
 // the exit statuses of cli.h; its entry in kCommands below names it and gives the
 // lines that --help prints for it. Adding a command is one function and one entry.
+//
+// The catalogue commands (new, info, export, search) are built into shelvio-cli
+// itself, which therefore needs no more than Qt Core to start. Every other
+// command lives in the commands module (module.h), because running, archives,
+// imports, pictures and catalogue documents bring Qt Gui, GIO and libarchive
+// with them: its entry is SHELVIO_MODULE_COMMAND(function), and its file is
+// built into the module.
 
 #include "cli/cli.h"
+#include "cli/module.h"
 
 #include <initializer_list>
 #include <string_view>
@@ -50,6 +58,12 @@ struct Command {
     int (*run)(CommandLine& line);
 };
 
+#ifdef SHELVIO_CLI_MODULE
+#define SHELVIO_MODULE_COMMAND(command) command
+#else
+#define SHELVIO_MODULE_COMMAND(command) runModuleCommand
+#endif
+
 inline constexpr Command kCommands[] = {
     {"new", "FILE.ldb [--force]",
      "write a new, empty catalogue; --force\nreplaces an existing file", newCommand},
@@ -59,54 +73,60 @@ inline constexpr Command kCommands[] = {
     {"search",
      "FILE.ldb [--table games|directories] [--all] [--exact] [--resolve]\nCOLUMN=VALUE...",
      "print the lines that match, as export does", searchCommand},
-    {"run", "FILE.ldb LINE-ID", "run a games line's file with its application", runCommand},
+    {"run", "FILE.ldb LINE-ID", "run a games line's file with its application",
+     SHELVIO_MODULE_COMMAND(runCommand)},
     {"check", "FILE.ldb [--save]",
      "check every games line's file; --save records\nthe found (V) and not found (I) flags",
-     checkCommand},
+     SHELVIO_MODULE_COMMAND(checkCommand)},
     {"list-archive", "ARCHIVE [--masks \"*.tap;*.tzx\"] [--sort] [--numbering]",
-     "list the members of a compressed file", listArchiveCommand},
-    {"extract", "ARCHIVE MEMBER OUTFILE", "write one member of a compressed file", extractCommand},
+     "list the members of a compressed file", SHELVIO_MODULE_COMMAND(listArchiveCommand)},
+    {"extract", "ARCHIVE MEMBER OUTFILE", "write one member of a compressed file",
+     SHELVIO_MODULE_COMMAND(extractCommand)},
     {"send-import", "FILE", "hand a tab-separated text file to the running\nShelvio for import",
-     sendImportCommand},
+     SHELVIO_MODULE_COMMAND(sendImportCommand)},
     {"add", "FILE.ldb [--table T] COLUMN=VALUE...",
      "add a line and print its ID (a Directory given\nas a path is linked to its folders line)",
-     addCommand},
-    {"delete", "FILE.ldb [--table T] ID...", "delete lines by their ID", deleteCommand},
-    {"lock", "FILE.ldb ID...", "lock games lines (imports leave them alone)", lockCommand},
-    {"unlock", "FILE.ldb ID...", "unlock games lines", unlockCommand},
+     SHELVIO_MODULE_COMMAND(addCommand)},
+    {"delete", "FILE.ldb [--table T] ID...", "delete lines by their ID",
+     SHELVIO_MODULE_COMMAND(deleteCommand)},
+    {"lock", "FILE.ldb ID...", "lock games lines (imports leave them alone)",
+     SHELVIO_MODULE_COMMAND(lockCommand)},
+    {"unlock", "FILE.ldb ID...", "unlock games lines", SHELVIO_MODULE_COMMAND(unlockCommand)},
     {"folders", "FILE.ldb [--unused]",
-     "list the folders lines; --unused only those\nno game refers to", foldersCommand},
+     "list the folders lines; --unused only those\nno game refers to",
+     SHELVIO_MODULE_COMMAND(foldersCommand)},
     {"scan", "FILE.ldb FOLDER... [--no-archives]",
      "add every Spectrum file under the folders (and in\ntheir archives) as a games line; a line "
      "already\nthere is updated, a locked line left alone",
-     scanCommand},
+     SHELVIO_MODULE_COMMAND(scanCommand)},
     {"import-tab",
      "FILE.ldb TEXT [--ignore LIST] [--map \"Import column=Destination\"]...\n[--escaped]",
      "merge a tab-separated text file (first line: column\nnames) into the games table; --escaped "
      "for the\noutput of export",
-     importTabCommand},
+     SHELVIO_MODULE_COMMAND(importTabCommand)},
     {"import-sgd",
      "FILE.ldb SOURCE-FOLDER [--non-existing] [--drive C=/path]...\n[--columns \"Name|Year|...\"] "
      "[--yes]",
      "merge an S.G.D. catalogue (.dat files, sgd.ini) into\nthe games table; DOS drives are "
      "guessed from the\nfolder unless --drive gives them",
-     importSgdCommand},
+     SHELVIO_MODULE_COMMAND(importSgdCommand)},
     {"import-specbase",
      "FILE.ldb SOURCE-FOLDER [--non-existing] [--drive C=/path]...\n[--columns "
      "\"FULL_NAME|YEAR|...\"] [--yes]",
-     "merge a SpecBase catalogue (specbase.dbf) into the\ngames table", importSpecBaseCommand},
+     "merge a SpecBase catalogue (specbase.dbf) into the\ngames table",
+     SHELVIO_MODULE_COMMAND(importSpecBaseCommand)},
     {"import-warajevo",
      "FILE.ldb SOURCE-FOLDER [--non-existing] [--drive C=/path]...\n[--columns "
      "\"PUNOIME|GODISTE|...\"] [--yes]",
      "merge a Warajevo catalogue (software.dbf with\naddition.dbf) into the games table",
-     importWarajevoCommand},
+     SHELVIO_MODULE_COMMAND(importWarajevoCommand)},
     {"render-screen", "FILE.scr OUT [--zoom N] [--grid] [--no-colours] [--flash]",
      "draw a 6912-byte screen as the screen view does\n(stretch off); OUT ending in .ppm is binary "
      "PPM,\nelse PNG",
-     renderScreenCommand},
+     SHELVIO_MODULE_COMMAND(renderScreenCommand)},
     {"render-picture", "FILE OUT",
      "write an inlay picture (BMP, GIF, JPEG, PNG, QPX,\nSevenUp) at its own size as PPM or PNG",
-     renderPictureCommand},
+     SHELVIO_MODULE_COMMAND(renderPictureCommand)},
 };
 
 } // namespace cli

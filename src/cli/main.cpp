@@ -67,15 +67,6 @@ std::string usage() {
     return text;
 }
 
-// Output problems turn success into failure, with the reason.
-int finished(int status) {
-    const std::string problem = cli::outputFailure();
-    if (problem.empty())
-        return status;
-    cli::failure(problem);
-    return status == cli::kOk ? cli::kFailed : status;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -88,11 +79,11 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     if (name == "--help" || name == "-h" || name == "help") {
         cli::writeOut(usage());
-        return finished(cli::kOk);
+        return cli::finish(cli::kOk);
     }
     if (name == "--version") {
         cli::writeOut(std::string("shelvio-cli ") + SHELVIO_VERSION + "\n");
-        return finished(cli::kOk);
+        return cli::finish(cli::kOk);
     }
     const cli::Command* command = nullptr;
     for (const cli::Command& candidate : cli::kCommands)
@@ -103,8 +94,10 @@ int main(int argc, char** argv) {
     for (const std::string& arg : args)
         if (arg == "--help" || arg == "-h") {
             cli::writeOut(usage());
-            return finished(cli::kOk);
+            return cli::finish(cli::kOk);
         }
     cli::CommandLine line(name, std::move(args));
-    return finished(command->run(line));
+    const int status = command->run(line);
+    // The commands module has finished its output itself.
+    return command->run == cli::runModuleCommand ? status : cli::finish(status);
 }

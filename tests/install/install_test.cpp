@@ -99,6 +99,13 @@ TEST_F(InstallTest, EverythingLandsUnderThePrefix) {
     const ProgramRun help = RunProgram(Installed("bin/shelvio-cli"), {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.output.contains("list-archive")) << help.output.toStdString();
+    // ... and finds its commands module in the library folder: the module's
+    // own message, not one about loading it.
+    const ProgramRun list = RunProgram(Installed("bin/shelvio-cli"),
+                                       {"list-archive", destdir->path() + "/missing.zip"});
+    EXPECT_EQ(list.status, 1);
+    EXPECT_TRUE(list.output.contains("missing.zip")) << list.output.toStdString();
+    EXPECT_FALSE(list.output.contains("module")) << list.output.toStdString();
 }
 
 TEST_F(InstallTest, TheIconsArePicturesOfTheirSize) {

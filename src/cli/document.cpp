@@ -1,0 +1,24 @@
+// Opening and saving a catalogue document, for the commands that change a
+// catalogue. Apart from the rest of the scaffold because a document brings the
+// launch and association code with it, which the read-only commands do without.
+
+#include "catalogue/cataloguedocument.h"
+#include "cli/cli.h"
+
+namespace cli {
+
+int openDocument(CatalogueDocument& document, const std::string& file) {
+    std::string error = notRegularFileReason(file);
+    if (error.empty() && document.Open(file, error))
+        return kOk;
+    return fileError(file, error);
+}
+
+int saveDocument(CatalogueDocument& document) {
+    std::string error;
+    if (document.Save(error))
+        return kOk;
+    return fileError(document.FileName(), error);
+}
+
+} // namespace cli
