@@ -31,6 +31,9 @@ using StringSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
 
 // The marked keys: a flat hash set of byte ranges of one "|" list, so that it
 // holds no object per key. Every call passes the list the ranges point into.
+// A 65,536-bit filter on each key's length and last bytes answers most
+// questions about unmarked keys before any hashing: printing the few marked
+// lines of a large table asks about every line.
 class MarkSet final {
 public:
     void Clear();
@@ -48,11 +51,14 @@ private:
         std::uint32_t hash = 0;
     };
     static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+    static constexpr std::size_t kFilterWords = 1024;
     static std::uint32_t Hash(std::string_view key);
+    static std::uint32_t FilterBit(std::string_view key);
     void Grow();
 
     std::vector<Slot> m_slots; // a power of two, at most three quarters used
     std::size_t m_count = 0;
+    std::vector<std::uint64_t> m_filter; // kFilterWords once anything is in the set
 };
 
 // The "|" field list with field from moved to position to (both 1-based); the

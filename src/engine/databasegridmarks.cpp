@@ -19,9 +19,20 @@ std::uint32_t MarkSet::Hash(std::string_view key) {
     return static_cast<std::uint32_t>(h);
 }
 
+std::uint32_t MarkSet::FilterBit(std::string_view key) {
+    // The length and the last eight bytes (numbers and names differ there most).
+    const std::size_t n = std::min<std::size_t>(key.size(), 8);
+    std::uint64_t tail = 0;
+    for (std::size_t i = key.size() - n; i < key.size(); ++i)
+        tail = tail << 8 | static_cast<unsigned char>(key[i]);
+    const std::uint64_t mixed = (tail ^ (std::uint64_t(key.size()) << 56)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::uint32_t>(mixed >> 48);
+}
+
 void MarkSet::Clear() {
     m_slots.clear();
     m_count = 0;
+    m_filter.clear();
 }
 
 void MarkSet::Reserve(std::size_t count) {
@@ -49,6 +60,9 @@ void MarkSet::Grow() {
 
 bool MarkSet::Contains(std::string_view list, std::string_view key) const {
     if (m_count == 0)
+        return false;
+    const std::uint32_t bit = FilterBit(key);
+    if ((m_filter[bit >> 6] >> (bit & 63) & 1) == 0)
         return false;
     const std::uint32_t hash = Hash(key);
     const std::size_t mask = m_slots.size() - 1;
@@ -79,4 +93,8 @@ void MarkSet::InsertNew(std::string_view list, std::size_t offset, std::size_t l
         i = (i + 1) & mask;
     m_slots[i] = Slot{offset, static_cast<std::uint32_t>(length), hash};
     ++m_count;
+    if (m_filter.empty())
+        m_filter.assign(kFilterWords, 0);
+    const std::uint32_t bit = FilterBit(list.substr(offset, length));
+    m_filter[bit >> 6] |= std::uint64_t(1) << (bit & 63);
 }
