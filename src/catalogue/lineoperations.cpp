@@ -2,6 +2,7 @@
 
 #include "catalogue/flags.h"
 #include "engine/databasegrid.h"
+#include "engine/paths.h"
 #include "engine/progress.h"
 #include "engine/userinterface.h"
 
@@ -9,16 +10,6 @@
 
 #include <algorithm>
 #include <unordered_set>
-
-namespace {
-
-std::string_view WithoutTrailingSlash(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    return path;
-}
-
-} // namespace
 
 int AddLine(TDatabaseGrid& table) {
     int row = table.RecordCount();
@@ -80,11 +71,12 @@ std::string LinkDirectory(TDatabaseGrid& games, const std::string& gamesColumn, 
         // Folder names on this system are case-sensitive: the same path only.
         int found = 0;
         for (int r = 1; r <= directories.RecordCount() && found == 0; ++r)
-            if (WithoutTrailingSlash(directories.Cell(pathCol, r)) == WithoutTrailingSlash(path))
+            if (folderWithoutSlash(directories.Cell(pathCol, r)) == folderWithoutSlash(path))
                 found = r;
         if (found == 0) {
+            // A new folders line holds the folder in the one form every writer uses.
             found = AddLine(directories);
-            directories.SetCell(pathCol, found, path);
+            directories.SetCell(pathCol, found, std::string(folderWithoutSlash(path)));
             directories.SetHasChanged(true);
         }
         id = directories.Cell(idCol, found);
@@ -101,11 +93,11 @@ OpenDialogSetup GameFileDialogSetup(TDatabaseGrid& games, int row) {
     const std::string folder(games.DisplayText(games.ColumnIndex("Directory"), row));
     const std::string archive(games.Cell(games.ColumnIndex("Archive"), row));
     const std::string archiveName = archive.substr(0, archive.find('\\'));
-    const std::string current =
-        folder +
-        (!archiveName.empty() && QFileInfo::exists(QString::fromStdString(folder + archiveName))
-             ? archiveName
-             : std::string(games.Cell(games.ColumnIndex("File name"), row)));
+    const std::string current = pathInFolder(
+        folder, !archiveName.empty() &&
+                        QFileInfo::exists(QString::fromStdString(pathInFolder(folder, archiveName)))
+                    ? archiveName
+                    : std::string(games.Cell(games.ColumnIndex("File name"), row)));
     const std::uint16_t flags =
         kFilterAllSupported | kCategoryArchive | kCategorySpectrum | kFilterAllFiles;
     return PrepareOpenDialog(current, FormatIndexOf(current), flags, FormatSet());
@@ -116,7 +108,8 @@ bool SetGameFile(TDatabaseGrid& games, TDatabaseGrid& directories, int row, cons
     const QFileInfo chosen(QString::fromStdString(path));
     if (!chosen.exists())
         return false;
-    const std::string chosenFolder = chosen.absolutePath().toStdString() + "/";
+    // Folders are written without a trailing "/", as scans and imports write them.
+    const std::string chosenFolder = chosen.absolutePath().toStdString();
     const std::string name = chosen.fileName().toStdString();
 
     std::string fileName = name;
@@ -141,7 +134,7 @@ bool SetGameFile(TDatabaseGrid& games, TDatabaseGrid& directories, int row, cons
 
 void SetDirectoryPath(TDatabaseGrid& directories, int row, const std::string& folder) {
     directories.EditCell(directories.ColumnIndex("Directory"), row,
-                         !folder.empty() && folder.back() == '/' ? folder : folder + "/");
+                         std::string(folderWithoutSlash(folder)));
 }
 
 void SetLock(TDatabaseGrid& games, int row, bool on) {

@@ -31,7 +31,8 @@ bool DeleteLines(TDatabaseGrid& table, UserInterface& ui);
 std::vector<int> MarkedRows(const TDatabaseGrid& table);
 
 // Finds the directories line whose directoriesColumn holds path (a trailing "/"
-// does not count) or adds one, and writes its "ID" into the games line's
+// does not count) or adds one holding path without a trailing "/", and writes
+// its "ID" into the games line's
 // gamesColumn. Returns the ID written; empty when the directories table lacks
 // the column or "ID".
 std::string LinkDirectory(TDatabaseGrid& games, const std::string& gamesColumn, int row,
@@ -56,7 +57,8 @@ OpenDialogSetup GameFileDialogSetup(TDatabaseGrid& games, int row);
 bool SetGameFile(TDatabaseGrid& games, TDatabaseGrid& directories, int row, const std::string& path,
                  const MemberChooser& chooseMember);
 // Writes the folder the user chose into a directories line's "Directory" cell as
-// an edit (the games lines showing it follow), with a trailing "/".
+// an edit (the games lines showing it follow), without a trailing "/" (as every
+// folder is written; the root stays "/").
 void SetDirectoryPath(TDatabaseGrid& directories, int row, const std::string& folder);
 
 // Marks the current line when it is not marked, else unmarks it.

@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/textprogress.h"
 #include "engine/databasegrid.h"
+#include "engine/paths.h"
 
 namespace cli {
 namespace {
@@ -122,7 +123,7 @@ int addCommand(CommandLine& line) {
     for (const auto& [col, value] : values) {
         if (games && table.ColumnName(col) == "Directory" && value.find('/') != std::string::npos) {
             // A folder path: find or add its directories line and refer to it.
-            const std::string folder = value.back() == '/' ? value : value + "/";
+            const std::string folder(folderWithoutSlash(value));
             LinkDirectory(table, "Directory", row, folder, "Directory",
                           document.DirectoriesTable());
             continue;

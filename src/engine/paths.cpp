@@ -276,3 +276,17 @@ std::string MinimizeName(std::string_view path, const TextWidth& textWidth, int 
     }
     return result;
 }
+
+std::string_view folderWithoutSlash(std::string_view folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.remove_suffix(1);
+    return folder;
+}
+
+std::string pathInFolder(std::string_view folder, std::string_view name) {
+    std::string path(folderWithoutSlash(folder));
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}

@@ -23,6 +23,12 @@ std::string ShortDirectoryName(const std::string& directory);
 std::string LongDirectoryName(const std::string& directory);
 std::string LongFileName(const std::string& fileName);
 std::string StripTrailingBackslashes(std::string_view path);
+// A folder as the catalogue writes it, without trailing "/" ("/games/" and
+// "/games" are one folder; the root stays "/").
+std::string_view folderWithoutSlash(std::string_view folder);
+// The path of name in folder, which may end in "/" or not; name alone when the
+// folder is empty.
+std::string pathInFolder(std::string_view folder, std::string_view name);
 // The system temporary directory with a trailing "/".
 std::string TempDirectory();
 // Root folders of the mounted local and removable file systems, in mount order.

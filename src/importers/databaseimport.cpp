@@ -174,9 +174,7 @@ SourceFolder ExamineSourceFolder(ImportSource source, const std::string& folder)
         names.push_back(it->path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    std::string base = folder;
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
+    const std::string base(folderWithoutSlash(folder));
     bool main = false;
     bool companion = false;
     for (const std::string& name : names) {
@@ -461,9 +459,7 @@ std::string PathResolver::Resolve(const std::string& folder, const std::string& 
 namespace {
 
 std::string JoinName(const std::string& folder, const std::string& name) {
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
+    return pathInFolder(folder, name);
 }
 
 } // namespace
@@ -527,9 +523,7 @@ bool ResolveImportFile(std::string& directory, std::string& fileName, const Driv
         return true;
     }
     const std::string longDirectory = resolver ? resolver->Folder(local) : LongDirectoryName(local);
-    directory = longDirectory.empty() ? local : longDirectory;
-    while (directory.size() > 1 && directory.back() == '/')
-        directory.pop_back();
+    directory = folderWithoutSlash(longDirectory.empty() ? local : longDirectory);
     return false;
 }
 

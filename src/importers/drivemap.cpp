@@ -14,12 +14,6 @@ const std::string DriveMapKey = "Software\\Quendra\\Shelvio\\Settings\\DriveMap"
 
 namespace {
 
-std::string WithoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 bool IsDriveLetter(char c) {
     return isAsciiLetter(c);
 }
@@ -52,7 +46,7 @@ std::string JoinFolder(const std::string& folder, const std::string& rest) {
 // The folder's ancestors, the folder itself first, the root last.
 std::vector<std::string> Ancestors(std::string folder) {
     std::vector<std::string> out;
-    folder = WithoutTrailingSlashes(folder);
+    folder = std::string(folderWithoutSlash(folder));
     while (!folder.empty()) {
         out.push_back(folder);
         if (folder == "/")
@@ -90,7 +84,7 @@ void DriveMap::Set(char letter, const std::string& folder) {
         Remove(letter);
         return;
     }
-    m_folders[upCaseChar(letter)] = WithoutTrailingSlashes(folder);
+    m_folders[upCaseChar(letter)] = std::string(folderWithoutSlash(folder));
 }
 
 void DriveMap::Remove(char letter) {
@@ -103,26 +97,26 @@ std::string DriveMap::Folder(char letter) const {
 }
 
 void DriveMap::SetBaseFolder(const std::string& folder) {
-    m_base = WithoutTrailingSlashes(folder);
+    m_base = std::string(folderWithoutSlash(folder));
 }
 
 std::string DriveMap::ToLocal(std::string_view dosPath) const {
     const char letter = DosDriveLetter(dosPath);
     const bool dos = letter != 0 || dosPath.find('\\') != std::string_view::npos;
     if (!dos && !dosPath.empty() && dosPath.front() == '/')
-        return WithoutTrailingSlashes(std::string(dosPath));
+        return std::string(folderWithoutSlash(std::string(dosPath)));
     const std::string rest = DosRelativePart(dosPath);
     if (letter != 0) {
         const std::string folder = Folder(letter);
         if (folder.empty())
-            return WithoutTrailingSlashes(std::string(1, letter) + ":/" + rest);
+            return std::string(folderWithoutSlash(std::string(1, letter) + ":/" + rest));
         return JoinFolder(folder, rest);
     }
     const bool rooted = !dosPath.empty() && (dosPath.front() == '\\' || dosPath.front() == '/');
     if (rooted) {
         const std::string folder = Folder('C');
         if (folder.empty())
-            return WithoutTrailingSlashes("C:/" + rest);
+            return std::string(folderWithoutSlash("C:/" + rest));
         return JoinFolder(folder, rest);
     }
     if (m_base.empty())

@@ -44,12 +44,6 @@ std::string SeenKey(std::string_view folder, std::string_view fileName, std::str
     return key;
 }
 
-std::string WithoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 std::string Row(const std::string& folder, const std::string& fileName, const std::string& archive,
                 const std::string& number, std::int64_t size, const std::string& crc) {
     std::string name, year, publisher;
@@ -123,7 +117,7 @@ public:
     const std::vector<fs::path>& Files() const { return m_files; }
 
     void Scan(const fs::path& path) {
-        const std::string folder = WithoutTrailingSlash(path.parent_path().string());
+        const std::string folder = std::string(folderWithoutSlash(path.parent_path().string()));
         const std::string name = path.filename().string();
         if (!FitsInARow(folder) || !FitsInARow(name)) {
             Problem(path.string(), "the name holds a tab or line break");
@@ -307,8 +301,8 @@ MergeResult MergeScan(CatalogueDocument& document, const FolderScanResult& scan,
     const auto fileCheck = document.CheckLineFile;
     document.CheckLineFile = [&scan, &fileCheck](TDatabaseGrid& table, int row) {
         const int dirCol = table.ColumnIndex("Directory");
-        const std::string folder = WithoutTrailingSlash(
-            dirCol >= 0 ? std::string(table.DisplayText(dirCol, row)) : std::string());
+        const std::string folder = std::string(folderWithoutSlash(
+            dirCol >= 0 ? std::string(table.DisplayText(dirCol, row)) : std::string()));
         if (scan.seen.count(SeenKey(folder, table.Cell(table.ColumnIndex("File name"), row),
                                     table.Cell(table.ColumnIndex("Archive"), row))) > 0)
             return kFilePresent;

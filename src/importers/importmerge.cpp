@@ -38,9 +38,7 @@ std::uint64_t Finish(std::uint64_t hash) {
 // A folder without its trailing "/": "/games/" and "/games" are one folder,
 // as the folders table links them.
 std::string_view TrimmedPath(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    return path;
+    return folderWithoutSlash(path);
 }
 
 std::uint64_t ImportKeyHash(std::string_view directory, std::string_view fileName,

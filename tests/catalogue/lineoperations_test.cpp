@@ -21,8 +21,8 @@ TEST(LineOperations, LinkDirectoryFindsOrAddsTheFolder) {
     // Another letter case is another folder here.
     EXPECT_EQ(LinkDirectory(games, "Directory", 1, "/zx/Ultimate/", "Directory", folders), "2");
     EXPECT_EQ(folders.RecordCount(), 2);
-    EXPECT_EQ(folders.Cell(1, 2), "/zx/Ultimate/");
-    EXPECT_EQ(games.DisplayText(games.ColumnIndex("Directory"), 1), "/zx/Ultimate/");
+    EXPECT_EQ(folders.Cell(1, 2), "/zx/Ultimate") << "a new folders line has no trailing /";
+    EXPECT_EQ(games.DisplayText(games.ColumnIndex("Directory"), 1), "/zx/Ultimate");
 
     // A line empty apart from its ID is reused, with the next free ID.
     folders.AddRecordByColumns("ID", "7", 0);
@@ -46,9 +46,9 @@ TEST(LineOperations, LinkDirectoryWritesIntoAReusedLineInTheMiddle) {
 
     const std::string id = LinkDirectory(games, "Directory", 1, "/new/", "Directory", folders);
     EXPECT_EQ(folders.RecordCount(), 3);
-    EXPECT_EQ(folders.Cell(1, 2), "/new/");
+    EXPECT_EQ(folders.Cell(1, 2), "/new");
     EXPECT_EQ(folders.Cell(1, 3), "/c/") << "the last folder must keep its path";
-    EXPECT_EQ(games.DisplayText(games.ColumnIndex("Directory"), 1), "/new/");
+    EXPECT_EQ(games.DisplayText(games.ColumnIndex("Directory"), 1), "/new");
     EXPECT_EQ(id, folders.Cell(0, 2));
 }
 
@@ -380,7 +380,7 @@ TEST(LineOperations, SetGameFileLinksTheFolderLocksAndFlagsTheLine) {
     EXPECT_FALSE(asked) << "a tape is no archive";
     EXPECT_EQ(GamesCell(catalogue, "File name", 1), "jetpac.tap");
     EXPECT_EQ(GamesCell(catalogue, "Archive", 1), "");
-    EXPECT_EQ(GamesCell(catalogue, "Directory", 1), Native(temp.path()) + "/tapes/");
+    EXPECT_EQ(GamesCell(catalogue, "Directory", 1), Native(temp.path()) + "/tapes");
     EXPECT_EQ(GamesCell(catalogue, "Flags", 1), "VL");
     EXPECT_EQ(catalogue.DirectoriesTable().RecordCount(), folders + 1);
     EXPECT_TRUE(catalogue.DetectionTable().HasChanged());
@@ -412,7 +412,7 @@ TEST(LineOperations, SetGameFileTakesTheChosenMemberOfARealZip) {
     EXPECT_EQ(offered, (std::vector<std::string>{"tapes/atic.z80", "tapes/jetpac.tap"}));
     EXPECT_EQ(GamesCell(catalogue, "File name", 1), "tapes/jetpac.tap");
     EXPECT_EQ(GamesCell(catalogue, "Archive", 1), "games.zip\\");
-    EXPECT_EQ(GamesCell(catalogue, "Directory", 1), Native(temp.path()) + "/");
+    EXPECT_EQ(GamesCell(catalogue, "Directory", 1), Native(temp.path()));
     EXPECT_EQ(GamesCell(catalogue, "Flags", 1), "VL");
 
     // Cancelling the member choice changes nothing.
@@ -422,7 +422,7 @@ TEST(LineOperations, SetGameFileTakesTheChosenMemberOfARealZip) {
     EXPECT_FALSE(
         SetGameFile(catalogue.DetectionTable(), catalogue.DirectoriesTable(), second, zip, cancel));
     EXPECT_EQ(GamesCell(catalogue, "File name", second), "old.tap");
-    EXPECT_EQ(GamesCell(catalogue, "Directory", second), "/old/");
+    EXPECT_EQ(GamesCell(catalogue, "Directory", second), "/old");
     EXPECT_EQ(GamesCell(catalogue, "Flags", second), "");
 }
 
@@ -439,14 +439,20 @@ TEST(LineOperations, SetGameFileOfAVanishedFileChangesNothing) {
     EXPECT_EQ(catalogue.DirectoriesTable().RecordCount(), folders);
 }
 
-TEST(LineOperations, SetDirectoryPathEndsWithASlashAndTheGamesShowIt) {
+// Every writer puts a folder into the folders table in one form, without a
+// trailing "/", so that a chosen folder and the same folder from a scan or an
+// import are one folders line.
+TEST(LineOperations, SetDirectoryPathWritesTheFolderWithoutASlashAndTheGamesShowIt) {
     Catalogue catalogue;
     SetGamesLine(catalogue, 1, "/zx/old/", "jetpac.tap", "");
     TDatabaseGrid& folders = catalogue.DirectoriesTable();
     const int row = folders.RecordCount();
+    EXPECT_EQ(folders.Cell(folders.ColumnIndex("Directory"), row), "/zx/old");
     SetDirectoryPath(folders, row, "/zx/new");
-    EXPECT_EQ(folders.Cell(folders.ColumnIndex("Directory"), row), "/zx/new/");
+    EXPECT_EQ(folders.Cell(folders.ColumnIndex("Directory"), row), "/zx/new");
     SetDirectoryPath(folders, row, "/zx/newer/");
-    EXPECT_EQ(folders.Cell(folders.ColumnIndex("Directory"), row), "/zx/newer/");
-    EXPECT_EQ(GamesCell(catalogue, "Directory", 1), "/zx/newer/");
+    EXPECT_EQ(folders.Cell(folders.ColumnIndex("Directory"), row), "/zx/newer");
+    EXPECT_EQ(GamesCell(catalogue, "Directory", 1), "/zx/newer");
+    SetDirectoryPath(folders, row, "/");
+    EXPECT_EQ(folders.Cell(folders.ColumnIndex("Directory"), row), "/");
 }

@@ -74,7 +74,8 @@ TEST_F(LineCommandsTest, AddPrintsTheNewIdAndLinksAFolderGivenAsAPath) {
     EXPECT_EQ(catalogue->DetectionTable().DisplayText(
                   catalogue->DetectionTable().ColumnIndex("Directory"),
                   catalogue->DetectionTable().FindRecordByKey(second.out.substr(0, 1))),
-              "/zx/new/");
+              "/zx/new")
+        << "folders are written without a trailing /";
 
     const CliRun folder = Cli({"add", file, "--table", "directories", "Directory=/zx/more/"});
     ASSERT_EQ(folder.status, 0) << folder.err;

@@ -221,6 +221,30 @@ TEST(DiskTest, StripsTrailingSeparators) {
     }
 }
 
+// The one form of a folder in the catalogue, and file paths in folders written
+// either way (catalogues made before kept the trailing "/").
+TEST(DiskTest, FoldersWithAndWithoutTheirTrailingSlash) {
+    struct Case {
+        const char* folder;
+        const char* withoutSlash;
+        const char* pathOfTape;
+    };
+    const Case cases[] = {
+        {"/zx/games/", "/zx/games", "/zx/games/jetpac.tap"},
+        {"/zx/games", "/zx/games", "/zx/games/jetpac.tap"},
+        {"/zx/games//", "/zx/games", "/zx/games/jetpac.tap"},
+        {"/", "/", "/jetpac.tap"},
+        {"//", "/", "/jetpac.tap"},
+        {"", "", "jetpac.tap"},
+        {"games", "games", "games/jetpac.tap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(folderWithoutSlash(c.folder), c.withoutSlash);
+        EXPECT_EQ(pathInFolder(c.folder, "jetpac.tap"), c.pathOfTape);
+    }
+}
+
 TEST(DiskTest, TempDirectoryFollowsEnvironmentWithTrailingSlash) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -330,7 +330,7 @@ TEST_F(MainFormTest, FileButtonLinksTheFolderAndChoosesAnArchiveMember) {
               "tapes/jetpac.tap");
     EXPECT_EQ(Index(window, "Archive", 2).data(DatabaseGridModel::RawTextRole).toString(),
               "games.zip\\");
-    EXPECT_EQ(Index(window, "Directory", 2).data().toString(), games.path() + "/");
+    EXPECT_EQ(Index(window, "Directory", 2).data().toString(), games.path());
     EXPECT_EQ(Index(window, "Flags", 2).data().toString(), "VL");
     EXPECT_EQ(window.catalogue().DirectoriesTable().RecordCount(), 4); // the new folder was added
 }

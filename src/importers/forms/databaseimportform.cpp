@@ -3,6 +3,7 @@
 #include "catalogue/catalogcolumns.h"
 #include "catalogue/cataloguedocument.h"
 #include "engine/asciitext.h"
+#include "engine/paths.h"
 #include "engine/progress.h"
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
@@ -69,12 +70,6 @@ bool IsSkippedFileSystem(const QByteArray& type) {
         "iso9660",         "udf",         "lustre",   "gfs2",        "ocfs2",       "virtiofs",
         "fuse.glusterfs",  "fuse.cephfs"};
     return skipped.count(type) != 0;
-}
-
-std::string WithoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
 }
 
 bool IsDirectory(const std::string& path, dev_t* device = nullptr) {
@@ -271,8 +266,8 @@ std::vector<std::string> AutoSearchRoots() {
             return;
         // The real folder, so that a home reached through a link is still searched.
         const QString canonical = QFileInfo(path).canonicalFilePath();
-        const std::string root = WithoutTrailingSlash(
-            pathBytes(canonical.isEmpty() ? QDir::cleanPath(path) : canonical));
+        const std::string root = std::string(
+            folderWithoutSlash(pathBytes(canonical.isEmpty() ? QDir::cleanPath(path) : canonical)));
         if (IsDirectory(root) && std::find(roots.begin(), roots.end(), root) == roots.end())
             roots.push_back(root);
     };
