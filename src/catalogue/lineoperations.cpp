@@ -4,6 +4,7 @@
 #include "engine/databasegrid.h"
 #include "engine/paths.h"
 #include "engine/progress.h"
+#include "engine/textcodec.h"
 #include "engine/userinterface.h"
 
 #include <QFileInfo>
@@ -94,10 +95,10 @@ OpenDialogSetup GameFileDialogSetup(TDatabaseGrid& games, int row) {
     const std::string archive(games.Cell(games.ColumnIndex("Archive"), row));
     const std::string archiveName = archive.substr(0, archive.find('\\'));
     const std::string current = pathInFolder(
-        folder, !archiveName.empty() &&
-                        QFileInfo::exists(QString::fromStdString(pathInFolder(folder, archiveName)))
-                    ? archiveName
-                    : std::string(games.Cell(games.ColumnIndex("File name"), row)));
+        folder,
+        !archiveName.empty() && QFileInfo::exists(pathString(pathInFolder(folder, archiveName)))
+            ? archiveName
+            : std::string(games.Cell(games.ColumnIndex("File name"), row)));
     const std::uint16_t flags =
         kFilterAllSupported | kCategoryArchive | kCategorySpectrum | kFilterAllFiles;
     return PrepareOpenDialog(current, FormatIndexOf(current), flags, FormatSet());
@@ -105,19 +106,19 @@ OpenDialogSetup GameFileDialogSetup(TDatabaseGrid& games, int row) {
 
 bool SetGameFile(TDatabaseGrid& games, TDatabaseGrid& directories, int row, const std::string& path,
                  const MemberChooser& chooseMember) {
-    const QFileInfo chosen(QString::fromStdString(path));
+    const QFileInfo chosen(pathString(path));
     if (!chosen.exists())
         return false;
     // Folders are written without a trailing "/", as scans and imports write them.
-    const std::string chosenFolder = chosen.absolutePath().toStdString();
-    const std::string name = chosen.fileName().toStdString();
+    const std::string chosenFolder = pathBytes(chosen.absolutePath());
+    const std::string name = pathBytes(chosen.fileName());
 
     std::string fileName = name;
     std::string archiveCell;
     // Whatever the archive reader can read opens the member choice.
     if (IsReadableArchive(name)) {
         const std::string member =
-            ChooseMember(chosen.absoluteFilePath().toStdString(),
+            ChooseMember(pathBytes(chosen.absoluteFilePath()),
                          MaskList(FormatSet(), kCategorySpectrum), chooseMember);
         if (member.empty())
             return false;

@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "catalogue/databasefile.h"
+#include "engine/textcodec.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,14 +18,6 @@ namespace cli {
 namespace {
 
 int g_outputErrno = 0;
-
-QString fromBytes(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-std::string toBytes(const QString& text) {
-    return text.toLatin1().toStdString();
-}
 
 // The message for a catalogue cut short by another program while this one
 // reads it through its mapping (SIGBUS); made before the load, written by the
@@ -181,20 +174,20 @@ CommandLine::CommandLine(std::string command, std::vector<std::string> arguments
 }
 
 bool CommandLine::parse() {
-    QStringList arguments{fromBytes("shelvio-cli " + m_command)};
+    QStringList arguments{passThroughString("shelvio-cli " + m_command)};
     for (const std::string& argument : m_arguments)
-        arguments.append(fromBytes(argument));
+        arguments.append(passThroughString(argument));
     return m_parser.parse(arguments);
 }
 
 int CommandLine::parseError() const {
     const QStringList unknown = m_parser.unknownOptionNames();
     if (!unknown.isEmpty()) {
-        const std::string name = toBytes(unknown.front());
+        const std::string name = passThroughBytes(unknown.front());
         return usageError(m_command + ": unknown option " + (name.size() == 1 ? "-" : "--") + name);
     }
     // "Missing value after '--masks'." in the style of the other messages.
-    std::string text = toBytes(m_parser.errorText());
+    std::string text = passThroughBytes(m_parser.errorText());
     if (!text.empty() && text.back() == '.')
         text.pop_back();
     if (!text.empty() && text.front() >= 'A' && text.front() <= 'Z')
@@ -203,20 +196,20 @@ int CommandLine::parseError() const {
 }
 
 std::string CommandLine::value(const QCommandLineOption& option) const {
-    return toBytes(m_parser.value(option));
+    return passThroughBytes(m_parser.value(option));
 }
 
 std::vector<std::string> CommandLine::values(const QCommandLineOption& option) const {
     std::vector<std::string> values;
     for (const QString& value : m_parser.values(option))
-        values.push_back(toBytes(value));
+        values.push_back(passThroughBytes(value));
     return values;
 }
 
 std::vector<std::string> CommandLine::operands() const {
     std::vector<std::string> operands;
     for (const QString& operand : m_parser.positionalArguments())
-        operands.push_back(toBytes(operand));
+        operands.push_back(passThroughBytes(operand));
     return operands;
 }
 

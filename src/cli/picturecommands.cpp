@@ -2,6 +2,7 @@
 // pictures written as PNG or binary PPM, drawn by the same code as the windows.
 
 #include "cli/commands.h"
+#include "engine/textcodec.h"
 #include "engine/velmora.h"
 #include "spectrum/pictureformat.h"
 #include "spectrum/zxdisplay.h"
@@ -37,9 +38,9 @@ bool EndsWithPpm(const std::string& file) {
 // Binary PPM (P6, 8 bits per channel) for names ending in ".ppm", else PNG.
 // The file appears only when it was written whole.
 int WritePicture(const PixelBuffer& picture, const std::string& out) {
-    QSaveFile file(QString::fromStdString(out));
+    QSaveFile file(pathString(out));
     if (!file.open(QIODevice::WriteOnly))
-        return fileError(out, "cannot write the file: " + file.errorString().toStdString());
+        return fileError(out, "cannot write the file: " + utf8Bytes(file.errorString()));
     if (EndsWithPpm(out)) {
         std::string bytes = "P6\n" + std::to_string(picture.Width) + " " +
                             std::to_string(picture.Height) + "\n255\n";
@@ -50,12 +51,12 @@ int WritePicture(const PixelBuffer& picture, const std::string& out) {
             bytes.push_back(char(pixel & 0xFF));
         }
         if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
-            return fileError(out, "cannot write the file: " + file.errorString().toStdString());
+            return fileError(out, "cannot write the file: " + utf8Bytes(file.errorString()));
     } else if (!WrapImage(picture).save(&file, "PNG")) {
-        return fileError(out, "cannot write the file: " + file.errorString().toStdString());
+        return fileError(out, "cannot write the file: " + utf8Bytes(file.errorString()));
     }
     if (!file.commit())
-        return fileError(out, "cannot write the file: " + file.errorString().toStdString());
+        return fileError(out, "cannot write the file: " + utf8Bytes(file.errorString()));
     return kOk;
 }
 
@@ -81,9 +82,9 @@ int renderScreenCommand(CommandLine& line) {
         return usageError("--zoom takes a percentage from 1 to 800, not " + zoomText);
     if (files.size() != 2)
         return usageError("render-screen needs a screen file and an output file");
-    QFile file(QString::fromStdString(files[0]));
+    QFile file(pathString(files[0]));
     if (!file.open(QIODevice::ReadOnly))
-        return fileError(files[0], "cannot read the file: " + file.errorString().toStdString());
+        return fileError(files[0], "cannot read the file: " + utf8Bytes(file.errorString()));
     const QByteArray data = file.read(kScreenDataSize + 1);
     if (data.size() != kScreenDataSize)
         return fileError(files[0],
@@ -102,7 +103,7 @@ int renderPictureCommand(CommandLine& line) {
     if (files.size() != 2)
         return usageError("render-picture needs a picture file and an output file");
     const auto application = EnsureApplication();
-    if (!QFile::exists(QString::fromStdString(files[0])))
+    if (!QFile::exists(pathString(files[0])))
         return fileError(files[0], "no such file");
     PixelBuffer picture;
     if (!LoadPictureFile(files[0], picture))

@@ -131,12 +131,11 @@ std::string variantText(const QVariant& value) {
 // Texts that are valid UTF-8 are stored as texts; any other bytes as a byte
 // array, so that a path in a foreign encoding comes back unchanged.
 QVariant textVariant(const std::string& text) {
-    const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
-    const QString decoded = QString::fromUtf8(bytes);
-    if (decoded.toUtf8() == bytes) {
+    const QString decoded = utf8String(text);
+    if (utf8Bytes(decoded) == text) {
         return decoded;
     }
-    return bytes;
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace

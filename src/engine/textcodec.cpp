@@ -67,6 +67,10 @@ std::string toUtf8(std::string_view bytes) {
     return displayString(bytes).toStdString();
 }
 
+std::string cellBytes(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
 QString utf8String(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
@@ -81,4 +85,12 @@ QString pathString(std::string_view path) {
 
 std::string pathBytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
+}
+
+QString passThroughString(std::string_view bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string passThroughBytes(const QString& text) {
+    return text.toLatin1().toStdString();
 }

@@ -14,6 +14,8 @@ bool isValidUtf8(std::string_view bytes);
 QString displayString(std::string_view bytes);
 // Cell text as UTF-8 bytes, read the same way.
 std::string toUtf8(std::string_view bytes);
+// Cell text typed or chosen in a window, as the UTF-8 bytes catalogues written here hold.
+std::string cellBytes(const QString& text);
 
 // Text this program writes as UTF-8 (setting names and values, messages).
 QString utf8String(std::string_view bytes);
@@ -22,3 +24,9 @@ std::string utf8Bytes(const QString& text);
 // A path as the file system holds it, and back (QFile::decodeName / encodeName).
 QString pathString(std::string_view path);
 std::string pathBytes(const QString& path);
+
+// Bytes that must cross QString one-to-one, whatever they hold (command-line
+// arguments): each byte becomes the QChar of the same value (Latin-1).
+QString passThroughString(std::string_view bytes);
+// The bytes of a passThroughString text back; a character above U+00FF becomes '?'.
+std::string passThroughBytes(const QString& text);

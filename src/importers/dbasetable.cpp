@@ -1,5 +1,7 @@
 #include "importers/dbasetable.h"
 
+#include "engine/textcodec.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -135,7 +137,7 @@ std::string DateOfJulianDay(std::int64_t jd) {
 }
 
 QString FieldError(const DbaseField& field, const QString& what) {
-    return QStringLiteral("The field %1 %2.").arg(QString::fromStdString(field.name), what);
+    return QStringLiteral("The field %1 %2.").arg(utf8String(field.name), what);
 }
 
 } // namespace
@@ -467,18 +469,14 @@ bool DbaseTable::isBlank(int index) const {
 DbaseValue<std::string> DbaseTable::text(std::string_view fieldName) const {
     const int index = fieldIndex(fieldName);
     if (index < 0)
-        return {{},
-                QStringLiteral("The table has no field %1.")
-                    .arg(QString::fromUtf8(fieldName.data(), qsizetype(fieldName.size())))};
+        return {{}, QStringLiteral("The table has no field %1.").arg(utf8String(fieldName))};
     return text(index);
 }
 
 DbaseValue<std::int64_t> DbaseTable::integer(std::string_view fieldName) const {
     const int index = fieldIndex(fieldName);
     if (index < 0)
-        return {{},
-                QStringLiteral("The table has no field %1.")
-                    .arg(QString::fromUtf8(fieldName.data(), qsizetype(fieldName.size())))};
+        return {{}, QStringLiteral("The table has no field %1.").arg(utf8String(fieldName))};
     return integer(index);
 }
 

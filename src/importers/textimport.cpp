@@ -3,6 +3,7 @@
 #include "catalogue/catalogcolumns.h"
 #include "catalogue/cataloguedocument.h"
 #include "engine/databasegrid.h"
+#include "engine/textcodec.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
 #include "importers/standardcolumns.h"
@@ -121,7 +122,7 @@ bool MapImportColumns(TDatabaseGrid& games, std::string& heading, const std::str
 
 std::string ReadImportText(const std::string& file, std::vector<std::string>& lines) {
     lines.clear();
-    QFile in(QString::fromLocal8Bit(file.c_str()));
+    QFile in(pathString(file));
     if (!in.exists())
         return kTextFileNotFound;
     if (!in.open(QIODevice::ReadOnly))

@@ -1,5 +1,6 @@
 #include "launch/desktopapplications.h"
 
+#include "engine/textcodec.h"
 #include "engine/velmora.h"
 #include "formats/supportedfilelist.h"
 
@@ -15,14 +16,6 @@
 namespace {
 
 const char* const kOctetStream = "application/octet-stream";
-
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ToStdString(const QString& text) {
-    return text.toUtf8().toStdString();
-}
 
 // Owners of what GLib hands out.
 struct GFreeDeleter {
@@ -103,7 +96,7 @@ bool FromAppInfo(GAppInfo* info, DesktopApplication& application) {
 
 std::string DocumentMimeType(const std::string& document) {
     QByteArray head;
-    QFile file(ToQString(document));
+    QFile file(pathString(document));
     if (file.open(QIODevice::ReadOnly)) {
         head = file.read(4096);
     }
@@ -172,11 +165,11 @@ std::string FindProgram(const std::string& name) {
         return {};
     }
     if (name.find('/') != std::string::npos) {
-        const QFileInfo info(ToQString(name));
-        return info.isFile() && info.isExecutable() ? ToStdString(info.absoluteFilePath())
+        const QFileInfo info(pathString(name));
+        return info.isFile() && info.isExecutable() ? pathBytes(info.absoluteFilePath())
                                                     : std::string();
     }
-    return ToStdString(QStandardPaths::findExecutable(ToQString(name)));
+    return pathBytes(QStandardPaths::findExecutable(pathString(name)));
 }
 
 // ---- Exec lines --------------------------------------------------------------------

@@ -210,7 +210,7 @@ bool StartCommand(const ProcessCommand& command, std::string& error) {
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
         error = "Cannot start " + command.program;
-        const std::string reason = process.errorString().toStdString();
+        const std::string reason = utf8Bytes(process.errorString());
         if (!reason.empty()) {
             error += ": " + reason;
         }

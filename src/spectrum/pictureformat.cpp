@@ -1,5 +1,6 @@
 #include "spectrum/pictureformat.h"
 
+#include "engine/textcodec.h"
 #include "engine/velmora.h"
 #include "formats/supportedfilelist.h"
 #include "spectrum/qpxformat.h"
@@ -124,7 +125,7 @@ bool BlockToBitmap(PixelBuffer& target, const TSpectrumFile& list, int index, bo
 
 bool LoadPictureFile(const std::string& fileName, PixelBuffer& target) {
     const int format = FormatIndexOf(fileName);
-    QFile file(QString::fromStdString(fileName));
+    QFile file(pathString(fileName));
     if (!file.open(QIODevice::ReadOnly))
         return false;
     TSpectrumFile list;

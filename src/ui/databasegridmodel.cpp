@@ -15,7 +15,7 @@ std::string_view CutForPainting(std::string_view text) {
 }
 
 std::string ToBytes(const QVariant& value) {
-    return value.toString().toStdString();
+    return cellBytes(value.toString());
 }
 
 } // namespace
@@ -76,7 +76,7 @@ QVariant DatabaseGridModel::data(const QModelIndex& index, int role) const {
     case MarkedRole:
         return m_table.IsMarked(row);
     case ColumnTypeRole:
-        return QString::fromStdString(m_table.ColumnType(col));
+        return utf8String(m_table.ColumnType(col));
     case ColumnNameRole:
         return displayString(m_table.ColumnName(col));
     case Qt::ToolTipRole:

@@ -19,17 +19,12 @@ namespace {
 
 constexpr int kTextMargin = 2;
 
-std::string Bytes(const QString& text) {
-    return text.toStdString();
-}
-
 // A path shortened to a pixel width with leading folders replaced by "...".
 QString ShortenedPath(const QString& path, const QFontMetrics& metrics, int width) {
     const auto measure = [&metrics](std::string_view text) {
-        return metrics.horizontalAdvance(
-            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        return metrics.horizontalAdvance(utf8String(text));
     };
-    return QString::fromStdString(ShortenPathForDisplay(Bytes(path), measure, width));
+    return utf8String(ShortenPathForDisplay(utf8Bytes(path), measure, width));
 }
 
 } // namespace

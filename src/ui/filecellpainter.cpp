@@ -1,5 +1,6 @@
 #include "ui/filecellpainter.h"
 
+#include "engine/textcodec.h"
 #include "engine/velmora.h"
 
 #include <QApplication>
@@ -45,10 +46,9 @@ void PaintFileCell(QPainter* painter, const QStyleOptionViewItem& option, const 
     const int room = cell.right() - textLeft;
     const QFontMetrics metrics = painter->fontMetrics();
     const auto measure = [&metrics](std::string_view bytes) {
-        return metrics.horizontalAdvance(
-            QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        return metrics.horizontalAdvance(utf8String(bytes));
     };
-    const QString shown = QString::fromStdString(MinimizeName(text.toStdString(), measure, room));
+    const QString shown = utf8String(MinimizeName(utf8Bytes(text), measure, room));
     painter->setPen(option.palette.color(
         option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
     painter->drawText(QRect(textLeft, cell.top() + 2, std::max(0, room), cell.height() - 2),

@@ -1,5 +1,7 @@
 #include "ui/messageboxes.h"
 
+#include "engine/textcodec.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -7,9 +9,8 @@ Answer MessageBoxes::Ask(const std::string& question, bool withCancel) {
     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
     if (withCancel)
         buttons |= QMessageBox::Cancel;
-    const auto answer =
-        QMessageBox::question(m_parent, QApplication::applicationDisplayName(),
-                              QString::fromStdString(question), buttons, QMessageBox::Yes);
+    const auto answer = QMessageBox::question(m_parent, QApplication::applicationDisplayName(),
+                                              utf8String(question), buttons, QMessageBox::Yes);
     if (answer == QMessageBox::Yes)
         return Answer::Yes;
     if (answer == QMessageBox::No)
@@ -18,13 +19,12 @@ Answer MessageBoxes::Ask(const std::string& question, bool withCancel) {
 }
 
 void MessageBoxes::ShowMessage(const std::string& text) {
-    QMessageBox::warning(m_parent, QApplication::applicationDisplayName(),
-                         QString::fromStdString(text));
+    QMessageBox::warning(m_parent, QApplication::applicationDisplayName(), utf8String(text));
 }
 
 void MessageBoxes::ShowDetailedMessage(const std::string& text, const std::string& detail) {
-    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
-                    QString::fromStdString(text), QMessageBox::Ok, m_parent);
-    box.setDetailedText(QString::fromStdString(detail));
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), utf8String(text),
+                    QMessageBox::Ok, m_parent);
+    box.setDetailedText(utf8String(detail));
     box.exec();
 }

@@ -1,6 +1,7 @@
 #include "ui/searchrow.h"
 
 #include "engine/databasegrid.h"
+#include "engine/textcodec.h"
 #include "ui/databasegridmodel.h"
 #include "ui/databasegridview.h"
 
@@ -83,7 +84,7 @@ std::vector<std::string> SearchRow::Values() const {
     std::vector<std::string> values;
     for (int col = 0; col < columnCount(); ++col) {
         const QTableWidgetItem* cell = item(0, col);
-        values.push_back(cell ? cell->text().toStdString() : std::string());
+        values.push_back(cell ? cellBytes(cell->text()) : std::string());
     }
     return values;
 }

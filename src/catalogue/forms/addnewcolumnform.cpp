@@ -1,6 +1,7 @@
 #include "catalogue/forms/addnewcolumnform.h"
 
 #include "engine/databasegrid.h"
+#include "engine/textcodec.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
 #include "ui/contexthelp.h"
@@ -81,7 +82,7 @@ bool Taddnewcolumnform::AddNewColumn(const std::string& name, const std::string&
 }
 
 void Taddnewcolumnform::OkClicked() {
-    AddNewColumn(m_nameEdit->text().toStdString(), SelectedType());
+    AddNewColumn(cellBytes(m_nameEdit->text()), SelectedType());
     accept();
 }
 

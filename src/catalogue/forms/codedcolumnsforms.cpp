@@ -1,5 +1,6 @@
 #include "catalogue/forms/codedcolumnsforms.h"
 
+#include "engine/textcodec.h"
 #include "ui/contexthelp.h"
 
 #include <QDialogButtonBox>
@@ -16,13 +17,13 @@ CodedSelectionForm::CodedSelectionForm(QWidget* parent, const char* objectName, 
                                        const char* label, int helpContext,
                                        const std::vector<CodedItem>& items)
     : QDialog(parent), m_list(new QListWidget(this)) {
-    setObjectName(QString::fromLatin1(objectName));
-    setWindowTitle(QString::fromUtf8(caption));
+    setObjectName(utf8String(objectName));
+    setWindowTitle(utf8String(caption));
     SetHelpContext(this, helpContext);
-    auto* text = new QLabel(QString::fromUtf8(label), this);
+    auto* text = new QLabel(utf8String(label), this);
     m_list->setObjectName(QStringLiteral("Items"));
     for (const CodedItem& item : items) {
-        auto* row = new QListWidgetItem(QString::fromUtf8(item.text), m_list);
+        auto* row = new QListWidgetItem(utf8String(item.text), m_list);
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         row->setCheckState(Qt::Unchecked);
     }
@@ -145,7 +146,7 @@ const QPixmap& IconFrom(const char* const* names, int index) {
     const std::string name = names[index];
     auto found = cache.find(name);
     if (found == cache.end())
-        found = cache.emplace(name, QPixmap(QString::fromStdString(":/icons/" + name))).first;
+        found = cache.emplace(name, QPixmap(utf8String(":/icons/" + name))).first;
     return found->second;
 }
 

@@ -86,8 +86,7 @@ protected:
 };
 
 QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
-    return QIcon::fromTheme(QString::fromLatin1(name),
-                            QApplication::style()->standardIcon(fallback));
+    return QIcon::fromTheme(utf8String(name), QApplication::style()->standardIcon(fallback));
 }
 
 } // namespace
@@ -156,8 +155,7 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     m_siblingServer->Listen();
     connect(m_siblingServer, &SiblingServer::importRequested, this, [this] {
         m_pendingImport = m_siblingServer->TakePendingImport();
-        statusBar()->showMessage(QStringLiteral("File to import: ") +
-                                 QString::fromStdString(m_pendingImport));
+        statusBar()->showMessage(QStringLiteral("File to import: ") + pathString(m_pendingImport));
         raise();
         activateWindow();
         m_pendingTimer->start(0);
@@ -224,10 +222,10 @@ DatabaseGridView& Tmainform::ActiveTable() const {
 
 void Tmainform::CreateActions() {
     auto make = [this](const char* objectName, const char* caption, const char* hint, int help) {
-        auto* action = new QAction(QString::fromUtf8(caption), this);
-        action->setObjectName(QString::fromLatin1(objectName));
-        action->setStatusTip(QString::fromUtf8(hint));
-        action->setToolTip(QString::fromUtf8(hint));
+        auto* action = new QAction(utf8String(caption), this);
+        action->setObjectName(utf8String(objectName));
+        action->setStatusTip(utf8String(hint));
+        action->setToolTip(utf8String(hint));
         SetHelpContext(action, help);
         return action;
     };
@@ -246,7 +244,7 @@ void Tmainform::CreateActions() {
     connect(FileOpenAction, &QAction::triggered, this, [this] {
         const QString file = ChooseOpenFileName();
         if (!file.isEmpty())
-            OpenDatabase(file.toStdString());
+            OpenDatabase(pathBytes(file));
     });
     FileSaveAction =
         make("FileSaveAction", "&Save database", "Saves the database", kDatabaseFilesHelp);
@@ -324,11 +322,11 @@ void Tmainform::CreateActions() {
 
     ChooseSaveFileName = [this] {
         QFileDialog dialog(this, QStringLiteral("Save database as"), QString(),
-                           QString::fromLatin1(kDatabaseFilter));
+                           utf8String(kDatabaseFilter));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("ldb"));
         if (!CurrentDatabaseFile().empty())
-            dialog.selectFile(QString::fromStdString(CurrentDatabaseFile()));
+            dialog.selectFile(pathString(CurrentDatabaseFile()));
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     ChooseGameFileName = [this](const OpenDialogSetup& setup) {
@@ -336,10 +334,10 @@ void Tmainform::CreateActions() {
         dialog.setFileMode(QFileDialog::ExistingFile);
         QStringList filters;
         for (const std::string& filter : setup.nameFilters)
-            filters << QString::fromStdString(filter);
+            filters << utf8String(filter);
         dialog.setNameFilters(filters);
         if (setup.filterIndex > 0)
-            dialog.selectNameFilter(QString::fromStdString(setup.selectedNameFilter));
+            dialog.selectNameFilter(utf8String(setup.selectedNameFilter));
         dialog.selectFile(Text(setup.fileName));
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
@@ -355,7 +353,7 @@ void Tmainform::CreateActions() {
     };
     ChooseOpenFileName = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Open database"), QString(),
-                                            QString::fromLatin1(kDatabaseFilter) +
+                                            utf8String(kDatabaseFilter) +
                                                 QStringLiteral(";;All files (*)"));
     };
 }
@@ -416,9 +414,9 @@ void Tmainform::CreateMenus() {
          "Imports the games of a Warajevo catalogue (software.dbf with addition.dbf)", 3, 4040},
     };
     for (const auto& entry : databaseImports) {
-        QAction* action = database->addAction(QString::fromLatin1(entry.caption));
-        action->setObjectName(QString::fromLatin1(entry.name));
-        action->setStatusTip(QString::fromLatin1(entry.hint));
+        QAction* action = database->addAction(utf8String(entry.caption));
+        action->setObjectName(utf8String(entry.name));
+        action->setStatusTip(utf8String(entry.hint));
         SetHelpContext(action, entry.help);
         connect(action, &QAction::triggered, this,
                 [this, source = entry.source] { RunDatabaseImport(source); });
@@ -483,7 +481,7 @@ void Tmainform::RunDatabaseImport(int source) {
         m_catalogue.DetectionTable().SetRow(1);
     statusBar()->showMessage(result.merges == 0 && result.stopped
                                  ? QStringLiteral("Import stopped")
-                                 : QString::fromStdString(MergeSummary(result.merge)));
+                                 : utf8String(MergeSummary(result.merge)));
 }
 
 void Tmainform::showEvent(QShowEvent* event) {
@@ -507,8 +505,8 @@ void Tmainform::FirstActivation() {
 
 void Tmainform::ApplySettings() {
     QFont font = m_gamesView->font();
-    if (font.family().toStdString() != m_settings.DatabaseFontName)
-        font.setFamily(QString::fromStdString(m_settings.DatabaseFontName));
+    if (utf8Bytes(font.family()) != m_settings.DatabaseFontName)
+        font.setFamily(utf8String(m_settings.DatabaseFontName));
     if (m_settings.DatabaseFontSize > 0)
         font.setPointSize(m_settings.DatabaseFontSize);
     const int rowHeight = QFontMetrics(font).height() + 11;
@@ -547,7 +545,7 @@ void Tmainform::SaveSettings() {
     m_settings.MarkedLineColor = static_cast<int>(m_catalogue.DetectionTable().MarkedColor());
     m_settings.BarsState = saveState().toBase64().toStdString();
     m_detailDocks->SaveSettings(m_settings);
-    m_settings.Save(QApplication::applicationFilePath().toStdString());
+    m_settings.Save(pathBytes(QApplication::applicationFilePath()));
     m_settingsSaved = true;
 }
 
@@ -576,14 +574,14 @@ bool Tmainform::QuerySaveChanges() {
 bool Tmainform::OpenDatabase(const std::string& file) {
     if (!QuerySaveChanges())
         return false;
-    if (!QFileInfo::exists(QString::fromStdString(file))) {
+    if (!QFileInfo::exists(pathString(file))) {
         programUserInterface().ShowDetailedMessage("The file does not exist!",
                                                    "File: " + file + "\nReason: no such file");
         return false;
     }
     std::string error;
     if (!m_document.Open(file, error)) {
-        statusBar()->showMessage(QString::fromStdString(file + ": " + error));
+        statusBar()->showMessage(utf8String(file + ": " + error));
         programUserInterface().ShowDetailedMessage("File loading error!",
                                                    "File: " + file + "\nReason: " + error);
         return false;
@@ -597,7 +595,7 @@ bool Tmainform::OpenDatabase(const std::string& file) {
 bool Tmainform::WriteDatabase(const std::string& file) {
     std::string error;
     if (!m_document.SaveAs(file, error)) {
-        statusBar()->showMessage(QString::fromStdString(file + ": " + error));
+        statusBar()->showMessage(utf8String(file + ": " + error));
         programUserInterface().ShowMessage("File saving error!");
         return false;
     }
@@ -616,7 +614,7 @@ bool Tmainform::SaveDatabaseAs() {
     const QString file = ChooseSaveFileName();
     if (file.isEmpty())
         return false;
-    if (!WriteDatabase(file.toStdString()))
+    if (!WriteDatabase(pathBytes(file)))
         return false;
     UpdateStatus();
     return true;
@@ -655,14 +653,13 @@ void Tmainform::BuildRecentFilesMenu() {
     m_recentMenu->clear();
     const QFontMetrics metrics(m_recentMenu->font());
     const auto measure = [&metrics](std::string_view text) {
-        return metrics.horizontalAdvance(
-            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        return metrics.horizontalAdvance(pathString(text));
     };
     for (const std::string& file : m_settings.RecentFiles.Items()) {
         const QString caption = Text(MinimizeName(file, measure, 240));
         QAction* action = m_recentMenu->addAction(caption);
         connect(action, &QAction::triggered, this, [this, file] {
-            if (QFileInfo::exists(QString::fromStdString(file)))
+            if (QFileInfo::exists(pathString(file)))
                 OpenDatabase(file);
             else
                 programUserInterface().ShowDetailedMessage(
@@ -687,16 +684,15 @@ void Tmainform::BuildToolbarsMenu() {
 void Tmainform::UpdateStatus() {
     const bool games = m_pages->currentIndex() == 0;
     TDatabaseGrid& table = games ? m_catalogue.DetectionTable() : m_catalogue.DirectoriesTable();
-    m_status->setText(QString::fromStdString(StatusText(table, games ? "files" : "directories")));
-    m_fileLabel->setText(CurrentDatabaseFile().empty()
-                             ? QStringLiteral("(new database)")
-                             : QString::fromStdString(CurrentDatabaseFile()));
+    m_status->setText(utf8String(StatusText(table, games ? "files" : "directories")));
+    m_fileLabel->setText(CurrentDatabaseFile().empty() ? QStringLiteral("(new database)")
+                                                       : pathString(CurrentDatabaseFile()));
     UpdateLineActions();
     // The caption names the open catalogue after the prefix siblings look for.
     setWindowTitle(QStringLiteral("Shelvio    ") +
                    (CurrentDatabaseFile().empty()
                         ? QString()
-                        : QFileInfo(QString::fromStdString(CurrentDatabaseFile())).fileName()) +
+                        : QFileInfo(pathString(CurrentDatabaseFile())).fileName()) +
                    QStringLiteral("[*]"));
 }
 
@@ -736,7 +732,7 @@ void Tmainform::GamesLineAction(int style, int choice) {
                        m_executionOptions->Associations(), &report);
     UpdateStatus();
     if (!report.empty())
-        statusBar()->showMessage(QString::fromStdString(report), 10000);
+        statusBar()->showMessage(utf8String(report), 10000);
 }
 
 void Tmainform::RunCurrentLine() {
@@ -746,7 +742,7 @@ void Tmainform::RunCurrentLine() {
     SetLocationFlags(games, row,
                      RunLine(games, row, m_executionOptions->Associations(), nullptr, &report));
     if (!report.empty())
-        statusBar()->showMessage(QString::fromStdString(report), 10000);
+        statusBar()->showMessage(utf8String(report), 10000);
 }
 
 void Tmainform::LoadCurrentLine() {
@@ -767,7 +763,7 @@ void Tmainform::ChooseGameFile(int row) {
     const QString path = ChooseGameFileName(GameFileDialogSetup(games, row));
     if (path.isEmpty())
         return;
-    if (SetGameFile(games, m_catalogue.DirectoriesTable(), row, path.toStdString(),
+    if (SetGameFile(games, m_catalogue.DirectoriesTable(), row, pathBytes(path),
                     ChooseArchiveMember))
         UpdateStatus();
 }
@@ -779,7 +775,7 @@ void Tmainform::ChooseDirectory(int row) {
         QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder..."), start);
     if (folder.isEmpty())
         return;
-    SetDirectoryPath(table, row, folder.toStdString());
+    SetDirectoryPath(table, row, pathBytes(folder));
 }
 
 void Tmainform::ChooseGamesCellFile(int col, int row) {
@@ -804,7 +800,7 @@ void Tmainform::ChooseGamesCellFile(int col, int row) {
     const QString current = Text(table.Cell(col, row));
     const QString file = QFileDialog::getOpenFileName(this, Text(table.ColumnName(col)), current);
     if (!file.isEmpty())
-        table.EditCell(col, row, file.toStdString());
+        table.EditCell(col, row, pathBytes(file));
 }
 
 void Tmainform::ImportTextFile(const std::string& file, const std::string& ignore) {
@@ -826,7 +822,7 @@ void Tmainform::ShowMergeResult(const MergeResult& result) {
     // Standard columns the import switched on get their widths.
     m_gamesView->ApplyLayout();
     UpdateStatus();
-    statusBar()->showMessage(QString::fromStdString(MergeSummary(result)));
+    statusBar()->showMessage(utf8String(MergeSummary(result)));
 }
 
 void Tmainform::ImportPendingFile() {

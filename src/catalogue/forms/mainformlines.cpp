@@ -154,10 +154,10 @@ void Tmainform::ConnectLineEvents(DatabaseGridView* view) {
 void Tmainform::CreateLineActions() {
     auto make = [this](QAction*& action, const char* objectName, const char* caption,
                        const char* hint, int help) {
-        action = new QAction(QString::fromUtf8(caption), this);
-        action->setObjectName(QString::fromLatin1(objectName));
-        action->setStatusTip(QString::fromUtf8(hint));
-        action->setToolTip(QString::fromUtf8(hint));
+        action = new QAction(utf8String(caption), this);
+        action->setObjectName(utf8String(objectName));
+        action->setStatusTip(utf8String(hint));
+        action->setToolTip(utf8String(hint));
         SetHelpContext(action, help);
         addAction(action); // the shortcuts work without a visible menu bar too
         return action;
@@ -346,8 +346,7 @@ void Tmainform::UpdateLineActions() {
                                               ? QStringLiteral("format-justify-fill")
                                               : QStringLiteral("format-justify-left")));
     if (m_status)
-        m_status->setText(
-            QString::fromStdString(StatusText(table, games ? "files" : "directories")));
+        m_status->setText(utf8String(StatusText(table, games ? "files" : "directories")));
 }
 
 void Tmainform::ApplyMarkedOnlyFilter() {
@@ -398,8 +397,8 @@ bool Tmainform::PaintCodedCell(QPainter* painter, const QStyleOptionViewItem& op
     const QString raw = option.index.data(DatabaseGridModel::RawTextRole).toString();
     (void)row;
     if (flags)
-        PaintFlagsCell(painter, option.rect, raw.toStdString());
+        PaintFlagsCell(painter, option.rect, cellBytes(raw));
     else
-        PaintJoysticksCell(painter, option.rect, raw.toStdString());
+        PaintJoysticksCell(painter, option.rect, cellBytes(raw));
     return true;
 }

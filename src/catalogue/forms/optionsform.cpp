@@ -1,6 +1,7 @@
 #include "catalogue/forms/optionsform.h"
 
 #include "catalogue/mainsettings.h"
+#include "engine/textcodec.h"
 #include "engine/velmora.h"
 #include "launch/forms/executionoptionsform.h"
 #include "ui/contexthelp.h"
@@ -94,7 +95,7 @@ QIcon ColourIcon(const QColor& colour) {
 }
 
 QLabel* PageTitle(const char* text, QWidget* parent) {
-    auto* title = new QLabel(QString::fromUtf8(text), parent);
+    auto* title = new QLabel(utf8String(text), parent);
     QFont font = title->font();
     font.setBold(true);
     title->setFont(font);
@@ -126,7 +127,7 @@ Toptionsform::Toptionsform(ApplicationAssociations& associations, QWidget* paren
     const auto addNode = [this](QTreeWidgetItem* parentItem, const char* text, int page) {
         auto* item =
             parentItem != nullptr ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(m_tree);
-        item->setText(0, QString::fromUtf8(text));
+        item->setText(0, utf8String(text));
         item->setData(0, Qt::UserRole, page);
         return item;
     };
@@ -166,7 +167,7 @@ QWidget* Toptionsform::MakeActionsPage() {
         box->setObjectName(QStringLiteral("action_ComboBox%1").arg(i));
         box->addItems(*kActionRows[i].choices);
         m_actions[i] = box;
-        form->addRow(QString::fromUtf8(kActionRows[i].label), box);
+        form->addRow(utf8String(kActionRows[i].label), box);
     }
     layout->addLayout(form);
     layout->addStretch(1);
@@ -183,8 +184,8 @@ QWidget* Toptionsform::MakeDisplayPage() {
     m_colourBox = new QComboBox(page);
     m_colourBox->setObjectName(QStringLiteral("markedcolour_ColorBox"));
     for (const NamedColour& named : NamedColours())
-        m_colourBox->addItem(ColourIcon(named.colour), QString::fromUtf8(named.name), named.colour);
-    m_colourBox->addItem(QString::fromUtf8(kCustomColour));
+        m_colourBox->addItem(ColourIcon(named.colour), utf8String(named.name), named.colour);
+    m_colourBox->addItem(utf8String(kCustomColour));
     m_colourSample = new QLabel(QStringLiteral("test"), page);
     m_colourSample->setObjectName(QStringLiteral("markedcolour_Sample"));
     m_colourSample->setAutoFillBackground(true);
@@ -258,7 +259,7 @@ void Toptionsform::ShowColourSample() {
 
 void Toptionsform::ChooseFont() {
     QFont font(m_fontBox->currentFont().family());
-    font.setPointSize(StrToIntDefTrim(m_fontSize->text().toStdString(), 8));
+    font.setPointSize(StrToIntDefTrim(utf8Bytes(m_fontSize->text()), 8));
     bool accepted = false;
     const QFont chosen =
         QFontDialog::getFont(&accepted, font, this, QStringLiteral("Database font"));
@@ -273,7 +274,7 @@ void Toptionsform::Preset(const MainSettings& settings, Color markedColor) {
         m_actions[i]->setCurrentIndex(
             std::clamp(settings.*kActionRows[i].setting, 0, m_actions[i]->count() - 1));
     SelectColour(markedColor);
-    m_fontBox->setCurrentFont(QFont(QString::fromStdString(settings.DatabaseFontName)));
+    m_fontBox->setCurrentFont(QFont(utf8String(settings.DatabaseFontName)));
     m_fontSize->setText(QString::number(settings.DatabaseFontSize));
 }
 
@@ -281,8 +282,8 @@ void Toptionsform::Collect(MainSettings& settings, Color& markedColor) const {
     for (std::size_t i = 0; i < m_actions.size(); ++i)
         settings.*kActionRows[i].setting = m_actions[i]->currentIndex();
     markedColor = FromQColor(m_colourBox->currentData().value<QColor>());
-    settings.DatabaseFontName = m_fontBox->currentFont().family().toStdString();
-    settings.DatabaseFontSize = StrToIntDefTrim(m_fontSize->text().toStdString(), 8);
+    settings.DatabaseFontName = utf8Bytes(m_fontBox->currentFont().family());
+    settings.DatabaseFontSize = StrToIntDefTrim(utf8Bytes(m_fontSize->text()), 8);
 }
 
 bool Toptionsform::ShowOptions(MainSettings& settings, DatabaseGridView& games,
@@ -301,7 +302,7 @@ bool Toptionsform::ShowOptions(MainSettings& settings, DatabaseGridView& games,
             view->Table().SetMarkedColor(colour);
         QFont font = view->font();
         if (settings.DatabaseFontName != oldFont)
-            font.setFamily(QString::fromStdString(settings.DatabaseFontName));
+            font.setFamily(utf8String(settings.DatabaseFontName));
         font.setPointSize(settings.DatabaseFontSize > 0 ? settings.DatabaseFontSize : 8);
         view->setFont(font);
         view->Table().SetDefaultRowHeight(QFontMetrics(font).height() + 11);

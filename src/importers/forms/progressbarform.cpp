@@ -1,5 +1,7 @@
 #include "importers/forms/progressbarform.h"
 
+#include "engine/textcodec.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -39,7 +41,7 @@ TProgressbarForm::TProgressbarForm(QWidget* mainWindow)
 void TProgressbarForm::Start(int maximum, const std::string& caption, bool stoppable) {
     m_bar->setMaximum(std::max(maximum, 0));
     m_bar->setValue(0);
-    setWindowTitle(QString::fromStdString(caption));
+    setWindowTitle(utf8String(caption));
     m_savedTitle = QApplication::applicationDisplayName();
     m_savedCaption = m_mainWindow ? m_mainWindow->windowTitle() : QString();
     m_shownTitle.clear();

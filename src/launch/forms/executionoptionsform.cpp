@@ -68,7 +68,7 @@ private:
 };
 
 QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback, const QWidget* widget) {
-    return QIcon::fromTheme(QString::fromLatin1(name), widget->style()->standardIcon(fallback));
+    return QIcon::fromTheme(utf8String(name), widget->style()->standardIcon(fallback));
 }
 
 } // namespace
@@ -139,7 +139,7 @@ TExecutionOptionsForm::TExecutionOptionsForm(ApplicationAssociations& associatio
     fallback->addWidget(fallbackLabel);
     fallback->addWidget(m_fallbackEdit, 1);
     connect(m_fallbackEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_associations.SetFallbackEmulators(text.toStdString());
+        m_associations.SetFallbackEmulators(utf8Bytes(text));
         UpdatePreview(std::max(1, m_associations.ApplicationsTable().Row()));
     });
 
@@ -187,7 +187,7 @@ TExecutionOptionsForm::TExecutionOptionsForm(ApplicationAssociations& associatio
             });
 
     m_associations.LoadAssociations();
-    m_fallbackEdit->setText(QString::fromStdString(m_associations.FallbackEmulators()));
+    m_fallbackEdit->setText(utf8String(m_associations.FallbackEmulators()));
     m_associations.ApplicationsTable().SelectCell(0, 1);
     UpdatePreview(1);
     RememberState();
@@ -212,7 +212,7 @@ void TExecutionOptionsForm::RememberState() {
 
 void TExecutionOptionsForm::RevertToRememberedState() {
     m_associations.RestoreState(m_remembered);
-    m_fallbackEdit->setText(QString::fromStdString(m_associations.FallbackEmulators()));
+    m_fallbackEdit->setText(utf8String(m_associations.FallbackEmulators()));
     m_associations.ApplicationsTable().SelectCell(0, 1);
     UpdatePreview(1);
 }
@@ -244,9 +244,8 @@ bool TExecutionOptionsForm::eventFilter(QObject* watched, QEvent* event) {
 void TExecutionOptionsForm::CreateActions() {
     const auto make = [this](const char* name, const char* text, QStyle::StandardPixmap fallback,
                              const char* iconName) {
-        auto* action =
-            new QAction(ThemeIcon(iconName, fallback, this), QString::fromLatin1(text), this);
-        action->setObjectName(QString::fromLatin1(name));
+        auto* action = new QAction(ThemeIcon(iconName, fallback, this), utf8String(text), this);
+        action->setObjectName(utf8String(name));
         action->setToolTip(action->text());
         action->setStatusTip(action->text());
         SetHelpContext(action, kHelpContext);
@@ -337,14 +336,14 @@ QMenu* TExecutionOptionsForm::BuildInsertVariableMenu() {
     static const char* const kForms[] = {"&Short (DOS) format", "&Long (Windows) format"};
     int placeholder = 0;
     for (const char* owner : kOwners) {
-        QMenu* ownerMenu = m_insertVariableMenu->addMenu(QString::fromLatin1(owner));
+        QMenu* ownerMenu = m_insertVariableMenu->addMenu(utf8String(owner));
         for (const char* form : kForms) {
-            QMenu* formMenu = ownerMenu->addMenu(QString::fromLatin1(form));
+            QMenu* formMenu = ownerMenu->addMenu(utf8String(form));
             for (const char* part : kParts) {
                 const QString name =
-                    QString::fromLatin1(kPlaceholders[static_cast<std::size_t>(placeholder++)]);
+                    utf8String(kPlaceholders[static_cast<std::size_t>(placeholder++)]);
                 // The item's caption from its "[" on is what it inserts.
-                addItem(formMenu, QString::fromLatin1(part) + QLatin1Char(' ') + name, name);
+                addItem(formMenu, utf8String(part) + QLatin1Char(' ') + name, name);
             }
         }
     }
@@ -371,7 +370,7 @@ void TExecutionOptionsForm::InsertVariable(const QString& text) {
         return;
     }
     m_associations.ApplicationsTable().EditCell(current.column(), current.row() + 1,
-                                                text.toUtf8().toStdString());
+                                                cellBytes(text));
 }
 
 void TExecutionOptionsForm::CellButtonClicked(int col, int row) {
@@ -385,7 +384,7 @@ void TExecutionOptionsForm::CellButtonClicked(int col, int row) {
         chosen = ChooseStartDirectory ? ChooseStartDirectory(current) : QString();
     }
     if (!chosen.isEmpty()) {
-        table.EditCell(col, row, chosen.toUtf8().toStdString());
+        table.EditCell(col, row, pathBytes(chosen));
     }
 }
 
@@ -393,7 +392,7 @@ QStringList TExecutionOptionsForm::ApplicationNameFilters() {
     QStringList filters;
     const std::vector<std::string> parts = splitFields(kApplicationFilter, '|');
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-        filters.append(QString::fromStdString(nameFilterOf(parts[i], parts[i + 1])));
+        filters.append(utf8String(nameFilterOf(parts[i], parts[i + 1])));
     }
     return filters;
 }

@@ -56,8 +56,8 @@ TOpenZipFileForm::TOpenZipFileForm(QWidget* parent)
                                                       {"list", ViewMode::List},
                                                       {"details", ViewMode::Details}};
     for (const auto& [hint, mode] : modes) {
-        QAction* action = toolbar->addAction(QString::fromLatin1(hint));
-        action->setToolTip(QString::fromLatin1(hint));
+        QAction* action = toolbar->addAction(utf8String(hint));
+        action->setToolTip(utf8String(hint));
         action->setCheckable(true);
         action->setChecked(mode == ViewMode::Details);
         group->addAction(action);

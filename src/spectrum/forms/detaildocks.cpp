@@ -33,10 +33,10 @@ constexpr int kScreenFormat = 11;
 
 QAction* MakeAction(QObject* owner, const char* name, const char* caption, const char* hint,
                     int help) {
-    auto* action = new QAction(QString::fromUtf8(caption), owner);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setToolTip(QString::fromUtf8(hint));
-    action->setStatusTip(QString::fromUtf8(hint));
+    auto* action = new QAction(utf8String(caption), owner);
+    action->setObjectName(utf8String(name));
+    action->setToolTip(utf8String(hint));
+    action->setStatusTip(utf8String(hint));
     action->setEnabled(false);
     SetHelpContext(action, help);
     return action;
@@ -44,8 +44,8 @@ QAction* MakeAction(QObject* owner, const char* name, const char* caption, const
 
 // Each pane's toolbar sits at the top of its tool window, beside what it works on.
 QToolBar* MakeToolBar(QWidget& panel, const char* name, const char* title, int help) {
-    auto* bar = new QToolBar(QString::fromUtf8(title), &panel);
-    bar->setObjectName(QString::fromLatin1(name));
+    auto* bar = new QToolBar(utf8String(title), &panel);
+    bar->setObjectName(utf8String(name));
     bar->setIconSize(QSize(16, 16));
     // A narrow tool window folds the commands it cannot fit into the toolbar's extension menu.
     bar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -187,13 +187,13 @@ DetailDocks::~DetailDocks() {
 
 QDockWidget* DetailDocks::MakeDock(const char* name, const char* title, const char* caption,
                                    int help, QWidget* content, QLabel** label) {
-    auto* dock = new QDockWidget(QString::fromUtf8(title), &m_window);
-    dock->setObjectName(QString::fromLatin1(name));
+    auto* dock = new QDockWidget(utf8String(title), &m_window);
+    dock->setObjectName(utf8String(name));
     dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                       QDockWidget::DockWidgetFloatable);
     SetHelpContext(dock, help);
     dock->setWidget(content);
-    QLabel* shown = caption != nullptr ? new QLabel(QString::fromUtf8(caption), content)
+    QLabel* shown = caption != nullptr ? new QLabel(utf8String(caption), content)
                                        : static_cast<ScreenView*>(content)->Caption();
     if (label != nullptr)
         *label = shown;
@@ -216,7 +216,7 @@ void DetailDocks::ApplySettings(const MainSettings& settings) {
     view.SetScreenGrid(settings.ScreensGrid);
     view.SetScreenColours(settings.ScreensColours);
     view.SetScreenBlinking(settings.ScreensBlinking);
-    SetTextFontName(QString::fromStdString(settings.TextInfoFontName));
+    SetTextFontName(utf8String(settings.TextInfoFontName));
     SetTextFontSize(settings.TextInfoFontSize);
     SetPictureStretch(settings.PicViewStretch);
     SetPictureProportional(settings.PicViewProportional);
@@ -229,7 +229,7 @@ void DetailDocks::SaveSettings(MainSettings& settings) const {
     settings.ScreensGrid = view.GridAction()->isChecked();
     settings.ScreensColours = view.ColoursAction()->isChecked();
     settings.ScreensBlinking = view.BlinkingAction()->isChecked();
-    settings.TextInfoFontName = m_infoView->font().family().toStdString();
+    settings.TextInfoFontName = utf8Bytes(m_infoView->font().family());
     settings.TextInfoFontSize = m_infoView->font().pointSize();
     settings.PicViewStretch = m_pictureStretchAction->isChecked();
     settings.PicViewProportional = m_pictureProportionalAction->isChecked();
@@ -278,16 +278,14 @@ std::string DetailDocks::CurrentValue(const char* column, const QDockWidget* doc
         return {};
     const int row = m_games.Row();
     const std::string value(m_games.Cell(col, row));
-    if (value.empty() || QDir::isAbsolutePath(QString::fromStdString(value)))
+    if (value.empty() || QDir::isAbsolutePath(pathString(value)))
         return value;
     const int folderColumn = m_games.ColumnIndex("Directory");
     const std::string folder =
         folderColumn >= 0 ? std::string(m_games.DisplayText(folderColumn, row)) : std::string();
     if (folder.empty())
         return value;
-    return QDir(QString::fromStdString(folder))
-        .filePath(QString::fromStdString(value))
-        .toStdString();
+    return pathBytes(QDir(pathString(folder)).filePath(pathString(value)));
 }
 
 void DetailDocks::RefreshPanes() {
@@ -307,7 +305,7 @@ void DetailDocks::ShowInfo(const std::string& file) {
     m_shownInfo = file;
     m_fontAction->setEnabled(false);
     m_copyAction->setEnabled(false);
-    QFile text(QString::fromStdString(file));
+    QFile text(pathString(file));
     if (file.empty() || !QFileInfo(text).isFile() || !text.open(QIODevice::ReadOnly)) {
         m_infoView->clear();
         return;
@@ -322,7 +320,7 @@ void DetailDocks::ShowInfo(const std::string& file) {
 void DetailDocks::ShowScreen(const std::string& file) {
     m_shownScreen = file;
     m_screenView->SetCommandsEnabled(false);
-    QFile screen(QString::fromStdString(file));
+    QFile screen(pathString(file));
     if (file.empty() || FormatIndexOf(file) != kScreenFormat || screen.size() != kScreenDataSize ||
         !screen.open(QIODevice::ReadOnly)) {
         m_screenView->ShowBlankScreen();
@@ -345,7 +343,7 @@ void DetailDocks::ShowInlay(const std::string& file) {
     const unsigned generation = ++m_generation;
     m_decoder.clear(); // a decode not yet started is no longer wanted
     if (file.empty() || !IsInlayPictureFormat(FormatIndexOf(file)) ||
-        !QFileInfo(QString::fromStdString(file)).isFile()) {
+        !QFileInfo(pathString(file)).isFile()) {
         m_loadingGeneration = 0;
         m_pictureView->Clear();
         Q_EMIT pictureLoaded(false);

@@ -1,5 +1,6 @@
 #include "spectrum/forms/screenview.h"
 
+#include "engine/textcodec.h"
 #include "engine/velmora.h"
 #include "ui/contexthelp.h"
 
@@ -67,10 +68,10 @@ ScreenView::ScreenView(QWidget* parent) : QWidget(parent) {
     m_panel->installEventFilter(this);
 
     auto makeAction = [this](const char* name, const char* caption, const char* hint, int help) {
-        auto* action = new QAction(QString::fromUtf8(caption), this);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setToolTip(QString::fromUtf8(hint));
-        action->setStatusTip(QString::fromUtf8(hint));
+        auto* action = new QAction(utf8String(caption), this);
+        action->setObjectName(utf8String(name));
+        action->setToolTip(utf8String(hint));
+        action->setStatusTip(utf8String(hint));
         action->setCheckable(true);
         action->setEnabled(false);
         SetHelpContext(action, help);
@@ -101,7 +102,7 @@ ScreenView::ScreenView(QWidget* parent) : QWidget(parent) {
     m_zoomBox->setToolTip(QStringLiteral("zoom factor"));
     SetHelpContext(m_zoomBox, 2150);
     for (const char* entry : kZoomEntries)
-        m_zoomBox->addItem(QString::fromLatin1(entry));
+        m_zoomBox->addItem(utf8String(entry));
     m_zoomBox->setCurrentIndex(7);
     m_zoomBox->setEnabled(false);
     connect(m_zoomBox, &QComboBox::activated, this, &ScreenView::ZoomChosen);
@@ -240,7 +241,7 @@ void ScreenView::BlinkTick() {
 void ScreenView::ZoomChosen(int index) {
     {
         CounterScope suppress(m_suppressRepaint);
-        const std::string text = m_zoomBox->itemText(index).toStdString();
+        const std::string text = utf8Bytes(m_zoomBox->itemText(index));
         SetZoom(StrToIntDefTrim(text.substr(0, text.find(' ')), -1));
     }
     RebuildScreen(false);
