@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -178,7 +179,12 @@ TEST_F(DatabaseFileTest, AMappedCatalogueCutShortRaisesSigbus) {
             TDatabaseGrid& games = mapped.DetectionTable();
             std::_Exit(games.Cell(games.ColumnIndex("Game name"), 1).size() == 99 ? 5 : 6);
         },
-        ::testing::KilledBySignal(SIGBUS), "");
+        // The address sanitizer, where it runs, reports the SIGBUS and exits with 1.
+        [](int status) {
+            return (WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) ||
+                   (WIFEXITED(status) && WEXITSTATUS(status) == 1);
+        },
+        "");
 }
 
 TEST_F(DatabaseFileTest, SavingKeepsThePreviousVersionAsBackup) {
