@@ -24,7 +24,7 @@
 namespace {
 
 // The catalogue every benchmark starts from, its file and its file image.
-struct TBenchData {
+struct BenchData {
     Catalogue catalogue;
     std::string folder;    // a private temporary folder
     std::string file;      // the catalogue on disk
@@ -32,13 +32,13 @@ struct TBenchData {
     std::string savedFile; // where BM_Save writes
 };
 
-TBenchData* g_data = nullptr;
+BenchData* g_data = nullptr;
 
 // Reads the file image into catalogue, as opening the file does but without the disk.
-void LoadImage(Catalogue& catalogue) {
+void loadImage(Catalogue& catalogue) {
     MemoryStream stream(g_data->image);
     std::string error;
-    if (!ReadDatabase(stream, catalogue.DetectionTable(), catalogue.DirectoriesTable(), error)) {
+    if (!readDatabase(stream, catalogue.DetectionTable(), catalogue.DirectoriesTable(), error)) {
         std::fprintf(stderr, "bench_core: %s\n", error.c_str());
         std::exit(1);
     }
@@ -56,7 +56,7 @@ std::string SearchValues(TDatabaseGrid& games,
 void BM_Save(benchmark::State& state) {
     std::string error;
     for (auto _ : state) {
-        if (!SaveDatabaseFile(g_data->savedFile, g_data->catalogue, error))
+        if (!saveDatabaseFile(g_data->savedFile, g_data->catalogue, error))
             state.SkipWithError(error.c_str());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(g_data->image.size()));
@@ -69,7 +69,7 @@ void BM_WriteToMemory(benchmark::State& state) {
         if (!WriteDatabase(stream, g_data->catalogue.DetectionTable(),
                            g_data->catalogue.DirectoriesTable()))
             state.SkipWithError("short write");
-        benchmark::DoNotOptimize(stream.Bytes().data());
+        benchmark::DoNotOptimize(stream.bytes().data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(g_data->image.size()));
 }
@@ -78,7 +78,7 @@ void BM_Load(benchmark::State& state) {
     Catalogue catalogue;
     std::string error;
     for (auto _ : state) {
-        if (!LoadDatabaseFile(g_data->file, catalogue, error))
+        if (!loadDatabaseFile(g_data->file, catalogue, error))
             state.SkipWithError(error.c_str());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(g_data->image.size()));
@@ -123,7 +123,7 @@ void BM_SortByGameName(benchmark::State& state) {
     TDatabaseGrid& games = catalogue.DetectionTable();
     for (auto _ : state) {
         state.PauseTiming();
-        LoadImage(catalogue); // the unsorted records again
+        loadImage(catalogue); // the unsorted records again
         games.SetSortColumns("Game name");
         state.ResumeTiming();
         games.Sort();
@@ -154,7 +154,7 @@ BENCHMARK(BM_ResolveDirectoriesLookupValue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByGameName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchWildcard)->Unit(benchmark::kMillisecond);
 
-bool Prepare(TBenchData& data) {
+bool prepare(BenchData& data) {
     char folder[] = "/tmp/shelvio-bench-XXXXXX";
     if (!::mkdtemp(folder)) {
         std::perror("bench_core: mkdtemp");
@@ -166,21 +166,21 @@ bool Prepare(TBenchData& data) {
     std::string error;
     if (const char* file = std::getenv("SHELVIO_BENCH_FILE"); file && *file) {
         data.file = file;
-        if (!LoadDatabaseFile(data.file, data.catalogue, error)) {
+        if (!loadDatabaseFile(data.file, data.catalogue, error)) {
             std::fprintf(stderr, "bench_core: %s: %s\n", file, error.c_str());
             return false;
         }
     } else {
         data.file = data.folder + "/catalogue.ldb";
-        GenerateCatalogue(data.catalogue, TGeneratorOptions{});
-        if (!SaveDatabaseFile(data.file, data.catalogue, error)) {
+        generateCatalogue(data.catalogue, GeneratorOptions{});
+        if (!saveDatabaseFile(data.file, data.catalogue, error)) {
             std::fprintf(stderr, "bench_core: %s: %s\n", data.file.c_str(), error.c_str());
             return false;
         }
     }
     MemoryStream stream;
     WriteDatabase(stream, data.catalogue.DetectionTable(), data.catalogue.DirectoriesTable());
-    data.image = stream.Bytes();
+    data.image = stream.bytes();
     benchmark::AddCustomContext("catalogue", data.file);
     benchmark::AddCustomContext(
         "records", std::to_string(data.catalogue.DetectionTable().RecordCount()) + " games, " +
@@ -189,9 +189,9 @@ bool Prepare(TBenchData& data) {
     return true;
 }
 
-void CleanUp(const TBenchData& data) {
+void cleanUp(const BenchData& data) {
     for (const std::string& file : {data.folder + "/catalogue.ldb", data.folder + "/catalogue.bak",
-                                    data.savedFile, BackupFileName(data.savedFile)})
+                                    data.savedFile, backupFileName(data.savedFile)})
         ::unlink(file.c_str());
     ::rmdir(data.folder.c_str());
 }
@@ -202,13 +202,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    TBenchData data;
+    BenchData data;
     g_data = &data;
-    const bool ready = Prepare(data);
+    const bool ready = prepare(data);
     if (ready)
         benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    CleanUp(data);
+    cleanUp(data);
     g_data = nullptr;
     return ready ? 0 : 1;
 }

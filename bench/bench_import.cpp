@@ -33,15 +33,15 @@ struct Clock {
     }
 };
 
-double Millis(Clock::time_point since) {
+double millis(Clock::time_point since) {
     return Clock::now() - since;
 }
 
 // A progress display that does a little work per call, as a real one would.
-class TCountingProgress final : public Progress {
+class CountingProgress final : public Progress {
 public:
     void Start(int maximum, const std::string&, bool) override { m_maximum = maximum; }
-    void SetPosition(int position) override { m_percent += ProgressPercent(position, m_maximum); }
+    void SetPosition(int position) override { m_percent += progressPercent(position, m_maximum); }
     bool Stopped() override { return false; }
     void Finish() override {}
     long long m_percent = 0;
@@ -53,7 +53,7 @@ private:
 // 100,000 rows: every second one names an existing line (its folder path, file
 // name, archive, member number in other letter case, a new game name), the
 // others new files.
-std::vector<std::string> MakeRows(CatalogueDocument& document, int count) {
+std::vector<std::string> makeRows(CatalogueDocument& document, int count) {
     TDatabaseGrid& games = document.DetectionTable();
     TDatabaseGrid& folders = document.DirectoriesTable();
     const int dir = games.ColumnIndex("Directory"), file = games.ColumnIndex("File name"),
@@ -79,15 +79,15 @@ std::vector<std::string> MakeRows(CatalogueDocument& document, int count) {
     return rows;
 }
 
-double MergeOnce(bool withProgress, MergeResult& result) {
+double mergeOnce(bool withProgress, MergeResult& result) {
     CatalogueDocument document;
-    TGeneratorOptions options;
-    GenerateCatalogue(document.catalogue(), options);
+    GeneratorOptions options;
+    generateCatalogue(document.catalogue(), options);
     // The file check reads the disk; measured on its own below.
     document.CheckLineFile = [](TDatabaseGrid&, int) { return kNoLocation; };
-    const std::vector<std::string> rows = MakeRows(document, 100000);
-    TCountingProgress counting;
-    struct TSilent final : Progress {
+    const std::vector<std::string> rows = makeRows(document, 100000);
+    CountingProgress counting;
+    struct Silent final : Progress {
         void Start(int, const std::string&, bool) override {}
         void SetPosition(int) override {}
         bool Stopped() override { return false; }
@@ -96,10 +96,10 @@ double MergeOnce(bool withProgress, MergeResult& result) {
     const auto start = Clock::now();
     result = MergeImportRows(document, rows, 0, "Directory|File name|Archive|#|Game name|Year",
                              withProgress ? static_cast<Progress&>(counting) : silent);
-    return Millis(start);
+    return millis(start);
 }
 
-void Exec(sqlite3* db, const char* sql) {
+void exec(sqlite3* db, const char* sql) {
     char* error = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
         std::fprintf(stderr, "sqlite: %s\n", error);
@@ -107,19 +107,19 @@ void Exec(sqlite3* db, const char* sql) {
     }
 }
 
-double SqliteUpsert() {
+double sqliteUpsert() {
     CatalogueDocument document;
-    GenerateCatalogue(document.catalogue(), TGeneratorOptions());
-    const std::vector<std::string> rows = MakeRows(document, 100000);
+    generateCatalogue(document.catalogue(), GeneratorOptions());
+    const std::vector<std::string> rows = makeRows(document, 100000);
     TDatabaseGrid& games = document.DetectionTable();
     TDatabaseGrid& folders = document.DirectoriesTable();
     sqlite3* db = nullptr;
     sqlite3_open(":memory:", &db);
-    Exec(db, "CREATE TABLE games(dir TEXT COLLATE NOCASE, file TEXT COLLATE NOCASE, archive TEXT "
+    exec(db, "CREATE TABLE games(dir TEXT COLLATE NOCASE, file TEXT COLLATE NOCASE, archive TEXT "
              "COLLATE NOCASE,"
              " num TEXT COLLATE NOCASE, name TEXT, year TEXT, flags TEXT)");
-    Exec(db, "CREATE UNIQUE INDEX games_key ON games(dir, file, archive, num)");
-    Exec(db, "BEGIN");
+    exec(db, "CREATE UNIQUE INDEX games_key ON games(dir, file, archive, num)");
+    exec(db, "BEGIN");
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO games VALUES(?,?,?,?,?,?,'')", -1, &insert,
                        nullptr);
@@ -137,7 +137,7 @@ double SqliteUpsert() {
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-    Exec(db, "COMMIT");
+    exec(db, "COMMIT");
 
     sqlite3_stmt* upsert = nullptr;
     sqlite3_prepare_v2(
@@ -146,7 +146,7 @@ double SqliteUpsert() {
         "SET name=excluded.name, year=excluded.year, flags='U'",
         -1, &upsert, nullptr);
     const auto start = Clock::now();
-    Exec(db, "BEGIN");
+    exec(db, "BEGIN");
     for (const std::string& text : rows) {
         std::size_t from = 0;
         for (int field = 1; field <= 6; ++field) {
@@ -160,8 +160,8 @@ double SqliteUpsert() {
         sqlite3_step(upsert);
         sqlite3_reset(upsert);
     }
-    Exec(db, "COMMIT");
-    const double ms = Millis(start);
+    exec(db, "COMMIT");
+    const double ms = millis(start);
     sqlite3_finalize(upsert);
     sqlite3_close(db);
     return ms;
@@ -173,19 +173,19 @@ int main(int argc, char** argv) {
     MergeResult result;
     // "--merge-once": one merge alone, for a profiler.
     if (argc > 1 && std::string(argv[1]) == "--merge-once") {
-        const double ms = MergeOnce(false, result);
-        std::printf("merge: %.1f ms (%s)\n", ms, MergeSummary(result).c_str());
+        const double ms = mergeOnce(false, result);
+        std::printf("merge: %.1f ms (%s)\n", ms, mergeSummary(result).c_str());
         return 0;
     }
     // The machine may be shared: each figure is the best of three runs, taken in turn.
     double silent = 1e30, withProgress = 1e30, sqlite = 1e30;
     for (int run = 0; run < 3; ++run) {
-        silent = std::min(silent, MergeOnce(false, result));
-        withProgress = std::min(withProgress, MergeOnce(true, result));
-        sqlite = std::min(sqlite, SqliteUpsert());
+        silent = std::min(silent, mergeOnce(false, result));
+        withProgress = std::min(withProgress, mergeOnce(true, result));
+        sqlite = std::min(sqlite, sqliteUpsert());
     }
     std::printf("merge 100,000 rows into 100,000 lines, no progress:   %8.1f ms (%s)\n", silent,
-                MergeSummary(result).c_str());
+                mergeSummary(result).c_str());
     std::printf("the same with a progress display per row:              %8.1f ms (%+.1f %%)\n",
                 withProgress, (withProgress - silent) * 100.0 / silent);
     std::printf("SQLite upsert of the same rows through a key index:    %8.1f ms\n", sqlite);

@@ -31,10 +31,10 @@
 
 namespace {
 
-class TYes final : public UserInterface {
+class AlwaysYes final : public UserInterface {
 public:
-    Answer Ask(const std::string&, bool) override { return Answer::Yes; }
-    void ShowMessage(const std::string& text) override {
+    Answer ask(const std::string&, bool) override { return Answer::Yes; }
+    void showMessage(const std::string& text) override {
         std::fprintf(stderr, "%s\n", text.c_str());
     }
 };
@@ -43,19 +43,19 @@ public:
 // wall time also holds the waits for a processor.
 double g_cpuMs = 0;
 
-double CpuNow() {
+double cpuNow() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 // The wall time of work in milliseconds; its processor time goes to g_cpuMs.
-double Milliseconds(const std::function<void()>& work) {
+double milliseconds(const std::function<void()>& work) {
     QElapsedTimer timer;
-    const double cpu = CpuNow();
+    const double cpu = cpuNow();
     timer.start();
     work();
-    g_cpuMs = CpuNow() - cpu;
+    g_cpuMs = cpuNow() - cpu;
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -65,7 +65,7 @@ void Key(QWidget* target, QEvent::Type type, int key, Qt::KeyboardModifiers modi
 }
 
 // Marks every step-th line up to count lines.
-void MarkSpread(TDatabaseGrid& table, int count, int step) {
+void markSpread(TDatabaseGrid& table, int count, int step) {
     std::string marks;
     for (int i = 0, row = 1; i < count && row <= table.RecordCount(); ++i, row += step) {
         if (!marks.empty())
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    TGeneratorOptions options;
+    GeneratorOptions options;
     int first = 1;
     const bool coreOnly = argc > 1 && std::string(argv[1]) == "--core";
     if (coreOnly)
@@ -90,16 +90,16 @@ int main(int argc, char** argv) {
         options.games = std::max(1, std::atoi(argv[first]));
     if (argc > first + 1)
         options.folders = std::max(1, std::atoi(argv[first + 1]));
-    TYes yes;
-    SetUserInterface(&yes);
+    AlwaysYes yes;
+    setUserInterface(&yes);
 
     QTemporaryDir dir;
     const std::string file = dir.filePath(QStringLiteral("bench.ldb")).toStdString();
     {
         Catalogue catalogue;
-        GenerateCatalogue(catalogue, options);
+        generateCatalogue(catalogue, options);
         std::string error;
-        if (!SaveDatabaseFile(file, catalogue, error)) {
+        if (!saveDatabaseFile(file, catalogue, error)) {
             std::fprintf(stderr, "bench_lines: %s\n", error.c_str());
             return 1;
         }
@@ -109,30 +109,30 @@ int main(int argc, char** argv) {
     {
         Catalogue catalogue;
         std::string error;
-        LoadDatabaseFile(file, catalogue, error);
+        loadDatabaseFile(file, catalogue, error);
         TDatabaseGrid& games = catalogue.DetectionTable();
         TDatabaseGrid& folders = catalogue.DirectoriesTable();
         std::vector<std::string> cells(static_cast<std::size_t>(games.ColCount()));
         cells[static_cast<std::size_t>(games.ColumnIndex("Year"))] = "198?";
         // Each figure is taken before it is printed: the order of evaluation of
         // printf's arguments is not fixed.
-        double ms = Milliseconds([&] { SearchLines(games, cells, false, true); });
+        double ms = milliseconds([&] { searchLines(games, cells, false, true); });
         std::printf("core: search Year=198?: %.1f ms (processor %.1f ms) (%d marked)\n", ms,
                     g_cpuMs, games.MarkedCount());
         cells[static_cast<std::size_t>(games.ColumnIndex("Year"))].clear();
         cells[static_cast<std::size_t>(games.ColumnIndex("Game name"))] = "jet*";
-        ms = Milliseconds([&] { SearchLines(games, cells, false, true); });
+        ms = milliseconds([&] { searchLines(games, cells, false, true); });
         std::printf("core: search Game name=jet*: %.1f ms (processor %.1f ms) (%d marked)\n", ms,
                     g_cpuMs, games.MarkedCount());
-        ms = Milliseconds([&] { MarkRange(games, 1, games.RecordCount()); });
+        ms = milliseconds([&] { MarkRange(games, 1, games.RecordCount()); });
         std::printf("core: mark all lines (MarkRange): %.1f ms (processor %.1f ms)\n", ms, g_cpuMs);
-        ms = Milliseconds([&] { MarkReferenced(folders, games, "Directory", programProgress()); });
+        ms = milliseconds([&] { MarkReferenced(folders, games, "Directory", programProgress()); });
         std::printf("core: MarkReferenced over %d folders and %d games: %.1f ms (processor %.1f "
                     "ms) (%d marked)\n",
                     folders.RecordCount(), games.RecordCount(), ms, g_cpuMs, folders.MarkedCount());
-        MarkSpread(games, 10000, std::max(1, games.RecordCount() / 10000));
+        markSpread(games, 10000, std::max(1, games.RecordCount() / 10000));
         const int marked = games.MarkedCount();
-        ms = Milliseconds([&] { DeleteLines(games, yes); });
+        ms = milliseconds([&] { DeleteLines(games, yes); });
         std::printf("core: delete %d marked lines: %.1f ms (processor %.1f ms) (%d left)\n", marked,
                     ms, g_cpuMs, games.RecordCount());
     }
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     DatabaseGridView& view = window.DetectionTable();
-    TDatabaseGrid& games = view.Table();
+    TDatabaseGrid& games = view.databaseGrid();
     auto painted = [&] {
         QApplication::processEvents();
         window.ActiveTable().viewport()->grab();
@@ -159,8 +159,8 @@ int main(int argc, char** argv) {
     };
     painted();
 
-    window.DetectionSearchGrid().SetValue(games.ColumnIndex("Year"), QStringLiteral("198?"));
-    const double search = Milliseconds([&] {
+    window.DetectionSearchGrid().setValue(games.ColumnIndex("Year"), QStringLiteral("198?"));
+    const double search = milliseconds([&] {
         action("SearchAction")->trigger();
         painted();
     });
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     view.setFocus();
     games.SelectCell(0, 1);
     painted();
-    const double shiftEnd = Milliseconds([&] {
+    const double shiftEnd = milliseconds([&] {
         Key(&view, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
         Key(&view, QEvent::KeyPress, Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
         Key(&view, QEvent::KeyRelease, Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
@@ -182,10 +182,10 @@ int main(int argc, char** argv) {
         "window: Shift+Ctrl+End marks every line: %.1f ms (processor %.1f ms) (%d marked)\n",
         shiftEnd, g_cpuMs, games.MarkedCount());
 
-    MarkSpread(games, 10000, std::max(1, games.RecordCount() / 10000));
+    markSpread(games, 10000, std::max(1, games.RecordCount() / 10000));
     painted();
     const int before = games.RecordCount();
-    const double remove = Milliseconds([&] {
+    const double remove = milliseconds([&] {
         action("DeleteLineAction")->trigger();
         painted();
     });
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
 
     action("NextPageAction")->trigger();
     painted();
-    const double used = Milliseconds([&] {
+    const double used = milliseconds([&] {
         action("MarkUsageAction")->trigger();
         painted();
     });
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
                 "folders marked)\n",
                 used, g_cpuMs, window.catalogue().DirectoriesTable().MarkedCount());
     action("ShowMarkedOnlyAction")->trigger();
-    const double filter = Milliseconds([&] {
+    const double filter = milliseconds([&] {
         action("NextPageAction")->trigger();
         painted();
         action("SearchAction")->trigger();
@@ -213,6 +213,6 @@ int main(int argc, char** argv) {
                 filter, g_cpuMs);
     window.catalogue().DetectionTable().SetHasChanged(false);
     window.catalogue().DirectoriesTable().SetHasChanged(false);
-    SetUserInterface(nullptr);
+    setUserInterface(nullptr);
     return 0;
 }

@@ -27,7 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Millis(Clock::time_point since) {
+double millis(Clock::time_point since) {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
@@ -35,20 +35,20 @@ constexpr int kLooseFiles = 9000;
 constexpr int kZips = 1000;
 constexpr int kMembers = 4;
 
-QByteArray RandomData(std::mt19937& random, int size) {
+QByteArray randomData(std::mt19937& random, int size) {
     QByteArray data(size, Qt::Uninitialized);
     for (char& c : data)
         c = static_cast<char>(random() & 0xff);
     return data;
 }
 
-bool Write(const QString& path, const QByteArray& data) {
+bool write(const QString& path, const QByteArray& data) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
 // 100 folders of 90 tapes and snapshots (1 to 48 KB) and 10 zips each.
-bool MakeFolder(const QString& root) {
+bool makeFolder(const QString& root) {
     const QString done = root + "/.complete";
     if (QFile::exists(done))
         return true;
@@ -68,15 +68,15 @@ bool MakeFolder(const QString& root) {
                                      .arg(i % 10)
                                      .arg(i % 37)
                                      .arg(extensions[i % 4]);
-            if (!Write(name, RandomData(random, size)))
+            if (!write(name, randomData(random, size)))
                 return false;
         }
         for (int z = 0; z < kZips / 100; ++z) {
             QStringList arguments = {"-q", "-0", QString("%1/pack %2.zip").arg(dir).arg(z)};
             for (int m = 0; m < kMembers; ++m) {
                 const QString member = QString("side%1.tzx").arg(m);
-                if (!Write(members + "/" + member,
-                           RandomData(random, 4096 + static_cast<int>(random() % 16384))))
+                if (!write(members + "/" + member,
+                           randomData(random, 4096 + static_cast<int>(random() % 16384))))
                     return false;
                 arguments << member;
             }
@@ -88,7 +88,7 @@ bool MakeFolder(const QString& root) {
         }
     }
     QDir(members).removeRecursively();
-    return Write(done, "");
+    return write(done, "");
 }
 
 class SilentProgress final : public Progress {
@@ -100,10 +100,10 @@ public:
 };
 
 // Does a little work per call, as a real display would.
-class TCountingProgress final : public Progress {
+class CountingProgress final : public Progress {
 public:
     void Start(int maximum, const std::string&, bool) override { m_maximum = maximum; }
-    void SetPosition(int position) override { m_sum += ProgressPercent(position, m_maximum); }
+    void SetPosition(int position) override { m_sum += progressPercent(position, m_maximum); }
     bool Stopped() override { return false; }
     void Finish() override {}
     long long m_sum = 0;
@@ -112,18 +112,18 @@ private:
     int m_maximum = 0;
 };
 
-double Scan(const std::string& root, Progress& progress, std::string& summary) {
+double runScan(const std::string& root, Progress& progress, std::string& summary) {
     CatalogueDocument document;
     // The scan found the files a moment ago; no second look at each.
     const auto start = Clock::now();
-    const FolderScanResult scan = ScanFiles({root}, true, progress);
-    const MergeResult result = MergeScan(document, scan, progress);
-    const double ms = Millis(start);
-    summary = MergeSummary(result) + ", " + std::to_string(scan.problems.size()) + " not read";
+    const FolderScanResult scan = scanFiles({root}, true, progress);
+    const MergeResult result = mergeScan(document, scan, progress);
+    const double ms = millis(start);
+    summary = mergeSummary(result) + ", " + std::to_string(scan.problems.size()) + " not read";
     return ms;
 }
 
-double CatAll(const QString& root) {
+double catAll(const QString& root) {
     const auto start = Clock::now();
     QProcess shell;
     shell.start("sh", {"-c",
@@ -131,7 +131,7 @@ double CatAll(const QString& root) {
                        "> /dev/null",
                        root});
     shell.waitForFinished(-1);
-    return Millis(start);
+    return millis(start);
 }
 
 } // namespace
@@ -141,19 +141,19 @@ int main(int argc, char** argv) {
     const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                   : QDir::tempPath() + QStringLiteral("/shelvio-scan-bench");
     std::printf("making the folder %s ...\n", qPrintable(root));
-    if (!MakeFolder(root)) {
+    if (!makeFolder(root)) {
         std::fprintf(stderr, "bench_scan: could not make the folder (is zip installed?)\n");
         return 1;
     }
-    CatAll(root); // into the page cache
+    catAll(root); // into the page cache
     double cat = 1e30, silent = 1e30, counted = 1e30;
     std::string summary;
     SilentProgress quiet;
-    TCountingProgress counting;
+    CountingProgress counting;
     for (int run = 0; run < 3; ++run) {
-        cat = std::min(cat, CatAll(root));
-        silent = std::min(silent, Scan(root.toStdString(), quiet, summary));
-        counted = std::min(counted, Scan(root.toStdString(), counting, summary));
+        cat = std::min(cat, catAll(root));
+        silent = std::min(silent, runScan(root.toStdString(), quiet, summary));
+        counted = std::min(counted, runScan(root.toStdString(), counting, summary));
     }
     std::printf("scan of %d files (%d zips of %d members) and merge: %8.1f ms (%s)\n",
                 kLooseFiles + kZips, kZips, kMembers, silent, summary.c_str());

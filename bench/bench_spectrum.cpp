@@ -30,23 +30,23 @@
 
 namespace {
 
-struct TStats {
+struct Stats {
     double median = 0, p95 = 0, max = 0;
 };
 
-TStats Summarise(std::vector<double> ms) {
+Stats summarise(std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     if (ms.empty())
         return {};
     return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 95 / 100)], ms.back()};
 }
 
-void Print(const char* what, const TStats& s) {
+void print(const char* what, const Stats& s) {
     std::printf("%-58s median %8.3f ms  p95 %8.3f ms  max %8.3f ms\n", what, s.median, s.p95,
                 s.max);
 }
 
-QByteArray RandomScreen(std::mt19937& random, bool flash) {
+QByteArray randomScreen(std::mt19937& random, bool flash) {
     QByteArray screen(6912, '\0');
     for (char& c : screen)
         c = char(random() & 0xFF);
@@ -57,11 +57,11 @@ QByteArray RandomScreen(std::mt19937& random, bool flash) {
 
 // Runs the event loop until the window has nothing left to do for this step,
 // and tells the longest single pass (what a user would feel as a stall).
-double LongestPass(DetailDocks& docks, int minimumMs) {
+double longestPass(DetailDocks& docks, int minimumMs) {
     QElapsedTimer total;
     total.start();
     double longest = 0;
-    while (total.elapsed() < minimumMs || docks.PictureLoading()) {
+    while (total.elapsed() < minimumMs || docks.pictureLoading()) {
         QElapsedTimer pass;
         pass.start();
         QApplication::processEvents(QEventLoop::AllEvents);
@@ -93,13 +93,13 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         std::vector<QByteArray> screens;
         for (int i = 0; i < 16; ++i)
-            screens.push_back(RandomScreen(random, false));
+            screens.push_back(randomScreen(random, false));
         std::vector<double> core, shown;
         QElapsedTimer timer;
         for (int i = 0; i < 2000; ++i) {
             const QByteArray& data = screens[std::size_t(i) % screens.size()];
             timer.start();
-            const PixelBuffer picture = RenderScreenPicture(
+            const PixelBuffer picture = renderScreenPicture(
                 std::string_view(data.constData(), 6912), 100, false, true, false);
             core.push_back(timer.nsecsElapsed() / 1e6);
             timer.start();
@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
             view.paintBox()->repaint();
             shown.push_back(timer.nsecsElapsed() / 1e6);
         }
-        Print("screen rendered into a buffer (core, 100 %)", Summarise(core));
-        Print("screen rebuilt and painted in the view (100 %)", Summarise(shown));
+        print("screen rendered into a buffer (core, 100 %)", summarise(core));
+        print("screen rebuilt and painted in the view (100 %)", summarise(shown));
         std::vector<double> stretched;
         view.SetScreenStretch(true);
         view.resize(700, 520);
@@ -120,23 +120,23 @@ int main(int argc, char** argv) {
             view.paintBox()->repaint();
             stretched.push_back(timer.nsecsElapsed() / 1e6);
         }
-        Print("screen rebuilt and painted stretched to ~700 x 500", Summarise(stretched));
+        print("screen rebuilt and painted stretched to ~700 x 500", summarise(stretched));
 
         // 2. Blink ticks: a steady screen asks for no repaint, a flashing one for one per tick.
         view.SetScreenBlinking(true);
         view.SetScreenData(std::string_view(screens[0].constData(), 6912));
-        int before = view.RepaintCount();
+        int before = view.repaintCount();
         for (int i = 0; i < 100; ++i)
-            view.BlinkTick();
+            view.blinkTick();
         std::printf("blink ticks on a steady screen: 100 ticks, %d repaints\n",
-                    view.RepaintCount() - before);
-        const QByteArray flashing = RandomScreen(random, true);
+                    view.repaintCount() - before);
+        const QByteArray flashing = randomScreen(random, true);
         view.SetScreenData(std::string_view(flashing.constData(), 6912));
-        before = view.RepaintCount();
+        before = view.repaintCount();
         for (int i = 0; i < 100; ++i)
-            view.BlinkTick();
+            view.blinkTick();
         std::printf("blink ticks on a flashing screen: 100 ticks, %d repaints\n",
-                    view.RepaintCount() - before);
+                    view.repaintCount() - before);
     }
 
     // 3. Stepping through lines whose screen and inlay change (inlays of 400 x 560).
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 20; ++i) {
         QFile screen(folder + QStringLiteral("/s%1.scr").arg(i));
         screen.open(QIODevice::WriteOnly);
-        screen.write(RandomScreen(random, i % 4 == 0));
+        screen.write(randomScreen(random, i % 4 == 0));
         QImage inlay(400, 560, QImage::Format_RGB32);
         QPainter painter(&inlay);
         painter.fillRect(inlay.rect(), QColor::fromHsv(i * 17 % 360, 200, 200));
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
                                                   ".tap|" + inlay + "|" + screen);
         }
         std::string error;
-        if (!SaveDatabaseFile(catalogueFile, catalogue, error)) {
+        if (!saveDatabaseFile(catalogueFile, catalogue, error)) {
             std::fprintf(stderr, "cannot write the catalogue: %s\n", error.c_str());
             return 1;
         }
@@ -188,17 +188,17 @@ int main(int argc, char** argv) {
         QApplication::processEvents(); // the refresh: screen loaded, inlay decode started
         steps.push_back(timer.nsecsElapsed() / 1e6);
         timer.start();
-        docks.ScreenDock()->grab(); // the panes painted
-        docks.InlayDock()->grab();
+        docks.screenDock()->grab(); // the panes painted
+        docks.inlayDock()->grab();
         paints.push_back(timer.nsecsElapsed() / 1e6);
         timer.start();
-        while (docks.PictureLoading())
+        while (docks.pictureLoading())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         waits.push_back(timer.nsecsElapsed() / 1e6);
     }
-    Print("line step: current line moved and panes refreshed", Summarise(steps));
-    Print("line step: screen and inlay panes painted", Summarise(paints));
-    Print("line step: until the 400 x 560 JPEG inlay is shown", Summarise(waits));
+    print("line step: current line moved and panes refreshed", summarise(steps));
+    print("line step: screen and inlay panes painted", summarise(paints));
+    print("line step: until the 400 x 560 JPEG inlay is shown", summarise(waits));
 
     // Key repeat: steps without waiting for the decoder (stale decodes are dropped).
     std::vector<double> repeat;
@@ -208,13 +208,13 @@ int main(int argc, char** argv) {
         timer.start();
         view.setCurrentIndex(view.model()->index(row, 1));
         QApplication::processEvents();
-        docks.ScreenDock()->grab();
-        docks.InlayDock()->grab();
+        docks.screenDock()->grab();
+        docks.inlayDock()->grab();
         repeat.push_back(timer.nsecsElapsed() / 1e6);
     }
-    Print("key repeat: step without waiting for decodes", Summarise(repeat));
+    print("key repeat: step without waiting for decodes", summarise(repeat));
     std::printf("key repeat: %d lines in %.0f ms\n", lines, all.nsecsElapsed() / 1e6);
-    LongestPass(docks, 50);
+    longestPass(docks, 50);
 
     // 4. A large inlay scan: decode time beside the window and the longest stall of the window.
     if (QFile::exists(scan)) {
@@ -228,23 +228,23 @@ int main(int argc, char** argv) {
         const int col = games.ColumnIndex("Inlay card");
         view.setCurrentIndex(view.model()->index(1, 1));
         QApplication::processEvents();
-        LongestPass(docks, 50);
+        longestPass(docks, 50);
         view.model()->setData(view.model()->index(0, col), scan);
         view.setCurrentIndex(view.model()->index(0, 1));
         timer.start();
-        const double stall = LongestPass(docks, 200);
+        const double stall = longestPass(docks, 200);
         window.grab();
         std::printf("large scan: longest window stall %.0f ms, shown after %.0f ms\n", stall,
                     timer.nsecsElapsed() / 1e6);
         std::vector<double> resizes;
         for (int i = 0; i < 10; ++i) {
             timer.start();
-            docks.InlayDock()->resize(200 + 20 * i, 300 + 10 * i);
+            docks.inlayDock()->resize(200 + 20 * i, 300 + 10 * i);
             QApplication::processEvents();
             docks.pictureView().repaint();
             resizes.push_back(timer.nsecsElapsed() / 1e6);
         }
-        Print("large scan: resize + repaint of the inlay pane", Summarise(resizes));
+        print("large scan: resize + repaint of the inlay pane", summarise(resizes));
     } else {
         std::printf("no large scan at %s: skipped\n", qPrintable(scan));
     }

@@ -16,42 +16,42 @@ namespace {
 // ---- Randomness ----------------------------------------------------------------
 
 // splitmix64: small, fast and the same on every platform and library.
-class TRandom final {
+class Random final {
 public:
-    explicit TRandom(std::uint64_t seed) : m_state(seed) {}
+    explicit Random(std::uint64_t seed) : m_state(seed) {}
 
-    std::uint64_t Next() {
+    std::uint64_t next() {
         std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
     }
     // 0 .. n-1.
-    int Below(int n) {
-        return static_cast<int>(((Next() >> 32) * static_cast<std::uint64_t>(n)) >> 32);
+    int below(int n) {
+        return static_cast<int>(((next() >> 32) * static_cast<std::uint64_t>(n)) >> 32);
     }
-    int Between(int low, int high) { return low + Below(high - low + 1); }
-    bool Percent(int percent) { return Below(100) < percent; }
+    int between(int low, int high) { return low + below(high - low + 1); }
+    bool percentChance(int percent) { return below(100) < percent; }
 
-    template <typename T, std::size_t N> const T& Pick(const T (&items)[N]) {
-        return items[static_cast<std::size_t>(Below(static_cast<int>(N)))];
+    template <typename T, std::size_t N> const T& pick(const T (&items)[N]) {
+        return items[static_cast<std::size_t>(below(static_cast<int>(N)))];
     }
 
 private:
     std::uint64_t m_state;
 };
 
-struct TWeighted {
+struct Weighted {
     const char* text;
     int weight;
 };
 
-template <std::size_t N> const char* PickWeighted(TRandom& random, const TWeighted (&items)[N]) {
+template <std::size_t N> const char* pickWeighted(Random& random, const Weighted (&items)[N]) {
     int total = 0;
-    for (const TWeighted& item : items)
+    for (const Weighted& item : items)
         total += item.weight;
-    int roll = random.Below(total);
-    for (const TWeighted& item : items) {
+    int roll = random.below(total);
+    for (const Weighted& item : items) {
         if (roll < item.weight)
             return item.text;
         roll -= item.weight;
@@ -104,12 +104,12 @@ const char* const kSuffixes[] = {
     "Special Edition",
 };
 
-struct TPublisher {
+struct Publisher {
     const char* name;
     const char* language; // the language most of its games are in
 };
 
-const TPublisher kPublishers[] = {
+const Publisher kPublishers[] = {
     {"Ultimate Play the Game", "English"},
     {"Ocean", "English"},
     {"Imagine", "English"},
@@ -171,28 +171,28 @@ const char* const kBudgetLabels[] = {
     "The Hit Squad",   "Kixx",       "Encore",   "Hit-Pak", "Mastertronic Plus", "Alternative",
     "Players Premier", "Silverbird", "Ricochet", "Erbe"};
 
-const TWeighted kYears[] = {
+const Weighted kYears[] = {
     {"", 6},      {"1982", 3}, {"1983", 8}, {"1984", 13}, {"1985", 15}, {"1986", 15}, {"1987", 14},
     {"1988", 12}, {"1989", 9}, {"1990", 6}, {"1991", 3},  {"1992", 1},  {"1993", 1},
 };
 
-const TWeighted kGameTypes[] = {
+const Weighted kGameTypes[] = {
     {"Arcade", 25},      {"Platform", 14}, {"Adventure", 12},  {"Puzzle", 6},
     {"Shoot-em-up", 12}, {"Sport", 7},     {"Strategy", 5},    {"Simulation", 5},
     {"Maze", 5},         {"Racing", 4},    {"Educational", 3}, {"Utility", 2},
 };
 
-const TWeighted kFlags[] = {{"", 70}, {"V", 8}, {"I", 6}, {"L", 5}, {"VL", 4}, {"N", 4}, {"U", 3}};
+const Weighted kFlags[] = {{"", 70}, {"V", 8}, {"I", 6}, {"L", 5}, {"VL", 4}, {"N", 4}, {"U", 3}};
 
-const TWeighted kExtensions[] = {{"tzx", 35}, {"tap", 25}, {"z80", 20},
-                                 {"sna", 8},  {"dsk", 6},  {"trd", 6}};
+const Weighted kExtensions[] = {{"tzx", 35}, {"tap", 25}, {"z80", 20},
+                                {"sna", 8},  {"dsk", 6},  {"trd", 6}};
 
-const TWeighted kTapeLoaders[] = {
+const Weighted kTapeLoaders[] = {
     {"", 10},         {"Standard", 45},     {"Speedlock", 20}, {"Alkatraz", 7},
     {"Bleepload", 5}, {"Search Loader", 3}, {"Custom", 10},
 };
 
-const TWeighted kModels[] = {{"", 5}, {"48K", 57}, {"48/128K", 20}, {"128K", 14}, {"+2A", 4}};
+const Weighted kModels[] = {{"", 5}, {"48K", 57}, {"48/128K", 20}, {"128K", 14}, {"+2A", 4}};
 
 const char* const kFirstNames[] = {
     "Steve", "Mike",   "Chris", "Jon",    "Pete",  "Dave",     "Tim",    "Paul",
@@ -222,18 +222,18 @@ const char* const kCollections[] = {"Covertape",          "Compilation",   "Budg
 
 // ---- Text helpers ------------------------------------------------------------------
 
-char Lower(char c) {
+char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
-char Upper(char c) {
+char upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
-bool IsAlnum(char c) {
+bool isAlnum(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-std::string Lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), Lower);
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), lower);
     return text;
 }
 
@@ -254,56 +254,56 @@ std::vector<std::string> Words(std::string_view text) {
     return words;
 }
 
-std::string AlnumOnly(std::string_view word) {
+std::string alnumOnly(std::string_view word) {
     std::string out;
     for (char c : word)
-        if (IsAlnum(c))
+        if (isAlnum(c))
             out += c;
     return out;
 }
 
 // ---- Games ---------------------------------------------------------------------------
 
-std::string MakeTitle(TRandom& random) {
+std::string makeTitle(Random& random) {
     std::string title;
-    const int shape = random.Below(100);
+    const int shape = random.below(100);
     if (shape < 35) {
-        title = std::string(random.Pick(kLeadWords)) + ' ' + random.Pick(kMainWords);
+        title = std::string(random.pick(kLeadWords)) + ' ' + random.pick(kMainWords);
     } else if (shape < 50) {
-        title = random.Pick(kMainWords);
+        title = random.pick(kMainWords);
     } else if (shape < 62) {
-        title = std::string(random.Pick(kLeadWords)) + ' ' + random.Pick(kLeadWords) + ' ' +
-                random.Pick(kMainWords);
+        title = std::string(random.pick(kLeadWords)) + ' ' + random.pick(kLeadWords) + ' ' +
+                random.pick(kMainWords);
     } else if (shape < 72) {
-        title = std::string("The ") + random.Pick(kLeadWords) + ' ' + random.Pick(kMainWords);
+        title = std::string("The ") + random.pick(kLeadWords) + ' ' + random.pick(kMainWords);
     } else if (shape < 82) {
-        title = std::string(random.Pick(kMainWords)) + " of " + random.Pick(kPlaces);
+        title = std::string(random.pick(kMainWords)) + " of " + random.pick(kPlaces);
     } else if (shape < 90) {
-        title = std::string(random.Pick(kHeroes)) + "'s " + random.Pick(kMainWords);
+        title = std::string(random.pick(kHeroes)) + "'s " + random.pick(kMainWords);
     } else {
-        title = std::string(random.Pick(kMainWords)) + ' ' + random.Pick(kMainWords);
+        title = std::string(random.pick(kMainWords)) + ' ' + random.pick(kMainWords);
     }
-    if (random.Percent(15))
-        title += std::string(" ") + random.Pick(kSuffixes);
+    if (random.percentChance(15))
+        title += std::string(" ") + random.pick(kSuffixes);
     return title;
 }
 
-std::string MakeAuthors(TRandom& random) {
-    if (random.Percent(25))
+std::string makeAuthors(Random& random) {
+    if (random.percentChance(25))
         return {};
-    const int count = random.Percent(70) ? 1 : random.Percent(80) ? 2 : 3;
+    const int count = random.percentChance(70) ? 1 : random.percentChance(80) ? 2 : 3;
     std::string authors;
     for (int i = 0; i < count; ++i) {
         if (i > 0)
             authors += ", ";
-        authors += std::string(random.Pick(kFirstNames)) + ' ' + random.Pick(kSurnames);
+        authors += std::string(random.pick(kFirstNames)) + ' ' + random.pick(kSurnames);
     }
     return authors;
 }
 
 // Letters of "K12CR" in that order: Kempston, Sinclair 1 and 2, Cursor, redefinable keys.
-std::string MakeJoysticks(TRandom& random) {
-    if (random.Percent(8))
+std::string makeJoysticks(Random& random) {
+    if (random.percentChance(8))
         return {};
     static constexpr struct {
         char letter;
@@ -311,20 +311,20 @@ std::string MakeJoysticks(TRandom& random) {
     } kChances[] = {{'K', 75}, {'1', 30}, {'2', 45}, {'C', 40}, {'R', 35}};
     std::string joysticks;
     for (const auto& chance : kChances)
-        if (random.Percent(chance.percent))
+        if (random.percentChance(chance.percent))
             joysticks += chance.letter;
     return joysticks.empty() ? std::string("K") : joysticks;
 }
 
 // The file name of a game in one of the ways collections name them.
-std::string MakeFileName(TRandom& random, const std::string& title, const std::string& year,
+std::string makeFileName(Random& random, const std::string& title, const std::string& year,
                          const std::string& publisher, const std::string& extension) {
     const std::vector<std::string> words = Words(title);
-    const int style = random.Below(100);
+    const int style = random.below(100);
     if (style < 30) {
         // The archive-set style: title (year)(publisher), sometimes an alternate dump.
         std::string name = title + " (" + (year.empty() ? "19xx" : year) + ")(" + publisher + ")";
-        if (random.Percent(10))
+        if (random.percentChance(10))
             name += "[a]";
         return name + '.' + extension;
     }
@@ -333,9 +333,9 @@ std::string MakeFileName(TRandom& random, const std::string& title, const std::s
     if (style < 70) {
         std::string name;
         for (const std::string& word : words) {
-            std::string part = AlnumOnly(word);
+            std::string part = alnumOnly(word);
             if (!part.empty())
-                part[0] = Upper(part[0]);
+                part[0] = upper(part[0]);
             name += part;
         }
         return name + '.' + extension;
@@ -343,7 +343,7 @@ std::string MakeFileName(TRandom& random, const std::string& title, const std::s
     if (style < 85) {
         std::string name;
         for (const std::string& word : words) {
-            const std::string part = Lowered(AlnumOnly(word));
+            const std::string part = lowered(alnumOnly(word));
             if (part.empty())
                 continue;
             if (!name.empty())
@@ -355,59 +355,59 @@ std::string MakeFileName(TRandom& random, const std::string& title, const std::s
     // Eight-plus-three, upper case, as old disks and tapes copied to PCs have them.
     std::string name;
     for (const std::string& word : words)
-        name += AlnumOnly(word);
-    std::transform(name.begin(), name.end(), name.begin(), Upper);
+        name += alnumOnly(word);
+    std::transform(name.begin(), name.end(), name.begin(), upper);
     name.resize(std::min<std::size_t>(name.size(), 8));
     std::string upperExtension = extension;
-    std::transform(upperExtension.begin(), upperExtension.end(), upperExtension.begin(), Upper);
+    std::transform(upperExtension.begin(), upperExtension.end(), upperExtension.begin(), upper);
     return name + '.' + upperExtension;
 }
 
-std::string Stem(const std::string& fileName) {
+std::string stem(const std::string& fileName) {
     const auto dot = fileName.find_last_of('.');
     return dot == std::string::npos ? fileName : fileName.substr(0, dot);
 }
 
 // ---- Folders ---------------------------------------------------------------------------
 
-std::string MakeFolder(TRandom& random) {
-    const std::string user = random.Pick(kUsers);
-    const int shape = random.Below(100);
+std::string makeFolder(Random& random) {
+    const std::string user = random.pick(kUsers);
+    const int shape = random.below(100);
     if (shape < 30) {
-        std::string path = "/home/" + user + "/Games/" + random.Pick(kPublishers).name + '/';
-        const std::string year = PickWeighted(random, kYears);
-        if (!year.empty() && random.Percent(60))
+        std::string path = "/home/" + user + "/Games/" + random.pick(kPublishers).name + '/';
+        const std::string year = pickWeighted(random, kYears);
+        if (!year.empty() && random.percentChance(60))
             path += year + '/';
         return path;
     }
     if (shape < 40)
-        return std::string("/media/archive/TOSEC/Games/") + random.Pick(kTosecFormats) + '/' +
-               random.Pick(kLetters) + '/';
+        return std::string("/media/archive/TOSEC/Games/") + random.pick(kTosecFormats) + '/' +
+               random.pick(kLetters) + '/';
     if (shape < 48)
         return std::string("/mnt/zx/World of Spectrum/") +
-               (random.Percent(80)   ? "games/"
-                : random.Percent(50) ? "utils/"
-                                     : "demos/") +
-               Lowered(random.Pick(kLetters)) + '/';
+               (random.percentChance(80)   ? "games/"
+                : random.percentChance(50) ? "utils/"
+                                           : "demos/") +
+               lowered(random.pick(kLetters)) + '/';
     if (shape < 70)
-        return "/home/" + user + "/zx/" + PickWeighted(random, kGameTypes) + '/' +
-               Lowered(random.Pick(kLetters)) + '/';
+        return "/home/" + user + "/zx/" + pickWeighted(random, kGameTypes) + '/' +
+               lowered(random.pick(kLetters)) + '/';
     if (shape < 80)
-        return "/media/" + user + "/USB DISK/Spectrum/" + random.Pick(kPublishers).name + '/';
+        return "/media/" + user + "/USB DISK/Spectrum/" + random.pick(kPublishers).name + '/';
     if (shape < 90)
-        return std::string("/srv/retro/zx-spectrum/") + random.Pick(kLanguages) + '/' +
-               random.Pick(kPublishers).name + '/';
-    return "/home/" + user + "/Downloads/spectrum/batch " + std::to_string(random.Between(1, 999)) +
+        return std::string("/srv/retro/zx-spectrum/") + random.pick(kLanguages) + '/' +
+               random.pick(kPublishers).name + '/';
+    return "/home/" + user + "/Downloads/spectrum/batch " + std::to_string(random.between(1, 999)) +
            '/';
 }
 
-std::vector<std::string> MakeFolders(TRandom& random, int count) {
+std::vector<std::string> makeFolders(Random& random, int count) {
     std::vector<std::string> folders;
     std::unordered_set<std::string> seen;
     folders.reserve(static_cast<std::size_t>(count));
     int misses = 0;
     while (static_cast<int>(folders.size()) < count) {
-        std::string path = MakeFolder(random);
+        std::string path = makeFolder(random);
         // Once the shapes run short of new paths, numbered disks keep them apart.
         if (misses > 1000)
             path += "disk " + std::to_string(folders.size() + 1) + '/';
@@ -425,8 +425,8 @@ std::vector<std::string> MakeFolders(TRandom& random, int count) {
 
 // Column positions of the games table, found by name so the generator follows
 // the table's design.
-struct TGameColumns {
-    explicit TGameColumns(const TDatabaseGrid& games)
+struct GameColumns {
+    explicit GameColumns(const TDatabaseGrid& games)
         : id(games.ColumnIndex("ID")), flags(games.ColumnIndex("Flags")),
           directory(games.ColumnIndex("Directory")), fileName(games.ColumnIndex("File name")),
           archive(games.ColumnIndex("Archive")), member(games.ColumnIndex("#")),
@@ -445,7 +445,7 @@ struct TGameColumns {
 
 // Empties both tables and sizes them; cells are then set directly, which is
 // the bulk path (adding records one by one looks for a free record each time).
-void Prepare(Catalogue& catalogue, int games, int folders) {
+void prepare(Catalogue& catalogue, int games, int folders) {
     catalogue.NewDatabase();
     catalogue.DetectionTable().SetRecordCount(std::max(1, games));
     catalogue.DirectoriesTable().SetRecordCount(std::max(1, folders));
@@ -457,7 +457,7 @@ void Finish(Catalogue& catalogue) {
 }
 
 // A running compilation archive that consecutive games are filed into.
-struct TCollection {
+struct Collection {
     std::string archive;
     int size = 0;
     int next = 1;
@@ -465,36 +465,36 @@ struct TCollection {
 
 } // namespace
 
-void GenerateCatalogue(Catalogue& catalogue, const TGeneratorOptions& options) {
+void generateCatalogue(Catalogue& catalogue, const GeneratorOptions& options) {
     const int gameCount = std::max(1, options.games);
     const int folderCount = std::max(1, options.folders);
-    TRandom random(options.seed);
-    Prepare(catalogue, gameCount, folderCount);
+    Random random(options.seed);
+    prepare(catalogue, gameCount, folderCount);
 
     TDatabaseGrid& directories = catalogue.DirectoriesTable();
     const int folderId = directories.ColumnIndex("ID");
     const int folderPath = directories.ColumnIndex("Directory");
-    std::vector<std::string> folders = MakeFolders(random, folderCount);
+    std::vector<std::string> folders = makeFolders(random, folderCount);
     for (int row = 1; row <= folderCount; ++row) {
         directories.SetCell(folderId, row, std::to_string(row));
         directories.SetCell(folderPath, row, std::move(folders[static_cast<std::size_t>(row - 1)]));
     }
 
     TDatabaseGrid& games = catalogue.DetectionTable();
-    const TGameColumns c(games);
-    TCollection collection;
+    const GameColumns c(games);
+    Collection collection;
     int collectionNumber = 0;
     for (int row = 1; row <= gameCount; ++row) {
-        const TPublisher& publisher = random.Pick(kPublishers);
-        const std::string title = MakeTitle(random);
-        const std::string year = PickWeighted(random, kYears);
+        const Publisher& publisher = random.pick(kPublishers);
+        const std::string title = makeTitle(random);
+        const std::string year = pickWeighted(random, kYears);
         std::string language = publisher.language;
-        if (random.Percent(4))
-            language = random.Pick(kLanguages);
-        std::string extension = PickWeighted(random, kExtensions);
-        if (language == "Russian" && random.Percent(60))
+        if (random.percentChance(4))
+            language = random.pick(kLanguages);
+        std::string extension = pickWeighted(random, kExtensions);
+        if (language == "Russian" && random.percentChance(60))
             extension = "trd";
-        const std::string fileName = MakeFileName(random, title, year, publisher.name, extension);
+        const std::string fileName = makeFileName(random, title, year, publisher.name, extension);
         const bool tape = extension == "tzx" || extension == "tap";
 
         std::string model;
@@ -503,63 +503,64 @@ void GenerateCatalogue(Catalogue& catalogue, const TGeneratorOptions& options) {
         else if (extension == "trd")
             model = "128K";
         else
-            model = PickWeighted(random, kModels);
+            model = pickWeighted(random, kModels);
 
         std::string loader;
         if (tape) {
-            loader = PickWeighted(random, kTapeLoaders);
+            loader = pickWeighted(random, kTapeLoaders);
             if (loader == "Speedlock")
-                loader += ' ' + std::to_string(random.Between(1, 7));
-        } else if (random.Percent(30)) {
+                loader += ' ' + std::to_string(random.between(1, 7));
+        } else if (random.percentChance(30)) {
             loader = "Standard";
         }
 
         // Scans fill folders one after another; some games were added later elsewhere.
-        const int folder = random.Percent(10)
-                               ? random.Between(1, folderCount)
+        const int folder = random.percentChance(10)
+                               ? random.between(1, folderCount)
                                : 1 + static_cast<int>(static_cast<std::int64_t>(row - 1) *
                                                       folderCount / gameCount);
 
         std::string archive;
         std::string member;
-        if (random.Percent(40)) {
-            if (random.Percent(30)) {
+        if (random.percentChance(40)) {
+            if (random.percentChance(30)) {
                 if (collection.next > collection.size) {
                     ++collectionNumber;
-                    collection.archive = std::string(random.Pick(kCollections)) + ' ' +
+                    collection.archive = std::string(random.pick(kCollections)) + ' ' +
                                          std::to_string(collectionNumber) + ".zip";
-                    if (random.Percent(50))
+                    if (random.percentChance(50))
                         collection.archive += "\\tapes";
-                    collection.size = random.Between(4, 30);
+                    collection.size = random.between(4, 30);
                     collection.next = 1;
                 }
                 archive = collection.archive;
                 member = std::to_string(collection.next++);
             } else {
-                archive = Stem(fileName) + ".zip";
+                archive = stem(fileName) + ".zip";
                 member = "1";
             }
         }
 
         std::string reName;
         std::string rePublisher;
-        if (random.Percent(8)) {
-            rePublisher = random.Pick(kBudgetLabels);
-            reName = random.Percent(75) ? title : title + " - " + random.Pick(kSuffixes);
+        if (random.percentChance(8)) {
+            rePublisher = random.pick(kBudgetLabels);
+            reName = random.percentChance(75) ? title : title + " - " + random.pick(kSuffixes);
         }
 
         std::string inlay;
-        if (random.Percent(15))
-            inlay = random.Percent(50) ? Stem(fileName) + ".jpg"
-                                       : "/home/spectrum/Scans/Inlays/" +
-                                             std::string(1, Upper(title[0])) + '/' + title + ".jpg";
+        if (random.percentChance(15))
+            inlay = random.percentChance(50)
+                        ? stem(fileName) + ".jpg"
+                        : "/home/spectrum/Scans/Inlays/" + std::string(1, upper(title[0])) + '/' +
+                              title + ".jpg";
         std::string screen;
-        if (random.Percent(10))
-            screen = random.Percent(50) ? Stem(fileName) + ".scr"
-                                        : "/home/spectrum/Scans/Screens/" + title + ".png";
+        if (random.percentChance(10))
+            screen = random.percentChance(50) ? stem(fileName) + ".scr"
+                                              : "/home/spectrum/Scans/Screens/" + title + ".png";
 
         games.SetCell(c.id, row, std::to_string(row));
-        games.SetCell(c.flags, row, PickWeighted(random, kFlags));
+        games.SetCell(c.flags, row, pickWeighted(random, kFlags));
         games.SetCell(c.directory, row, std::to_string(folder));
         games.SetCell(c.fileName, row, fileName);
         games.SetCell(c.archive, row, std::move(archive));
@@ -568,14 +569,14 @@ void GenerateCatalogue(Catalogue& catalogue, const TGeneratorOptions& options) {
         games.SetCell(c.publisher, row, publisher.name);
         games.SetCell(c.reName, row, std::move(reName));
         games.SetCell(c.rePublisher, row, std::move(rePublisher));
-        games.SetCell(c.type, row, PickWeighted(random, kGameTypes));
+        games.SetCell(c.type, row, pickWeighted(random, kGameTypes));
         games.SetCell(c.year, row, year);
         games.SetCell(c.loader, row, std::move(loader));
         games.SetCell(c.model, row, std::move(model));
         games.SetCell(c.inlay, row, std::move(inlay));
         games.SetCell(c.screen, row, std::move(screen));
-        games.SetCell(c.authors, row, MakeAuthors(random));
-        games.SetCell(c.joysticks, row, MakeJoysticks(random));
+        games.SetCell(c.authors, row, makeAuthors(random));
+        games.SetCell(c.joysticks, row, makeJoysticks(random));
         games.SetCell(c.language, row, std::move(language));
     }
     Finish(catalogue);
@@ -591,7 +592,7 @@ const char* const kDemoFolders[] = {
     "/media/archive/TOSEC/Games/[TZX]/",
 };
 
-struct TDemoGame {
+struct DemoGame {
     int folder;
     const char* flags;
     const char* fileName;
@@ -613,7 +614,7 @@ struct TDemoGame {
 };
 
 // clang-format off
-const TDemoGame kDemoGames[] = {
+const DemoGame kDemoGames[] = {
     {1, "",  "Jetpac.tzx", "", "", "Jetpac", "Ultimate Play the Game", "", "", "Shoot-em-up", "1983", "Standard", "48K", "Jetpac.jpg", "", "Tim Stamper, Chris Stamper", "K12C", "English"},
     {1, "",  "Lunar Jetman.tzx", "", "", "Lunar Jetman", "Ultimate Play the Game", "", "", "Shoot-em-up", "1983", "Standard", "48K", "", "", "Tim Stamper, Chris Stamper", "K12C", "English"},
     {1, "V", "Atic Atac.tzx", "", "", "Atic Atac", "Ultimate Play the Game", "", "", "Maze", "1983", "Standard", "48K", "Atic Atac.jpg", "Atic Atac.scr", "Tim Stamper, Chris Stamper", "K12C", "English"},
@@ -661,10 +662,10 @@ const TDemoGame kDemoGames[] = {
 
 } // namespace
 
-void GenerateDemoCatalogue(Catalogue& catalogue) {
+void generateDemoCatalogue(Catalogue& catalogue) {
     constexpr int folderCount = static_cast<int>(std::size(kDemoFolders));
     constexpr int gameCount = static_cast<int>(std::size(kDemoGames));
-    Prepare(catalogue, gameCount, folderCount);
+    prepare(catalogue, gameCount, folderCount);
 
     TDatabaseGrid& directories = catalogue.DirectoriesTable();
     const int folderId = directories.ColumnIndex("ID");
@@ -675,9 +676,9 @@ void GenerateDemoCatalogue(Catalogue& catalogue) {
     }
 
     TDatabaseGrid& games = catalogue.DetectionTable();
-    const TGameColumns c(games);
+    const GameColumns c(games);
     for (int row = 1; row <= gameCount; ++row) {
-        const TDemoGame& g = kDemoGames[row - 1];
+        const DemoGame& g = kDemoGames[row - 1];
         games.SetCell(c.id, row, std::to_string(row));
         games.SetCell(c.flags, row, g.flags);
         games.SetCell(c.directory, row, std::to_string(g.folder));
@@ -703,7 +704,7 @@ void GenerateDemoCatalogue(Catalogue& catalogue) {
 
 // ---- Tab-separated text ----------------------------------------------------------------------
 
-bool WriteTableTsv(const TDatabaseGrid& table, const std::string& path, std::string& error) {
+bool writeTableTsv(const TDatabaseGrid& table, const std::string& path, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         error = path + ": " + std::strerror(errno);

@@ -9,7 +9,7 @@
 class Catalogue;
 class TDatabaseGrid;
 
-struct TGeneratorOptions {
+struct GeneratorOptions {
     int games = 100000;
     int folders = 5000;
     std::uint64_t seed = 1982;
@@ -18,13 +18,13 @@ struct TGeneratorOptions {
 // Replaces the contents of both tables with options.games games spread over
 // options.folders folders. IDs run 1..games and 1..folders; a game's
 // "Directory" cell holds its folder's ID.
-void GenerateCatalogue(Catalogue& catalogue, const TGeneratorOptions& options);
+void generateCatalogue(Catalogue& catalogue, const GeneratorOptions& options);
 
 // Replaces the contents of both tables with the demo catalogue: about forty
 // well-known games in five folders.
-void GenerateDemoCatalogue(Catalogue& catalogue);
+void generateDemoCatalogue(Catalogue& catalogue);
 
 // Writes a table as tab-separated text: a line of column names, then one line
 // per record, cells as stored. The generated cells never hold a TAB, a line
 // break or a double quote, so the file loads as it is into other tools.
-bool WriteTableTsv(const TDatabaseGrid& table, const std::string& path, std::string& error);
+bool writeTableTsv(const TDatabaseGrid& table, const std::string& path, std::string& error);

@@ -23,12 +23,12 @@ const char* const kUsage =
     "  --tsv G D      also write both tables as tab-separated text with a header line\n"
     "  --demo         the small demo catalogue instead (--games and --folders are ignored)\n";
 
-int UsageError(const std::string& message) {
+int usageError(const std::string& message) {
     std::fprintf(stderr, "gencatalogue: %s\n%s", message.c_str(), kUsage);
     return 2;
 }
 
-template <typename T> bool ParseNumber(std::string_view text, T& value) {
+template <typename T> bool parseNumber(std::string_view text, T& value) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size();
 }
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     std::string gamesTsv;
     std::string directoriesTsv;
     bool demo = false;
-    TGeneratorOptions options;
+    GeneratorOptions options;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -49,46 +49,46 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (arg == "--games") {
-            if (!ParseNumber(value(), options.games) || options.games < 1)
-                return UsageError("--games needs a positive number");
+            if (!parseNumber(value(), options.games) || options.games < 1)
+                return usageError("--games needs a positive number");
         } else if (arg == "--folders") {
-            if (!ParseNumber(value(), options.folders) || options.folders < 1)
-                return UsageError("--folders needs a positive number");
+            if (!parseNumber(value(), options.folders) || options.folders < 1)
+                return usageError("--folders needs a positive number");
         } else if (arg == "--seed") {
-            if (!ParseNumber(value(), options.seed))
-                return UsageError("--seed needs a number");
+            if (!parseNumber(value(), options.seed))
+                return usageError("--seed needs a number");
         } else if (arg == "--tsv") {
             if (i + 2 >= argc)
-                return UsageError("--tsv needs two file names");
+                return usageError("--tsv needs two file names");
             gamesTsv = argv[++i];
             directoriesTsv = argv[++i];
         } else if (arg == "--demo") {
             demo = true;
         } else if (arg.starts_with("--")) {
-            return UsageError("unknown option " + std::string(arg));
+            return usageError("unknown option " + std::string(arg));
         } else if (out.empty()) {
             out = arg;
         } else {
-            return UsageError("unexpected argument " + std::string(arg));
+            return usageError("unexpected argument " + std::string(arg));
         }
     }
     if (out.empty())
-        return UsageError("missing output file");
+        return usageError("missing output file");
 
     Catalogue catalogue;
     if (demo)
-        GenerateDemoCatalogue(catalogue);
+        generateDemoCatalogue(catalogue);
     else
-        GenerateCatalogue(catalogue, options);
+        generateCatalogue(catalogue, options);
 
     std::string error;
-    if (!SaveDatabaseFile(out, catalogue, error)) {
+    if (!saveDatabaseFile(out, catalogue, error)) {
         std::fprintf(stderr, "gencatalogue: %s: %s\n", out.c_str(), error.c_str());
         return 1;
     }
     if (!gamesTsv.empty() &&
-        (!WriteTableTsv(catalogue.DetectionTable(), gamesTsv, error) ||
-         !WriteTableTsv(catalogue.DirectoriesTable(), directoriesTsv, error))) {
+        (!writeTableTsv(catalogue.DetectionTable(), gamesTsv, error) ||
+         !writeTableTsv(catalogue.DirectoriesTable(), directoriesTsv, error))) {
         std::fprintf(stderr, "gencatalogue: %s\n", error.c_str());
         return 1;
     }

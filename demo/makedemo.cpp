@@ -22,20 +22,20 @@
 
 namespace {
 
-struct TMember {
+struct Member {
     std::string name;
-    TBytes bytes;
+    ByteVector bytes;
 };
 
 // Writes members into a new zip or 7z with libarchive.
-bool WriteArchive(const std::string& path, bool sevenZip, const std::vector<TMember>& members,
+bool writeArchive(const std::string& path, bool sevenZip, const std::vector<Member>& members,
                   std::string& error) {
     archive* writer = archive_write_new();
     const int format =
         sevenZip ? archive_write_set_format_7zip(writer) : archive_write_set_format_zip(writer);
     bool ok =
         format == ARCHIVE_OK && archive_write_open_filename(writer, path.c_str()) == ARCHIVE_OK;
-    for (const TMember& member : members) {
+    for (const Member& member : members) {
         if (!ok)
             break;
         archive_entry* entry = archive_entry_new();
@@ -60,32 +60,32 @@ bool WriteArchive(const std::string& path, bool sevenZip, const std::vector<TMem
     return ok;
 }
 
-enum class TKind { Tap, Tzx, Z80, ZipTap, SevenZipTzx };
+enum class Kind { Tap, Tzx, Z80, ZipTap, SevenZipTzx };
 
-struct TDemoGame {
+struct DemoGame {
     const char* title;
     const char* publisher;
     const char* type;
     const char* year;
-    TKind kind;
+    Kind kind;
     bool inlay;
     bool screen;
     bool info;
 };
 
-const TDemoGame kGames[] = {
-    {"Star Courier", "Shelvio Demo", "Arcade", "2026", TKind::Tap, true, true, true},
-    {"Moon Harvest", "Shelvio Demo", "Strategy", "2026", TKind::Tzx, true, false, false},
-    {"Cave Warden", "Shelvio Demo", "Maze", "2026", TKind::Z80, false, true, false},
-    {"Pixel Rally", "Shelvio Demo", "Racing", "2026", TKind::ZipTap, false, false, false},
-    {"Orbit Run", "Shelvio Demo", "Shoot-em-up", "2026", TKind::SevenZipTzx, false, false, false},
-    {"Brick Bounce", "Shelvio Demo", "Puzzle", "2026", TKind::Tap, false, false, false},
+const DemoGame kGames[] = {
+    {"Star Courier", "Shelvio Demo", "Arcade", "2026", Kind::Tap, true, true, true},
+    {"Moon Harvest", "Shelvio Demo", "Strategy", "2026", Kind::Tzx, true, false, false},
+    {"Cave Warden", "Shelvio Demo", "Maze", "2026", Kind::Z80, false, true, false},
+    {"Pixel Rally", "Shelvio Demo", "Racing", "2026", Kind::ZipTap, false, false, false},
+    {"Orbit Run", "Shelvio Demo", "Shoot-em-up", "2026", Kind::SevenZipTzx, false, false, false},
+    {"Brick Bounce", "Shelvio Demo", "Puzzle", "2026", Kind::Tap, false, false, false},
 };
 
 const char* const kZipName = "Demo Tapes.zip";
 const char* const kSevenZipName = "Demo Tapes.7z";
 
-int Fail(const std::string& error) {
+int fail(const std::string& error) {
     std::fprintf(stderr, "makedemo: %s\n", error.c_str());
     return 1;
 }
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     for (const fs::path& folder : {tapes, snapshots, archives, extras}) {
         fs::create_directories(folder, code);
         if (code)
-            return Fail(folder.string() + ": " + code.message());
+            return fail(folder.string() + ": " + code.message());
     }
 
     Catalogue catalogue;
@@ -127,56 +127,56 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    std::vector<TMember> zipMembers, sevenZipMembers;
+    std::vector<Member> zipMembers, sevenZipMembers;
     for (int row = 1; row <= gameCount; ++row) {
-        const TDemoGame& game = kGames[row - 1];
+        const DemoGame& game = kGames[row - 1];
         const std::string title = game.title;
         const int hue = row;
-        const std::vector<TBytes> blocks = GameTapeBlocks(title, hue);
+        const std::vector<ByteVector> blocks = gameTapeBlocks(title, hue);
         const std::string description = title + " - a Shelvio demo tape";
         std::string fileName, archiveCell;
         int folder = 1;
         switch (game.kind) {
-        case TKind::Tap:
+        case Kind::Tap:
             fileName = title + ".tap";
-            if (!WriteFileBytes((tapes / fileName).string(), TapImage(blocks), error))
-                return Fail(error);
+            if (!writeFileBytes((tapes / fileName).string(), tapImage(blocks), error))
+                return fail(error);
             break;
-        case TKind::Tzx:
+        case Kind::Tzx:
             fileName = title + ".tzx";
-            if (!WriteFileBytes((tapes / fileName).string(), TzxImage(blocks, description), error))
-                return Fail(error);
+            if (!writeFileBytes((tapes / fileName).string(), tzxImage(blocks, description), error))
+                return fail(error);
             break;
-        case TKind::Z80:
+        case Kind::Z80:
             folder = 2;
             fileName = title + ".z80";
-            if (!WriteFileBytes((snapshots / fileName).string(), Z80Snapshot(title, hue), error))
-                return Fail(error);
+            if (!writeFileBytes((snapshots / fileName).string(), z80Snapshot(title, hue), error))
+                return fail(error);
             break;
-        case TKind::ZipTap:
+        case Kind::ZipTap:
             folder = 3;
             fileName = title + ".tap";
             archiveCell = std::string(kZipName) + "\\tapes";
-            zipMembers.push_back({"tapes/" + fileName, TapImage(blocks)});
+            zipMembers.push_back({"tapes/" + fileName, tapImage(blocks)});
             break;
-        case TKind::SevenZipTzx:
+        case Kind::SevenZipTzx:
             folder = 3;
             fileName = title + ".tzx";
             archiveCell = kSevenZipName;
-            sevenZipMembers.push_back({fileName, TzxImage(blocks, description)});
+            sevenZipMembers.push_back({fileName, tzxImage(blocks, description)});
             break;
         }
 
         std::string inlay, screen, info;
         if (game.inlay) {
             inlay = (extras / (title + ".bmp")).string();
-            if (!WriteFileBytes(inlay, InlayBitmap(320, 200, hue), error))
-                return Fail(error);
+            if (!writeFileBytes(inlay, inlayBitmap(320, 200, hue), error))
+                return fail(error);
         }
         if (game.screen) {
             screen = (extras / (title + ".scr")).string();
-            if (!WriteFileBytes(screen, LoadingScreen(hue), error))
-                return Fail(error);
+            if (!writeFileBytes(screen, loadingScreen(hue), error))
+                return fail(error);
         }
         if (game.info) {
             info = (extras / (title + ".txt")).string();
@@ -185,8 +185,8 @@ int main(int argc, char** argv) {
                         "loader, a loading screen and a short machine-code program that "
                         "prints the title with the ROM's characters.\n\nDouble click the "
                         "line to run it in the emulator.\n";
-            if (!WriteFileBytes(info, TBytes(text.begin(), text.end()), error))
-                return Fail(error);
+            if (!writeFileBytes(info, ByteVector(text.begin(), text.end()), error))
+                return fail(error);
         }
 
         const auto set = [&](const char* column, const std::string& value) {
@@ -209,15 +209,15 @@ int main(int argc, char** argv) {
         set("Extra screen", screen);
         set("Extra info", info);
     }
-    if (!WriteArchive((archives / kZipName).string(), false, zipMembers, error) ||
-        !WriteArchive((archives / kSevenZipName).string(), true, sevenZipMembers, error))
-        return Fail(error);
+    if (!writeArchive((archives / kZipName).string(), false, zipMembers, error) ||
+        !writeArchive((archives / kSevenZipName).string(), true, sevenZipMembers, error))
+        return fail(error);
 
     table.SetHasChanged(true);
     directories.SetHasChanged(true);
     const std::string catalogueFile = (root / "demo.ldb").string();
     fs::remove(catalogueFile, code);
-    if (!SaveDatabaseFile(catalogueFile, catalogue, error))
-        return Fail(error);
+    if (!saveDatabaseFile(catalogueFile, catalogue, error))
+        return fail(error);
     return 0;
 }

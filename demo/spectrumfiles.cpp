@@ -7,41 +7,41 @@
 
 namespace {
 
-void Put16(TBytes& bytes, std::uint16_t value) {
+void put16(ByteVector& bytes, std::uint16_t value) {
     bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
     bytes.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
-void Put32(TBytes& bytes, std::uint32_t value) {
+void put32(ByteVector& bytes, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8)
         bytes.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
 }
 
-void Append(TBytes& bytes, const TBytes& more) {
+void append(ByteVector& bytes, const ByteVector& more) {
     bytes.insert(bytes.end(), more.begin(), more.end());
 }
 
-void AppendText(TBytes& bytes, const std::string& text) {
+void appendText(ByteVector& bytes, const std::string& text) {
     bytes.insert(bytes.end(), text.begin(), text.end());
 }
 
 // A number in a BASIC line: its digits, then the hidden five-byte small-integer form.
-void AppendNumber(TBytes& bytes, std::uint16_t value) {
-    AppendText(bytes, std::to_string(value));
+void appendNumber(ByteVector& bytes, std::uint16_t value) {
+    appendText(bytes, std::to_string(value));
     bytes.push_back(0x0E);
     bytes.push_back(0x00);
     bytes.push_back(0x00);
-    Put16(bytes, value);
+    put16(bytes, value);
     bytes.push_back(0x00);
 }
 
 // The bitmap offset of pixel line y (0..191), byte column x (0..31).
-std::size_t PixelOffset(int y, int x) {
+std::size_t pixelOffset(int y, int x) {
     return static_cast<std::size_t>(((y & 0xC0) << 5) | ((y & 0x07) << 8) | ((y & 0x38) << 2) | x);
 }
 
 // The screen address of character cell (row, col).
-std::uint16_t CellAddress(int row, int col) {
+std::uint16_t cellAddress(int row, int col) {
     return static_cast<std::uint16_t>(0x4000 + ((row & 0x18) << 8) + ((row & 0x07) << 5) + col);
 }
 
@@ -53,8 +53,8 @@ constexpr std::size_t kTitleOffset = 38; // where the text follows the routine
 
 } // namespace
 
-TBytes TapeBlock(std::uint8_t flag, const TBytes& data) {
-    TBytes block;
+ByteVector tapeBlock(std::uint8_t flag, const ByteVector& data) {
+    ByteVector block;
     block.reserve(data.size() + 2);
     block.push_back(flag);
     std::uint8_t checksum = flag;
@@ -66,23 +66,23 @@ TBytes TapeBlock(std::uint8_t flag, const TBytes& data) {
     return block;
 }
 
-TBytes TapeHeader(std::uint8_t type, const std::string& name, std::uint16_t length,
-                  std::uint16_t parameter1, std::uint16_t parameter2) {
-    TBytes header;
+ByteVector tapeHeader(std::uint8_t type, const std::string& name, std::uint16_t length,
+                      std::uint16_t parameter1, std::uint16_t parameter2) {
+    ByteVector header;
     header.push_back(type);
     std::string padded = name.substr(0, 10);
     padded.resize(10, ' ');
-    AppendText(header, padded);
-    Put16(header, length);
-    Put16(header, parameter1);
-    Put16(header, parameter2);
+    appendText(header, padded);
+    put16(header, length);
+    put16(header, parameter1);
+    put16(header, parameter2);
     return header;
 }
 
-TBytes BasicLoader() {
-    TBytes body;
+ByteVector basicLoader() {
+    ByteVector body;
     body.push_back(kTokenClear);
-    AppendNumber(body, kCodeStart - 1);
+    appendNumber(body, kCodeStart - 1);
     for (std::uint8_t kind : {kTokenScreen, kTokenCode}) {
         body.push_back(':');
         body.push_back(kTokenLoad);
@@ -93,22 +93,22 @@ TBytes BasicLoader() {
     body.push_back(':');
     body.push_back(kTokenRandomize);
     body.push_back(kTokenUsr);
-    AppendNumber(body, kCodeStart);
+    appendNumber(body, kCodeStart);
     body.push_back(':');
     body.push_back(kTokenPause);
-    AppendNumber(body, 0);
+    appendNumber(body, 0);
     body.push_back(0x0D);
 
-    TBytes program;
+    ByteVector program;
     program.push_back(0x00); // line 10, stored high byte first
     program.push_back(10);
-    Put16(program, static_cast<std::uint16_t>(body.size()));
-    Append(program, body);
+    put16(program, static_cast<std::uint16_t>(body.size()));
+    append(program, body);
     return program;
 }
 
-TBytes LoadingScreen(int hue) {
-    TBytes screen(6912, 0);
+ByteVector loadingScreen(int hue) {
+    ByteVector screen(6912, 0);
     // Diagonal stripes over the whole picture, left clear around the title row.
     for (int y = 0; y < 192; ++y) {
         const int row = y / 8;
@@ -121,7 +121,7 @@ TBytes LoadingScreen(int hue) {
                 if (((px + y) / 6 + hue) % 3 == 0)
                     bits = static_cast<std::uint8_t>(bits | (0x80 >> bit));
             }
-            screen[PixelOffset(y, x)] = bits;
+            screen[pixelOffset(y, x)] = bits;
         }
     }
     // Bands in red, yellow, green and cyan (shifted by hue) on black ink; the
@@ -139,18 +139,18 @@ TBytes LoadingScreen(int hue) {
     return screen;
 }
 
-TBytes TitleProgram(const std::string& title, bool returnToBasic) {
+ByteVector titleProgram(const std::string& title, bool returnToBasic) {
     std::string text;
     for (char c : title.substr(0, 30))
         text += (c >= 32 && c < 127) ? c : '?';
     const std::uint16_t textAddress = static_cast<std::uint16_t>(kCodeStart + kTitleOffset);
     const std::uint16_t screenAddress =
-        CellAddress(kTitleRow, static_cast<int>(32 - text.size()) / 2);
-    TBytes code;
+        cellAddress(kTitleRow, static_cast<int>(32 - text.size()) / 2);
+    ByteVector code;
     code.push_back(0x21); // ld hl,text
-    Put16(code, textAddress);
+    put16(code, textAddress);
     code.push_back(0x11); // ld de,screen cell
-    Put16(code, screenAddress);
+    put16(code, screenAddress);
     const std::uint8_t routine[] = {
         0x7E,             // next: ld a,(hl)
         0xB7,             //       or a
@@ -176,56 +176,58 @@ TBytes TitleProgram(const std::string& title, bool returnToBasic) {
         code.push_back(0x18); // done: jr done
         code.push_back(0xFE);
     }
-    AppendText(code, text);
+    appendText(code, text);
     code.push_back(0x00);
     return code;
 }
 
-std::vector<TBytes> GameTapeBlocks(const std::string& title, int hue) {
-    const TBytes loader = BasicLoader();
-    const TBytes screen = LoadingScreen(hue);
-    const TBytes code = TitleProgram(title, true);
-    std::vector<TBytes> blocks;
-    const auto size = [](const TBytes& data) { return static_cast<std::uint16_t>(data.size()); };
-    blocks.push_back(TapeBlock(0x00, TapeHeader(0, title, size(loader), 10, size(loader))));
-    blocks.push_back(TapeBlock(0xFF, loader));
-    blocks.push_back(TapeBlock(0x00, TapeHeader(3, "screen", size(screen), 16384, 32768)));
-    blocks.push_back(TapeBlock(0xFF, screen));
-    blocks.push_back(TapeBlock(0x00, TapeHeader(3, "code", size(code), kCodeStart, 32768)));
-    blocks.push_back(TapeBlock(0xFF, code));
+std::vector<ByteVector> gameTapeBlocks(const std::string& title, int hue) {
+    const ByteVector loader = basicLoader();
+    const ByteVector screen = loadingScreen(hue);
+    const ByteVector code = titleProgram(title, true);
+    std::vector<ByteVector> blocks;
+    const auto size = [](const ByteVector& data) {
+        return static_cast<std::uint16_t>(data.size());
+    };
+    blocks.push_back(tapeBlock(0x00, tapeHeader(0, title, size(loader), 10, size(loader))));
+    blocks.push_back(tapeBlock(0xFF, loader));
+    blocks.push_back(tapeBlock(0x00, tapeHeader(3, "screen", size(screen), 16384, 32768)));
+    blocks.push_back(tapeBlock(0xFF, screen));
+    blocks.push_back(tapeBlock(0x00, tapeHeader(3, "code", size(code), kCodeStart, 32768)));
+    blocks.push_back(tapeBlock(0xFF, code));
     return blocks;
 }
 
-TBytes TapImage(const std::vector<TBytes>& blocks) {
-    TBytes image;
-    for (const TBytes& block : blocks) {
-        Put16(image, static_cast<std::uint16_t>(block.size()));
-        Append(image, block);
+ByteVector tapImage(const std::vector<ByteVector>& blocks) {
+    ByteVector image;
+    for (const ByteVector& block : blocks) {
+        put16(image, static_cast<std::uint16_t>(block.size()));
+        append(image, block);
     }
     return image;
 }
 
-TBytes TzxImage(const std::vector<TBytes>& blocks, const std::string& description) {
-    TBytes image;
-    AppendText(image, "ZXTape!");
+ByteVector tzxImage(const std::vector<ByteVector>& blocks, const std::string& description) {
+    ByteVector image;
+    appendText(image, "ZXTape!");
     image.push_back(0x1A);
     image.push_back(1); // version 1.20
     image.push_back(20);
     const std::string text = description.substr(0, 255);
     image.push_back(0x30); // text description
     image.push_back(static_cast<std::uint8_t>(text.size()));
-    AppendText(image, text);
-    for (const TBytes& block : blocks) {
+    appendText(image, text);
+    for (const ByteVector& block : blocks) {
         image.push_back(0x10); // standard speed data
-        Put16(image, 1000);
-        Put16(image, static_cast<std::uint16_t>(block.size()));
-        Append(image, block);
+        put16(image, 1000);
+        put16(image, static_cast<std::uint16_t>(block.size()));
+        append(image, block);
     }
     return image;
 }
 
-TBytes Z80Snapshot(const std::string& title, int hue) {
-    TBytes header(30, 0);
+ByteVector z80Snapshot(const std::string& title, int hue) {
+    ByteVector header(30, 0);
     header[6] = kCodeStart & 0xFF; // PC (not 0: a version 1 file)
     header[7] = kCodeStart >> 8;
     header[8] = 0x00; // SP FF00h
@@ -238,37 +240,37 @@ TBytes Z80Snapshot(const std::string& title, int hue) {
     header[28] = 0;
     header[29] = 1; // interrupt mode 1
 
-    TBytes memory(49152, 0);
-    const TBytes screen = LoadingScreen(hue);
+    ByteVector memory(49152, 0);
+    const ByteVector screen = loadingScreen(hue);
     std::copy(screen.begin(), screen.end(), memory.begin());
-    const TBytes code = TitleProgram(title, false);
+    const ByteVector code = titleProgram(title, false);
     std::copy(code.begin(), code.end(), memory.begin() + (kCodeStart - 0x4000));
 
-    TBytes image = header;
-    Append(image, memory);
+    ByteVector image = header;
+    append(image, memory);
     return image;
 }
 
-TBytes InlayBitmap(int width, int height, int hue) {
+ByteVector inlayBitmap(int width, int height, int hue) {
     const int rowBytes = (width * 3 + 3) & ~3;
     const auto imageSize = static_cast<std::uint32_t>(rowBytes * height);
-    TBytes bmp;
+    ByteVector bmp;
     bmp.push_back('B');
     bmp.push_back('M');
-    Put32(bmp, 54 + imageSize);
-    Put32(bmp, 0);
-    Put32(bmp, 54);
-    Put32(bmp, 40);
-    Put32(bmp, static_cast<std::uint32_t>(width));
-    Put32(bmp, static_cast<std::uint32_t>(height));
-    Put16(bmp, 1);
-    Put16(bmp, 24);
-    Put32(bmp, 0);
-    Put32(bmp, imageSize);
-    Put32(bmp, 2835);
-    Put32(bmp, 2835);
-    Put32(bmp, 0);
-    Put32(bmp, 0);
+    put32(bmp, 54 + imageSize);
+    put32(bmp, 0);
+    put32(bmp, 54);
+    put32(bmp, 40);
+    put32(bmp, static_cast<std::uint32_t>(width));
+    put32(bmp, static_cast<std::uint32_t>(height));
+    put16(bmp, 1);
+    put16(bmp, 24);
+    put32(bmp, 0);
+    put32(bmp, imageSize);
+    put32(bmp, 2835);
+    put32(bmp, 2835);
+    put32(bmp, 0);
+    put32(bmp, 0);
     // Spectrum colours (bright): blue, red, magenta, green, cyan, yellow, white.
     static const std::uint8_t colours[][3] = {{0, 0, 255},    {255, 0, 0},   {255, 0, 255},
                                               {0, 255, 0},    {0, 255, 255}, {255, 255, 0},
@@ -294,7 +296,7 @@ TBytes InlayBitmap(int width, int height, int hue) {
     return bmp;
 }
 
-bool WriteFileBytes(const std::string& path, const TBytes& bytes, std::string& error) {
+bool writeFileBytes(const std::string& path, const ByteVector& bytes, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         error = path + ": " + std::strerror(errno);

@@ -5,10 +5,10 @@
 
 #include "archives/archivereader.h"
 
-SHELVIO_FUZZ_TARGET(FuzzArchiveLister) {
+SHELVIO_FUZZ_TARGET(fuzzArchiveLister) {
     // The program's default, without reading any settings.
     static const bool limited = [] {
-        ArchiveReader::SetDictionaryLimit(ArchiveReader::kDefaultDictionaryLimit);
+        ArchiveReader::setDictionaryLimit(ArchiveReader::kDefaultDictionaryLimit);
         return true;
     }();
     (void)limited;
@@ -16,14 +16,14 @@ SHELVIO_FUZZ_TARGET(FuzzArchiveLister) {
     if (file.fd() < 0)
         return 0;
     ArchiveReader reader;
-    if (!reader.Open(file.path()))
+    if (!reader.open(file.path()))
         return 0;
     std::size_t budget = 1 << 20;
     ArchiveMember member;
-    for (int count = 0; count < 10000 && reader.Next(member) == 1; ++count) {
+    for (int count = 0; count < 10000 && reader.next(member) == 1; ++count) {
         if (!member.isFile || budget == 0)
             continue;
-        reader.ReadData([&budget](const char*, std::size_t piece) {
+        reader.readData([&budget](const char*, std::size_t piece) {
             budget = piece >= budget ? 0 : budget - piece;
             return budget > 0;
         });

@@ -8,12 +8,12 @@
 
 #include <string>
 
-SHELVIO_FUZZ_TARGET(FuzzCatalogueFile) {
+SHELVIO_FUZZ_TARGET(fuzzCatalogueFile) {
     MemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
     TDatabaseGrid games;
     TDatabaseGrid directories;
     std::string error;
-    if (ReadDatabase(stream, games, directories, error)) {
+    if (readDatabase(stream, games, directories, error)) {
         // What was accepted must also be written back.
         MemoryStream out;
         WriteDatabase(out, games, directories);

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-SHELVIO_FUZZ_TARGET(FuzzDbaseTable) {
+SHELVIO_FUZZ_TARGET(fuzzDbaseTable) {
     std::size_t tableSize = size;
     std::size_t start = 0;
     if (size >= 4) {

@@ -13,10 +13,10 @@
 #define SHELVIO_FUZZ_TARGET(name) int name(const std::uint8_t* data, std::size_t size)
 #endif
 
-int FuzzCatalogueFile(const std::uint8_t* data, std::size_t size);
-int FuzzArchiveLister(const std::uint8_t* data, std::size_t size);
-int FuzzZipDirectory(const std::uint8_t* data, std::size_t size);
-int FuzzDbaseTable(const std::uint8_t* data, std::size_t size);
+int fuzzCatalogueFile(const std::uint8_t* data, std::size_t size);
+int fuzzArchiveLister(const std::uint8_t* data, std::size_t size);
+int fuzzZipDirectory(const std::uint8_t* data, std::size_t size);
+int fuzzDbaseTable(const std::uint8_t* data, std::size_t size);
 
 // A file descriptor holding the input, as a file the readers can open by path
 // ("/proc/self/fd/N"); closed when it goes.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-SHELVIO_FUZZ_TARGET(FuzzZipDirectory) {
+SHELVIO_FUZZ_TARGET(fuzzZipDirectory) {
     MemoryFile file(data, size);
     if (file.fd() < 0)
         return 0;

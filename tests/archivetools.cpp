@@ -7,11 +7,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-bool HaveTool(const QString& program) {
+bool haveTool(const QString& program) {
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
-int RunTool(const QString& folder, const QString& program, const QStringList& arguments,
+int runTool(const QString& folder, const QString& program, const QStringList& arguments,
             QByteArray* output) {
     QProcess process;
     process.setWorkingDirectory(folder);
@@ -28,7 +28,7 @@ int RunTool(const QString& folder, const QString& program, const QStringList& ar
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-void WriteFile(const QString& path, const QByteArray& data) {
+void writeFile(const QString& path, const QByteArray& data) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     // A new file rather than a truncated one: some file systems flush the old data
     // of a file truncated and rewritten, which makes loops of rewrites slow.
@@ -39,27 +39,27 @@ void WriteFile(const QString& path, const QByteArray& data) {
     }
 }
 
-QByteArray ReadFile(const QString& path) {
+QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-std::string Native(const QString& path) {
+std::string native(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-QDateTime SampleTime() {
+QDateTime sampleTime() {
     // An even second: zip and cab keep DOS times of two-second steps.
     return QDateTime(QDate(2020, 5, 6), QTime(7, 8, 10));
 }
 
-const std::vector<TSampleMember>& SampleMembers() {
-    static const std::vector<TSampleMember> members = [] {
+const std::vector<SampleMember>& sampleMembers() {
+    static const std::vector<SampleMember> members = [] {
         QByteArray tape;
         for (int i = 0; i < 3000; ++i) {
             tape.append(static_cast<char>((i * 31) % 256));
         }
-        return std::vector<TSampleMember>{
+        return std::vector<SampleMember>{
             {"b.tap", tape, false},
             {"A.TZX", QByteArray("ZXTape!\x1a\x01\x14", 10) + QByteArray(500, 'Z'), true},
             {"folder/game.tap", QByteArray("game data in a folder"), false},
@@ -69,13 +69,13 @@ const std::vector<TSampleMember>& SampleMembers() {
     return members;
 }
 
-void WriteSampleMembers(const QString& folder) {
-    for (const TSampleMember& member : SampleMembers()) {
+void writeSampleMembers(const QString& folder) {
+    for (const SampleMember& member : sampleMembers()) {
         const QString path = folder + "/" + member.name;
-        WriteFile(path, member.data);
+        writeFile(path, member.data);
         QFile file(path);
         if (file.open(QIODevice::ReadWrite)) {
-            file.setFileTime(SampleTime(), QFileDevice::FileModificationTime);
+            file.setFileTime(sampleTime(), QFileDevice::FileModificationTime);
         }
         if (member.readOnly) {
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser |
@@ -84,11 +84,11 @@ void WriteSampleMembers(const QString& folder) {
     }
 }
 
-std::string ListedTime(const QDateTime& time) {
+std::string listedTime(const QDateTime& time) {
     return QLocale::system().toString(time, QLocale::ShortFormat).toStdString();
 }
 
-std::vector<TArchiveKind> ArchiveKinds() {
+std::vector<ArchiveKind> archiveKinds() {
     const QStringList files = {"b.tap", "A.TZX", "folder", "empty.tap"};
     return {
         {"InfoZip", "zip", "t.zip", QStringList{"-q", "-r", "t.zip"} + files, "R...", "....", true},
@@ -108,8 +108,8 @@ std::vector<TArchiveKind> ArchiveKinds() {
     };
 }
 
-bool MakeArchive(const TArchiveKind& kind, const QString& folder, QByteArray* output) {
-    WriteSampleMembers(folder);
-    return RunTool(folder, kind.program, kind.arguments, output) == 0 &&
+bool makeArchive(const ArchiveKind& kind, const QString& folder, QByteArray* output) {
+    writeSampleMembers(folder);
+    return runTool(folder, kind.program, kind.arguments, output) == 0 &&
            QFileInfo::exists(folder + "/" + kind.fileName);
 }

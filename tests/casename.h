@@ -85,7 +85,7 @@ concept HasName = requires(const T& value) {
 
 // A case that prints as itself: an operator<< or a PrintTo found next to its type.
 template <class T>
-concept Printable = requires(std::ostream& out, const T& value) {
+concept printable = requires(std::ostream& out, const T& value) {
     out << value;
 }
 || requires(std::ostream* out, const T& value) {
@@ -101,7 +101,7 @@ struct CaseName {
         if constexpr (HasName<T>) {
             name = identifier(std::string_view(info.param.name));
         } else {
-            static_assert(Printable<T>, "give the case a name member or an operator<<");
+            static_assert(printable<T>, "give the case a name member or an operator<<");
             name = identifier(::testing::PrintToString(info.param));
         }
         // Cases of one instantiation are named in order, starting at index 0.

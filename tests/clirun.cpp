@@ -2,7 +2,7 @@
 
 #include <QProcess>
 
-CliRun Cli(const QStringList& arguments, const QString& outputFile) {
+CliRun runCli(const QStringList& arguments, const QString& outputFile) {
     QProcess process;
     if (!outputFile.isEmpty())
         process.setStandardOutputFile(outputFile);

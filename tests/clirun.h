@@ -12,4 +12,4 @@ struct CliRun {
 };
 
 // Standard output goes to outputFile when one is given (such as /dev/full).
-CliRun Cli(const QStringList& arguments, const QString& outputFile = QString());
+CliRun runCli(const QStringList& arguments, const QString& outputFile = QString());

@@ -27,19 +27,19 @@ int main(int argc, char** argv) {
     ProgramDirectory = pathBytes(QDir(QApplication::applicationDirPath()).absolutePath()) + "/";
 
     MessageBoxes messageBoxes;
-    SetUserInterface(&messageBoxes);
+    setUserInterface(&messageBoxes);
     // Members of archives are extracted into a private folder, emptied at the end.
-    TempFolder& tempFolder = TempFolder::Program();
+    TempFolder& tempFolder = TempFolder::program();
     Tmainform mainform;
-    messageBoxes.SetParent(&mainform);
+    messageBoxes.setParent(&mainform);
     mainform.show();
     if (!tempFolder.Create())
-        messageBoxes.ShowMessage(kTempFolderMissing);
+        messageBoxes.showMessage(kTempFolderMissing);
     const int status = QApplication::exec();
     mainform.setWindowTitle(mainform.windowTitle() +
                             QStringLiteral(" (deleting temporary files...)"));
     QApplication::processEvents();
-    tempFolder.Empty();
-    SetUserInterface(nullptr);
+    tempFolder.emptyFolder();
+    setUserInterface(nullptr);
     return status;
 }

@@ -64,7 +64,7 @@ private:
 
 // The name as UTF-8 (code page 437 for zip names without the UTF-8 flag) without
 // leading "./" (tar writes them; they name no folder).
-std::string CleanName(std::string_view raw) {
+std::string cleanName(std::string_view raw) {
     std::string name = isValidUtf8(raw) ? std::string(raw) : fromCodePage437(raw);
     while (name.size() > 2 && name[0] == '.' && name[1] == '/') {
         name.erase(0, 2);
@@ -73,7 +73,7 @@ std::string CleanName(std::string_view raw) {
 }
 
 // Zip directory lookup key: folders are separated by "/" or, in old DOS zips, "\".
-std::string ZipKey(std::string_view name) {
+std::string zipKey(std::string_view name) {
     std::string key(name);
     for (char& c : key) {
         if (c == '\\') {
@@ -85,7 +85,7 @@ std::string ZipKey(std::string_view name) {
 
 // The file inside a single compressed file: the archive's name without its
 // compression extension (tgz and tbz hold a tar).
-std::string SingleFileName(const std::string& archivePath) {
+std::string singleFileName(const std::string& archivePath) {
     std::string name = archivePath.substr(archivePath.find_last_of('/') + 1);
     const std::size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) {
@@ -99,7 +99,7 @@ std::string SingleFileName(const std::string& archivePath) {
 }
 
 // DOS attribute bits from libarchive's file-flag text, where a reader gives one.
-std::uint32_t AttributesFromFlags(const char* text) {
+std::uint32_t attributesFromFlags(const char* text) {
     std::uint32_t attributes = 0;
     if (text == nullptr) {
         return attributes;
@@ -119,7 +119,7 @@ std::uint32_t AttributesFromFlags(const char* text) {
     return attributes;
 }
 
-bool IsPasswordError(const char* text) {
+bool isPasswordError(const char* text) {
     if (text == nullptr) {
         return false;
     }
@@ -128,7 +128,7 @@ bool IsPasswordError(const char* text) {
            upper.find("ENCRYPT") != std::string::npos || upper.find("DECRYPT") != std::string::npos;
 }
 
-std::string ErrorOf(archive* a, const char* fallback) {
+std::string errorOf(archive* a, const char* fallback) {
     const char* text = archive_error_string(a);
     return text != nullptr && *text != '\0' ? std::string(text) : std::string(fallback);
 }
@@ -136,7 +136,7 @@ std::string ErrorOf(archive* a, const char* fallback) {
 // The readers: no external programs (libarchive runs lrzip, lzop and grzip as
 // processes) and no reader that claims plain text (mtree) or any file at all
 // (raw, kept for single compressed files).
-archive* NewArchive(bool single) {
+archive* newArchive(bool single) {
     archive* a = archive_read_new();
     if (a == nullptr) {
         return nullptr;
@@ -164,7 +164,7 @@ archive* NewArchive(bool single) {
 // archive_read_next_header, retried a bounded number of times: a damaged archive
 // may ask for a retry without end. kGaveUp after that.
 constexpr int kGaveUp = -1000;
-int NextHeader(archive* a, archive_entry** entry) {
+int nextHeader(archive* a, archive_entry** entry) {
     int result = ARCHIVE_RETRY;
     for (int retry = 0; result == ARCHIVE_RETRY; ++retry) {
         if (retry > kMaxRetries) {
@@ -177,7 +177,7 @@ int NextHeader(archive* a, archive_entry** entry) {
 
 std::atomic<std::uint64_t> dictionaryLimitOverride{0};
 
-std::string MiB(std::uint64_t bytes) {
+std::string miB(std::uint64_t bytes) {
     return std::to_string((bytes + 1024 * 1024 - 1) / (1024 * 1024)) + " MiB";
 }
 
@@ -194,8 +194,8 @@ struct ArchiveReader::State {
     }
 
     // Looks up the zip directory entry of a member; null when none is left.
-    const ZipDirectoryEntry* TakeZipEntry(std::string_view rawName) {
-        const auto found = zipByName.find(ZipKey(rawName));
+    const ZipDirectoryEntry* takeZipEntry(std::string_view rawName) {
+        const auto found = zipByName.find(zipKey(rawName));
         if (found == zipByName.end()) {
             return nullptr;
         }
@@ -216,7 +216,7 @@ struct ArchiveReader::State {
     bool firstHeader = true;
     long headers = 0;
     bool currentEncrypted = false;
-    // The first header, read by Open() to tell an empty tar from compressed data.
+    // The first header, read by open() to tell an empty tar from compressed data.
     bool hasPending = false;
     int pendingResult = ARCHIVE_OK;
     archive_entry* pendingEntry = nullptr;
@@ -229,13 +229,13 @@ ArchiveReader::ArchiveReader() : m_state(std::make_unique<State>()) {}
 
 ArchiveReader::~ArchiveReader() = default;
 
-bool ArchiveReader::Fail(ArchiveStatus status, std::string text) {
+bool ArchiveReader::fail(ArchiveStatus status, std::string text) {
     m_status = status;
     m_error = std::move(text);
     return false;
 }
 
-std::uint64_t ArchiveReader::DictionaryLimit() {
+std::uint64_t ArchiveReader::dictionaryLimit() {
     if (const std::uint64_t set = dictionaryLimitOverride.load(); set != 0) {
         return set;
     }
@@ -249,29 +249,29 @@ std::uint64_t ArchiveReader::DictionaryLimit() {
     return kDefaultDictionaryLimit;
 }
 
-void ArchiveReader::SetDictionaryLimit(std::uint64_t bytes) {
+void ArchiveReader::setDictionaryLimit(std::uint64_t bytes) {
     dictionaryLimitOverride = bytes;
 }
 
-bool ArchiveReader::CheckSevenZipDictionary() {
-    if (!IsSevenZipFile(m_state->fd)) {
+bool ArchiveReader::checkSevenZipDictionary() {
+    if (!isSevenZipFile(m_state->fd)) {
         return true;
     }
-    const std::uint64_t limit = DictionaryLimit();
+    const std::uint64_t limit = dictionaryLimit();
     std::uint64_t largest = 0;
     std::string error;
-    if (!SevenZipLargestDictionary(m_state->fd, limit, largest, error)) {
-        return Fail(ArchiveStatus::Damaged, "damaged archive: " + error);
+    if (!sevenZipLargestDictionary(m_state->fd, limit, largest, error)) {
+        return fail(ArchiveStatus::Damaged, "damaged archive: " + error);
     }
     if (largest > limit) {
-        return Fail(ArchiveStatus::TooDemanding, "the 7z file asks for a dictionary of " +
-                                                     MiB(largest) + ", more than the limit of " +
-                                                     MiB(limit));
+        return fail(ArchiveStatus::TooDemanding, "the 7z file asks for a dictionary of " +
+                                                     miB(largest) + ", more than the limit of " +
+                                                     miB(limit));
     }
     return true;
 }
 
-bool ArchiveReader::Open(const std::string& path) {
+bool ArchiveReader::open(const std::string& path) {
     Utf8Locale locale;
     m_state = std::make_unique<State>();
     m_state->path = path;
@@ -283,29 +283,29 @@ bool ArchiveReader::Open(const std::string& path) {
     if (stat(path.c_str(), &info) != 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
-            return Fail(ArchiveStatus::Missing, "no such file");
+            return fail(ArchiveStatus::Missing, "no such file");
         }
-        return Fail(ArchiveStatus::Unreadable,
+        return fail(ArchiveStatus::Unreadable,
                     std::string("cannot be read: ") + std::strerror(error));
     }
     if (!S_ISREG(info.st_mode)) {
-        return Fail(ArchiveStatus::NotAnArchive, "not a regular file");
+        return fail(ArchiveStatus::NotAnArchive, "not a regular file");
     }
-    m_state->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    m_state->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_state->fd < 0) {
-        return Fail(ArchiveStatus::Unreadable,
+        return fail(ArchiveStatus::Unreadable,
                     std::string("cannot be read: ") + std::strerror(errno));
     }
 
     // Choosing the reader reads the start of the file: an archive kind first, then a
     // single compressed file. The raw reader would take any file, so a file counts as
     // a single compressed file only when a decompression filter recognised it.
-    if (!CheckSevenZipDictionary()) {
+    if (!checkSevenZipDictionary()) {
         return false;
     }
-    m_state->a = NewArchive(false);
+    m_state->a = newArchive(false);
     if (m_state->a == nullptr) {
-        return Fail(ArchiveStatus::Unreadable, "out of memory");
+        return fail(ArchiveStatus::Unreadable, "out of memory");
     }
     std::string archiveError = "not an archive";
     if (archive_read_open_fd(m_state->a, m_state->fd, kReadPiece) == ARCHIVE_OK) {
@@ -316,7 +316,7 @@ bool ArchiveReader::Open(const std::string& path) {
         // a block of 512 zero bytes for an empty tar (its end mark): a compressed
         // Spectrum screen whose top third is blank begins so. Compressed data that
         // holds no member at all is read as the single compressed file it is.
-        m_state->pendingResult = NextHeader(m_state->a, &m_state->pendingEntry);
+        m_state->pendingResult = nextHeader(m_state->a, &m_state->pendingEntry);
         m_state->hasPending = true;
         if (m_state->pendingResult != ARCHIVE_EOF) {
             return true;
@@ -324,32 +324,32 @@ bool ArchiveReader::Open(const std::string& path) {
         m_state->hasPending = false;
         archiveError = "no member";
     } else {
-        archiveError = ErrorOf(m_state->a, "not an archive");
+        archiveError = errorOf(m_state->a, "not an archive");
     }
     archive_read_free(m_state->a);
     m_state->a = nullptr;
     if (lseek(m_state->fd, 0, SEEK_SET) != 0) {
-        return Fail(ArchiveStatus::Unreadable,
+        return fail(ArchiveStatus::Unreadable,
                     std::string("cannot be read: ") + std::strerror(errno));
     }
-    m_state->a = NewArchive(true);
+    m_state->a = newArchive(true);
     if (m_state->a == nullptr) {
-        return Fail(ArchiveStatus::Unreadable, "out of memory");
+        return fail(ArchiveStatus::Unreadable, "out of memory");
     }
     if (archive_read_open_fd(m_state->a, m_state->fd, kReadPiece) != ARCHIVE_OK) {
         // A compression filter recognised the file but could not decompress its start.
-        return Fail(ArchiveStatus::Damaged,
-                    "damaged archive: " + ErrorOf(m_state->a, "the data cannot be unpacked"));
+        return fail(ArchiveStatus::Damaged,
+                    "damaged archive: " + errorOf(m_state->a, "the data cannot be unpacked"));
     }
     if (archive_filter_count(m_state->a) < 2) {
-        return Fail(ArchiveStatus::NotAnArchive,
+        return fail(ArchiveStatus::NotAnArchive,
                     "not an archive this program can read (" + archiveError + ")");
     }
     m_single = true;
     return true;
 }
 
-int ArchiveReader::Next(ArchiveMember& member) {
+int ArchiveReader::next(ArchiveMember& member) {
     member = ArchiveMember();
     if (m_state->a == nullptr || m_status != ArchiveStatus::Ok) {
         return -1;
@@ -363,26 +363,26 @@ int ArchiveReader::Next(ArchiveMember& member) {
         result = m_state->pendingResult;
         entry = m_state->pendingEntry;
     } else {
-        result = NextHeader(a, &entry);
+        result = nextHeader(a, &entry);
     }
     if (result == kGaveUp) {
-        Fail(ArchiveStatus::Damaged, "damaged archive: a member header cannot be read");
+        fail(ArchiveStatus::Damaged, "damaged archive: a member header cannot be read");
         return -1;
     }
     if (result == ARCHIVE_EOF) {
         return 0;
     }
     if (result < ARCHIVE_WARN || entry == nullptr) {
-        if (archive_read_has_encrypted_entries(a) > 0 || IsPasswordError(archive_error_string(a))) {
-            Fail(ArchiveStatus::Encrypted, "password-protected archive");
+        if (archive_read_has_encrypted_entries(a) > 0 || isPasswordError(archive_error_string(a))) {
+            fail(ArchiveStatus::Encrypted, "password-protected archive");
         } else {
-            Fail(ArchiveStatus::Damaged,
-                 "damaged archive: " + ErrorOf(a, "unreadable member header"));
+            fail(ArchiveStatus::Damaged,
+                 "damaged archive: " + errorOf(a, "unreadable member header"));
         }
         return -1;
     }
     if (++m_state->headers > kMaxHeaders) {
-        Fail(ArchiveStatus::Damaged,
+        fail(ArchiveStatus::Damaged,
              "damaged archive: more than " + std::to_string(kMaxHeaders) + " members");
         return -1;
     }
@@ -398,9 +398,9 @@ int ArchiveReader::Next(ArchiveMember& member) {
                 m_state->zipUsed.assign(m_state->zipEntries.size(), false);
                 for (std::size_t i = 0; i < m_state->zipEntries.size(); ++i) {
                     const ZipDirectoryEntry& zipEntry = m_state->zipEntries[i];
-                    m_state->zipByName[ZipKey(zipEntry.name)].push_back(i);
+                    m_state->zipByName[zipKey(zipEntry.name)].push_back(i);
                     if (!zipEntry.unicodeName.empty() && zipEntry.unicodeName != zipEntry.name) {
-                        m_state->zipByName[ZipKey(zipEntry.unicodeName)].push_back(i);
+                        m_state->zipByName[zipKey(zipEntry.unicodeName)].push_back(i);
                     }
                 }
             }
@@ -412,9 +412,9 @@ int ArchiveReader::Next(ArchiveMember& member) {
         rawName = archive_entry_pathname_utf8(entry);
     }
     const std::string_view raw = rawName != nullptr ? rawName : "";
-    member.name = CleanName(raw);
+    member.name = cleanName(raw);
     if (m_single && (member.name.empty() || member.name == "data")) {
-        member.name = SingleFileName(m_state->path);
+        member.name = singleFileName(m_state->path);
     }
     const mode_t type = archive_entry_filetype(entry);
     member.isFile = type == AE_IFREG && archive_entry_hardlink(entry) == nullptr;
@@ -426,12 +426,12 @@ int ArchiveReader::Next(ArchiveMember& member) {
         member.time = archive_entry_mtime(entry);
     }
     member.encrypted = archive_entry_is_encrypted(entry) != 0;
-    member.attributes = AttributesFromFlags(archive_entry_fflags_text(entry));
+    member.attributes = attributesFromFlags(archive_entry_fflags_text(entry));
     if (member.isFile && (archive_entry_perm(entry) & 0222) == 0) {
         member.attributes |= 0x01;
     }
     if (!m_state->zipEntries.empty()) {
-        if (const ZipDirectoryEntry* zipEntry = m_state->TakeZipEntry(raw)) {
+        if (const ZipDirectoryEntry* zipEntry = m_state->takeZipEntry(raw)) {
             member.attributes = zipEntry->externalAttributes & 0x27;
             member.hasStoredCrc = true;
             member.storedCrc = zipEntry->crc;
@@ -443,7 +443,7 @@ int ArchiveReader::Next(ArchiveMember& member) {
 }
 
 ArchiveReader::DataResult
-ArchiveReader::ReadData(const std::function<bool(const char*, std::size_t)>& sink) {
+ArchiveReader::readData(const std::function<bool(const char*, std::size_t)>& sink) {
     if (m_state->a == nullptr || m_status != ArchiveStatus::Ok) {
         return DataResult::Failed;
     }
@@ -458,11 +458,11 @@ ArchiveReader::ReadData(const std::function<bool(const char*, std::size_t)>& sin
             return DataResult::Done;
         }
         if (n < 0) {
-            if (IsPasswordError(archive_error_string(m_state->a))) {
+            if (isPasswordError(archive_error_string(m_state->a))) {
                 return DataResult::Encrypted;
             }
-            Fail(ArchiveStatus::Damaged,
-                 "damaged archive: " + ErrorOf(m_state->a, "unreadable data"));
+            fail(ArchiveStatus::Damaged,
+                 "damaged archive: " + errorOf(m_state->a, "unreadable data"));
             return DataResult::Failed;
         }
         if (!sink(buffer.data(), static_cast<std::size_t>(n))) {

@@ -38,34 +38,34 @@ public:
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
 
-    // False with Status() and ErrorText() telling why.
-    bool Open(const std::string& path);
-    // 1 with the next member, 0 at the end, -1 on an error (Status() tells which).
-    int Next(ArchiveMember& member);
+    // False with status() and ErrorText() telling why.
+    bool open(const std::string& path);
+    // 1 with the next member, 0 at the end, -1 on an error (status() tells which).
+    int next(ArchiveMember& member);
 
     enum class DataResult { Done, Stopped, Encrypted, Failed };
     // Hands the current member's bytes to sink in pieces; Stopped when sink returns
     // false, Failed on a reader error (ErrorText() tells it).
-    DataResult ReadData(const std::function<bool(const char*, std::size_t)>& sink);
+    DataResult readData(const std::function<bool(const char*, std::size_t)>& sink);
 
-    ArchiveStatus Status() const { return m_status; }
+    ArchiveStatus status() const { return m_status; }
     const std::string& ErrorText() const { return m_error; }
     // True for a single compressed file (one member: the file inside).
-    bool IsSingleCompressedFile() const { return m_single; }
+    bool isSingleCompressedFile() const { return m_single; }
 
     // The largest dictionary a 7z file may declare; a file asking for more is
-    // refused by Open() before its data is read. The setting "DictionaryLimitMiB"
-    // of the program's settings, 256 MiB by default; SetDictionaryLimit() (for
+    // refused by open() before its data is read. The setting "DictionaryLimitMiB"
+    // of the program's settings, 256 MiB by default; setDictionaryLimit() (for
     // tests and tools) overrides it, 0 returns to the setting.
-    static std::uint64_t DictionaryLimit();
-    static void SetDictionaryLimit(std::uint64_t bytes);
+    static std::uint64_t dictionaryLimit();
+    static void setDictionaryLimit(std::uint64_t bytes);
     static constexpr std::uint64_t kDefaultDictionaryLimit = 256ull * 1024 * 1024;
 
 private:
     struct State;
-    bool Fail(ArchiveStatus status, std::string text);
+    bool fail(ArchiveStatus status, std::string text);
 
-    bool CheckSevenZipDictionary();
+    bool checkSevenZipDictionary();
 
     std::unique_ptr<State> m_state;
     ArchiveStatus m_status = ArchiveStatus::Ok;

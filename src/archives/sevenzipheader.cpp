@@ -33,7 +33,7 @@ enum Property : unsigned char {
     kEncodedHeader = 0x17,
 };
 
-bool ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t count) {
+bool readAt(int fd, std::uint64_t offset, void* buffer, std::size_t count) {
     auto* out = static_cast<unsigned char*>(buffer);
     while (count > 0) {
         const ssize_t got = ::pread(fd, out, count, static_cast<off_t>(offset));
@@ -46,7 +46,7 @@ bool ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t count) {
     return true;
 }
 
-std::uint64_t Little(const unsigned char* bytes, int count) {
+std::uint64_t little(const unsigned char* bytes, int count) {
     std::uint64_t value = 0;
     for (int i = count - 1; i >= 0; --i)
         value = (value << 8) | bytes[i];
@@ -76,19 +76,19 @@ class HeaderReader final {
 public:
     HeaderReader(const unsigned char* data, std::size_t size) : m_data(data), m_size(size) {}
 
-    bool Byte(unsigned char& value) {
+    bool byte(unsigned char& value) {
         if (m_position >= m_size)
             return false;
         value = m_data[m_position++];
         return true;
     }
-    bool Skip(std::uint64_t count) {
+    bool skip(std::uint64_t count) {
         if (count > m_size - m_position)
             return false;
         m_position += static_cast<std::size_t>(count);
         return true;
     }
-    bool Bytes(std::uint64_t count, std::vector<unsigned char>& out) {
+    bool bytes(std::uint64_t count, std::vector<unsigned char>& out) {
         if (count > m_size - m_position)
             return false;
         out.assign(m_data + m_position, m_data + m_position + count);
@@ -97,9 +97,9 @@ public:
     }
     // The 7z variable-length number: the leading one bits of the first byte
     // tell how many bytes follow.
-    bool Number(std::uint64_t& value) {
+    bool number(std::uint64_t& value) {
         unsigned char first = 0;
-        if (!Byte(first))
+        if (!byte(first))
             return false;
         value = 0;
         unsigned char mask = 0x80;
@@ -109,7 +109,7 @@ public:
                 return true;
             }
             unsigned char next = 0;
-            if (!Byte(next))
+            if (!byte(next))
                 return false;
             value |= static_cast<std::uint64_t>(next) << (8 * i);
             mask >>= 1;
@@ -124,67 +124,67 @@ private:
     std::size_t m_position = 0;
 };
 
-bool ReadDigests(HeaderReader& in, std::uint64_t count) {
+bool readDigests(HeaderReader& in, std::uint64_t count) {
     unsigned char allDefined = 0;
-    if (!in.Byte(allDefined))
+    if (!in.byte(allDefined))
         return false;
     std::uint64_t defined = count;
     if (allDefined == 0) {
         std::vector<unsigned char> bits;
-        if (!in.Bytes((count + 7) / 8, bits))
+        if (!in.bytes((count + 7) / 8, bits))
             return false;
         defined = 0;
         for (std::uint64_t i = 0; i < count; ++i)
             defined += (bits[i / 8] >> (7 - i % 8)) & 1;
     }
-    return defined <= in.Left() / 4 && in.Skip(defined * 4);
+    return defined <= in.Left() / 4 && in.skip(defined * 4);
 }
 
-bool ReadPackInfo(HeaderReader& in, StreamsInfo& info) {
+bool readPackInfo(HeaderReader& in, StreamsInfo& info) {
     std::uint64_t count = 0;
-    if (!in.Number(info.packPosition) || !in.Number(count) || count > in.Left())
+    if (!in.number(info.packPosition) || !in.number(count) || count > in.Left())
         return false;
     for (;;) {
         unsigned char id = 0;
-        if (!in.Byte(id))
+        if (!in.byte(id))
             return false;
         if (id == kEnd)
             return true;
         if (id == kSize) {
             info.packSizes.resize(static_cast<std::size_t>(count));
             for (std::uint64_t& size : info.packSizes)
-                if (!in.Number(size))
+                if (!in.number(size))
                     return false;
         } else if (id == kCrc) {
-            if (!ReadDigests(in, count))
+            if (!readDigests(in, count))
                 return false;
         } else {
             std::uint64_t size = 0;
-            if (!in.Number(size) || !in.Skip(size))
+            if (!in.number(size) || !in.skip(size))
                 return false;
         }
     }
 }
 
-bool ReadFolder(HeaderReader& in, Folder& folder) {
+bool readFolder(HeaderReader& in, Folder& folder) {
     std::uint64_t coders = 0;
-    if (!in.Number(coders) || coders == 0 || coders > kMaxCoders)
+    if (!in.number(coders) || coders == 0 || coders > kMaxCoders)
         return false;
     std::uint64_t inTotal = 0;
     std::uint64_t outTotal = 0;
     for (std::uint64_t i = 0; i < coders; ++i) {
         Coder coder;
         unsigned char flags = 0;
-        if (!in.Byte(flags) || (flags & 0x80) != 0 || !in.Bytes(flags & 0x0F, coder.id))
+        if (!in.byte(flags) || (flags & 0x80) != 0 || !in.bytes(flags & 0x0F, coder.id))
             return false;
         if ((flags & 0x10) != 0) {
-            if (!in.Number(coder.inStreams) || !in.Number(coder.outStreams) ||
+            if (!in.number(coder.inStreams) || !in.number(coder.outStreams) ||
                 coder.inStreams > kMaxCoders || coder.outStreams > kMaxCoders)
                 return false;
         }
         if ((flags & 0x20) != 0) {
             std::uint64_t size = 0;
-            if (!in.Number(size) || !in.Bytes(size, coder.properties))
+            if (!in.number(size) || !in.bytes(size, coder.properties))
                 return false;
         }
         inTotal += coder.inStreams;
@@ -196,14 +196,14 @@ bool ReadFolder(HeaderReader& in, Folder& folder) {
     const std::uint64_t bindPairs = outTotal - 1;
     for (std::uint64_t i = 0; i < bindPairs * 2; ++i) {
         std::uint64_t index = 0;
-        if (!in.Number(index))
+        if (!in.number(index))
             return false;
     }
     const std::uint64_t packed = inTotal - bindPairs;
     if (packed > 1) {
         for (std::uint64_t i = 0; i < packed; ++i) {
             std::uint64_t index = 0;
-            if (!in.Number(index))
+            if (!in.number(index))
                 return false;
         }
     }
@@ -211,50 +211,50 @@ bool ReadFolder(HeaderReader& in, Folder& folder) {
     return true;
 }
 
-bool ReadUnpackInfo(HeaderReader& in, StreamsInfo& info) {
+bool readUnpackInfo(HeaderReader& in, StreamsInfo& info) {
     unsigned char id = 0;
     std::uint64_t count = 0;
     unsigned char external = 0;
-    if (!in.Byte(id) || id != kFolder || !in.Number(count) || count > kMaxFolders ||
-        count > in.Left() || !in.Byte(external) || external != 0)
+    if (!in.byte(id) || id != kFolder || !in.number(count) || count > kMaxFolders ||
+        count > in.Left() || !in.byte(external) || external != 0)
         return false;
     info.folders.resize(static_cast<std::size_t>(count));
     for (Folder& folder : info.folders)
-        if (!ReadFolder(in, folder))
+        if (!readFolder(in, folder))
             return false;
-    if (!in.Byte(id) || id != kCodersUnpackSize)
+    if (!in.byte(id) || id != kCodersUnpackSize)
         return false;
     for (Folder& folder : info.folders)
         for (std::uint64_t& size : folder.unpackSizes)
-            if (!in.Number(size))
+            if (!in.number(size))
                 return false;
     for (;;) {
-        if (!in.Byte(id))
+        if (!in.byte(id))
             return false;
         if (id == kEnd)
             return true;
         if (id == kCrc) {
-            if (!ReadDigests(in, count))
+            if (!readDigests(in, count))
                 return false;
         } else {
             std::uint64_t size = 0;
-            if (!in.Number(size) || !in.Skip(size))
+            if (!in.number(size) || !in.skip(size))
                 return false;
         }
     }
 }
 
 // Pack and coder information; what follows them (sub-streams) is not needed.
-bool ReadStreamsInfo(HeaderReader& in, StreamsInfo& info) {
+bool readStreamsInfo(HeaderReader& in, StreamsInfo& info) {
     unsigned char id = 0;
-    if (!in.Byte(id))
+    if (!in.byte(id))
         return false;
     if (id == kPackInfo) {
-        if (!ReadPackInfo(in, info) || !in.Byte(id))
+        if (!readPackInfo(in, info) || !in.byte(id))
             return false;
     }
     if (id == kUnpackInfo) {
-        if (!ReadUnpackInfo(in, info))
+        if (!readUnpackInfo(in, info))
             return false;
     }
     return true;
@@ -262,13 +262,13 @@ bool ReadStreamsInfo(HeaderReader& in, StreamsInfo& info) {
 
 // The dictionary or model size a coder allocates; 0 for coders that need
 // little memory or that this reader does not know.
-std::uint64_t DictionaryOf(const Coder& coder) {
+std::uint64_t dictionaryOf(const Coder& coder) {
     const std::vector<unsigned char>& id = coder.id;
     const std::vector<unsigned char>& p = coder.properties;
     const bool lzma = id == std::vector<unsigned char>{0x03, 0x01, 0x01};
     const bool ppmd = id == std::vector<unsigned char>{0x03, 0x04, 0x01};
     if ((lzma || ppmd) && p.size() >= 5)
-        return Little(p.data() + 1, 4);
+        return little(p.data() + 1, 4);
     if (id == std::vector<unsigned char>{0x21} && !p.empty()) {
         const unsigned bits = p[0] & 0x3F;
         if (bits > 40)
@@ -280,17 +280,17 @@ std::uint64_t DictionaryOf(const Coder& coder) {
     return 0;
 }
 
-std::uint64_t LargestOf(const StreamsInfo& info) {
+std::uint64_t largestOf(const StreamsInfo& info) {
     std::uint64_t largest = 0;
     for (const Folder& folder : info.folders)
         for (const Coder& coder : folder.coders)
-            largest = std::max(largest, DictionaryOf(coder));
+            largest = std::max(largest, dictionaryOf(coder));
     return largest;
 }
 
 // True when a folder holds the AES coder: its data cannot be read without the
 // password, here or by the archive library.
-bool IsEncrypted(const StreamsInfo& info) {
+bool isEncrypted(const StreamsInfo& info) {
     const std::vector<unsigned char> aes = {0x06, 0xF1, 0x07, 0x01};
     for (const Folder& folder : info.folders)
         for (const Coder& coder : folder.coders)
@@ -301,7 +301,7 @@ bool IsEncrypted(const StreamsInfo& info) {
 
 // Unpacks an encoded header: one folder of a single LZMA or LZMA2 coder, as
 // 7-Zip writes it. False when it is anything else or does not unpack.
-bool UnpackHeader(int fd, std::uint64_t fileSize, const StreamsInfo& info,
+bool unpackHeader(int fd, std::uint64_t fileSize, const StreamsInfo& info,
                   std::vector<unsigned char>& header, std::string& error) {
     if (info.folders.size() != 1 || info.packSizes.empty() || info.folders[0].coders.size() != 1 ||
         info.folders[0].unpackSizes.size() != 1) {
@@ -328,7 +328,7 @@ bool UnpackHeader(int fd, std::uint64_t fileSize, const StreamsInfo& info,
         return false;
     }
     std::vector<unsigned char> packed(static_cast<std::size_t>(packSize));
-    if (!ReadAt(fd, start, packed.data(), packed.size())) {
+    if (!readAt(fd, start, packed.data(), packed.size())) {
         error = "the header cannot be read";
         return false;
     }
@@ -363,24 +363,24 @@ bool UnpackHeader(int fd, std::uint64_t fileSize, const StreamsInfo& info,
 
 } // namespace
 
-bool IsSevenZipFile(int fd) {
+bool isSevenZipFile(int fd) {
     std::array<unsigned char, 6> start{};
-    return ReadAt(fd, 0, start.data(), start.size()) && start == kSignature;
+    return readAt(fd, 0, start.data(), start.size()) && start == kSignature;
 }
 
-bool SevenZipLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& largest,
+bool sevenZipLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& largest,
                                std::string& error) {
     largest = 0;
     struct stat info {};
     unsigned char start[32];
-    if (::fstat(fd, &info) != 0 || !ReadAt(fd, 0, start, sizeof start) ||
+    if (::fstat(fd, &info) != 0 || !readAt(fd, 0, start, sizeof start) ||
         std::memcmp(start, kSignature.data(), kSignature.size()) != 0) {
         error = "not a 7z file";
         return false;
     }
     const auto fileSize = static_cast<std::uint64_t>(info.st_size);
-    const std::uint64_t offset = Little(start + 12, 8);
-    std::uint64_t size = Little(start + 20, 8);
+    const std::uint64_t offset = little(start + 12, 8);
+    std::uint64_t size = little(start + 20, 8);
     if (size == 0)
         return true; // an empty archive
     if (offset > fileSize || 32 + offset >= fileSize) {
@@ -390,7 +390,7 @@ bool SevenZipLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& large
     // A size running past the end is read up to the end, as the archive library does.
     size = std::min({size, fileSize - 32 - offset, kMaxHeaderBytes});
     std::vector<unsigned char> header(static_cast<std::size_t>(size));
-    if (!ReadAt(fd, 32 + offset, header.data(), header.size())) {
+    if (!readAt(fd, 32 + offset, header.data(), header.size())) {
         error = "the header cannot be read";
         return false;
     }
@@ -398,22 +398,22 @@ bool SevenZipLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& large
     for (int level = 0; level < 4; ++level) {
         HeaderReader in(header.data(), header.size());
         unsigned char id = 0;
-        if (!in.Byte(id)) {
+        if (!in.byte(id)) {
             error = "the header is empty";
             return false;
         }
         if (id == kEncodedHeader) {
             StreamsInfo packed;
-            if (!ReadStreamsInfo(in, packed)) {
+            if (!readStreamsInfo(in, packed)) {
                 error = "the header is damaged";
                 return false;
             }
-            largest = std::max(largest, LargestOf(packed));
+            largest = std::max(largest, largestOf(packed));
             // An encrypted header hides its coders from everyone without the password.
-            if (largest > limit || IsEncrypted(packed))
+            if (largest > limit || isEncrypted(packed))
                 return true;
             std::vector<unsigned char> unpacked;
-            if (!UnpackHeader(fd, fileSize, packed, unpacked, error))
+            if (!unpackHeader(fd, fileSize, packed, unpacked, error))
                 return false;
             header = std::move(unpacked);
             continue;
@@ -422,24 +422,24 @@ bool SevenZipLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& large
             error = "the header is damaged";
             return false;
         }
-        if (!in.Byte(id))
+        if (!in.byte(id))
             return true;
         if (id == kArchiveProperties) {
             for (;;) {
                 unsigned char type = 0;
                 std::uint64_t length = 0;
-                if (!in.Byte(type)) {
+                if (!in.byte(type)) {
                     error = "the header is damaged";
                     return false;
                 }
                 if (type == kEnd)
                     break;
-                if (!in.Number(length) || !in.Skip(length)) {
+                if (!in.number(length) || !in.skip(length)) {
                     error = "the header is damaged";
                     return false;
                 }
             }
-            if (!in.Byte(id))
+            if (!in.byte(id))
                 return true;
         }
         // 7-Zip never writes additional streams, and they are not read anywhere.
@@ -449,12 +449,12 @@ bool SevenZipLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& large
         }
         if (id == kMainStreamsInfo) {
             StreamsInfo streams;
-            if (!ReadStreamsInfo(in, streams)) {
+            if (!readStreamsInfo(in, streams)) {
                 error = "the header is damaged";
                 return false;
             }
             // The sub-streams and files that follow the coders are not needed.
-            largest = std::max(largest, LargestOf(streams));
+            largest = std::max(largest, largestOf(streams));
         }
         return true;
     }

@@ -7,7 +7,7 @@
 #include <string>
 
 // True when the file open at fd begins with the 7z signature.
-bool IsSevenZipFile(int fd);
+bool isSevenZipFile(int fd);
 
 // The largest dictionary (LZMA, LZMA2) or model size (PPMd) that any coder of
 // the 7z file open at fd declares, the header's own coders included (an encoded
@@ -16,5 +16,5 @@ bool IsSevenZipFile(int fd);
 // text when the header cannot be read: a header this reader cannot follow is
 // not handed to the archive library either. The file offset is left alone
 // (positioned reads).
-bool SevenZipLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& largest,
+bool sevenZipLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& largest,
                                std::string& error);

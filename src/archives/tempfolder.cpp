@@ -16,20 +16,20 @@ constexpr char kUnzip[] = "unzip";
 // Folders nested deeper than this are left alone (each level holds a descriptor).
 constexpr int kMaxDepth = 64;
 
-std::string WithSlash(std::string path) {
+std::string withSlash(std::string path) {
     if (path.empty() || path.back() != '/') {
         path += '/';
     }
     return path;
 }
 
-int OpenFolderNoFollow(int at, const char* name) {
+int openFolderNoFollow(int at, const char* name) {
     return openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // Removes the entries of the open folder at fd; never follows a link: every entry
 // is looked at with lstat semantics and sub-folders are opened with O_NOFOLLOW.
-bool RemoveContents(int fd, int depth) {
+bool removeContents(int fd, int depth) {
     const int listing = dup(fd);
     if (listing < 0) {
         return false;
@@ -55,7 +55,7 @@ bool RemoveContents(int fd, int depth) {
             continue;
         }
         if (S_ISDIR(info.st_mode)) {
-            const int sub = depth < kMaxDepth ? OpenFolderNoFollow(fd, name.c_str()) : -1;
+            const int sub = depth < kMaxDepth ? openFolderNoFollow(fd, name.c_str()) : -1;
             if (sub < 0) {
                 ok = false;
                 continue;
@@ -64,7 +64,7 @@ bool RemoveContents(int fd, int depth) {
             if ((info.st_mode & S_IRWXU) != S_IRWXU) {
                 fchmod(sub, S_IRWXU);
             }
-            ok = RemoveContents(sub, depth + 1) && ok;
+            ok = removeContents(sub, depth + 1) && ok;
             close(sub);
             if (unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0) {
                 ok = false;
@@ -90,17 +90,17 @@ TempFolder::TempFolder(std::string base) : m_base(std::move(base)) {
 
 TempFolder::~TempFolder() = default;
 
-TempFolder& TempFolder::Program() {
+TempFolder& TempFolder::program() {
     static TempFolder folder;
     return folder;
 }
 
-bool TempFolder::UsePrivateFolder(const std::string& path) {
+bool TempFolder::usePrivateFolder(const std::string& path) {
     if (mkdir(path.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
         m_error = path + ": " + std::strerror(errno);
         return false;
     }
-    const int fd = OpenFolderNoFollow(AT_FDCWD, path.c_str());
+    const int fd = openFolderNoFollow(AT_FDCWD, path.c_str());
     if (fd < 0) {
         m_error = path + ": not a folder of this user";
         return false;
@@ -115,34 +115,34 @@ bool TempFolder::UsePrivateFolder(const std::string& path) {
         m_error = path + ": not a folder of this user";
         return false;
     }
-    m_directory = WithSlash(path);
+    m_directory = withSlash(path);
     return true;
 }
 
-bool TempFolder::MakeFallbackFolder() {
+bool TempFolder::makeFallbackFolder() {
     std::string pattern = m_base + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         m_error = pattern + ": " + std::strerror(errno);
         return false;
     }
-    m_directory = WithSlash(pattern);
+    m_directory = withSlash(pattern);
     m_fallback = true;
     return true;
 }
 
 bool TempFolder::Create() {
     m_error.clear();
-    if (m_directory.empty() && !UsePrivateFolder(m_base) && !MakeFallbackFolder()) {
+    if (m_directory.empty() && !usePrivateFolder(m_base) && !makeFallbackFolder()) {
         return false;
     }
-    const int fd = OpenFolderNoFollow(AT_FDCWD, m_directory.c_str());
+    const int fd = openFolderNoFollow(AT_FDCWD, m_directory.c_str());
     if (fd < 0) {
         m_error = m_directory + ": " + std::strerror(errno);
         return false;
     }
     bool ok = mkdirat(fd, kUnzip, S_IRWXU) == 0 || errno == EEXIST;
     if (ok) {
-        const int unzip = OpenFolderNoFollow(fd, kUnzip);
+        const int unzip = openFolderNoFollow(fd, kUnzip);
         ok = unzip >= 0;
         if (ok) {
             close(unzip);
@@ -155,10 +155,10 @@ bool TempFolder::Create() {
     return ok;
 }
 
-std::string TempFolder::UnzipDirectory() {
+std::string TempFolder::unzipDirectory() {
     if (!m_directory.empty()) {
         const std::string unzip = m_directory + kUnzip;
-        const int fd = OpenFolderNoFollow(AT_FDCWD, unzip.c_str());
+        const int fd = openFolderNoFollow(AT_FDCWD, unzip.c_str());
         if (fd >= 0) {
             close(fd);
             return unzip + '/';
@@ -171,26 +171,26 @@ std::string TempFolder::UnzipDirectory() {
     return {};
 }
 
-bool TempFolder::Empty() {
+bool TempFolder::emptyFolder() {
     if (m_directory.empty()) {
         return true;
     }
-    const int fd = OpenFolderNoFollow(AT_FDCWD, m_directory.c_str());
+    const int fd = openFolderNoFollow(AT_FDCWD, m_directory.c_str());
     if (fd < 0) {
         return errno == ENOENT;
     }
     bool ok = true;
     if (m_fallback) {
-        ok = RemoveContents(fd, 0);
+        ok = removeContents(fd, 0);
         close(fd);
         ok = rmdir(m_directory.c_str()) == 0 && ok;
         m_directory.clear();
         m_fallback = false;
         return ok;
     }
-    const int unzip = OpenFolderNoFollow(fd, kUnzip);
+    const int unzip = openFolderNoFollow(fd, kUnzip);
     if (unzip >= 0) {
-        ok = RemoveContents(unzip, 0);
+        ok = removeContents(unzip, 0);
         close(unzip);
     } else if (errno != ENOENT) {
         // "unzip" replaced by a file or a link: removed, never followed.

@@ -25,25 +25,25 @@ public:
     bool Create();
     // The "unzip" folder with a trailing "/", made again when it has gone; empty
     // with ErrorText() kTempFolderMissing when it cannot be had.
-    std::string UnzipDirectory();
+    std::string unzipDirectory();
     // Deletes everything inside "unzip": files and links directly (a link is removed,
     // never followed), sub-folders with their contents. "unzip" itself stays. False
     // when something could not be deleted.
-    bool Empty();
+    bool emptyFolder();
 
     // The private folder in use (with a trailing "/"); empty before Create().
-    const std::string& Directory() const { return m_directory; }
+    const std::string& directory() const { return m_directory; }
     const std::string& ErrorText() const { return m_error; }
 
-    // The program's instance. The window calls Create() at start and Empty() at the end.
-    static TempFolder& Program();
+    // The program's instance. The window calls Create() at start and emptyFolder() at the end.
+    static TempFolder& program();
 
 private:
-    bool UsePrivateFolder(const std::string& path);
-    bool MakeFallbackFolder();
+    bool usePrivateFolder(const std::string& path);
+    bool makeFallbackFolder();
 
     std::string m_base;
     std::string m_directory;
-    bool m_fallback = false; // a made-up folder, removed whole by Empty()
+    bool m_fallback = false; // a made-up folder, removed whole by emptyFolder()
     std::string m_error;
 };

@@ -20,20 +20,20 @@ constexpr std::size_t kEntrySize = 46;
 constexpr std::size_t kMaxComment = 0xFFFF;
 constexpr std::uint64_t kMaxDirectory = 64u << 20;
 
-std::uint16_t Get16(const unsigned char* p) {
+std::uint16_t get16(const unsigned char* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
-std::uint32_t Get32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(Get16(p)) | static_cast<std::uint32_t>(Get16(p + 2)) << 16;
+std::uint32_t get32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(get16(p)) | static_cast<std::uint32_t>(get16(p + 2)) << 16;
 }
 
-std::uint64_t Get64(const unsigned char* p) {
-    return static_cast<std::uint64_t>(Get32(p)) | static_cast<std::uint64_t>(Get32(p + 4)) << 32;
+std::uint64_t get64(const unsigned char* p) {
+    return static_cast<std::uint64_t>(get32(p)) | static_cast<std::uint64_t>(get32(p + 4)) << 32;
 }
 
 // All count bytes at offset, or false.
-bool ReadAt(int fd, std::uint64_t offset, std::size_t count, std::vector<unsigned char>& buffer) {
+bool readAt(int fd, std::uint64_t offset, std::size_t count, std::vector<unsigned char>& buffer) {
     buffer.resize(count);
     std::size_t done = 0;
     while (done < count) {
@@ -52,17 +52,17 @@ bool ReadAt(int fd, std::uint64_t offset, std::size_t count, std::vector<unsigne
 
 // The Info-ZIP Unicode path of one entry's extra fields; empty when absent or when
 // it was made for another name (its CRC-32 of the stored name differs).
-std::string UnicodePath(const unsigned char* extra, std::size_t length, const std::string& name) {
+std::string unicodePath(const unsigned char* extra, std::size_t length, const std::string& name) {
     std::size_t pos = 0;
     while (pos + 4 <= length) {
-        const std::uint16_t id = Get16(extra + pos);
-        const std::size_t size = Get16(extra + pos + 2);
+        const std::uint16_t id = get16(extra + pos);
+        const std::size_t size = get16(extra + pos + 2);
         pos += 4;
         if (size > length - pos) {
             break;
         }
         if (id == 0x7075 && size >= 5 && extra[pos] == 1 &&
-            Get32(extra + pos + 1) == Crc32(name.data(), static_cast<std::int64_t>(name.size()))) {
+            get32(extra + pos + 1) == Crc32(name.data(), static_cast<std::int64_t>(name.size()))) {
             return std::string(reinterpret_cast<const char*>(extra + pos + 5), size - 5);
         }
         pos += size;
@@ -89,7 +89,7 @@ bool readZipCentralDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, st
     const std::uint64_t tailSize = std::min<std::uint64_t>(fileSize, kEndSize + kMaxComment);
     const std::uint64_t tailStart = fileSize - tailSize;
     std::vector<unsigned char> tail;
-    if (!ReadAt(fd, tailStart, static_cast<std::size_t>(tailSize), tail)) {
+    if (!readAt(fd, tailStart, static_cast<std::size_t>(tailSize), tail)) {
         error = "cannot read the end of the file";
         return false;
     }
@@ -97,7 +97,7 @@ bool readZipCentralDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, st
     bool found = false;
     while (end-- > 0) {
         const unsigned char* p = tail.data() + end;
-        if (Get32(p) == kEndSignature && end + kEndSize + Get16(p + 20) <= tail.size()) {
+        if (get32(p) == kEndSignature && end + kEndSize + get16(p + 20) <= tail.size()) {
             found = true;
             break;
         }
@@ -108,34 +108,34 @@ bool readZipCentralDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, st
     }
     const unsigned char* record = tail.data() + end;
     const std::uint64_t endOffset = tailStart + end;
-    if (Get16(record + 4) != 0 || Get16(record + 6) != 0) {
+    if (get16(record + 4) != 0 || get16(record + 6) != 0) {
         error = "a zip file split over several disks";
         return false;
     }
-    std::uint64_t count = Get16(record + 10);
-    std::uint64_t directorySize = Get32(record + 12);
-    std::uint64_t directoryOffset = Get32(record + 16);
+    std::uint64_t count = get16(record + 10);
+    std::uint64_t directorySize = get32(record + 12);
+    std::uint64_t directoryOffset = get32(record + 16);
     std::uint64_t directoryEnd = endOffset; // where the directory is expected to stop
 
     if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
         std::vector<unsigned char> buffer;
         if (endOffset < kZip64LocatorSize ||
-            !ReadAt(fd, endOffset - kZip64LocatorSize, kZip64LocatorSize, buffer) ||
-            Get32(buffer.data()) != kZip64LocatorSignature) {
+            !readAt(fd, endOffset - kZip64LocatorSize, kZip64LocatorSize, buffer) ||
+            get32(buffer.data()) != kZip64LocatorSignature) {
             error = "no zip64 end of central directory locator";
             return false;
         }
-        const std::uint64_t zip64Offset = Get64(buffer.data() + 8);
+        const std::uint64_t zip64Offset = get64(buffer.data() + 8);
         if (zip64Offset > endOffset - kZip64LocatorSize ||
             endOffset - kZip64LocatorSize - zip64Offset < kZip64EndSize ||
-            !ReadAt(fd, zip64Offset, kZip64EndSize, buffer) ||
-            Get32(buffer.data()) != kZip64EndSignature) {
+            !readAt(fd, zip64Offset, kZip64EndSize, buffer) ||
+            get32(buffer.data()) != kZip64EndSignature) {
             error = "no zip64 end of central directory record";
             return false;
         }
-        count = Get64(buffer.data() + 32);
-        directorySize = Get64(buffer.data() + 40);
-        directoryOffset = Get64(buffer.data() + 48);
+        count = get64(buffer.data() + 32);
+        directorySize = get64(buffer.data() + 40);
+        directoryOffset = get64(buffer.data() + 48);
         directoryEnd = zip64Offset;
     }
 
@@ -151,13 +151,13 @@ bool readZipCentralDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, st
     // amount; the directory then ends where the end record begins.
     const std::uint64_t expectedOffset = directoryEnd - directorySize;
     std::vector<unsigned char> signature;
-    if (directoryOffset > expectedOffset || !ReadAt(fd, directoryOffset, 4, signature) ||
-        Get32(signature.data()) != kEntrySignature) {
+    if (directoryOffset > expectedOffset || !readAt(fd, directoryOffset, 4, signature) ||
+        get32(signature.data()) != kEntrySignature) {
         directoryOffset = expectedOffset;
     }
 
     std::vector<unsigned char> directory;
-    if (!ReadAt(fd, directoryOffset, static_cast<std::size_t>(directorySize), directory)) {
+    if (!readAt(fd, directoryOffset, static_cast<std::size_t>(directorySize), directory)) {
         error = "cannot read the central directory";
         return false;
     }
@@ -165,15 +165,15 @@ bool readZipCentralDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, st
     std::size_t pos = 0;
     for (std::uint64_t k = 0; k < count; ++k) {
         if (directory.size() - pos < kEntrySize ||
-            Get32(directory.data() + pos) != kEntrySignature) {
+            get32(directory.data() + pos) != kEntrySignature) {
             error = "a damaged central directory entry";
             entries.clear();
             return false;
         }
         const unsigned char* p = directory.data() + pos;
-        const std::size_t nameLength = Get16(p + 28);
-        const std::size_t extraLength = Get16(p + 30);
-        const std::size_t commentLength = Get16(p + 32);
+        const std::size_t nameLength = get16(p + 28);
+        const std::size_t extraLength = get16(p + 30);
+        const std::size_t commentLength = get16(p + 32);
         const std::size_t total = kEntrySize + nameLength + extraLength + commentLength;
         if (total > directory.size() - pos) {
             error = "a central directory entry runs past the directory";
@@ -181,13 +181,13 @@ bool readZipCentralDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, st
             return false;
         }
         ZipDirectoryEntry entry;
-        entry.hostSystem = static_cast<std::uint8_t>(Get16(p + 4) >> 8);
-        entry.flags = Get16(p + 8);
-        entry.crc = Get32(p + 16);
-        entry.uncompressedSize = Get32(p + 24);
-        entry.externalAttributes = Get32(p + 38);
+        entry.hostSystem = static_cast<std::uint8_t>(get16(p + 4) >> 8);
+        entry.flags = get16(p + 8);
+        entry.crc = get32(p + 16);
+        entry.uncompressedSize = get32(p + 24);
+        entry.externalAttributes = get32(p + 38);
         entry.name.assign(reinterpret_cast<const char*>(p + kEntrySize), nameLength);
-        entry.unicodeName = UnicodePath(p + kEntrySize + nameLength, extraLength, entry.name);
+        entry.unicodeName = unicodePath(p + kEntrySize + nameLength, extraLength, entry.name);
         entries.push_back(std::move(entry));
         pos += total;
     }

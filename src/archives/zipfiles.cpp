@@ -31,14 +31,14 @@ constexpr std::int64_t kListingCrcBudget = std::int64_t{1} << 30;
 constexpr std::size_t kMaxListedMembers = 200000;
 
 // Kinds the reader handles that the formats table does not name.
-bool IsOtherArchiveKind(std::string_view fileName) {
+bool isOtherArchiveKind(std::string_view fileName) {
     const std::size_t dot = fileName.rfind('.');
     return dot != std::string_view::npos && sameTextAscii(fileName.substr(dot + 1), "7z");
 }
 
 } // namespace
 
-bool IsReadableArchive(std::string_view fileName) {
+bool isReadableArchive(std::string_view fileName) {
     const std::size_t dot = fileName.rfind('.');
     if (dot == std::string_view::npos) {
         return false;
@@ -57,14 +57,14 @@ bool IsReadableArchive(std::string_view fileName) {
 
 namespace {
 
-std::string_view LastPart(std::string_view name) {
+std::string_view lastPart(std::string_view name) {
     const std::size_t separator = name.find_last_of("/\\");
     return separator == std::string_view::npos ? name : name.substr(separator + 1);
 }
 
 // A name as the listing shows it: a control character (a TAB would split the line)
 // becomes "?".
-std::string ListedName(std::string_view name) {
+std::string listedName(std::string_view name) {
     std::string listed(name);
     for (char& c : listed) {
         if (static_cast<unsigned char>(c) < 32) {
@@ -75,8 +75,8 @@ std::string ListedName(std::string_view name) {
 }
 
 // The listed name with "/" and "\" alike and "./" in front ignored.
-std::string MatchForm(std::string_view name) {
-    std::string form = ListedName(name);
+std::string matchForm(std::string_view name) {
+    std::string form = listedName(name);
     std::replace(form.begin(), form.end(), '\\', '/');
     while (form.size() > 2 && form[0] == '.' && form[1] == '/') {
         form.erase(0, 2);
@@ -84,7 +84,7 @@ std::string MatchForm(std::string_view name) {
     return form;
 }
 
-bool WildcardMatch(std::string_view pattern, std::string_view text) {
+bool wildcardMatch(std::string_view pattern, std::string_view text) {
     std::size_t p = 0;
     std::size_t t = 0;
     std::size_t starPattern = std::string_view::npos;
@@ -110,7 +110,7 @@ bool WildcardMatch(std::string_view pattern, std::string_view text) {
     return p == pattern.size();
 }
 
-bool UsableFileName(std::string_view name) {
+bool usableFileName(std::string_view name) {
     return !name.empty() && name != "." && name != "..";
 }
 
@@ -118,8 +118,8 @@ bool UsableFileName(std::string_view name) {
 // formats table's description without its masks.
 class TypeNames final {
 public:
-    std::string Of(std::string_view memberName) {
-        const std::string_view name = LastPart(memberName);
+    std::string of(std::string_view memberName) {
+        const std::string_view name = lastPart(memberName);
         const std::size_t dot = name.rfind('.');
         const std::string key =
             dot == std::string_view::npos ? std::string(name) : upperCaseAscii(name.substr(dot));
@@ -148,7 +148,7 @@ private:
     std::map<std::string, std::string> m_cache;
 };
 
-std::string FormatTime(const ArchiveMember& member) {
+std::string formatTime(const ArchiveMember& member) {
     if (!member.hasTime) {
         return {};
     }
@@ -159,7 +159,7 @@ std::string FormatTime(const ArchiveMember& member) {
     return utf8Bytes(QLocale::system().toString(time, QLocale::ShortFormat));
 }
 
-std::string AttributeLetters(std::uint32_t attributes, bool mark) {
+std::string attributeLetters(std::uint32_t attributes, bool mark) {
     std::string letters;
     letters += (attributes & 0x01) != 0 ? 'R' : '.';
     letters += (attributes & 0x02) != 0 ? 'H' : '.';
@@ -171,7 +171,7 @@ std::string AttributeLetters(std::uint32_t attributes, bool mark) {
     return letters;
 }
 
-CompressedProblem ProblemOf(ArchiveStatus status) {
+CompressedProblem problemOf(ArchiveStatus status) {
     switch (status) {
     case ArchiveStatus::Ok:
         return CompressedProblem::None;
@@ -196,10 +196,10 @@ CompressedProblem ProblemOf(ArchiveStatus status) {
 // failed extraction leaves no half-written file behind.
 class ReplacingFile final {
 public:
-    ~ReplacingFile() { Abort(); }
+    ~ReplacingFile() { abort(); }
 
-    bool Open(const std::string& folder, std::string& error) {
-        m_folder = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool open(const std::string& folder, std::string& error) {
+        m_folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_folder < 0) {
             error = std::strerror(errno);
             return false;
@@ -220,9 +220,9 @@ public:
         return true;
     }
 
-    bool Write(const char* data, std::size_t length) {
+    bool write(const char* data, std::size_t length) {
         while (length > 0) {
-            const ssize_t n = write(m_fd, data, length);
+            const ssize_t n = ::write(m_fd, data, length);
             if (n < 0 && errno == EINTR) {
                 continue;
             }
@@ -236,7 +236,7 @@ public:
         return true;
     }
 
-    bool Commit(const std::string& finalName, std::string& error) {
+    bool commit(const std::string& finalName, std::string& error) {
         const int fd = m_fd;
         m_fd = -1;
         if (close(fd) != 0) {
@@ -251,10 +251,10 @@ public:
         return true;
     }
 
-    std::string WriteError() const { return std::strerror(m_writeError != 0 ? m_writeError : EIO); }
+    std::string writeError() const { return std::strerror(m_writeError != 0 ? m_writeError : EIO); }
 
 private:
-    void Abort() {
+    void abort() {
         if (m_fd >= 0) {
             close(m_fd);
             m_fd = -1;
@@ -277,11 +277,11 @@ private:
 } // namespace
 
 bool memberMatchesMasks(std::string_view name, std::string_view masks) {
-    const std::string whole = MatchForm(name);
-    const std::string_view last = LastPart(whole);
+    const std::string whole = matchForm(name);
+    const std::string_view last = lastPart(whole);
     bool anyMask = false;
     for (const std::string& field : splitFields(masks, ';')) {
-        const std::string mask = MatchForm(trimBlanks(field));
+        const std::string mask = matchForm(trimBlanks(field));
         if (mask.empty()) {
             continue;
         }
@@ -290,7 +290,7 @@ bool memberMatchesMasks(std::string_view name, std::string_view masks) {
         if (mask == "*.*" || mask == "*") {
             return true;
         }
-        if (WildcardMatch(mask, mask.find('/') != std::string::npos ? whole : last)) {
+        if (wildcardMatch(mask, mask.find('/') != std::string::npos ? whole : last)) {
             return true;
         }
     }
@@ -323,28 +323,28 @@ int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, b
             Failure(CompressedProblem::Unreadable,
                     std::string("cannot be read: ") + std::strerror(error), 0);
         }
-    } else if (!IsCompressedArchive(archive) && !IsOtherArchiveKind(archive)) {
+    } else if (!IsCompressedArchive(archive) && !isOtherArchiveKind(archive)) {
         Failure(CompressedProblem::NotAnArchive,
                 "not an archive this program can read (its extension is no archive kind)", 0);
     } else {
         ArchiveReader reader;
-        if (!reader.Open(archive)) {
-            Failure(ProblemOf(reader.Status()), reader.ErrorText(), 0);
-            m_password = reader.Status() == ArchiveStatus::Encrypted;
+        if (!reader.open(archive)) {
+            Failure(problemOf(reader.status()), reader.ErrorText(), 0);
+            m_password = reader.status() == ArchiveStatus::Encrypted;
         } else {
             TypeNames typeNames;
             std::int64_t crcBudget = kListingCrcBudget;
             ArchiveMember member;
             bool read = true;
             for (;;) {
-                const int next = reader.Next(member);
+                const int next = reader.next(member);
                 if (next == 0) {
                     break;
                 }
                 if (next < 0) {
                     read = false;
-                    m_password = m_password || reader.Status() == ArchiveStatus::Encrypted;
-                    Failure(ProblemOf(reader.Status()), reader.ErrorText(), 0);
+                    m_password = m_password || reader.status() == ArchiveStatus::Encrypted;
+                    Failure(problemOf(reader.status()), reader.ErrorText(), 0);
                     break;
                 }
                 if (!member.isFile || !memberMatchesMasks(member.name, masks)) {
@@ -363,38 +363,38 @@ int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, b
                 std::string crcText;
                 std::int64_t size = member.size;
                 if (member.hasStoredCrc) {
-                    crcText = Crc32Hex(member.storedCrc);
+                    crcText = crc32Hex(member.storedCrc);
                 } else if (!member.encrypted && crcBudget > 0) {
                     Crc32Accumulator crc;
                     std::int64_t count = 0;
-                    const auto result = reader.ReadData([&](const char* data, std::size_t n) {
-                        crc.Update(data, n);
+                    const auto result = reader.readData([&](const char* data, std::size_t n) {
+                        crc.update(data, n);
                         count += static_cast<std::int64_t>(n);
                         return count <= crcBudget;
                     });
                     if (result == ArchiveReader::DataResult::Failed) {
                         read = false;
-                        Failure(ProblemOf(reader.Status()), reader.ErrorText(), 0);
+                        Failure(problemOf(reader.status()), reader.ErrorText(), 0);
                         break;
                     }
                     crcBudget -= count;
                     if (result == ArchiveReader::DataResult::Encrypted) {
                         m_password = true;
                     } else if (result == ArchiveReader::DataResult::Done) {
-                        crcText = Crc32Hex(crc.Value());
+                        crcText = crc32Hex(crc.value());
                         if (size < 0) {
                             size = count;
                         }
                     }
                 }
 
-                std::string type = typeNames.Of(member.name);
+                std::string type = typeNames.of(member.name);
                 if (numbering) {
                     type += " " + std::to_string(m_members.size() + 1) + "/";
                 }
                 m_members.push_back(JoinStringsChar(
-                    {ListedName(member.name), size >= 0 ? std::to_string(size) : std::string(),
-                     type, FormatTime(member), AttributeLetters(member.attributes, mark), crcText},
+                    {listedName(member.name), size >= 0 ? std::to_string(size) : std::string(),
+                     type, formatTime(member), attributeLetters(member.attributes, mark), crcText},
                     '\t'));
             }
             if (!read) {
@@ -435,25 +435,25 @@ int Tcompressedfile::Extract(const std::string& archive, const std::string& memb
     storedName.clear();
 
     ArchiveReader reader;
-    if (!reader.Open(archive)) {
-        return Failure(ProblemOf(reader.Status()), reader.ErrorText(),
-                       reader.Status() == ArchiveStatus::Encrypted ? kExtractPassword
+    if (!reader.open(archive)) {
+        return Failure(problemOf(reader.status()), reader.ErrorText(),
+                       reader.status() == ArchiveStatus::Encrypted ? kExtractPassword
                                                                    : kExtractFailed);
     }
-    const std::string wanted = MatchForm(member);
+    const std::string wanted = matchForm(member);
     ArchiveMember found;
     for (;;) {
-        const int next = reader.Next(found);
+        const int next = reader.next(found);
         if (next == 0) {
             return Failure(CompressedProblem::NoMember, "no member named \"" + member + "\"",
                            kExtractFailed);
         }
         if (next < 0) {
-            return Failure(ProblemOf(reader.Status()), reader.ErrorText(),
-                           reader.Status() == ArchiveStatus::Encrypted ? kExtractPassword
+            return Failure(problemOf(reader.status()), reader.ErrorText(),
+                           reader.status() == ArchiveStatus::Encrypted ? kExtractPassword
                                                                        : kExtractFailed);
         }
-        if (found.isFile && sameTextAscii(MatchForm(found.name), wanted)) {
+        if (found.isFile && sameTextAscii(matchForm(found.name), wanted)) {
             break;
         }
     }
@@ -470,14 +470,14 @@ int Tcompressedfile::Extract(const std::string& archive, const std::string& memb
     std::int64_t count = 0;
     bool overLimit = false;
     bool sinkFailed = false;
-    const auto result = reader.ReadData([&](const char* data, std::size_t n) {
+    const auto result = reader.readData([&](const char* data, std::size_t n) {
         if (count + static_cast<std::int64_t>(n) > kMaxMemberSize) {
             overLimit = true;
             return false;
         }
         count += static_cast<std::int64_t>(n);
         if (wantCrc) {
-            check.Update(data, n);
+            check.update(data, n);
         }
         if (!sink(data, n)) {
             sinkFailed = true;
@@ -504,7 +504,7 @@ int Tcompressedfile::Extract(const std::string& archive, const std::string& memb
         return Failure(CompressedProblem::EmptyMember, "the member is empty", kExtractFailed);
     }
     size = count;
-    crc = wantCrc ? check.Value() : 0;
+    crc = wantCrc ? check.value() : 0;
     storedName = found.name;
     return kExtractOk;
 }
@@ -537,12 +537,12 @@ int Tcompressedfile::ExtractToStream(const std::string& archive, const std::stri
         m_buffer.clear();
         return result;
     }
-    if (target.Write(m_buffer.data(), static_cast<std::int64_t>(m_buffer.size())) !=
+    if (target.write(m_buffer.data(), static_cast<std::int64_t>(m_buffer.size())) !=
         static_cast<std::int64_t>(m_buffer.size())) {
         return Failure(CompressedProblem::WriteFailed, "the member could not be stored",
                        kExtractFailed);
     }
-    target.Seek(0);
+    target.seek(0);
     return kExtractOk;
 }
 
@@ -553,28 +553,28 @@ int Tcompressedfile::ExtractIntoFolder(const std::string& archive, const std::st
     // target is replaced, never written through, and a failure leaves nothing.
     ReplacingFile file;
     std::string error;
-    if (!file.Open(folder, error)) {
+    if (!file.open(folder, error)) {
         return Failure(CompressedProblem::WriteFailed, folder + ": " + error, kExtractFailed);
     }
     std::string storedName;
     const int result = Extract(
         archive, member, wantCrc,
-        [&file](const char* data, std::size_t n) { return file.Write(data, n); }, crc, size,
+        [&file](const char* data, std::size_t n) { return file.write(data, n); }, crc, size,
         storedName);
     if (result != kExtractOk) {
         if (m_problem == CompressedProblem::WriteFailed) {
-            m_error = folder + ": " + file.WriteError();
+            m_error = folder + ": " + file.writeError();
         }
         return result;
     }
     if (name.empty()) {
-        name = std::string(LastPart(storedName));
-        if (!UsableFileName(name)) {
+        name = std::string(lastPart(storedName));
+        if (!usableFileName(name)) {
             return Failure(CompressedProblem::BadMemberName,
                            "\"" + storedName + "\" is no usable file name", kExtractFailed);
         }
     }
-    if (!file.Commit(name, error)) {
+    if (!file.commit(name, error)) {
         return Failure(CompressedProblem::WriteFailed, folder + name + ": " + error,
                        kExtractFailed);
     }
@@ -589,7 +589,7 @@ int Tcompressedfile::ExtractToFile(const std::string& archive, const std::string
     const std::size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (!UsableFileName(name)) {
+    if (!usableFileName(name)) {
         return Failure(CompressedProblem::BadMemberName, "not a file name", kExtractFailed);
     }
     return ExtractIntoFolder(archive, member, wantCrc, folder, name, crc, size);
@@ -603,12 +603,12 @@ int Tcompressedfile::ExtractToTemporaryFile(const std::string& archive, const st
     size = 0;
     // The member's name comes from someone else's file: only its last part is used,
     // and a name that is no file name is refused.
-    if (!UsableFileName(LastPart(member))) {
+    if (!usableFileName(lastPart(member))) {
         return Failure(CompressedProblem::BadMemberName,
                        "\"" + member + "\" is no usable file name", kExtractFailed);
     }
-    TempFolder& folder = m_tempFolder != nullptr ? *m_tempFolder : TempFolder::Program();
-    const std::string unzip = folder.UnzipDirectory();
+    TempFolder& folder = m_tempFolder != nullptr ? *m_tempFolder : TempFolder::program();
+    const std::string unzip = folder.unzipDirectory();
     if (unzip.empty()) {
         return Failure(CompressedProblem::TempFolder, kTempFolderMissing, kExtractFailed);
     }
@@ -628,9 +628,9 @@ std::string ChooseMember(const std::string& archive, const std::string& masks,
         // readable archive without a matching member says that.
         const CompressedProblem problem = file.Problem();
         if (problem == CompressedProblem::None || problem == CompressedProblem::Password) {
-            programUserInterface().ShowMessage(kNoCompressedFileFound);
+            programUserInterface().showMessage(kNoCompressedFileFound);
         } else {
-            programUserInterface().ShowMessage(archive + ": " + file.ErrorText());
+            programUserInterface().showMessage(archive + ": " + file.ErrorText());
         }
         return {};
     }

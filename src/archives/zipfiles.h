@@ -40,7 +40,7 @@ enum class CompressedProblem {
 // extension): zip (and jar, pk3), 7z, rar, lha/lzh, cab, tar (and tgz, tbz),
 // and the single compressed files gz, bz, bz2, z, uu, uue. Other archive kinds
 // of the formats table are listed by name only.
-bool IsReadableArchive(std::string_view fileName);
+bool isReadableArchive(std::string_view fileName);
 
 class Tcompressedfile final {
 public:

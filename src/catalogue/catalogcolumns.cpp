@@ -33,12 +33,12 @@ const std::string DirectoriesDatabaseName = "Directories";
 const std::string DirectoriesDatabaseDescription =
     "stores directories of detected ZX-Spectrum game files";
 
-bool IsStandardColumn(const std::string& name) {
+bool isStandardColumn(const std::string& name) {
     int index = 0;
     return FindField(StandardColumnNames, name, index, false, '|');
 }
 
-void SetupGamesTable(TDatabaseGrid& games) {
+void setupGamesTable(TDatabaseGrid& games) {
     games.SetDatabaseColumns(DefaultGamesColumns);
     games.SetColumnTypes(DefaultGamesColumnTypes);
     games.SetPrimaryKeyColumn("ID");
@@ -57,7 +57,7 @@ void SetupGamesTable(TDatabaseGrid& games) {
     games.SetHasChanged(false);
 }
 
-void SetupDirectoriesTable(TDatabaseGrid& directories) {
+void setupDirectoriesTable(TDatabaseGrid& directories) {
     directories.SetDatabaseColumns(DefaultDirectoriesColumns);
     directories.SetColumnTypes(DefaultDirectoriesColumnTypes);
     directories.SetPrimaryKeyColumn("ID");

@@ -24,11 +24,11 @@ extern const std::string DirectoriesDatabaseName;
 extern const std::string DirectoriesDatabaseDescription;
 
 // Whether name is one of the standard columns (case-insensitively).
-bool IsStandardColumn(const std::string& name);
+bool isStandardColumn(const std::string& name);
 
 // Gives each table its design settings: columns, types, widths, key, names.
-void SetupGamesTable(TDatabaseGrid& games);
-void SetupDirectoriesTable(TDatabaseGrid& directories);
+void setupGamesTable(TDatabaseGrid& games);
+void setupDirectoriesTable(TDatabaseGrid& directories);
 
 // Sets the button, owner-drawn and not-editable columns of the games table;
 // runs after every change of its columns, since only present columns take a role.

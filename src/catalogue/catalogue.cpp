@@ -3,8 +3,8 @@
 #include "catalogue/catalogcolumns.h"
 
 Catalogue::Catalogue() {
-    SetupGamesTable(m_games);
-    SetupDirectoriesTable(m_directories);
+    setupGamesTable(m_games);
+    setupDirectoriesTable(m_directories);
     m_games.OnLookUpColumnChange = [this](TDatabaseGrid&, const std::string& column, int, int,
                                           TDatabaseGrid*& table, std::string& resultColumn) {
         if (column == "Directory") {
@@ -21,10 +21,10 @@ void Catalogue::NewDatabase() {
         table->ClearRecord(1);
     }
     ApplyColumnRoles(m_games);
-    ClearChanged();
+    clearChanged();
 }
 
-void Catalogue::ClearChanged() {
+void Catalogue::clearChanged() {
     m_games.SetHasChanged(false);
     m_directories.SetHasChanged(false);
 }

@@ -18,7 +18,7 @@ public:
     // clears both change flags.
     void NewDatabase();
     bool HasChanged() const { return m_games.HasChanged() || m_directories.HasChanged(); }
-    void ClearChanged();
+    void clearChanged();
 
 private:
     TDatabaseGrid m_games;

@@ -10,16 +10,16 @@ CatalogueDocument::CatalogueDocument() {
     };
     DetectionTable().OnCellValueChanged =
         [this](TDatabaseGrid&, int col, int row, const std::string& column,
-               const std::string& value) { GamesCellChanged(col, row, column, value); };
+               const std::string& value) { gamesCellChanged(col, row, column, value); };
 }
 
-void CatalogueDocument::New() {
+void CatalogueDocument::newCatalogue() {
     m_catalogue.NewDatabase();
     m_fileName.clear();
 }
 
-bool CatalogueDocument::Open(const std::string& file, std::string& error) {
-    if (!LoadDatabaseFile(file, m_catalogue, error))
+bool CatalogueDocument::open(const std::string& file, std::string& error) {
+    if (!loadDatabaseFile(file, m_catalogue, error))
         return false;
     m_fileName = file;
     return true;
@@ -30,22 +30,22 @@ bool CatalogueDocument::Save(std::string& error) {
         error = "the catalogue has no file name yet";
         return false;
     }
-    return SaveDatabaseFile(m_fileName, m_catalogue, error);
+    return saveDatabaseFile(m_fileName, m_catalogue, error);
 }
 
-bool CatalogueDocument::SaveAs(const std::string& file, std::string& error) {
-    if (!SaveDatabaseFile(file, m_catalogue, error))
+bool CatalogueDocument::saveAs(const std::string& file, std::string& error) {
+    if (!saveDatabaseFile(file, m_catalogue, error))
         return false;
     m_fileName = file;
     return true;
 }
 
-void CatalogueDocument::CheckLine(int row) {
+void CatalogueDocument::checkLine(int row) {
     TDatabaseGrid& games = DetectionTable();
     SetLocationFlags(games, row, CheckLineFile ? CheckLineFile(games, row) : kNoLocation);
 }
 
-void CatalogueDocument::GamesCellChanged(int col, int row, const std::string& column,
+void CatalogueDocument::gamesCellChanged(int col, int row, const std::string& column,
                                          const std::string& value) {
     if (m_busy > 0)
         return;
@@ -59,9 +59,9 @@ void CatalogueDocument::GamesCellChanged(int col, int row, const std::string& co
                 games.SetCell(col, r, value);
                 games.SetHasChanged(true);
             }
-            CheckLine(r);
+            checkLine(r);
         }
     }
     if (column == "Directory" || column == "File name" || column == "Archive")
-        CheckLine(row);
+        checkLine(row);
 }

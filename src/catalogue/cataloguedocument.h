@@ -24,24 +24,24 @@ public:
 
     // ---- The database file ----------------------------------------------------
     // The file the catalogue was read from or last saved to; empty for a new one.
-    const std::string& FileName() const { return m_fileName; }
+    const std::string& fileName() const { return m_fileName; }
     bool HasChanged() const { return m_catalogue.HasChanged(); }
     // Empties both tables and forgets the file name.
-    void New();
+    void newCatalogue();
     // Reads a catalogue file; on failure the tables keep what they held and
     // error says why.
-    bool Open(const std::string& file, std::string& error);
+    bool open(const std::string& file, std::string& error);
     // Saves to the current file (with its ".bak").
     bool Save(std::string& error);
     // Saves to file, which becomes the current file on success.
-    bool SaveAs(const std::string& file, std::string& error);
+    bool saveAs(const std::string& file, std::string& error);
 
     // ---- Edits of the games table ---------------------------------------------
     // Operations that write many cells raise the busy counter while they run; the
     // reaction to edits below then does nothing.
-    int Busy() const { return m_busy; }
-    void BeginBusy() { ++m_busy; }
-    void EndBusy() { --m_busy; }
+    int busy() const { return m_busy; }
+    void beginBusy() { ++m_busy; }
+    void endBusy() { --m_busy; }
 
     // Checks a games line's file and gives its location code (LoadLine without
     // targets by default; tests may replace it).
@@ -51,10 +51,10 @@ public:
     // OnCellValueChanged): a new "Directory" goes to every marked line too, and
     // a changed "Directory", "File name" or "Archive" re-checks the files
     // concerned and records the result in their flags.
-    void GamesCellChanged(int col, int row, const std::string& column, const std::string& value);
+    void gamesCellChanged(int col, int row, const std::string& column, const std::string& value);
 
 private:
-    void CheckLine(int row);
+    void checkLine(int row);
 
     Catalogue m_catalogue;
     ApplicationAssociations m_associations;
@@ -66,9 +66,9 @@ private:
 class BusyScope final {
 public:
     explicit BusyScope(CatalogueDocument& document) : m_document(document) {
-        m_document.BeginBusy();
+        m_document.beginBusy();
     }
-    ~BusyScope() { m_document.EndBusy(); }
+    ~BusyScope() { m_document.endBusy(); }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-const std::vector<CodedItem>& FlagItems() {
+const std::vector<CodedItem>& flagItems() {
     static const std::vector<CodedItem> items = {{'N', "New record"},
                                                  {'L', "Locked line"},
                                                  {'V', "Validated file (found)"},
@@ -13,7 +13,7 @@ const std::vector<CodedItem>& FlagItems() {
     return items;
 }
 
-const std::vector<CodedItem>& JoystickItems() {
+const std::vector<CodedItem>& joystickItems() {
     static const std::vector<CodedItem> items = {{'K', "Kempston Joystick"},
                                                  {'1', "Sinclair 1 Joystick"},
                                                  {'2', "Sinclair 2 Joystick"},
@@ -22,7 +22,7 @@ const std::vector<CodedItem>& JoystickItems() {
     return items;
 }
 
-const std::vector<CodedItem>& ProblemItems() {
+const std::vector<CodedItem>& problemItems() {
     static const std::vector<CodedItem> items = [] {
         static const char* const known[] = {"00 - Cannot work theoretically",
                                             "01 - Problems not listed here",
@@ -63,14 +63,14 @@ const std::vector<CodedItem>& ProblemItems() {
     return items;
 }
 
-std::vector<bool> TicksFromLetters(const std::vector<CodedItem>& items, const std::string& text) {
+std::vector<bool> ticksFromLetters(const std::vector<CodedItem>& items, const std::string& text) {
     std::vector<bool> ticks;
     for (const CodedItem& item : items)
         ticks.push_back(text.find(item.letter) != std::string::npos);
     return ticks;
 }
 
-std::string LettersFromTicks(const std::vector<CodedItem>& items, const std::vector<bool>& ticks) {
+std::string lettersFromTicks(const std::vector<CodedItem>& items, const std::vector<bool>& ticks) {
     std::string letters;
     for (std::size_t i = 0; i < items.size() && i < ticks.size(); ++i)
         if (ticks[i])
@@ -78,7 +78,7 @@ std::string LettersFromTicks(const std::vector<CodedItem>& items, const std::vec
     return letters;
 }
 
-int FlagExclusivePartner(int item) {
+int flagExclusivePartner(int item) {
     switch (item) {
     case 0: // New record
         return 4;
@@ -93,15 +93,15 @@ int FlagExclusivePartner(int item) {
     }
 }
 
-std::vector<bool> TicksFromProblems(const std::string& text) {
+std::vector<bool> ticksFromProblems(const std::string& text) {
     const auto bits = static_cast<std::uint32_t>(StrToIntDefTrim(text, 0));
     std::vector<bool> ticks;
-    for (std::size_t i = 0; i < ProblemItems().size(); ++i)
+    for (std::size_t i = 0; i < problemItems().size(); ++i)
         ticks.push_back(((bits >> i) & 1U) != 0);
     return ticks;
 }
 
-std::string ProblemsFromTicks(const std::vector<bool>& ticks) {
+std::string problemsFromTicks(const std::vector<bool>& ticks) {
     std::int64_t sum = 0;
     for (std::size_t i = 0; i < ticks.size() && i < 31; ++i)
         if (ticks[i])
@@ -109,7 +109,7 @@ std::string ProblemsFromTicks(const std::vector<bool>& ticks) {
     return std::to_string(sum);
 }
 
-int FlagIconIndex(char letter) {
+int flagIconIndex(char letter) {
     switch (letter) {
     case 'N':
         return 0;
@@ -126,12 +126,12 @@ int FlagIconIndex(char letter) {
     }
 }
 
-int FlagIconAdvance(char letter) {
+int flagIconAdvance(char letter) {
     // "N" leaves room for a second icon; the others are one icon wide.
-    return letter == 'N' ? 32 : FlagIconIndex(letter) >= 0 ? 16 : 0;
+    return letter == 'N' ? 32 : flagIconIndex(letter) >= 0 ? 16 : 0;
 }
 
-int JoystickIconIndex(char letter) {
+int joystickIconIndex(char letter) {
     switch (letter) {
     case 'K':
         return 0;
@@ -148,7 +148,7 @@ int JoystickIconIndex(char letter) {
     }
 }
 
-std::string CodedCellDescription(const std::vector<CodedItem>& items, const std::string& text) {
+std::string codedCellDescription(const std::vector<CodedItem>& items, const std::string& text) {
     std::string description;
     for (const char c : text)
         for (const CodedItem& item : items)

@@ -20,43 +20,43 @@
 
 namespace {
 
-bool ReadWidths(Stream& stream, std::string& widths) {
+bool readWidths(Stream& stream, std::string& widths) {
     unsigned char count[4];
-    if (stream.Remaining() < 4 || stream.Read(count, 4) != 4)
+    if (stream.remaining() < 4 || stream.read(count, 4) != 4)
         return false;
     const std::int32_t n = static_cast<std::int32_t>(static_cast<std::uint32_t>(count[0]) |
                                                      (static_cast<std::uint32_t>(count[1]) << 8) |
                                                      (static_cast<std::uint32_t>(count[2]) << 16) |
                                                      (static_cast<std::uint32_t>(count[3]) << 24));
-    if (n <= 0 || stream.Remaining() < n)
+    if (n <= 0 || stream.remaining() < n)
         return false;
     widths.resize(static_cast<std::size_t>(n));
-    return stream.Read(widths.data(), n) == n;
+    return stream.read(widths.data(), n) == n;
 }
 
-bool WriteWidths(Stream& stream, const std::string& widths) {
+bool writeWidths(Stream& stream, const std::string& widths) {
     const auto n = static_cast<std::uint32_t>(widths.size());
     const unsigned char count[4] = {
         static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
         static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
-    if (stream.Write(count, 4) != 4)
+    if (stream.write(count, 4) != 4)
         return false;
-    return n == 0 || stream.Write(widths.data(), n) == static_cast<std::int64_t>(n);
+    return n == 0 || stream.write(widths.data(), n) == static_cast<std::int64_t>(n);
 }
 
-std::string ErrnoText() {
+std::string errnoText() {
     return std::strerror(errno);
 }
 
 // The folder part of a path, "." when it has none.
-std::string DirectoryOf(const std::string& path) {
+std::string directoryOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void SyncDirectory(const std::string& directory) {
+void syncDirectory(const std::string& directory) {
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -66,7 +66,7 @@ void SyncDirectory(const std::string& directory) {
 
 } // namespace
 
-bool ReadDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directories,
+bool readDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directories,
                   std::string& error) {
     TDatabaseGrid newGames;
     TDatabaseGrid newDirectories;
@@ -84,8 +84,8 @@ bool ReadDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directori
     }
     std::string gamesWidths;
     std::string directoriesWidths;
-    if (ReadWidths(stream, gamesWidths))
-        ReadWidths(stream, directoriesWidths);
+    if (readWidths(stream, gamesWidths))
+        readWidths(stream, directoriesWidths);
 
     games.TakeContents(newGames);
     directories.TakeContents(newDirectories);
@@ -98,22 +98,22 @@ bool ReadDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directori
 
 bool WriteDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directories) {
     return games.SaveToStream(stream, true) && directories.SaveToStream(stream, true) &&
-           WriteWidths(stream, games.getcolumnwidths()) &&
-           WriteWidths(stream, directories.getcolumnwidths());
+           writeWidths(stream, games.getcolumnwidths()) &&
+           writeWidths(stream, directories.getcolumnwidths());
 }
 
-bool LoadDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error,
+bool loadDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error,
                       CatalogueAccess access) {
     FileStream stream(path, access == CatalogueAccess::Mapped ? FileStream::Mode::MapRead
                                                               : FileStream::Mode::Read);
-    if (!stream.IsOpen()) {
-        error = stream.ErrorString();
+    if (!stream.isOpen()) {
+        error = stream.errorString();
         return false;
     }
-    if (!ReadDatabase(stream, catalogue.DetectionTable(), catalogue.DirectoriesTable(), error))
+    if (!readDatabase(stream, catalogue.DetectionTable(), catalogue.DirectoriesTable(), error))
         return false;
     ApplyColumnRoles(catalogue.DetectionTable());
-    catalogue.ClearChanged();
+    catalogue.clearChanged();
     return true;
 }
 
@@ -123,7 +123,7 @@ namespace {
 constexpr std::size_t kMaxNameBytes = NAME_MAX;
 
 // The first count bytes of text, shortened further so that no UTF-8 character is cut.
-std::string CutAtCharacter(const std::string& text, std::size_t count) {
+std::string cutAtCharacter(const std::string& text, std::size_t count) {
     if (text.size() <= count)
         return text;
     while (count > 0 && (static_cast<unsigned char>(text[count]) & 0xC0) == 0x80)
@@ -134,14 +134,14 @@ std::string CutAtCharacter(const std::string& text, std::size_t count) {
 // The temporary names of a save: the new catalogue and the backup being made.
 // The longest process number Linux hands out has 7 digits (4194304).
 constexpr std::size_t kMaxPidDigits = 7;
-std::string SavingName(const std::string& prefix, long pid, bool backup) {
+std::string savingName(const std::string& prefix, long pid, bool backup) {
     return prefix + std::to_string(pid) + (backup ? "b" : "");
 }
 
 // Removes the temporary files of saves whose process has ended (killed during a
 // save): names "PREFIX" + digits, optionally followed by "b".
-void RemoveStaleSavingFiles(const std::string& prefix, SaveFileSystem& fileSystem) {
-    const std::string directory = DirectoryOf(prefix);
+void removeStaleSavingFiles(const std::string& prefix, SaveFileSystem& fileSystem) {
+    const std::string directory = directoryOf(prefix);
     const std::string namePrefix = prefix.substr(prefix.find_last_of('/') + 1);
     DIR* folder = ::opendir(directory.c_str());
     if (folder == nullptr)
@@ -246,7 +246,7 @@ SaveFileSystem& SaveFileSystem::system() {
     return real;
 }
 
-std::string BackupFileName(const std::string& path) {
+std::string backupFileName(const std::string& path) {
     const auto slash = path.find_last_of('/');
     const auto dot = path.find_last_of('.');
     const bool hasExtension =
@@ -254,22 +254,22 @@ std::string BackupFileName(const std::string& path) {
     const std::string stem = hasExtension ? path.substr(0, dot) : path;
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::string name = stem.substr(nameStart);
-    return stem.substr(0, nameStart) + CutAtCharacter(name, kMaxNameBytes - 4) + ".bak";
+    return stem.substr(0, nameStart) + cutAtCharacter(name, kMaxNameBytes - 4) + ".bak";
 }
 
-std::string SavingFilePrefix(const std::string& path) {
+std::string savingFilePrefix(const std::string& path) {
     const auto slash = path.find_last_of('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::string suffix = ".saving-";
     const std::size_t room = kMaxNameBytes - suffix.size() - kMaxPidDigits - 1;
-    return path.substr(0, nameStart) + CutAtCharacter(path.substr(nameStart), room) + suffix;
+    return path.substr(0, nameStart) + cutAtCharacter(path.substr(nameStart), room) + suffix;
 }
 
-bool SaveDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error) {
-    return SaveDatabaseFile(path, catalogue, error, SaveFileSystem::system());
+bool saveDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error) {
+    return saveDatabaseFile(path, catalogue, error, SaveFileSystem::system());
 }
 
-bool SaveDatabaseFile(const std::string& requestedPath, Catalogue& catalogue, std::string& error,
+bool saveDatabaseFile(const std::string& requestedPath, Catalogue& catalogue, std::string& error,
                       SaveFileSystem& fileSystem) {
     // Save through a link to the file it names, so the link stays a link.
     std::string path = requestedPath;
@@ -284,12 +284,12 @@ bool SaveDatabaseFile(const std::string& requestedPath, Catalogue& catalogue, st
         return false;
     }
 
-    const std::string directory = DirectoryOf(path);
-    const std::string prefix = SavingFilePrefix(path);
-    RemoveStaleSavingFiles(prefix, fileSystem);
+    const std::string directory = directoryOf(path);
+    const std::string prefix = savingFilePrefix(path);
+    removeStaleSavingFiles(prefix, fileSystem);
     const long pid = ::getpid();
-    const std::string temporary = SavingName(prefix, pid, false);
-    const std::string backupTemporary = SavingName(prefix, pid, true);
+    const std::string temporary = savingName(prefix, pid, false);
+    const std::string backupTemporary = savingName(prefix, pid, true);
 
     TDatabaseGrid& games = catalogue.DetectionTable();
     TDatabaseGrid& directories = catalogue.DirectoriesTable();
@@ -305,13 +305,13 @@ bool SaveDatabaseFile(const std::string& requestedPath, Catalogue& catalogue, st
 
     {
         FileStream stream(temporary, FileStream::Mode::Write);
-        if (!stream.IsOpen()) {
-            error = stream.ErrorString();
+        if (!stream.isOpen()) {
+            error = stream.errorString();
             return false;
         }
-        if (!WriteDatabase(stream, games, directories) || !stream.Flush() || !stream.Close())
-            return fail(stream.ErrorString().empty() ? "cannot write the file"
-                                                     : stream.ErrorString());
+        if (!WriteDatabase(stream, games, directories) || !stream.flush() || !stream.close())
+            return fail(stream.errorString().empty() ? "cannot write the file"
+                                                     : stream.errorString());
     }
     if (exists)
         ::chmod(temporary.c_str(), old.st_mode & 07777);
@@ -319,17 +319,17 @@ bool SaveDatabaseFile(const std::string& requestedPath, Catalogue& catalogue, st
     if (exists) {
         // The backup is made beside the catalogue under a temporary name and then
         // replaces the old backup in one step; the catalogue itself never moves.
-        const std::string backup = BackupFileName(path);
+        const std::string backup = backupFileName(path);
         if (fileSystem.link(path, backupTemporary) != 0 &&
             fileSystem.copyFile(path, backupTemporary) != 0)
-            return fail("cannot make the backup " + backup + ": " + ErrnoText());
+            return fail("cannot make the backup " + backup + ": " + errnoText());
         if (fileSystem.rename(backupTemporary, backup) != 0)
-            return fail("cannot make the backup " + backup + ": " + ErrnoText());
+            return fail("cannot make the backup " + backup + ": " + errnoText());
         // Renaming a link onto another link of the same file leaves both.
         fileSystem.unlink(backupTemporary);
     }
     if (fileSystem.rename(temporary, path) != 0)
-        return fail(ErrnoText());
-    SyncDirectory(directory);
+        return fail(errnoText());
+    syncDirectory(directory);
     return true;
 }

@@ -12,7 +12,7 @@ class Stream;
 // Reads both blocks and the width strings. The tables change only when both
 // blocks were read whole; otherwise they keep what they held and error says
 // what is wrong.
-bool ReadDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directories,
+bool readDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directories,
                   std::string& error);
 // Writes both blocks and both width strings; false on a short write.
 bool WriteDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directories);
@@ -26,7 +26,7 @@ enum class CatalogueAccess { Copy, Mapped };
 
 // Opens a catalogue file: reads it, applies the column roles and clears the
 // change flags. False with an error text when the file cannot be read.
-bool LoadDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error,
+bool loadDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error,
                       CatalogueAccess access = CatalogueAccess::Copy);
 
 // The file-system calls a save makes, replaceable so that tests can make hard
@@ -52,15 +52,15 @@ public:
 // only then does the new file take the catalogue's name by a rename. At every
 // step the catalogue's name holds a whole catalogue, old or new. Temporary files
 // left beside the catalogue by saves of processes that no longer run are removed.
-bool SaveDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error);
-bool SaveDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error,
+bool saveDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error);
+bool saveDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error,
                       SaveFileSystem& fileSystem);
 
 // The backup name: the extension replaced by ".bak" (games.ldb -> games.bak); a
 // name without an extension that has no room for ".bak" is shortened first.
-std::string BackupFileName(const std::string& path);
+std::string backupFileName(const std::string& path);
 
 // The start of the temporary names a save of path uses, "NAME.saving-", with
 // NAME shortened (at a character boundary) so that the whole temporary name
 // stays within a file name's 255 bytes.
-std::string SavingFilePrefix(const std::string& path);
+std::string savingFilePrefix(const std::string& path);

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool IsExistingFile(const std::string& path) {
+bool isExistingFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -46,6 +46,6 @@ LineFile LocateLineFile(TDatabaseGrid& games, int row) {
         file.fullPath = folder + archiveName;
         file.member = inner.empty() ? fileName : inner + '\\' + fileName;
     }
-    file.code = IsExistingFile(file.fullPath) ? kFilePresent : kUnusable;
+    file.code = isExistingFile(file.fullPath) ? kFilePresent : kUnusable;
     return file;
 }

@@ -5,31 +5,31 @@
 
 namespace {
 
-bool IsRecord(const TDatabaseGrid& table, int row) {
+bool isRecord(const TDatabaseGrid& table, int row) {
     return row >= 1 && row <= table.RecordCount();
 }
 
 } // namespace
 
-void LineMarking::MousePress(TDatabaseGrid& table, int row, bool shift, bool control) {
+void LineMarking::mousePress(TDatabaseGrid& table, int row, bool shift, bool control) {
     if (control) {
-        if (IsRecord(table, row)) {
+        if (isRecord(table, row)) {
             if (table.IsMarked(row))
                 table.UnmarkRecord(row);
             else
                 table.MarkRecord(row);
         }
-        if (IsRecord(table, m_anchor))
+        if (isRecord(table, m_anchor))
             table.MarkRecord(m_anchor);
     } else if (shift) {
-        if (IsRecord(table, row) && m_anchor != -1)
+        if (isRecord(table, row) && m_anchor != -1)
             MarkRange(table, m_anchor, row);
     } else {
         m_pendingPlainClick = true;
     }
 }
 
-void LineMarking::MouseRelease(TDatabaseGrid& table) {
+void LineMarking::mouseRelease(TDatabaseGrid& table) {
     if (!m_pendingPlainClick)
         return;
     m_pendingPlainClick = false;
@@ -42,7 +42,7 @@ bool LineMarking::KeyDown(const TDatabaseGrid& table, MarkKey key, bool shift, b
     return !shift && !control && key != MarkKey::Shift && key != MarkKey::Control;
 }
 
-bool LineMarking::KeyUp(TDatabaseGrid& table, MarkKey key, bool shift, bool control) {
+bool LineMarking::keyUp(TDatabaseGrid& table, MarkKey key, bool shift, bool control) {
     const int from = m_anchor == -1 ? 1 : m_anchor;
     switch (key) {
     case MarkKey::Shift:

@@ -11,13 +11,13 @@ enum class MarkKey { Shift, Control, Up, Down, PageUp, PageDown, Home, End, Othe
 class LineMarking final {
 public:
     // The anchor row of range marking; -1 when none.
-    int Anchor() const { return m_anchor; }
+    int anchor() const { return m_anchor; }
 
     // A press of the left button on row (a record 1..RecordCount, else any
     // other number) with the modifiers held.
-    void MousePress(TDatabaseGrid& table, int row, bool shift, bool control);
+    void mousePress(TDatabaseGrid& table, int row, bool shift, bool control);
     // The release of that button: a plain click unmarks every line.
-    void MouseRelease(TDatabaseGrid& table);
+    void mouseRelease(TDatabaseGrid& table);
 
     // A key pressed in the table (its editor closed). Shift or Ctrl set the
     // anchor to the current row. Returns whether the line keys (Enter, F3 to
@@ -25,7 +25,7 @@ public:
     bool KeyDown(const TDatabaseGrid& table, MarkKey key, bool shift, bool control);
     // A key released after the table moved its current row. Returns true when
     // the action chosen for "moving cursor" should run.
-    bool KeyUp(TDatabaseGrid& table, MarkKey key, bool shift, bool control);
+    bool keyUp(TDatabaseGrid& table, MarkKey key, bool shift, bool control);
 
 private:
     int m_anchor = -1;

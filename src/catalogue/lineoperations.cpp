@@ -33,12 +33,12 @@ int InsertLine(TDatabaseGrid& table) {
     return table.Row();
 }
 
-std::string DeleteQuestion(const TDatabaseGrid& table) {
+std::string deleteQuestion(const TDatabaseGrid& table) {
     return std::string("Do you really want to delete ") +
            (table.MarkedIds().empty() ? "the current row" : "all marked lines") + "?";
 }
 
-std::vector<int> MarkedRows(const TDatabaseGrid& table) {
+std::vector<int> markedRows(const TDatabaseGrid& table) {
     std::vector<int> rows;
     if (table.MarkedIds().empty())
         return rows;
@@ -51,12 +51,12 @@ std::vector<int> MarkedRows(const TDatabaseGrid& table) {
 bool DeleteLines(TDatabaseGrid& table, UserInterface& ui) {
     if (table.ReadOnlyDatabase())
         return false;
-    if (ui.Ask(DeleteQuestion(table), true) != Answer::Yes)
+    if (ui.ask(deleteQuestion(table), true) != Answer::Yes)
         return false;
     if (table.MarkedIds().empty()) {
         table.DeleteRecord(table.Row());
     } else {
-        table.DeleteRecords(MarkedRows(table));
+        table.DeleteRecords(markedRows(table));
         table.SetMarkedIds(std::string());
     }
     return true;
@@ -90,7 +90,7 @@ std::string LinkDirectory(TDatabaseGrid& games, const std::string& gamesColumn, 
     return id;
 }
 
-OpenDialogSetup GameFileDialogSetup(TDatabaseGrid& games, int row) {
+OpenDialogSetup gameFileDialogSetup(TDatabaseGrid& games, int row) {
     const std::string folder(games.DisplayText(games.ColumnIndex("Directory"), row));
     const std::string archive(games.Cell(games.ColumnIndex("Archive"), row));
     const std::string archiveName = archive.substr(0, archive.find('\\'));
@@ -104,7 +104,7 @@ OpenDialogSetup GameFileDialogSetup(TDatabaseGrid& games, int row) {
     return PrepareOpenDialog(current, FormatIndexOf(current), flags, FormatSet());
 }
 
-bool SetGameFile(TDatabaseGrid& games, TDatabaseGrid& directories, int row, const std::string& path,
+bool setGameFile(TDatabaseGrid& games, TDatabaseGrid& directories, int row, const std::string& path,
                  const MemberChooser& chooseMember) {
     const QFileInfo chosen(pathString(path));
     if (!chosen.exists())
@@ -116,7 +116,7 @@ bool SetGameFile(TDatabaseGrid& games, TDatabaseGrid& directories, int row, cons
     std::string fileName = name;
     std::string archiveCell;
     // Whatever the archive reader can read opens the member choice.
-    if (IsReadableArchive(name)) {
+    if (isReadableArchive(name)) {
         const std::string member =
             ChooseMember(pathBytes(chosen.absoluteFilePath()),
                          MaskList(FormatSet(), kCategorySpectrum), chooseMember);
@@ -133,7 +133,7 @@ bool SetGameFile(TDatabaseGrid& games, TDatabaseGrid& directories, int row, cons
     return true;
 }
 
-void SetDirectoryPath(TDatabaseGrid& directories, int row, const std::string& folder) {
+void setDirectoryPath(TDatabaseGrid& directories, int row, const std::string& folder) {
     directories.EditCell(directories.ColumnIndex("Directory"), row,
                          std::string(folderWithoutSlash(folder)));
 }
@@ -177,7 +177,7 @@ void SetAllMarks(TDatabaseGrid& table, bool on) {
         table.SetMarkedIds(std::string());
 }
 
-std::vector<int> ReferencedRows(const TDatabaseGrid& table, const TDatabaseGrid& referencing,
+std::vector<int> referencedRows(const TDatabaseGrid& table, const TDatabaseGrid& referencing,
                                 const std::string& column) {
     std::vector<int> rows;
     const int idCol = table.ColumnIndex("ID");
@@ -202,7 +202,7 @@ int MarkReferenced(TDatabaseGrid& table, const TDatabaseGrid& referencing,
     std::vector<int> rows;
     {
         ProgressScope scope(progress, table.RecordCount(), kCheckingReferencesCaption, false);
-        rows = ReferencedRows(table, referencing, column);
+        rows = referencedRows(table, referencing, column);
         // The check itself is one pass; the display follows it per record.
         for (int row = 1; row <= table.RecordCount(); ++row)
             progress.SetPosition(row);
@@ -233,7 +233,7 @@ std::string SearchValues(const std::vector<std::string>& cells) {
     return values;
 }
 
-void SearchLines(TDatabaseGrid& table, const std::vector<std::string>& cells, bool allMustMatch,
+void searchLines(TDatabaseGrid& table, const std::vector<std::string>& cells, bool allMustMatch,
                  bool wildcard) {
     table.MarkMatching(SearchValues(cells), table.DatabaseColumns(), allMustMatch, true, true,
                        wildcard);

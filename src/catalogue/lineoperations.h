@@ -23,12 +23,12 @@ int AddLine(TDatabaseGrid& table);
 int InsertLine(TDatabaseGrid& table);
 
 // The question DeleteLines asks: about the current row, or all marked lines.
-std::string DeleteQuestion(const TDatabaseGrid& table);
+std::string deleteQuestion(const TDatabaseGrid& table);
 // Asks DeleteQuestion; on Yes deletes the current line (no marks) or every
 // marked line in one pass and clears the marks. True when lines were deleted.
 bool DeleteLines(TDatabaseGrid& table, UserInterface& ui);
 // The rows of the marked records, in table order.
-std::vector<int> MarkedRows(const TDatabaseGrid& table);
+std::vector<int> markedRows(const TDatabaseGrid& table);
 
 // Finds the directories line whose directoriesColumn holds path (a trailing "/"
 // does not count) or adds one holding path without a trailing "/", and writes
@@ -47,19 +47,19 @@ bool IsLocked(const TDatabaseGrid& games, int row);
 // What the open dialog of a games line's file button is given: it starts at the
 // line's folder and archive (when that file exists) or "File name", offers all
 // Spectrum formats and all files, and has the line's own format chosen.
-OpenDialogSetup GameFileDialogSetup(TDatabaseGrid& games, int row);
+OpenDialogSetup gameFileDialogSetup(TDatabaseGrid& games, int row);
 // Puts the file the user chose (path) into games line row. An archive the reader
 // can read offers its Spectrum members to chooseMember: the member chosen becomes
 // "File name" and "Archive" the archive's name with "\"; any other file becomes
 // "File name" with an empty "Archive". The file's folder is linked through the
 // directories table, the line is locked and flagged as present. False, with
 // nothing changed, when the path does not exist or no member is chosen.
-bool SetGameFile(TDatabaseGrid& games, TDatabaseGrid& directories, int row, const std::string& path,
+bool setGameFile(TDatabaseGrid& games, TDatabaseGrid& directories, int row, const std::string& path,
                  const MemberChooser& chooseMember);
 // Writes the folder the user chose into a directories line's "Directory" cell as
 // an edit (the games lines showing it follow), without a trailing "/" (as every
 // folder is written; the root stays "/").
-void SetDirectoryPath(TDatabaseGrid& directories, int row, const std::string& folder);
+void setDirectoryPath(TDatabaseGrid& directories, int row, const std::string& folder);
 
 // Marks the current line when it is not marked, else unmarks it.
 void ToggleMark(TDatabaseGrid& table);
@@ -70,7 +70,7 @@ void SetAllMarks(TDatabaseGrid& table, bool on);
 
 // The rows of table whose "ID" occurs exactly as a cell of column in
 // referencing; empty when either column is missing.
-std::vector<int> ReferencedRows(const TDatabaseGrid& table, const TDatabaseGrid& referencing,
+std::vector<int> referencedRows(const TDatabaseGrid& table, const TDatabaseGrid& referencing,
                                 const std::string& column);
 // The progress caption of MarkReferenced.
 inline constexpr const char* kCheckingReferencesCaption = "Checking referencies ...";
@@ -92,5 +92,5 @@ std::string SearchValues(const std::vector<std::string>& cells);
 // order; empty cells do not count) and selects the first marked line. With
 // allMustMatch every non-empty value must match, else any; with wildcard the
 // values are patterns, else whole values (letter case ignored either way).
-void SearchLines(TDatabaseGrid& table, const std::vector<std::string>& cells, bool allMustMatch,
+void searchLines(TDatabaseGrid& table, const std::vector<std::string>& cells, bool allMustMatch,
                  bool wildcard);

@@ -9,7 +9,7 @@ const std::string ProgramKey = "Software\\Quendra\\Shelvio";
 const std::string SettingsKey = ProgramKey + "\\Settings";
 const std::string BarsKey = SettingsKey + "\\Bars";
 
-void RecentFileList::Add(const std::string& file) {
+void RecentFileList::add(const std::string& file) {
     // Linux paths are case-sensitive: only the same path is a duplicate.
     std::erase(m_items, file);
     m_items.insert(m_items.begin(), file);
@@ -17,7 +17,7 @@ void RecentFileList::Add(const std::string& file) {
         m_items.resize(MaxCount);
 }
 
-void RecentFileList::Load(TSafeRegistry& registry) {
+void RecentFileList::load(TSafeRegistry& registry) {
     m_items.clear();
     const int count = ReadIntegerDefault(registry, "LastUsedFiles", 0);
     for (int k = 1; k <= count && k <= MaxCount; ++k) {
@@ -59,7 +59,7 @@ void SaveWindowPosition(TSafeRegistry& registry, const std::string& prefix,
             return;
 }
 
-bool MainSettings::Load() {
+bool MainSettings::load() {
     TSafeRegistry registry;
     if (!registry.OpenKeyReadOnly(SettingsKey))
         return false;
@@ -86,7 +86,7 @@ bool MainSettings::Load() {
     MarkedLineColor = ReadIntegerDefault(registry, "MarkedLineColor", MarkedLineColor);
     MainWindowValuesRead = LoadWindowPosition(registry, "MainWindow", MainWindow);
     MainWindowPositionRead = MainWindowValuesRead > 0;
-    RecentFiles.Load(registry);
+    RecentFiles.load(registry);
     registry.CloseKey();
 
     TSafeRegistry bars;

@@ -18,13 +18,13 @@ class RecentFileList final {
 public:
     static constexpr int MaxCount = 10;
 
-    const std::vector<std::string>& Items() const { return m_items; }
-    bool IsEmpty() const { return m_items.empty(); }
+    const std::vector<std::string>& items() const { return m_items; }
+    bool isEmpty() const { return m_items.empty(); }
     // Puts the file at the top; an entry for the same file moves there.
-    void Add(const std::string& file);
+    void add(const std::string& file);
     void Clear() { m_items.clear(); }
 
-    void Load(TSafeRegistry& registry);
+    void load(TSafeRegistry& registry);
     void Save(TSafeRegistry& registry) const;
 
 private:
@@ -85,7 +85,7 @@ struct MainSettings {
 
     // Reads every value that exists; missing or unreadable ones keep their value.
     // False when the settings key does not exist (nothing is read).
-    bool Load();
+    bool load();
     // Writes "Path" and every value; a key that cannot be opened is skipped.
     void Save(const std::string& programPath) const;
 };

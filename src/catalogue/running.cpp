@@ -13,7 +13,7 @@
 
 namespace {
 
-void SendToTargets(const std::string& text, int targets, bool start) {
+void sendToTargets(const std::string& text, int targets, bool start) {
     if (targets & kLoadBlockEditor)
         SendToSibling(kSiblingBlockEditor, text, kSiblingLoad, start);
     if (targets & kLoadPreviewer)
@@ -40,11 +40,11 @@ int RunLine(TDatabaseGrid& games, int row, ApplicationAssociations& associations
         const int result = archive.ExtractToTemporaryFile(file.fullPath, file.member, false,
                                                           destination, crc, size);
         if (result == kExtractPassword) {
-            programUserInterface().ShowMessage("Compressed file is password-protected!");
+            programUserInterface().showMessage("Compressed file is password-protected!");
             return file.code;
         }
         if (result != kExtractOk) {
-            programUserInterface().ShowMessage(
+            programUserInterface().showMessage(
                 archive.Problem() == CompressedProblem::TempFolder
                     ? std::string("Temporary files folder not present!")
                     : "Compressed file \r\n" + file.fullPath + "\r\ncould not be red properly!");
@@ -54,23 +54,23 @@ int RunLine(TDatabaseGrid& games, int row, ApplicationAssociations& associations
 
     ProcessCommand command;
     std::string origin;
-    if (!associations.BuildCommandLine(destination, true, command, &origin)) {
-        const std::string type = DocumentMimeType(destination);
-        programUserInterface().ShowDetailedMessage(
+    if (!associations.buildCommandLine(destination, true, command, &origin)) {
+        const std::string type = documentMimeType(destination);
+        programUserInterface().showDetailedMessage(
             "No valid application found!",
             "File: " + destination +
                 "\nFile type: " + (type.empty() ? std::string("unknown") : type) +
                 "\nReason: neither a line of the applications list nor the desktop names an "
                 "application "
                 "for this file type, and no emulator of the fallback list (" +
-                associations.FallbackEmulators() + ") is installed.");
+                associations.fallbackEmulators() + ") is installed.");
         return file.code;
     }
     std::string error;
-    if (!StartCommand(command, error)) {
-        programUserInterface().ShowDetailedMessage(
+    if (!startCommand(command, error)) {
+        programUserInterface().showDetailedMessage(
             "Error running destination file!",
-            "File: " + destination + "\nCommand: " + CommandText(command) + "\nReason: " + error);
+            "File: " + destination + "\nCommand: " + commandText(command) + "\nReason: " + error);
         return file.code;
     }
     if (started)
@@ -78,7 +78,7 @@ int RunLine(TDatabaseGrid& games, int row, ApplicationAssociations& associations
     if (report) {
         const std::string name =
             origin.empty() ? command.program.substr(command.program.rfind('/') + 1) : origin;
-        *report = "Started " + name + ": " + CommandText(command);
+        *report = "Started " + name + ": " + commandText(command);
     }
     return file.code;
 }
@@ -88,7 +88,7 @@ int LoadLine(bool start, TDatabaseGrid& games, int row, int targets) {
     if (file.code != kFilePresent)
         return file.code;
     if (file.member.empty()) {
-        SendToTargets(file.fullPath, targets, start);
+        sendToTargets(file.fullPath, targets, start);
         return kFilePresent;
     }
     Tcompressedfile archive;
@@ -98,16 +98,16 @@ int LoadLine(bool start, TDatabaseGrid& games, int row, int targets) {
     const int result =
         archive.ExtractToStream(file.fullPath, file.member, false, memory, crc, size);
     if (result == kExtractPassword) {
-        programUserInterface().ShowMessage("Compressed file is password-protected!");
+        programUserInterface().showMessage("Compressed file is password-protected!");
         return kNoLocation;
     }
     if (result != kExtractOk)
         return kUnusable;
-    SendToTargets(file.fullPath + "|" + file.member, targets, start);
+    sendToTargets(file.fullPath + "|" + file.member, targets, start);
     return kFilePresent;
 }
 
-void DispatchLineAction(ActionStyle style, int choice, TDatabaseGrid& games, int row,
+void dispatchLineAction(ActionStyle style, int choice, TDatabaseGrid& games, int row,
                         ApplicationAssociations& associations, std::string* report) {
     if (report)
         report->clear();

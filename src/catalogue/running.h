@@ -37,5 +37,5 @@ int LoadLine(bool start, TDatabaseGrid& games, int row, int targets);
 // F5) of 1 runs, 2 toggles the line's mark, 3, 4, 5 loads and starts. Every run
 // or load is recorded in the line's flags.
 enum class ActionStyle { Click, DoubleClick, Key };
-void DispatchLineAction(ActionStyle style, int choice, TDatabaseGrid& games, int row,
+void dispatchLineAction(ActionStyle style, int choice, TDatabaseGrid& games, int row,
                         ApplicationAssociations& associations, std::string* report = nullptr);

@@ -118,7 +118,7 @@ int newCommand(CommandLine& line) {
         return fileError(file, "exists already; --force replaces it");
     Catalogue catalogue;
     std::string error;
-    if (!SaveDatabaseFile(file, catalogue, error))
+    if (!saveDatabaseFile(file, catalogue, error))
         return fileError(file, error);
     return kOk;
 }

@@ -76,7 +76,7 @@ bool loadCatalogue(const std::string& file, Catalogue& catalogue, int& status) {
     if (error.empty()) {
         // The command ends with the catalogue: its cells can stay in the file's pages.
         watchMappedFile(file);
-        if (LoadDatabaseFile(file, catalogue, error, CatalogueAccess::Mapped))
+        if (loadDatabaseFile(file, catalogue, error, CatalogueAccess::Mapped))
             return true;
     }
     status = fileError(file, error);

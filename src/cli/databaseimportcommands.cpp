@@ -34,13 +34,13 @@ const QCommandLineOption kYesOption("yes", "answer Yes to the import's question"
 class CliPrompts final : public UserInterface {
 public:
     explicit CliPrompts(bool yes) : m_yes(yes) {}
-    Answer Ask(const std::string& question, bool withCancel) override {
+    Answer ask(const std::string& question, bool withCancel) override {
         (void)withCancel;
         std::fprintf(stderr, "shelvio-cli: %s %s\n", question.c_str(),
                      m_yes ? "Yes (--yes)" : "No (give --yes to answer Yes)");
         return m_yes ? Answer::Yes : Answer::No;
     }
-    void ShowMessage(const std::string& text) override {
+    void showMessage(const std::string& text) override {
         std::fprintf(stderr, "shelvio-cli: %s\n", text.c_str());
     }
 
@@ -48,7 +48,7 @@ private:
     bool m_yes;
 };
 
-std::string SourceDescription(ImportSource source) {
+std::string sourceDescription(ImportSource source) {
     switch (source) {
     case ImportSource::Sgd:
         return "holds no S.G.D. catalogue (a .dat file and sgd.ini)";
@@ -66,11 +66,11 @@ std::string SourceDescription(ImportSource source) {
 // kind's name (letter case ignored).
 bool Names(const Tcolumndefinition& definition, const std::string& name) {
     return (!definition.SourceName.empty() && sameTextAscii(definition.SourceName, name)) ||
-           sameTextAscii(DefinitionLabel(definition), name) ||
-           sameTextAscii(ImportKindName(definition.Kind), name);
+           sameTextAscii(definitionLabel(definition), name) ||
+           sameTextAscii(importKindName(definition.Kind), name);
 }
 
-int ImportDatabase(CommandLine& line, ImportSource source) {
+int importDatabase(CommandLine& line, ImportSource source) {
     line.addOption(kNonExistingOption);
     line.addOption(kDriveOption);
     line.addOption(kColumnsOption);
@@ -86,7 +86,7 @@ int ImportDatabase(CommandLine& line, ImportSource source) {
         return usageError("one source folder at a time");
     DriveMap given;
     for (const std::string& drive : line.values(kDriveOption))
-        if (!given.SetFromText(drive))
+        if (!given.setFromText(drive))
             return usageError("--drive needs LETTER=FOLDER, not " + drive);
 
     CatalogueDocument document;
@@ -94,9 +94,9 @@ int ImportDatabase(CommandLine& line, ImportSource source) {
         return code;
     // The folders written into the catalogue are absolute.
     const std::string folder = pathBytes(QFileInfo(pathString(operands[1])).absoluteFilePath());
-    const SourceFolder found = ExamineSourceFolder(source, folder);
+    const SourceFolder found = examineSourceFolder(source, folder);
     if (!found.isSourceFolder)
-        return fileError(folder, SourceDescription(source));
+        return fileError(folder, sourceDescription(source));
 
     ImportRequest request;
     request.source = source;
@@ -106,10 +106,10 @@ int ImportDatabase(CommandLine& line, ImportSource source) {
         request.files.push_back({file.path, true});
     const std::string& mainFile = request.files.front().path;
     if (source == ImportSource::Sgd) {
-        request.definitions = SgdDefinitions();
+        request.definitions = sgdDefinitions();
     } else {
         std::string error;
-        if (!DefinitionsFromTable(mainFile, PredefinedDefinitions(source), request.definitions,
+        if (!DefinitionsFromTable(mainFile, predefinedDefinitions(source), request.definitions,
                                   error))
             return fileError(mainFile, error);
     }
@@ -117,7 +117,7 @@ int ImportDatabase(CommandLine& line, ImportSource source) {
     if (line.isSet(kColumnsOption)) {
         const std::vector<std::string> names = splitFields(line.value(kColumnsOption), '|');
         for (std::size_t i = 0; i < request.definitions.size(); ++i)
-            request.ticked[i] = IsForcedKind(source, request.definitions[i].Kind);
+            request.ticked[i] = isForcedKind(source, request.definitions[i].Kind);
         for (const std::string& name : names) {
             const std::string wanted = trimBlanks(name);
             if (wanted.empty())
@@ -133,8 +133,8 @@ int ImportDatabase(CommandLine& line, ImportSource source) {
         }
     }
 
-    request.driveMap = DriveMap::Guess(
-        folder, SourceDosDirectories(source, mainFile, request.settingsFile), DriveMap());
+    request.driveMap = DriveMap::guess(
+        folder, sourceDosDirectories(source, mainFile, request.settingsFile), DriveMap());
     for (const auto& [letter, path] : given.Entries())
         request.driveMap.Set(letter, path);
     for (const auto& [letter, path] : request.driveMap.Entries())
@@ -148,7 +148,7 @@ int ImportDatabase(CommandLine& line, ImportSource source) {
         return failure("nothing imported");
     if (const int code = saveDocument(document); code != kOk)
         return code;
-    writeOut(MergeSummary(result.merge) + "\n");
+    writeOut(mergeSummary(result.merge) + "\n");
     if (const std::string failed = outputFailure(); !failed.empty())
         return failure("standard output: " + failed);
     return kOk;
@@ -157,15 +157,15 @@ int ImportDatabase(CommandLine& line, ImportSource source) {
 } // namespace
 
 int importSgdCommand(CommandLine& line) {
-    return ImportDatabase(line, ImportSource::Sgd);
+    return importDatabase(line, ImportSource::Sgd);
 }
 
 int importSpecBaseCommand(CommandLine& line) {
-    return ImportDatabase(line, ImportSource::SpecBase);
+    return importDatabase(line, ImportSource::SpecBase);
 }
 
 int importWarajevoCommand(CommandLine& line) {
-    return ImportDatabase(line, ImportSource::Warajevo);
+    return importDatabase(line, ImportSource::Warajevo);
 }
 
 } // namespace cli

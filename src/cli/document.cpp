@@ -9,7 +9,7 @@ namespace cli {
 
 int openDocument(CatalogueDocument& document, const std::string& file) {
     std::string error = notRegularFileReason(file);
-    if (error.empty() && document.Open(file, error))
+    if (error.empty() && document.open(file, error))
         return kOk;
     return fileError(file, error);
 }
@@ -18,7 +18,7 @@ int saveDocument(CatalogueDocument& document) {
     std::string error;
     if (document.Save(error))
         return kOk;
-    return fileError(document.FileName(), error);
+    return fileError(document.fileName(), error);
 }
 
 } // namespace cli

@@ -24,7 +24,7 @@ const QCommandLineOption kEscapedOption("escaped", "fields use the escapes of ex
 
 // Undoes export's \\, \r and \n. A TAB cannot stand inside a field of an
 // import row, so "\t" stays as it is.
-std::string Unescaped(const std::string& text) {
+std::string unescaped(const std::string& text) {
     if (text.find('\\') == std::string::npos)
         return text;
     std::string out;
@@ -44,10 +44,10 @@ std::string Unescaped(const std::string& text) {
     return out;
 }
 
-int SaveAndSummarise(CatalogueDocument& document, const MergeResult& result) {
+int saveAndSummarise(CatalogueDocument& document, const MergeResult& result) {
     if (const int code = saveDocument(document); code != kOk)
         return code;
-    writeOut(MergeSummary(result) + "\n");
+    writeOut(mergeSummary(result) + "\n");
     if (const std::string failed = outputFailure(); !failed.empty())
         return failure("standard output: " + failed);
     return kOk;
@@ -69,12 +69,12 @@ int scanCommand(CommandLine& line) {
         return code;
     TextProgress progress;
     const FolderScanResult scan =
-        ScanFiles(std::vector<std::string>(operands.begin() + 1, operands.end()),
+        scanFiles(std::vector<std::string>(operands.begin() + 1, operands.end()),
                   !line.isSet(kNoArchivesOption), progress);
-    const MergeResult result = MergeScan(document, scan, progress);
+    const MergeResult result = mergeScan(document, scan, progress);
     for (const std::string& problem : scan.problems)
         std::fprintf(stderr, "shelvio-cli: not read: %s\n", problem.c_str());
-    return SaveAndSummarise(document, result);
+    return saveAndSummarise(document, result);
 }
 
 int importTabCommand(CommandLine& line) {
@@ -97,16 +97,16 @@ int importTabCommand(CommandLine& line) {
     if (const std::string reason = notRegularFileReason(text); !reason.empty())
         return fileError(text, reason);
     std::vector<std::string> lines;
-    if (const std::string message = ReadImportText(text, lines); !message.empty())
+    if (const std::string message = readImportText(text, lines); !message.empty())
         return fileError(text, message);
     if (line.isSet(kEscapedOption))
         for (std::string& row : lines)
-            row = Unescaped(row);
+            row = unescaped(row);
 
     TDatabaseGrid& games = document.DetectionTable();
-    const std::vector<std::string> pickList = ImportPickList(games);
+    const std::vector<std::string> pickList = importPickList(games);
     std::vector<ColumnMapping> mapping =
-        ProposeMapping(pickList, lines.front(), line.value(kIgnoreOption));
+        proposeMapping(pickList, lines.front(), line.value(kIgnoreOption));
     for (const std::string& map : line.values(kMapOption)) {
         const std::size_t equals = map.find('=');
         if (equals == std::string::npos)
@@ -136,10 +136,10 @@ int importTabCommand(CommandLine& line) {
         if (row.destination == kNoDestination)
             std::fprintf(stderr, "shelvio-cli: import column \"%s\" has no destination; ignored\n",
                          row.column.c_str());
-    const std::string destinations = ApplyMapping(games, mapping);
+    const std::string destinations = applyMapping(games, mapping);
     TextProgress progress;
     const MergeResult result = MergeImportRows(document, lines, 1, destinations, progress);
-    return SaveAndSummarise(document, result);
+    return saveAndSummarise(document, result);
 }
 
 } // namespace cli

@@ -29,8 +29,8 @@ int runCommand(CommandLine& line) {
     const int row = games.FindRecordByKey(args[1]);
     if (row == 0)
         return fileError(file, "no games line with the ID " + args[1]);
-    if (!TempFolder::Program().Create())
-        return fileError(file, TempFolder::Program().ErrorText());
+    if (!TempFolder::program().Create())
+        return fileError(file, TempFolder::program().ErrorText());
 
     ApplicationAssociations associations;
     associations.LoadAssociations();
@@ -43,7 +43,7 @@ int runCommand(CommandLine& line) {
                                    " does not exist");
     if (started.program.empty())
         return kFailed; // the reason was shown already
-    const std::string commandLine = CommandText(started) + "\n";
+    const std::string commandLine = commandText(started) + "\n";
     writeOut(commandLine);
     return kOk;
 }
@@ -90,7 +90,7 @@ int checkCommand(CommandLine& line) {
               std::to_string(withoutFile) + " without a file\n";
     writeOut(report);
     std::string error;
-    if (save && !SaveDatabaseFile(file, catalogue, error))
+    if (save && !saveDatabaseFile(file, catalogue, error))
         return fileError(file, error);
     return kOk;
 }

@@ -45,12 +45,12 @@ int parseLineArguments(CommandLine& line, bool withTable, bool withUnused, LineA
     return kOk;
 }
 
-TDatabaseGrid& TableOf(CatalogueDocument& document, const std::string& name) {
+TDatabaseGrid& tableOf(CatalogueDocument& document, const std::string& name) {
     return name == "directories" ? document.DirectoriesTable() : document.DetectionTable();
 }
 
 // The rows of the IDs, in the order given; the IDs that do not exist go to missing.
-std::vector<int> RowsOf(const TDatabaseGrid& table, const std::vector<std::string>& ids,
+std::vector<int> rowsOf(const TDatabaseGrid& table, const std::vector<std::string>& ids,
                         std::vector<std::string>& missing) {
     std::vector<int> rows;
     for (const std::string& id : ids) {
@@ -63,7 +63,7 @@ std::vector<int> RowsOf(const TDatabaseGrid& table, const std::vector<std::strin
     return rows;
 }
 
-int MissingIds(const std::string& file, const std::string& table,
+int missingIds(const std::string& file, const std::string& table,
                const std::vector<std::string>& missing) {
     std::string list;
     for (const std::string& id : missing)
@@ -71,7 +71,7 @@ int MissingIds(const std::string& file, const std::string& table,
     return fileError(file, "no " + table + " line with the ID " + list + "; nothing was changed");
 }
 
-int SetLocks(CommandLine& line, bool on) {
+int setLocks(CommandLine& line, bool on) {
     LineArguments parsed;
     if (const int code = parseLineArguments(line, false, false, parsed); code != kOk)
         return code;
@@ -84,9 +84,9 @@ int SetLocks(CommandLine& line, bool on) {
     if (games.ColumnIndex("Flags") < 0)
         return fileError(parsed.file, "the games table has no \"Flags\" column");
     std::vector<std::string> missing;
-    const std::vector<int> rows = RowsOf(games, parsed.rest, missing);
+    const std::vector<int> rows = rowsOf(games, parsed.rest, missing);
     if (!missing.empty())
-        return MissingIds(parsed.file, "games", missing);
+        return missingIds(parsed.file, "games", missing);
     for (const int row : rows)
         SetLock(games, row, on);
     return saveDocument(document);
@@ -101,7 +101,7 @@ int addCommand(CommandLine& line) {
     CatalogueDocument document;
     if (const int code = openDocument(document, parsed.file); code != kOk)
         return code;
-    TDatabaseGrid& table = TableOf(document, parsed.table);
+    TDatabaseGrid& table = tableOf(document, parsed.table);
 
     // Every value is checked before anything changes.
     std::vector<std::pair<int, std::string>> values;
@@ -147,21 +147,21 @@ int deleteCommand(CommandLine& line) {
     CatalogueDocument document;
     if (const int code = openDocument(document, parsed.file); code != kOk)
         return code;
-    TDatabaseGrid& table = TableOf(document, parsed.table);
+    TDatabaseGrid& table = tableOf(document, parsed.table);
     std::vector<std::string> missing;
-    const std::vector<int> rows = RowsOf(table, parsed.rest, missing);
+    const std::vector<int> rows = rowsOf(table, parsed.rest, missing);
     if (!missing.empty())
-        return MissingIds(parsed.file, parsed.table, missing);
+        return missingIds(parsed.file, parsed.table, missing);
     table.DeleteRecords(rows);
     return saveDocument(document);
 }
 
 int lockCommand(CommandLine& line) {
-    return SetLocks(line, true);
+    return setLocks(line, true);
 }
 
 int unlockCommand(CommandLine& line) {
-    return SetLocks(line, false);
+    return setLocks(line, false);
 }
 
 int foldersCommand(CommandLine& line) {

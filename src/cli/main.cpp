@@ -71,7 +71,7 @@ std::string usage() {
 
 int main(int argc, char** argv) {
     TextProgress progress; // long operations draw a bar on a terminal
-    SetProgress(&progress);
+    setProgress(&progress);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         return cli::usageError("missing command");

@@ -9,7 +9,7 @@
 extern "C" __attribute__((visibility("default"))) int
 shelvio_cli_module_run(const char* command, const std::vector<std::string>* arguments) {
     TextProgress progress; // long operations draw a bar on a terminal
-    SetProgress(&progress);
+    setProgress(&progress);
     for (const cli::Command& candidate : cli::kCommands)
         if (candidate.name == command) {
             cli::CommandLine line(command, *arguments);

@@ -21,7 +21,7 @@ namespace cli {
 namespace {
 
 // Qt's image readers come as plugins, which are found through an application object.
-std::unique_ptr<QCoreApplication> EnsureApplication() {
+std::unique_ptr<QCoreApplication> ensureApplication() {
     if (QCoreApplication::instance() != nullptr)
         return nullptr;
     static int argc = 1;
@@ -30,18 +30,18 @@ std::unique_ptr<QCoreApplication> EnsureApplication() {
     return std::make_unique<QCoreApplication>(argc, argv);
 }
 
-bool EndsWithPpm(const std::string& file) {
+bool endsWithPpm(const std::string& file) {
     return file.size() >= 4 &&
            sameTextAscii(std::string_view(file).substr(file.size() - 4), ".ppm");
 }
 
 // Binary PPM (P6, 8 bits per channel) for names ending in ".ppm", else PNG.
 // The file appears only when it was written whole.
-int WritePicture(const PixelBuffer& picture, const std::string& out) {
+int writePicture(const PixelBuffer& picture, const std::string& out) {
     QSaveFile file(pathString(out));
     if (!file.open(QIODevice::WriteOnly))
         return fileError(out, "cannot write the file: " + utf8Bytes(file.errorString()));
-    if (EndsWithPpm(out)) {
+    if (endsWithPpm(out)) {
         std::string bytes = "P6\n" + std::to_string(picture.Width) + " " +
                             std::to_string(picture.Height) + "\n255\n";
         bytes.reserve(bytes.size() + picture.Pixels.size() * 3);
@@ -52,7 +52,7 @@ int WritePicture(const PixelBuffer& picture, const std::string& out) {
         }
         if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
             return fileError(out, "cannot write the file: " + utf8Bytes(file.errorString()));
-    } else if (!WrapImage(picture).save(&file, "PNG")) {
+    } else if (!wrapImage(picture).save(&file, "PNG")) {
         return fileError(out, "cannot write the file: " + utf8Bytes(file.errorString()));
     }
     if (!file.commit())
@@ -90,10 +90,10 @@ int renderScreenCommand(CommandLine& line) {
         return fileError(files[0],
                          "gives no picture: a screen file holds exactly 6912 bytes, this one " +
                              std::to_string(file.size()));
-    const PixelBuffer picture = RenderScreenPicture(
+    const PixelBuffer picture = renderScreenPicture(
         std::string_view(data.constData(), std::size_t(data.size())), zoom, grid, colours, flash);
-    const auto application = EnsureApplication();
-    return WritePicture(picture, files[1]);
+    const auto application = ensureApplication();
+    return writePicture(picture, files[1]);
 }
 
 int renderPictureCommand(CommandLine& line) {
@@ -102,14 +102,14 @@ int renderPictureCommand(CommandLine& line) {
     const std::vector<std::string> files = line.operands();
     if (files.size() != 2)
         return usageError("render-picture needs a picture file and an output file");
-    const auto application = EnsureApplication();
+    const auto application = ensureApplication();
     if (!QFile::exists(pathString(files[0])))
         return fileError(files[0], "no such file");
     PixelBuffer picture;
     if (!LoadPictureFile(files[0], picture))
         return fileError(
             files[0], "gives no picture (BMP, GIF, JPEG, PNG, QPX and SevenUp pictures are read)");
-    return WritePicture(picture, files[1]);
+    return writePicture(picture, files[1]);
 }
 
 } // namespace cli

@@ -12,7 +12,7 @@ constexpr int kBarWidth = 30;
 TextProgress::TextProgress(std::FILE* stream, bool force)
     : m_stream(stream), m_enabled(force || isatty(fileno(stream)) == 1) {}
 
-std::string TextProgress::Line(const std::string& caption, int percent) {
+std::string TextProgress::line(const std::string& caption, int percent) {
     percent = std::clamp(percent, 0, 100);
     const int filled = percent * kBarWidth / 100;
     char number[8];
@@ -31,11 +31,11 @@ void TextProgress::Start(int maximum, const std::string& caption, bool) {
 void TextProgress::SetPosition(int position) {
     if (!m_enabled)
         return;
-    const int percent = ProgressPercent(position, m_maximum);
+    const int percent = progressPercent(position, m_maximum);
     if (percent == m_shownPercent)
         return;
     m_shownPercent = percent;
-    std::fprintf(m_stream, "\r%s", Line(m_caption, percent).c_str());
+    std::fprintf(m_stream, "\r%s", line(m_caption, percent).c_str());
     std::fflush(m_stream);
 }
 

@@ -19,7 +19,7 @@ public:
     void Finish() override;
 
     // The line drawn for a percentage: "caption [#####.....]  50 %".
-    static std::string Line(const std::string& caption, int percent);
+    static std::string line(const std::string& caption, int percent);
 
 private:
     std::FILE* m_stream;

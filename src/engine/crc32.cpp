@@ -5,9 +5,9 @@
 #include <algorithm>
 
 // zlib's crc32 keeps the complemented value between calls; this class keeps the
-// raw register (starting at all ones) and complements once in Value().
+// raw register (starting at all ones) and complements once in value().
 
-void Crc32Accumulator::Update(const void* data, std::size_t length) {
+void Crc32Accumulator::update(const void* data, std::size_t length) {
     if (data == nullptr) {
         return;
     }
@@ -28,11 +28,11 @@ std::uint32_t Crc32(const void* data, std::int64_t length) {
         return 0;
     }
     Crc32Accumulator crc;
-    crc.Update(data, static_cast<std::size_t>(length));
-    return crc.Value();
+    crc.update(data, static_cast<std::size_t>(length));
+    return crc.value();
 }
 
-std::string Crc32Hex(std::uint32_t crc) {
+std::string crc32Hex(std::uint32_t crc) {
     static const char kDigits[] = "0123456789ABCDEF";
     std::string text(8, '0');
     for (int i = 7; i >= 0; --i) {

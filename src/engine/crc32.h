@@ -11,14 +11,14 @@
 std::uint32_t Crc32(const void* data, std::int64_t length);
 
 // 8 upper-case hexadecimal digits.
-std::string Crc32Hex(std::uint32_t crc);
+std::string crc32Hex(std::uint32_t crc);
 
 // A CRC-32 over data that arrives in pieces.
 class Crc32Accumulator final {
 public:
-    void Update(const void* data, std::size_t length);
-    std::uint32_t Value() const { return ~m_state; }
-    void Reset() { m_state = 0xFFFFFFFFu; }
+    void update(const void* data, std::size_t length);
+    std::uint32_t value() const { return ~m_state; }
+    void reset() { m_state = 0xFFFFFFFFu; }
 
 private:
     std::uint32_t m_state = 0xFFFFFFFFu;

@@ -11,7 +11,7 @@ const std::string kEmpty;
 
 // Removes exactly field n (1-based) and one of its separators; other empty
 // fields stay, so lists that run parallel to the columns keep their alignment.
-std::string WithoutField(std::string_view text, int n, char separator) {
+std::string withoutField(std::string_view text, int n, char separator) {
     auto fields = splitFields(text, separator);
     if (n < 1 || n > static_cast<int>(fields.size()))
         return std::string(text);
@@ -19,7 +19,7 @@ std::string WithoutField(std::string_view text, int n, char separator) {
     return JoinStringsChar(fields, separator);
 }
 
-std::string MapColumnType(std::string_view type) {
+std::string mapColumnType(std::string_view type) {
     if (sameTextAscii(type, "number"))
         return "Number";
     if (sameTextAscii(type, "file"))
@@ -31,17 +31,17 @@ std::string MapColumnType(std::string_view type) {
 
 TDatabaseGrid::ResetScope::ResetScope(TDatabaseGrid& table) : m_table(table) {
     if (m_table.m_resetDepth++ == 0)
-        m_table.ForEachObserver([](GridObserver& o) { o.BeginReset(); });
+        m_table.ForEachObserver([](GridObserver& o) { o.beginReset(); });
 }
 
 TDatabaseGrid::ResetScope::~ResetScope() {
     if (--m_table.m_resetDepth == 0)
-        m_table.ForEachObserver([](GridObserver& o) { o.EndReset(); });
+        m_table.ForEachObserver([](GridObserver& o) { o.endReset(); });
 }
 
 void TDatabaseGrid::NotifyCellsChanged(int firstRow, int lastRow) {
     if (Observing())
-        ForEachObserver([=](GridObserver& o) { o.CellsChanged(firstRow, lastRow); });
+        ForEachObserver([=](GridObserver& o) { o.cellsChanged(firstRow, lastRow); });
 }
 
 void TDatabaseGrid::AddObserver(GridObserver* observer) {
@@ -59,7 +59,7 @@ TDatabaseGrid::~TDatabaseGrid() {
     const std::vector<GridObserver*> observers = std::move(m_observers);
     m_observers.clear();
     for (GridObserver* observer : observers)
-        observer->TableDestroyed(*this);
+        observer->tableDestroyed(*this);
 }
 
 std::string MoveField(std::string_view list, int from, int to) {
@@ -77,7 +77,7 @@ std::string MoveField(std::string_view list, int from, int to) {
 }
 
 TDatabaseGrid::TDatabaseGrid() {
-    m_cells.Resize(1, 1);
+    m_cells.resize(1, 1);
     m_columnWidths.assign(1, 64);
 }
 
@@ -108,7 +108,7 @@ void TDatabaseGrid::SetDatabaseColumns(const std::string& value) {
 
 void TDatabaseGrid::ResizeColumns(int count) {
     m_colCount = count;
-    m_cells.Resize(count, m_cells.Records());
+    m_cells.resize(count, m_cells.records());
     m_columnWidths.resize(static_cast<std::size_t>(count), 64);
     InvalidateKeyIndex();
 }
@@ -136,7 +136,7 @@ void TDatabaseGrid::ApplyColumnTypes() {
         const bool isKey =
             !m_primaryKeyColumn.empty() && sameTextAscii(ColumnName(col), m_primaryKeyColumn);
         m_types.push_back(isKey ? "Number"
-                                : MapColumnType(static_cast<std::size_t>(col) < given.size()
+                                : mapColumnType(static_cast<std::size_t>(col) < given.size()
                                                     ? given[static_cast<std::size_t>(col)]
                                                     : std::string()));
     }
@@ -172,7 +172,7 @@ void TDatabaseGrid::SetRecordCount(int value) {
     if (value < 1 || value == RecordCount())
         return;
     ResetScope reset(*this);
-    m_cells.Resize(m_colCount, value);
+    m_cells.resize(m_colCount, value);
     m_row = std::clamp(m_row, 1, RecordCount());
     InvalidateKeyIndex();
 }
@@ -219,12 +219,12 @@ void TDatabaseGrid::SetCell(int col, int row, std::string_view value) {
 }
 
 void TDatabaseGrid::SetKeyCell(int row, std::string_view value) {
-    const std::string_view cell = m_cells.Get(m_keyCol, row - 1);
+    const std::string_view cell = m_cells.get(m_keyCol, row - 1);
     if (cell == value)
         return;
     const std::string old(cell);
     m_cells.Set(m_keyCol, row - 1, value);
-    KeyCellChanged(row, old, m_cells.Get(m_keyCol, row - 1));
+    KeyCellChanged(row, old, m_cells.get(m_keyCol, row - 1));
 }
 
 const std::string& TDatabaseGrid::ColumnName(int col) const {
@@ -247,7 +247,7 @@ bool TDatabaseGrid::SelectCell(int col, int row) {
     m_col = std::clamp(col, 0, m_colCount - 1);
     m_row = std::clamp(row, 1, RecordCount());
     if (Observing())
-        ForEachObserver([this](GridObserver& o) { o.CurrentCellChanged(m_col, m_row); });
+        ForEachObserver([this](GridObserver& o) { o.currentCellMoved(m_col, m_row); });
     if (OnCellPositionChanged)
         OnCellPositionChanged(*this, ColumnName(m_col), m_col, m_row);
     return true;
@@ -308,8 +308,8 @@ void TDatabaseGrid::AddColumn(const std::string& name, const std::string& type) 
         // A table without columns still shows one unnamed column; the first
         // real column replaces it.
         m_columnTypes = type;
-        m_cells.Resize(0, RecordCount());
-        m_cells.Resize(1, RecordCount());
+        m_cells.resize(0, RecordCount());
+        m_cells.resize(1, RecordCount());
         SetDatabaseColumns(name);
     } else {
         m_columnTypes += '|';
@@ -327,14 +327,14 @@ void TDatabaseGrid::DeleteColumn(std::string_view name) {
     if (index < 0)
         return;
     ResetScope reset(*this);
-    m_cells.EraseColumn(index);
+    m_cells.eraseColumn(index);
     m_columnWidths.erase(m_columnWidths.begin() + index);
-    m_columnTypes = WithoutField(m_columnTypes, index + 1, '|');
+    m_columnTypes = withoutField(m_columnTypes, index + 1, '|');
     if (!m_columnHeaders.empty())
-        m_columnHeaders = WithoutField(m_columnHeaders, index + 1, '|');
+        m_columnHeaders = withoutField(m_columnHeaders, index + 1, '|');
     if (m_keyCol == index)
         m_primaryKeyColumn.clear();
-    SetDatabaseColumns(WithoutField(m_databaseColumns, index + 1, '|'));
+    SetDatabaseColumns(withoutField(m_databaseColumns, index + 1, '|'));
 }
 
 std::string TDatabaseGrid::getcolumnwidths() const {
@@ -381,16 +381,16 @@ int TDatabaseGrid::NewRecord(int position) {
     const int row = inside ? position : RecordCount() + 1;
     const bool observing = Observing();
     if (observing)
-        ForEachObserver([row](GridObserver& o) { o.BeginInsertRecords(row, 1); });
+        ForEachObserver([row](GridObserver& o) { o.beginInsertRecords(row, 1); });
     if (inside) {
-        m_cells.InsertRecords(position - 1, 1);
+        m_cells.insertRecords(position - 1, 1);
         InvalidateKeyIndex();
     } else {
-        m_cells.InsertRecords(RecordCount(), 1);
+        m_cells.insertRecords(RecordCount(), 1);
         KeyCellChanged(row, "\x01", ""); // a new key cell, empty
     }
     if (observing)
-        ForEachObserver([](GridObserver& o) { o.EndInsertRecords(); });
+        ForEachObserver([](GridObserver& o) { o.endInsertRecords(); });
     ClearRecord(row);
     return row;
 }
@@ -431,12 +431,12 @@ void TDatabaseGrid::DeleteRecord(int row) {
         UnmarkRecord(row);
         const bool observing = Observing();
         if (observing)
-            ForEachObserver([row](GridObserver& o) { o.BeginRemoveRecords(row, 1); });
-        m_cells.EraseRecord(row - 1);
+            ForEachObserver([row](GridObserver& o) { o.beginRemoveRecords(row, 1); });
+        m_cells.eraseRecord(row - 1);
         InvalidateKeyIndex();
         m_row = std::clamp(m_row, 1, RecordCount());
         if (observing)
-            ForEachObserver([](GridObserver& o) { o.EndRemoveRecords(); });
+            ForEachObserver([](GridObserver& o) { o.endRemoveRecords(); });
     } else {
         ClearRecord(1);
         ApplyInitialKey();
@@ -467,7 +467,7 @@ bool TDatabaseGrid::IsRecordEmpty(int row, bool exceptKey) const {
     for (int col = 0; col < m_colCount; ++col) {
         if (exceptKey && col == m_keyCol)
             continue;
-        if (!m_cells.Get(col, row - 1).empty())
+        if (!m_cells.get(col, row - 1).empty())
             return false;
     }
     return true;
@@ -482,7 +482,7 @@ bool TDatabaseGrid::IsColumnEmpty(std::string_view name) const {
     if (col < 0)
         return true;
     for (int row = 0; row < RecordCount(); ++row)
-        if (!m_cells.Get(col, row).empty())
+        if (!m_cells.get(col, row).empty())
             return false;
     return true;
 }
@@ -494,7 +494,7 @@ int TDatabaseGrid::NewId() const {
         return 0;
     int largest = 0;
     for (int row = 0; row < RecordCount(); ++row)
-        largest = std::max(largest, StrToIntDefTrim(m_cells.Get(m_keyCol, row), 0));
+        largest = std::max(largest, StrToIntDefTrim(m_cells.get(m_keyCol, row), 0));
     return largest + 1;
 }
 
@@ -504,7 +504,7 @@ int TDatabaseGrid::NewId(std::string_view prefix) const {
     int largest = 0;
     if (m_keyCol >= 0) {
         for (int row = 0; row < RecordCount(); ++row) {
-            const std::string_view key = m_cells.Get(m_keyCol, row);
+            const std::string_view key = m_cells.get(m_keyCol, row);
             if (key.substr(0, prefix.size()) == prefix)
                 largest = std::max(largest, StrToIntDefTrim(key.substr(prefix.size()), 0));
         }
@@ -520,7 +520,7 @@ bool TDatabaseGrid::IsMarked(int row) const {
     const std::string_view key = Cell(m_keyCol, row);
     if (key.find('|') != std::string::npos)
         return ('|' + m_markedIds + '|').find('|' + std::string(key) + '|') != std::string::npos;
-    return m_markSet.Contains(m_markedIds, key);
+    return m_markSet.contains(m_markedIds, key);
 }
 
 void TDatabaseGrid::SetMarkedIds(const std::string& value) {
@@ -535,7 +535,7 @@ void TDatabaseGrid::StoreMarkedIds(std::string value, bool notify, bool rebuildS
         RebuildMarkSet();
     if (!notify)
         return;
-    ForEachObserver([](GridObserver& o) { o.MarksChanged(); });
+    ForEachObserver([](GridObserver& o) { o.marksChanged(); });
     if (OnMarksChanged)
         OnMarksChanged(*this);
 }
@@ -548,7 +548,7 @@ void TDatabaseGrid::RebuildMarkSet() {
     for (std::size_t start = 0;;) {
         const std::size_t end = m_markedIds.find('|', start);
         const std::size_t stop = end == std::string::npos ? m_markedIds.size() : end;
-        m_markSet.Insert(m_markedIds, start, stop - start);
+        m_markSet.insert(m_markedIds, start, stop - start);
         if (end == std::string::npos)
             break;
         start = end + 1;
@@ -659,7 +659,7 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
 
     if (!criteria.empty()) {
         if (Progressbar) {
-            Progressbar->SetRange(0, RecordCount());
+            Progressbar->setRange(0, RecordCount());
             Progressbar->SetPosition(0);
         }
         MarkSet markSet;
@@ -667,7 +667,7 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
             for (std::size_t start = 0;;) {
                 const std::size_t end = marks.find('|', start);
                 const std::size_t stop = end == std::string::npos ? marks.size() : end;
-                markSet.Insert(marks, start, stop - start);
+                markSet.insert(marks, start, stop - start);
                 if (end == std::string::npos)
                     break;
                 start = end + 1;
@@ -677,23 +677,23 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
         for (int row = 1; row <= RecordCount(); ++row) {
             bool state = allMustMatch;
             for (const Criterion& c : criteria) {
-                std::string_view cell = m_cells.Get(c.col, row - 1);
+                std::string_view cell = m_cells.get(c.col, row - 1);
                 if (c.target)
                     cell = c.target->LookupView(cell, c.resultCol);
                 const bool match =
-                    wildcard ? c.pattern.Matches(cell) : sameTextAscii(cell, c.value);
+                    wildcard ? c.pattern.matches(cell) : sameTextAscii(cell, c.value);
                 state = allMustMatch ? (state && match) : (state || match);
             }
             if (state && m_keyCol >= 0) {
                 if (matched)
                     (*matched)[static_cast<std::size_t>(row - 1)] = 1;
-                const std::string_view key = m_cells.Get(m_keyCol, row - 1);
-                if (!markSet.Contains(marks, key)) {
+                const std::string_view key = m_cells.get(m_keyCol, row - 1);
+                if (!markSet.contains(marks, key)) {
                     if (!marks.empty())
                         marks += '|';
                     const std::size_t offset = marks.size();
                     marks += key;
-                    markSet.InsertNew(marks, offset, key.size());
+                    markSet.insertNew(marks, offset, key.size());
                 }
             }
             if (Progressbar)
@@ -759,7 +759,7 @@ std::string_view TDatabaseGrid::LookupView(std::string_view key, int resultCol) 
     if (resultCol < 0 || resultCol >= m_colCount || m_keyCol < 0)
         return {};
     const int row = FindRecordByKey(key);
-    return row == 0 ? std::string_view() : m_cells.Get(resultCol, row - 1);
+    return row == 0 ? std::string_view() : m_cells.get(resultCol, row - 1);
 }
 
 void TDatabaseGrid::LookupColumnValue(std::string_view key, const std::string& resultColumn,
@@ -780,7 +780,7 @@ void TDatabaseGrid::BuildKeyIndex() const {
     if (m_keyCol >= 0) {
         m_keyIndex.reserve(static_cast<std::size_t>(RecordCount()));
         for (int i = 0; i < RecordCount(); ++i)
-            m_keyIndex.emplace(upperCaseAscii(m_cells.Get(m_keyCol, i)), i + 1);
+            m_keyIndex.emplace(upperCaseAscii(m_cells.get(m_keyCol, i)), i + 1);
     }
     m_keyIndexValid = true;
 }
@@ -798,7 +798,7 @@ void TDatabaseGrid::KeyCellChanged(int row, std::string_view oldKey, std::string
         // when it is cheap to know there is none (the common case of a new key).
         m_keyIndex.erase(old);
         for (int i = row; i < RecordCount(); ++i) {
-            if (sameTextAscii(m_cells.Get(m_keyCol, i), oldKey)) {
+            if (sameTextAscii(m_cells.get(m_keyCol, i), oldKey)) {
                 m_keyIndex.emplace(oldFolded, i + 1);
                 break;
             }
@@ -901,22 +901,22 @@ void TDatabaseGrid::MoveRecord(int from, int to) {
 }
 
 void TDatabaseGrid::CompactCells() {
-    if (m_cells.NeedsCompaction())
-        m_cells.Compact();
+    if (m_cells.needsCompaction())
+        m_cells.compact();
 }
 
 void TDatabaseGrid::TakeContents(TDatabaseGrid& other) {
     ResetScope reset(*this);
     m_databaseName = other.m_databaseName;
     m_databaseDescription = other.m_databaseDescription;
-    m_cells.Swap(other.m_cells);
-    m_colCount = m_cells.Columns();
+    m_cells.swap(other.m_cells);
+    m_colCount = m_cells.columnCount();
     SetDatabaseColumns(other.m_databaseColumns);
     SetColumnTypes(other.m_columnTypes);
     SetPrimaryKeyColumn(other.m_primaryKeyColumn);
     SetLookupColumns(other.m_lookupColumns);
-    other.m_cells.Resize(0, 0);
-    other.m_cells.Resize(other.m_colCount, 1);
+    other.m_cells.resize(0, 0);
+    other.m_cells.resize(other.m_colCount, 1);
     other.InvalidateKeyIndex();
     m_row = std::clamp(m_row, 1, RecordCount());
     InvalidateKeyIndex();

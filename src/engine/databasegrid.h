@@ -37,12 +37,12 @@ using StringSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
 class MarkSet final {
 public:
     void Clear();
-    void Reserve(std::size_t count);
-    bool Contains(std::string_view list, std::string_view key) const;
+    void reserve(std::size_t count);
+    bool contains(std::string_view list, std::string_view key) const;
     // Adds the range of list unless an equal key is in the set; true when added.
-    bool Insert(std::string_view list, std::size_t offset, std::size_t length);
+    bool insert(std::string_view list, std::size_t offset, std::size_t length);
     // The same for a range known to be new.
-    void InsertNew(std::string_view list, std::size_t offset, std::size_t length);
+    void insertNew(std::string_view list, std::size_t offset, std::size_t length);
 
 private:
     struct Slot {
@@ -52,9 +52,9 @@ private:
     };
     static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
     static constexpr std::size_t kFilterWords = 1024;
-    static std::uint32_t Hash(std::string_view key);
-    static std::uint32_t FilterBit(std::string_view key);
-    void Grow();
+    static std::uint32_t hashOf(std::string_view key);
+    static std::uint32_t filterBit(std::string_view key);
+    void grow();
 
     std::vector<Slot> m_slots; // a power of two, at most three quarters used
     std::size_t m_count = 0;
@@ -74,7 +74,7 @@ constexpr Color clYellow = 0x00FFFF;
 class ProgressBar {
 public:
     virtual ~ProgressBar() = default;
-    virtual void SetRange(int minimum, int maximum) = 0;
+    virtual void setRange(int minimum, int maximum) = 0;
     virtual void SetPosition(int position) = 0;
 };
 
@@ -88,19 +88,19 @@ class TDatabaseGrid;
 class GridObserver {
 public:
     virtual ~GridObserver() = default;
-    virtual void BeginInsertRecords(int /*firstRow*/, int /*count*/) {}
-    virtual void EndInsertRecords() {}
-    virtual void BeginRemoveRecords(int /*firstRow*/, int /*count*/) {}
-    virtual void EndRemoveRecords() {}
+    virtual void beginInsertRecords(int /*firstRow*/, int /*count*/) {}
+    virtual void endInsertRecords() {}
+    virtual void beginRemoveRecords(int /*firstRow*/, int /*count*/) {}
+    virtual void endRemoveRecords() {}
     // Columns, record count or all records change: everything must be read again.
-    virtual void BeginReset() {}
-    virtual void EndReset() {}
-    virtual void CellsChanged(int /*firstRow*/, int /*lastRow*/) {}
-    virtual void MarksChanged() {}
-    virtual void CurrentCellChanged(int /*col*/, int /*row*/) {}
+    virtual void beginReset() {}
+    virtual void endReset() {}
+    virtual void cellsChanged(int /*firstRow*/, int /*lastRow*/) {}
+    virtual void marksChanged() {}
+    virtual void currentCellMoved(int /*col*/, int /*row*/) {}
     // The table is going away: the observer is already detached and must not
     // use the table any more.
-    virtual void TableDestroyed(TDatabaseGrid& /*table*/) {}
+    virtual void tableDestroyed(TDatabaseGrid& /*table*/) {}
 };
 
 class TDatabaseGrid final {
@@ -163,7 +163,7 @@ public:
 
     // ---- Table properties --------------------------------------------------
     int ColCount() const { return m_colCount; }
-    int RecordCount() const { return m_cells.Records(); }
+    int RecordCount() const { return m_cells.records(); }
     // Values below 1 are ignored. Records brought in are empty.
     void SetRecordCount(int value);
 
@@ -206,9 +206,9 @@ public:
     // changes, or the table is loaded, sorted, saved or destroyed: copy it to
     // keep it longer.
     std::string_view Cell(int col, int row) const {
-        if (col < 0 || col >= m_colCount || row < 1 || row > m_cells.Records())
+        if (col < 0 || col >= m_colCount || row < 1 || row > m_cells.records())
             return {};
-        return m_cells.Get(col, row - 1);
+        return m_cells.get(col, row - 1);
     }
     // Stores a cell as the grid does: no change flags, no events. The value may
     // be a view of any cell of this table.

@@ -54,8 +54,8 @@ void TDatabaseGrid::DeleteRecords(std::vector<int> rows) {
     }
     const int kept = static_cast<int>(order.size());
     order.insert(order.end(), dropped.begin(), dropped.end());
-    m_cells.Permute(order);
-    m_cells.Resize(m_cells.Columns(), kept);
+    m_cells.permute(order);
+    m_cells.resize(m_cells.columnCount(), kept);
     InvalidateKeyIndex();
     m_row = std::clamp(m_row, 1, RecordCount());
     if (all) {
@@ -71,18 +71,18 @@ void TDatabaseGrid::SetMarkedRows(const std::vector<int>& rows) {
     std::string marks;
     MarkSet markSet;
     if (m_keyCol >= 0) {
-        markSet.Reserve(rows.size());
+        markSet.reserve(rows.size());
         for (const int row : rows) {
             if (row < 1 || row > RecordCount())
                 continue;
             const std::string_view key = Cell(m_keyCol, row);
-            if (key.empty() || markSet.Contains(marks, key))
+            if (key.empty() || markSet.contains(marks, key))
                 continue;
             if (!marks.empty())
                 marks += '|';
             const std::size_t offset = marks.size();
             marks += key;
-            markSet.InsertNew(marks, offset, key.size());
+            markSet.insertNew(marks, offset, key.size());
         }
     }
     if (marks == m_markedIds)

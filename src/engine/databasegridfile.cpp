@@ -18,30 +18,30 @@ constexpr std::string_view kSignature = "Database file (C) 2003 by Quillmatic";
 constexpr std::size_t kSignatureArea = 128;
 constexpr std::size_t kMaxCounted = 65535;
 
-bool WriteCounted(Stream& stream, std::string_view text) {
+bool writeCounted(Stream& stream, std::string_view text) {
     const std::size_t count = std::min(text.size(), kMaxCounted);
     const unsigned char header[2] = {static_cast<unsigned char>(count & 0xFF),
                                      static_cast<unsigned char>(count >> 8)};
-    if (stream.Write(header, 2) != 2)
+    if (stream.write(header, 2) != 2)
         return false;
-    return count == 0 || stream.Write(text.data(), static_cast<std::int64_t>(count)) ==
+    return count == 0 || stream.write(text.data(), static_cast<std::int64_t>(count)) ==
                              static_cast<std::int64_t>(count);
 }
 
 // Reads one counted string; false when the count or its bytes are not all there.
 // (Only the header strings: cells are read by the cell store in one pass.)
-bool ReadCounted(Stream& stream, std::string& text) {
+bool readCounted(Stream& stream, std::string& text) {
     unsigned char header[2];
-    if (stream.Remaining() < 2 || stream.Read(header, 2) != 2)
+    if (stream.remaining() < 2 || stream.read(header, 2) != 2)
         return false;
     const std::int64_t count = header[0] | (header[1] << 8);
-    if (stream.Remaining() < count)
+    if (stream.remaining() < count)
         return false;
     text.resize(static_cast<std::size_t>(count));
-    return count == 0 || stream.Read(text.data(), count) == count;
+    return count == 0 || stream.read(text.data(), count) == count;
 }
 
-void SetProgress(ProgressBar* bar, int position) {
+void setProgress(ProgressBar* bar, int position) {
     if (bar)
         bar->SetPosition(position);
 }
@@ -67,19 +67,19 @@ bool TDatabaseGrid::SaveToStream(Stream& stream, bool force) {
     }
 
     const std::string countText = std::to_string(kept);
-    if (stream.Write(area.data(), kSignatureArea) != static_cast<std::int64_t>(kSignatureArea))
+    if (stream.write(area.data(), kSignatureArea) != static_cast<std::int64_t>(kSignatureArea))
         return false;
     for (const std::string_view text :
          {std::string_view("v1.00"), std::string_view(m_databaseName),
           std::string_view(m_databaseDescription), std::string_view(countText),
           std::string_view(m_databaseColumns), std::string_view(m_columnTypes),
           std::string_view(m_primaryKeyColumn), std::string_view(m_lookupColumns)}) {
-        if (!WriteCounted(stream, text))
+        if (!writeCounted(stream, text))
             return false;
     }
 
     if (SaveProgressbar) {
-        SaveProgressbar->SetRange(0, m_colCount);
+        SaveProgressbar->setRange(0, m_colCount);
         SaveProgressbar->SetPosition(0);
     }
     std::function<bool(int)> keep;
@@ -92,10 +92,10 @@ bool TDatabaseGrid::SaveToStream(Stream& stream, bool force) {
     }
     bool ok = true;
     for (int col = 0; col < m_colCount && ok; ++col) {
-        SetProgress(SaveProgressbar, col + 1);
-        ok = m_cells.WriteColumn(stream, col, keep);
+        setProgress(SaveProgressbar, col + 1);
+        ok = m_cells.writeColumn(stream, col, keep);
     }
-    SetProgress(SaveProgressbar, 0);
+    setProgress(SaveProgressbar, 0);
     if (ok) {
         SetHasChanged(false);
         SetModified(false);
@@ -106,10 +106,10 @@ bool TDatabaseGrid::SaveToStream(Stream& stream, bool force) {
 }
 
 bool TDatabaseGrid::LoadFromStream(Stream& stream, bool adoptStructure, bool replaceRecords) {
-    if (stream.Remaining() < static_cast<std::int64_t>(kSignatureArea))
+    if (stream.remaining() < static_cast<std::int64_t>(kSignatureArea))
         return false;
     std::array<char, kSignatureArea> area{};
-    if (stream.Read(area.data(), kSignatureArea) != static_cast<std::int64_t>(kSignatureArea))
+    if (stream.read(area.data(), kSignatureArea) != static_cast<std::int64_t>(kSignatureArea))
         return false;
     const std::size_t textLength = strnlen(area.data(), kSignatureArea);
     if (!sameTextAscii(std::string_view(area.data(), textLength), kSignature))
@@ -118,7 +118,7 @@ bool TDatabaseGrid::LoadFromStream(Stream& stream, bool adoptStructure, bool rep
     std::string version, name, description, countText, columns, types, key, lookups;
     for (std::string* text :
          {&version, &name, &description, &countText, &columns, &types, &key, &lookups}) {
-        if (!ReadCounted(stream, *text))
+        if (!readCounted(stream, *text))
             return false;
     }
 
@@ -163,9 +163,9 @@ bool TDatabaseGrid::LoadFromStream(Stream& stream, bool adoptStructure, bool rep
     // cell: a count the rest of the stream cannot hold is a damaged or hostile
     // block, refused before any record is made. So nothing allocated here
     // outgrows the file.
-    if (static_cast<std::int64_t>(records) * std::max(blockColumns, 1) * 2 > stream.Remaining()) {
+    if (static_cast<std::int64_t>(records) * std::max(blockColumns, 1) * 2 > stream.remaining()) {
         m_loadError = "the record count " + std::to_string(records) + " is more than the " +
-                      std::to_string(stream.Remaining()) + " bytes left can hold";
+                      std::to_string(stream.remaining()) + " bytes left can hold";
         return false;
     }
     std::vector<int> target(static_cast<std::size_t>(blockColumns));
@@ -175,21 +175,21 @@ bool TDatabaseGrid::LoadFromStream(Stream& stream, bool adoptStructure, bool rep
     int firstRow;
     if (replaceRecords || IsTableEmpty()) {
         firstRow = 1;
-        m_cells.Resize(m_colCount, 0);
-        m_cells.Resize(m_colCount, records);
+        m_cells.resize(m_colCount, 0);
+        m_cells.resize(m_colCount, records);
     } else {
         firstRow = RecordCount() + 1;
-        m_cells.InsertRecords(RecordCount(), records);
+        m_cells.insertRecords(RecordCount(), records);
     }
     m_row = std::clamp(m_row, 1, RecordCount());
     InvalidateKeyIndex();
 
     if (LoadProgressbar) {
-        LoadProgressbar->SetRange(0, blockColumns);
+        LoadProgressbar->setRange(0, blockColumns);
         LoadProgressbar->SetPosition(0);
     }
-    const bool ok = m_cells.LoadCells(stream, records, target, firstRow - 1,
-                                      [this](int k) { SetProgress(LoadProgressbar, k); });
-    SetProgress(LoadProgressbar, 0);
+    const bool ok = m_cells.loadCells(stream, records, target, firstRow - 1,
+                                      [this](int k) { setProgress(LoadProgressbar, k); });
+    setProgress(LoadProgressbar, 0);
     return ok;
 }

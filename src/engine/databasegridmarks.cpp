@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-std::uint32_t MarkSet::Hash(std::string_view key) {
+std::uint32_t MarkSet::hashOf(std::string_view key) {
     // FNV-1a over the bytes, then mixed so that the low bits spread.
     std::uint64_t h = 0xcbf29ce484222325ull;
     for (const char c : key) {
@@ -19,7 +19,7 @@ std::uint32_t MarkSet::Hash(std::string_view key) {
     return static_cast<std::uint32_t>(h);
 }
 
-std::uint32_t MarkSet::FilterBit(std::string_view key) {
+std::uint32_t MarkSet::filterBit(std::string_view key) {
     // The length and the last eight bytes (numbers and names differ there most).
     const std::size_t n = std::min<std::size_t>(key.size(), 8);
     std::uint64_t tail = 0;
@@ -35,7 +35,7 @@ void MarkSet::Clear() {
     m_filter.clear();
 }
 
-void MarkSet::Reserve(std::size_t count) {
+void MarkSet::reserve(std::size_t count) {
     std::size_t size = 16;
     while (size / 4 * 3 < count)
         size *= 2;
@@ -54,17 +54,17 @@ void MarkSet::Reserve(std::size_t count) {
     }
 }
 
-void MarkSet::Grow() {
-    Reserve(std::max(m_count + 1, m_slots.size()));
+void MarkSet::grow() {
+    reserve(std::max(m_count + 1, m_slots.size()));
 }
 
-bool MarkSet::Contains(std::string_view list, std::string_view key) const {
+bool MarkSet::contains(std::string_view list, std::string_view key) const {
     if (m_count == 0)
         return false;
-    const std::uint32_t bit = FilterBit(key);
+    const std::uint32_t bit = filterBit(key);
     if ((m_filter[bit >> 6] >> (bit & 63) & 1) == 0)
         return false;
-    const std::uint32_t hash = Hash(key);
+    const std::uint32_t hash = hashOf(key);
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = m_slots[i];
@@ -76,17 +76,17 @@ bool MarkSet::Contains(std::string_view list, std::string_view key) const {
     }
 }
 
-bool MarkSet::Insert(std::string_view list, std::size_t offset, std::size_t length) {
-    if (Contains(list, list.substr(offset, length)))
+bool MarkSet::insert(std::string_view list, std::size_t offset, std::size_t length) {
+    if (contains(list, list.substr(offset, length)))
         return false;
-    InsertNew(list, offset, length);
+    insertNew(list, offset, length);
     return true;
 }
 
-void MarkSet::InsertNew(std::string_view list, std::size_t offset, std::size_t length) {
+void MarkSet::insertNew(std::string_view list, std::size_t offset, std::size_t length) {
     if (m_slots.empty() || m_count + 1 > m_slots.size() / 4 * 3)
-        Grow();
-    const std::uint32_t hash = Hash(list.substr(offset, length));
+        grow();
+    const std::uint32_t hash = hashOf(list.substr(offset, length));
     const std::size_t mask = m_slots.size() - 1;
     std::size_t i = hash & mask;
     while (m_slots[i].length != kFree)
@@ -95,6 +95,6 @@ void MarkSet::InsertNew(std::string_view list, std::size_t offset, std::size_t l
     ++m_count;
     if (m_filter.empty())
         m_filter.assign(kFilterWords, 0);
-    const std::uint32_t bit = FilterBit(list.substr(offset, length));
+    const std::uint32_t bit = filterBit(list.substr(offset, length));
     m_filter[bit >> 6] |= std::uint64_t(1) << (bit & 63);
 }

@@ -16,7 +16,7 @@ struct SortKey {
     std::vector<int> number;            // "P"/"L"/"N": the text as a number
 };
 
-std::string WithoutDigits(std::string_view text) {
+std::string withoutDigits(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char c : text)
@@ -25,7 +25,7 @@ std::string WithoutDigits(std::string_view text) {
     return out;
 }
 
-std::string DigitsOnly(std::string_view text) {
+std::string digitsOnly(std::string_view text) {
     std::string out;
     for (char c : text)
         if (c >= '0' && c <= '9')
@@ -33,7 +33,7 @@ std::string DigitsOnly(std::string_view text) {
     return out;
 }
 
-int Compare(const SortKey& key, int a, int b) {
+int compareKeys(const SortKey& key, int a, int b) {
     switch (key.kind) {
     case 'P':
     case 'L':
@@ -73,13 +73,13 @@ void TDatabaseGrid::Sort(bool descending) {
             key.kind = ColumnType(col).empty() ? 'T' : ColumnType(col)[0];
         key.text.reserve(static_cast<std::size_t>(records));
         for (int row = 0; row < records; ++row) {
-            const std::string_view text = m_cells.Get(col, row);
+            const std::string_view text = m_cells.get(col, row);
             key.text.push_back(text);
             if (key.kind == 'P' || key.kind == 'L') {
                 // Keys with the same letters compare by number: the text's own
                 // value, or for a text such as "A10" the number its digits make.
-                key.letters.push_back(WithoutDigits(text));
-                key.number.push_back(StrToIntDefTrim(text, StrToIntDefTrim(DigitsOnly(text), 0)));
+                key.letters.push_back(withoutDigits(text));
+                key.number.push_back(StrToIntDefTrim(text, StrToIntDefTrim(digitsOnly(text), 0)));
             } else if (key.kind != 'T' && key.kind != 'F') {
                 key.number.push_back(StrToIntDefTrim(text, 0));
             }
@@ -89,7 +89,7 @@ void TDatabaseGrid::Sort(bool descending) {
 
     auto compare = [&keys](int a, int b) {
         for (const SortKey& key : keys)
-            if (const int c = Compare(key, a, b))
+            if (const int c = compareKeys(key, a, b))
                 return c;
         return 0;
     };
@@ -106,9 +106,9 @@ void TDatabaseGrid::Sort(bool descending) {
         swapped = order[static_cast<std::size_t>(i)] != i;
 
     keys.clear(); // the views go before the cells move
-    m_cells.Permute(order);
+    m_cells.permute(order);
     // Sorted records lie in order in a fresh arena, which also folds in the edits.
-    m_cells.Compact();
+    m_cells.compact();
     InvalidateKeyIndex();
     if (swapped && m_sortingModifies)
         SetHasChanged(true);

@@ -13,7 +13,7 @@ namespace {
 // past the block's end.
 constexpr std::size_t kLoadChunk = std::size_t(4) << 20;
 
-std::size_t CountedLength(const char* p) {
+std::size_t countedLength(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     return static_cast<std::size_t>(u[0] | (u[1] << 8));
 }
@@ -29,27 +29,27 @@ namespace {
 constexpr std::size_t kMappedColumn = std::size_t(256) << 10;
 constexpr std::size_t kPageSize = 4096;
 
-std::size_t MappedSize(std::size_t bytes) {
+std::size_t mappedSize(std::size_t bytes) {
     return (bytes + kPageSize - 1) / kPageSize * kPageSize;
 }
 
 } // namespace
 
-void* AllocateColumnBytes(std::size_t bytes) {
+void* allocateColumnBytes(std::size_t bytes) {
     if (bytes < kMappedColumn)
         return ::operator new(bytes);
-    void* block = ::mmap(nullptr, MappedSize(bytes), PROT_READ | PROT_WRITE,
+    void* block = ::mmap(nullptr, mappedSize(bytes), PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (block == MAP_FAILED)
         throw std::bad_alloc();
     return block;
 }
 
-void FreeColumnBytes(void* block, std::size_t bytes) noexcept {
+void freeColumnBytes(void* block, std::size_t bytes) noexcept {
     if (bytes < kMappedColumn)
         ::operator delete(block);
     else
-        ::munmap(block, MappedSize(bytes));
+        ::munmap(block, mappedSize(bytes));
 }
 
 ArenaBytes::ArenaBytes(std::size_t size) {
@@ -84,11 +84,11 @@ ArenaBytes::~ArenaBytes() {
         delete[] m_data;
 }
 
-void CellStore::Release(Ref ref) {
+void CellStore::release(Ref ref) {
     if (ref == kEmpty)
         return;
     if (ref < kOverflow) {
-        m_dead += 2 + CountedLength(m_arena.get() + ref);
+        m_dead += 2 + countedLength(m_arena.get() + ref);
         return;
     }
     const Ref index = ref & ~kOverflow;
@@ -96,7 +96,7 @@ void CellStore::Release(Ref ref) {
     m_freeOverflow.push_back(index);
 }
 
-CellStore::Ref CellStore::NewOverflow(std::string_view value) {
+CellStore::Ref CellStore::newOverflow(std::string_view value) {
     if (!m_freeOverflow.empty()) {
         const Ref index = m_freeOverflow.back();
         m_freeOverflow.pop_back();
@@ -110,7 +110,7 @@ CellStore::Ref CellStore::NewOverflow(std::string_view value) {
 void CellStore::Set(int col, int index, std::string_view value) {
     Ref& ref = m_columns[static_cast<std::size_t>(col)][static_cast<std::size_t>(index)];
     if (value.empty()) {
-        Release(ref);
+        release(ref);
         ref = kEmpty;
         return;
     }
@@ -119,20 +119,20 @@ void CellStore::Set(int col, int index, std::string_view value) {
         m_overflow[ref & ~kOverflow].assign(value.data(), value.size());
         return;
     }
-    const Ref fresh = NewOverflow(value);
-    Release(ref);
+    const Ref fresh = newOverflow(value);
+    release(ref);
     ref = fresh;
 }
 
-void CellStore::Resize(int columns, int records) {
+void CellStore::resize(int columns, int records) {
     columns = std::max(0, columns);
     records = std::max(0, records);
-    while (Columns() > columns)
-        EraseColumn(Columns() - 1);
+    while (columnCount() > columns)
+        eraseColumn(columnCount() - 1);
     if (records < m_records) {
         for (auto& column : m_columns) {
             for (std::size_t i = static_cast<std::size_t>(records); i < column.size(); ++i)
-                Release(column[i]);
+                release(column[i]);
             column.resize(static_cast<std::size_t>(records));
         }
     } else if (records > m_records) {
@@ -140,7 +140,7 @@ void CellStore::Resize(int columns, int records) {
             column.resize(static_cast<std::size_t>(records), kEmpty);
     }
     m_records = records;
-    while (Columns() < columns)
+    while (columnCount() < columns)
         m_columns.emplace_back(static_cast<std::size_t>(m_records), kEmpty);
     if (m_records == 0 || m_columns.empty()) {
         // Nothing refers to the arena or the overflow any more.
@@ -152,15 +152,15 @@ void CellStore::Resize(int columns, int records) {
     }
 }
 
-void CellStore::InsertRecords(int index, int count) {
+void CellStore::insertRecords(int index, int count) {
     for (auto& column : m_columns)
         column.insert(column.begin() + index, static_cast<std::size_t>(count), kEmpty);
     m_records += count;
 }
 
-void CellStore::EraseRecord(int index) {
+void CellStore::eraseRecord(int index) {
     for (auto& column : m_columns) {
-        Release(column[static_cast<std::size_t>(index)]);
+        release(column[static_cast<std::size_t>(index)]);
         column.erase(column.begin() + index);
     }
     --m_records;
@@ -168,7 +168,7 @@ void CellStore::EraseRecord(int index) {
 
 void CellStore::ClearRecord(int index) {
     for (auto& column : m_columns) {
-        Release(column[static_cast<std::size_t>(index)]);
+        release(column[static_cast<std::size_t>(index)]);
         column[static_cast<std::size_t>(index)] = kEmpty;
     }
 }
@@ -187,7 +187,7 @@ void CellStore::MoveRecord(int from, int to) {
     }
 }
 
-void CellStore::Permute(const std::vector<int>& order) {
+void CellStore::permute(const std::vector<int>& order) {
     RefColumn moved(static_cast<std::size_t>(m_records));
     for (auto& column : m_columns) {
         for (std::size_t i = 0; i < moved.size(); ++i)
@@ -196,14 +196,14 @@ void CellStore::Permute(const std::vector<int>& order) {
     }
 }
 
-void CellStore::InsertColumn(int index) {
+void CellStore::insertColumn(int index) {
     m_columns.insert(m_columns.begin() + index,
                      RefColumn(static_cast<std::size_t>(m_records), kEmpty));
 }
 
-void CellStore::EraseColumn(int index) {
+void CellStore::eraseColumn(int index) {
     for (const Ref ref : m_columns[static_cast<std::size_t>(index)])
-        Release(ref);
+        release(ref);
     m_columns.erase(m_columns.begin() + index);
 }
 
@@ -213,7 +213,7 @@ void CellStore::MoveColumn(int from, int to) {
     m_columns.insert(m_columns.begin() + to, std::move(column));
 }
 
-void CellStore::Swap(CellStore& other) noexcept {
+void CellStore::swap(CellStore& other) noexcept {
     m_columns.swap(other.m_columns);
     std::swap(m_records, other.m_records);
     m_arena.swap(other.m_arena);
@@ -223,7 +223,7 @@ void CellStore::Swap(CellStore& other) noexcept {
     m_freeOverflow.swap(other.m_freeOverflow);
 }
 
-bool CellStore::NeedsCompaction() const {
+bool CellStore::needsCompaction() const {
     if (m_dead > 0 && m_dead >= m_arenaSize / 4)
         return true;
     return std::any_of(m_overflow.begin(), m_overflow.end(), [](const std::string& cell) {
@@ -231,11 +231,11 @@ bool CellStore::NeedsCompaction() const {
     });
 }
 
-void CellStore::Compact() {
+void CellStore::compact() {
     std::size_t total = 0;
     for (const auto& column : m_columns)
         for (const Ref ref : column) {
-            const std::size_t length = View(ref).size();
+            const std::size_t length = view(ref).size();
             if (length > 0 && length <= kMaxCounted)
                 total += 2 + length;
         }
@@ -249,7 +249,7 @@ void CellStore::Compact() {
         for (Ref& ref : column) {
             if (ref == kEmpty)
                 continue;
-            const std::string_view value = View(ref);
+            const std::string_view value = view(ref);
             if (value.empty()) {
                 ref = kEmpty;
             } else if (value.size() > kMaxCounted) {
@@ -272,19 +272,19 @@ void CellStore::Compact() {
     m_freeOverflow.clear();
 }
 
-bool CellStore::LoadCells(Stream& stream, int records, const std::vector<int>& target,
+bool CellStore::loadCells(Stream& stream, int records, const std::vector<int>& target,
                           int firstRecord, const std::function<void(int)>& progress) {
     // The buffer never outgrows what is left of the stream; pages not read into
     // are never touched.
     const std::size_t capacity =
-        static_cast<std::size_t>(std::clamp<std::int64_t>(stream.Remaining(), 0, kMaxArena));
-    const std::int64_t start = stream.Position();
+        static_cast<std::size_t>(std::clamp<std::int64_t>(stream.remaining(), 0, kMaxArena));
+    const std::int64_t start = stream.position();
     // A mapped file is the arena itself, all of it there from the start; it is
     // only read, never written (the mapping is read-only).
     const std::shared_ptr<const FileMapping> file = stream.Mapping();
     ArenaBytes buffer =
         file ? ArenaBytes(file, static_cast<std::size_t>(start)) : ArenaBytes(capacity);
-    const bool canSeek = stream.Seek(start);
+    const bool canSeek = stream.seek(start);
     std::size_t filled = file ? capacity : 0;
     std::size_t position = 0;
     std::size_t skipped = 0;
@@ -300,7 +300,7 @@ bool CellStore::LoadCells(Stream& stream, int records, const std::vector<int>& t
         const std::size_t wanted =
             canSeek ? std::max(missing, std::min(kLoadChunk, capacity - filled)) : missing;
         const std::int64_t got =
-            stream.Read(buffer.get() + filled, static_cast<std::int64_t>(wanted));
+            stream.read(buffer.get() + filled, static_cast<std::int64_t>(wanted));
         if (got > 0)
             filled += static_cast<std::size_t>(got);
         return filled - position >= n;
@@ -319,7 +319,7 @@ bool CellStore::LoadCells(Stream& stream, int records, const std::vector<int>& t
                 ok = false;
                 break;
             }
-            const std::size_t length = 2 + CountedLength(buffer.get() + position);
+            const std::size_t length = 2 + countedLength(buffer.get() + position);
             if (!ensure(length)) {
                 ok = false;
                 break;
@@ -332,16 +332,16 @@ bool CellStore::LoadCells(Stream& stream, int records, const std::vector<int>& t
         }
     }
     if (file)
-        stream.Seek(start + static_cast<std::int64_t>(position));
+        stream.seek(start + static_cast<std::int64_t>(position));
     else if (ok && filled > position)
-        stream.Seek(stream.Position() - static_cast<std::int64_t>(filled - position));
-    if (!MergeArena(std::move(buffer), position, firstRecord))
+        stream.seek(stream.position() - static_cast<std::int64_t>(filled - position));
+    if (!mergeArena(std::move(buffer), position, firstRecord))
         return false;
     m_dead += skipped;
     return ok;
 }
 
-bool CellStore::MergeArena(ArenaBytes fresh, std::size_t used, int firstRecord) {
+bool CellStore::mergeArena(ArenaBytes fresh, std::size_t used, int firstRecord) {
     std::size_t kept = 0;
     bool any = false;
     for (const auto& column : m_columns)
@@ -349,7 +349,7 @@ bool CellStore::MergeArena(ArenaBytes fresh, std::size_t used, int firstRecord) 
             const Ref ref = column[static_cast<std::size_t>(i)];
             if (ref < kOverflow) {
                 any = true;
-                kept += 2 + CountedLength(m_arena.get() + ref);
+                kept += 2 + countedLength(m_arena.get() + ref);
             }
         }
     if (!any) {
@@ -373,7 +373,7 @@ bool CellStore::MergeArena(ArenaBytes fresh, std::size_t used, int firstRecord) 
             Ref& ref = column[static_cast<std::size_t>(i)];
             if (ref >= kOverflow)
                 continue;
-            const std::size_t length = 2 + CountedLength(m_arena.get() + ref);
+            const std::size_t length = 2 + countedLength(m_arena.get() + ref);
             std::memcpy(merged.get() + position, m_arena.get() + ref, length);
             ref = static_cast<Ref>(position);
             position += length;
@@ -391,14 +391,14 @@ bool CellStore::MergeArena(ArenaBytes fresh, std::size_t used, int firstRecord) 
     return true;
 }
 
-bool CellStore::WriteColumn(Stream& stream, int col, const std::function<bool(int)>& keep) const {
+bool CellStore::writeColumn(Stream& stream, int col, const std::function<bool(int)>& keep) const {
     const auto& column = m_columns[static_cast<std::size_t>(col)];
     const char* runStart = nullptr;
     std::size_t runLength = 0;
     auto flush = [&] {
         if (runLength == 0)
             return true;
-        const bool written = stream.Write(runStart, static_cast<std::int64_t>(runLength)) ==
+        const bool written = stream.write(runStart, static_cast<std::int64_t>(runLength)) ==
                              static_cast<std::int64_t>(runLength);
         runLength = 0;
         return written;
@@ -409,7 +409,7 @@ bool CellStore::WriteColumn(Stream& stream, int col, const std::function<bool(in
         const Ref ref = column[static_cast<std::size_t>(i)];
         if (ref < kOverflow) {
             const char* cell = m_arena.get() + ref;
-            const std::size_t length = 2 + CountedLength(cell);
+            const std::size_t length = 2 + countedLength(cell);
             if (runLength > 0 && runStart + runLength == cell) {
                 runLength += length;
             } else {
@@ -422,12 +422,12 @@ bool CellStore::WriteColumn(Stream& stream, int col, const std::function<bool(in
         }
         if (!flush())
             return false;
-        const std::string_view value = View(ref);
+        const std::string_view value = view(ref);
         const std::size_t count = std::min(value.size(), kMaxCounted);
         const char header[2] = {static_cast<char>(count & 0xFF), static_cast<char>(count >> 8)};
-        if (stream.Write(header, 2) != 2)
+        if (stream.write(header, 2) != 2)
             return false;
-        if (count > 0 && stream.Write(value.data(), static_cast<std::int64_t>(count)) !=
+        if (count > 0 && stream.write(value.data(), static_cast<std::int64_t>(count)) !=
                              static_cast<std::int64_t>(count))
             return false;
     }

@@ -55,15 +55,15 @@ private:
 // Memory for the reference columns. Large blocks are mapped and made resident
 // in one call: a 100,000-record column would otherwise take a page fault per
 // 4 KiB page as its references are first written.
-void* AllocateColumnBytes(std::size_t bytes);
-void FreeColumnBytes(void* block, std::size_t bytes) noexcept;
+void* allocateColumnBytes(std::size_t bytes);
+void freeColumnBytes(void* block, std::size_t bytes) noexcept;
 
 template <class T> struct ColumnAllocator {
     using value_type = T;
     ColumnAllocator() = default;
     template <class U> ColumnAllocator(const ColumnAllocator<U>& /*other*/) noexcept {}
-    T* allocate(std::size_t n) { return static_cast<T*>(AllocateColumnBytes(n * sizeof(T))); }
-    void deallocate(T* block, std::size_t n) noexcept { FreeColumnBytes(block, n * sizeof(T)); }
+    T* allocate(std::size_t n) { return static_cast<T*>(allocateColumnBytes(n * sizeof(T))); }
+    void deallocate(T* block, std::size_t n) noexcept { freeColumnBytes(block, n * sizeof(T)); }
     template <class U> bool operator==(const ColumnAllocator<U>& /*other*/) const noexcept {
         return true;
     }
@@ -75,34 +75,34 @@ public:
     CellStore(const CellStore&) = delete;
     CellStore& operator=(const CellStore&) = delete;
 
-    int Columns() const { return static_cast<int>(m_columns.size()); }
-    int Records() const { return m_records; }
+    int columnCount() const { return static_cast<int>(m_columns.size()); }
+    int records() const { return m_records; }
 
     // Column col (0-based) of record index (0-based); both must exist.
-    std::string_view Get(int col, int index) const {
-        return View(m_columns[static_cast<std::size_t>(col)][static_cast<std::size_t>(index)]);
+    std::string_view get(int col, int index) const {
+        return view(m_columns[static_cast<std::size_t>(col)][static_cast<std::size_t>(index)]);
     }
     void Set(int col, int index, std::string_view value);
 
     // Resizes; new cells are empty.
-    void Resize(int columns, int records);
-    void InsertRecords(int index, int count);
-    void EraseRecord(int index);
+    void resize(int columns, int records);
+    void insertRecords(int index, int count);
+    void eraseRecord(int index);
     void ClearRecord(int index);
     void SwapRecords(int a, int b);
     void MoveRecord(int from, int to);
     // Record i becomes the record that was at order[i].
-    void Permute(const std::vector<int>& order);
-    void InsertColumn(int index);
-    void EraseColumn(int index);
+    void permute(const std::vector<int>& order);
+    void insertColumn(int index);
+    void eraseColumn(int index);
     void MoveColumn(int from, int to);
-    void Swap(CellStore& other) noexcept;
+    void swap(CellStore& other) noexcept;
 
     // Whether compacting would free or fold anything worth the copy.
-    bool NeedsCompaction() const;
+    bool needsCompaction() const;
     // Writes every cell into one fresh arena in column order (cells longer than
     // a counted string stay in the overflow).
-    void Compact();
+    void compact();
 
     // Reads `records` counted strings per block column from the stream into the
     // records from firstRecord on (which must exist and be empty): block column k
@@ -111,13 +111,13 @@ public:
     // or the block is larger than a store holds) the cells read so far stay and
     // the stream stands somewhere inside the block. A stream over a mapped file
     // is not copied: the cells stay in the mapping.
-    bool LoadCells(Stream& stream, int records, const std::vector<int>& target, int firstRecord,
+    bool loadCells(Stream& stream, int records, const std::vector<int>& target, int firstRecord,
                    const std::function<void(int)>& progress);
 
     // Writes the counted string of a cell (the first 65535 bytes of a longer one);
     // false on a short write. Runs of cells that lie one after another in the
     // arena go out in one write.
-    bool WriteColumn(Stream& stream, int col, const std::function<bool(int)>& keep) const;
+    bool writeColumn(Stream& stream, int col, const std::function<bool(int)>& keep) const;
 
 private:
     using Ref = std::uint32_t;
@@ -127,7 +127,7 @@ private:
     static constexpr std::size_t kMaxArena = 0x7FFFFFF0u; // offsets below kOverflow
     static constexpr std::size_t kMaxCounted = 65535;
 
-    std::string_view View(Ref ref) const {
+    std::string_view view(Ref ref) const {
         if (ref < kOverflow) {
             const auto* p = reinterpret_cast<const unsigned char*>(m_arena.get()) + ref;
             return {reinterpret_cast<const char*>(p) + 2,
@@ -138,11 +138,11 @@ private:
         return m_overflow[ref & ~kOverflow];
     }
     // Lets go of what a reference holds (the arena bytes count as dead).
-    void Release(Ref ref);
-    Ref NewOverflow(std::string_view value);
+    void release(Ref ref);
+    Ref newOverflow(std::string_view value);
     // Takes the bytes of a freshly loaded arena; the records from firstRecord on
     // refer into it, the ones before into the current arena.
-    bool MergeArena(ArenaBytes fresh, std::size_t used, int firstRecord);
+    bool mergeArena(ArenaBytes fresh, std::size_t used, int firstRecord);
 
     std::vector<RefColumn> m_columns;
     int m_records = 0;

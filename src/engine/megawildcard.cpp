@@ -6,7 +6,7 @@ namespace {
 
 // ---- Compiling -------------------------------------------------------------
 
-bool SingleCode(char c, PatternCode& code) {
+bool singleCode(char c, PatternCode& code) {
     switch (c) {
     case '?':
         code = PatternCode::AnyChar;
@@ -35,7 +35,7 @@ bool SingleCode(char c, PatternCode& code) {
 }
 
 // The run named by the character after a "/".
-bool RunCode(char c, PatternCode& code) {
+bool runCode(char c, PatternCode& code) {
     switch (c) {
     case '?':
         code = PatternCode::AnyRun;
@@ -60,7 +60,7 @@ bool RunCode(char c, PatternCode& code) {
     }
 }
 
-bool Escapable(char c) {
+bool escapable(char c) {
     switch (c) {
     case '#':
     case '$':
@@ -79,18 +79,18 @@ bool Escapable(char c) {
 
 // ---- Matching --------------------------------------------------------------
 
-char UpAscii(char c) {
+char upAscii(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool IsUpLetter(char u) {
+bool isUpLetter(char u) {
     return u >= 'A' && u <= 'Z';
 }
-bool IsDigit(char c) {
+bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool IsRun(PatternCode code) {
+bool isRun(PatternCode code) {
     switch (code) {
     case PatternCode::AnyRun:
     case PatternCode::LetterRun:
@@ -105,24 +105,24 @@ bool IsRun(PatternCode code) {
 }
 
 // Whether c belongs to the class of a single-character code or of a run.
-bool InClass(PatternCode code, char c) {
-    const char u = UpAscii(c);
+bool inClass(PatternCode code, char c) {
+    const char u = upAscii(c);
     switch (code) {
     case PatternCode::AnyChar:
     case PatternCode::AnyRun:
         return true;
     case PatternCode::Letter:
     case PatternCode::LetterRun:
-        return IsUpLetter(u);
+        return isUpLetter(u);
     case PatternCode::AlphaNumeric:
     case PatternCode::AlphaNumericRun:
-        return IsUpLetter(u) || IsDigit(u);
+        return isUpLetter(u) || isDigit(u);
     case PatternCode::Digit:
     case PatternCode::DigitRun:
-        return IsDigit(u);
+        return isDigit(u);
     case PatternCode::HexDigit:
     case PatternCode::HexDigitRun:
-        return IsDigit(u) || (u >= 'A' && u <= 'F');
+        return isDigit(u) || (u >= 'A' && u <= 'F');
     case PatternCode::Dash:
     case PatternCode::DashRun:
         return c == '-' || c == '_';
@@ -132,19 +132,19 @@ bool InClass(PatternCode code, char c) {
     return false;
 }
 
-bool ItemMatches(const PatternItem& item, char c, bool caseSensitive) {
+bool itemMatches(const PatternItem& item, char c, bool caseSensitive) {
     if (item.code == PatternCode::Literal) {
-        return caseSensitive ? item.literal == c : UpAscii(item.literal) == UpAscii(c);
+        return caseSensitive ? item.literal == c : upAscii(item.literal) == upAscii(c);
     }
-    return InClass(item.code, c);
+    return inClass(item.code, c);
 }
 
 // Whether the items [first, last) match text from position at; the caller ensures
 // that the text is long enough.
-bool SegmentMatchesAt(const CompiledPattern& pattern, std::size_t first, std::size_t last,
+bool segmentMatchesAt(const CompiledPattern& pattern, std::size_t first, std::size_t last,
                       std::string_view text, std::size_t at, bool caseSensitive) {
     for (std::size_t i = first; i < last; ++i) {
-        if (!ItemMatches(pattern[i], text[at + (i - first)], caseSensitive)) {
+        if (!itemMatches(pattern[i], text[at + (i - first)], caseSensitive)) {
             return false;
         }
     }
@@ -152,23 +152,23 @@ bool SegmentMatchesAt(const CompiledPattern& pattern, std::size_t first, std::si
 }
 
 // End of the segment (maximal run-free sequence of items) starting at first.
-std::size_t SegmentEnd(const CompiledPattern& pattern, std::size_t first) {
+std::size_t segmentEnd(const CompiledPattern& pattern, std::size_t first) {
     std::size_t last = first;
-    while (last < pattern.size() && !IsRun(pattern[last].code)) {
+    while (last < pattern.size() && !isRun(pattern[last].code)) {
         ++last;
     }
     return last;
 }
 
-bool MatchWithRuns(const CompiledPattern& pattern, std::string_view text, bool caseSensitive) {
+bool matchWithRuns(const CompiledPattern& pattern, std::string_view text, bool caseSensitive) {
     const std::size_t itemCount = pattern.size();
     std::size_t item = 0;
     std::size_t pos = 0;
 
-    if (!IsRun(pattern[0].code)) {
-        const std::size_t last = SegmentEnd(pattern, 0);
+    if (!isRun(pattern[0].code)) {
+        const std::size_t last = segmentEnd(pattern, 0);
         const std::size_t length = last;
-        if (length > text.size() || !SegmentMatchesAt(pattern, 0, last, text, 0, caseSensitive)) {
+        if (length > text.size() || !segmentMatchesAt(pattern, 0, last, text, 0, caseSensitive)) {
             return false;
         }
         pos = length;
@@ -178,14 +178,14 @@ bool MatchWithRuns(const CompiledPattern& pattern, std::string_view text, bool c
     while (item < itemCount) {
         // Here item is a run; the runs directly after it are absorbed by it.
         const PatternCode run = pattern[item].code;
-        while (item < itemCount && IsRun(pattern[item].code)) {
+        while (item < itemCount && isRun(pattern[item].code)) {
             ++item;
         }
         if (item == itemCount) {
             break; // the text after the last segment is never examined
         }
         const std::size_t first = item;
-        const std::size_t last = SegmentEnd(pattern, first);
+        const std::size_t last = segmentEnd(pattern, first);
         const std::size_t length = last - first;
 
         // Look for the leftmost place of the segment. Once a skipped character falls
@@ -193,11 +193,11 @@ bool MatchWithRuns(const CompiledPattern& pattern, std::string_view text, bool c
         std::size_t at = pos;
         bool found = false;
         while (at + length <= text.size()) {
-            if (SegmentMatchesAt(pattern, first, last, text, at, caseSensitive)) {
+            if (segmentMatchesAt(pattern, first, last, text, at, caseSensitive)) {
                 found = true;
                 break;
             }
-            if (!InClass(run, text[at])) {
+            if (!inClass(run, text[at])) {
                 return false;
             }
             ++at;
@@ -221,20 +221,20 @@ CompiledPattern CompilePattern(std::string_view text) {
         const char c = text[i];
         PatternCode code{};
         if (c == '/') {
-            if (i + 1 < text.size() && RunCode(text[i + 1], code)) {
+            if (i + 1 < text.size() && runCode(text[i + 1], code)) {
                 pattern.push_back({code, 0});
                 i += 2;
             } else {
                 ++i; // dropped; the next character is read normally
             }
         } else if (c == '\\') {
-            if (i + 1 < text.size() && Escapable(text[i + 1])) {
+            if (i + 1 < text.size() && escapable(text[i + 1])) {
                 pattern.push_back({PatternCode::Literal, text[i + 1]});
                 i += 2;
             } else {
                 ++i; // dropped; the next character is read normally
             }
-        } else if (SingleCode(c, code)) {
+        } else if (singleCode(c, code)) {
             pattern.push_back({code, 0});
             ++i;
         } else {
@@ -251,8 +251,8 @@ bool MatchPattern(const CompiledPattern& pattern, std::string_view text, bool ca
     }
 
     for (const PatternItem& item : pattern) {
-        if (IsRun(item.code)) {
-            return MatchWithRuns(pattern, text, caseSensitive);
+        if (isRun(item.code)) {
+            return matchWithRuns(pattern, text, caseSensitive);
         }
     }
 
@@ -262,7 +262,7 @@ bool MatchPattern(const CompiledPattern& pattern, std::string_view text, bool ca
         return false;
     }
     for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (!ItemMatches(pattern[i], text[i], caseSensitive)) {
+        if (!itemMatches(pattern[i], text[i], caseSensitive)) {
             return false;
         }
     }
@@ -285,7 +285,7 @@ constexpr UpperTable kUpper;
 
 // Whether text from at on starts with segment (already upper case), letter case
 // ignored; the caller ensures that the text is long enough.
-bool SegmentAt(std::string_view text, std::size_t at, const std::string& segment) {
+bool segmentAt(std::string_view text, std::size_t at, const std::string& segment) {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data()) + at;
     for (std::size_t i = 0; i < segment.size(); ++i)
         if (kUpper.up[in[i]] != static_cast<unsigned char>(segment[i]))
@@ -316,21 +316,21 @@ PatternMatcher::PatternMatcher(std::string_view text) : m_pattern(CompilePattern
     m_segments = std::move(segments);
 }
 
-bool PatternMatcher::Matches(std::string_view text) const {
+bool PatternMatcher::matches(std::string_view text) const {
     if (text.empty())
         return false;
     switch (m_shape) {
     case Shape::General:
         return MatchPattern(m_pattern, text, false);
     case Shape::Whole:
-        return text.size() == m_segments.front().size() && SegmentAt(text, 0, m_segments.front());
+        return text.size() == m_segments.front().size() && segmentAt(text, 0, m_segments.front());
     case Shape::Segments:
         break;
     }
     // The first segment stands at the start; every later one at its leftmost place
     // after the one before, which is where MatchPattern's "*" finds it.
     const std::string& first = m_segments.front();
-    if (first.size() > text.size() || !SegmentAt(text, 0, first))
+    if (first.size() > text.size() || !segmentAt(text, 0, first))
         return false;
     std::size_t pos = first.size();
     for (std::size_t k = 1; k < m_segments.size(); ++k) {
@@ -339,7 +339,7 @@ bool PatternMatcher::Matches(std::string_view text) const {
         const auto* in = reinterpret_cast<const unsigned char*>(text.data());
         bool found = false;
         for (; pos + segment.size() <= text.size(); ++pos)
-            if (kUpper.up[in[pos]] == lead && SegmentAt(text, pos, segment)) {
+            if (kUpper.up[in[pos]] == lead && segmentAt(text, pos, segment)) {
                 found = true;
                 break;
             }

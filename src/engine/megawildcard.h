@@ -44,7 +44,7 @@ public:
     PatternMatcher() = default;
     explicit PatternMatcher(std::string_view text);
 
-    bool Matches(std::string_view text) const;
+    bool matches(std::string_view text) const;
 
 private:
     enum class Shape { General, Whole, Segments };

@@ -19,11 +19,11 @@ Progress& programProgress() {
     return *current;
 }
 
-void SetProgress(Progress* progress) {
+void setProgress(Progress* progress) {
     current = progress ? progress : &silentProgress;
 }
 
-int ProgressPercent(int position, int maximum) {
+int progressPercent(int position, int maximum) {
     const long long divisor = maximum == 0 ? 1 : maximum;
     return static_cast<int>(static_cast<long long>(position) * 100 / divisor);
 }

@@ -21,11 +21,11 @@ public:
 // nothing is ever stopped).
 Progress& programProgress();
 // Installs another one (not owned); nullptr restores the default.
-void SetProgress(Progress* progress);
+void setProgress(Progress* progress);
 
 // The whole percentage position x 100 / maximum (a maximum of 0 counts as 1),
 // as the progress displays show it.
-int ProgressPercent(int position, int maximum);
+int progressPercent(int position, int maximum);
 
 // Calls Finish when it goes out of scope, so an early return cannot leave the
 // display up.

@@ -289,7 +289,7 @@ std::optional<bool> TSafeRegistry::ReadBool(const std::string& name) const {
 
 namespace {
 
-bool CanWrite(QSettings* settings, bool readOnly) {
+bool canWrite(QSettings* settings, bool readOnly) {
     return settings != nullptr && !readOnly && settings->status() == QSettings::NoError &&
            settings->isWritable();
 }
@@ -300,14 +300,14 @@ QString nameForWriting(const QSettings& settings, const std::string& name) {
     return stored.isEmpty() ? utf8String(name) : stored;
 }
 
-bool IsWritableName(const std::string& name) {
+bool isWritableName(const std::string& name) {
     return !name.empty() && name.find_first_of("/\\") == std::string::npos;
 }
 
 } // namespace
 
 bool TSafeRegistry::WriteString(const std::string& name, const std::string& value) {
-    if (!CanWrite(m_settings.get(), m_readOnly) || !IsWritableName(name)) {
+    if (!canWrite(m_settings.get(), m_readOnly) || !isWritableName(name)) {
         return false;
     }
     m_settings->setValue(nameForWriting(*m_settings, name), textVariant(value));
@@ -315,7 +315,7 @@ bool TSafeRegistry::WriteString(const std::string& name, const std::string& valu
 }
 
 bool TSafeRegistry::WriteInteger(const std::string& name, int value) {
-    if (!CanWrite(m_settings.get(), m_readOnly) || !IsWritableName(name)) {
+    if (!canWrite(m_settings.get(), m_readOnly) || !isWritableName(name)) {
         return false;
     }
     m_settings->setValue(nameForWriting(*m_settings, name), value);
@@ -327,7 +327,7 @@ bool TSafeRegistry::WriteBool(const std::string& name, bool value) {
 }
 
 bool TSafeRegistry::DeleteValue(const std::string& name) {
-    if (!CanWrite(m_settings.get(), m_readOnly)) {
+    if (!canWrite(m_settings.get(), m_readOnly)) {
         return false;
     }
     const QString stored = storedName(*m_settings, name);

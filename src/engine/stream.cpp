@@ -14,10 +14,10 @@ constexpr std::size_t kBufferSize = 1 << 18;
 
 // ---- MemoryStream ---------------------------------------------------------
 
-std::int64_t MemoryStream::Read(void* buffer, std::int64_t count) {
+std::int64_t MemoryStream::read(void* buffer, std::int64_t count) {
     if (count <= 0)
         return 0;
-    const std::int64_t n = std::min(count, Size() - m_position);
+    const std::int64_t n = std::min(count, size() - m_position);
     if (n <= 0)
         return 0;
     std::memcpy(buffer, m_data.data() + m_position, static_cast<std::size_t>(n));
@@ -25,7 +25,7 @@ std::int64_t MemoryStream::Read(void* buffer, std::int64_t count) {
     return n;
 }
 
-std::int64_t MemoryStream::Write(const void* buffer, std::int64_t count) {
+std::int64_t MemoryStream::write(const void* buffer, std::int64_t count) {
     if (count <= 0)
         return 0;
     const auto end = static_cast<std::size_t>(m_position + count);
@@ -36,8 +36,8 @@ std::int64_t MemoryStream::Write(const void* buffer, std::int64_t count) {
     return count;
 }
 
-bool MemoryStream::Seek(std::int64_t position) {
-    m_position = std::clamp<std::int64_t>(position, 0, Size());
+bool MemoryStream::seek(std::int64_t position) {
+    m_position = std::clamp<std::int64_t>(position, 0, size());
     return m_position == position;
 }
 
@@ -56,7 +56,7 @@ FileStream::FileStream(const std::string& path, Mode mode) : m_mode(mode) {
         m_error = std::strerror(errno);
         return;
     }
-    if (Reading()) {
+    if (reading()) {
         struct stat st {};
         if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             m_error = S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file";
@@ -80,15 +80,15 @@ FileStream::FileStream(const std::string& path, Mode mode) : m_mode(mode) {
 }
 
 FileStream::~FileStream() {
-    Close();
+    close();
 }
 
-std::int64_t FileStream::Size() const {
+std::int64_t FileStream::size() const {
     return m_size;
 }
 
-std::int64_t FileStream::Read(void* buffer, std::int64_t count) {
-    if (m_fd < 0 || !Reading() || count <= 0)
+std::int64_t FileStream::read(void* buffer, std::int64_t count) {
+    if (m_fd < 0 || !reading() || count <= 0)
         return 0;
     if (m_mapping) {
         const std::int64_t n = std::min(count, m_size - m_position);
@@ -133,8 +133,8 @@ std::int64_t FileStream::Read(void* buffer, std::int64_t count) {
     return done;
 }
 
-bool FileStream::Seek(std::int64_t position) {
-    if (m_fd < 0 || !Reading() || position < 0 || position > m_size)
+bool FileStream::seek(std::int64_t position) {
+    if (m_fd < 0 || !reading() || position < 0 || position > m_size)
         return false;
     if (m_mapping) {
         m_position = position;
@@ -155,13 +155,13 @@ bool FileStream::Seek(std::int64_t position) {
     return true;
 }
 
-std::int64_t FileStream::Write(const void* buffer, std::int64_t count) {
+std::int64_t FileStream::write(const void* buffer, std::int64_t count) {
     if (m_fd < 0 || m_mode != Mode::Write || m_failed || count <= 0)
         return 0;
     const auto* in = static_cast<const char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
-        if (m_bufferEnd == m_buffer.size() && !FlushBuffer())
+        if (m_bufferEnd == m_buffer.size() && !flushBuffer())
             break;
         const std::size_t n = std::min<std::size_t>(m_buffer.size() - m_bufferEnd,
                                                     static_cast<std::size_t>(count - done));
@@ -174,7 +174,7 @@ std::int64_t FileStream::Write(const void* buffer, std::int64_t count) {
     return done;
 }
 
-bool FileStream::FlushBuffer() {
+bool FileStream::flushBuffer() {
     std::size_t written = 0;
     while (written < m_bufferEnd) {
         const ssize_t n = ::write(m_fd, m_buffer.data() + written, m_bufferEnd - written);
@@ -191,12 +191,12 @@ bool FileStream::FlushBuffer() {
     return true;
 }
 
-bool FileStream::Flush() {
+bool FileStream::flush() {
     if (m_fd < 0)
         return false;
-    if (Reading())
+    if (reading())
         return true;
-    if (m_failed || !FlushBuffer())
+    if (m_failed || !flushBuffer())
         return false;
     if (::fsync(m_fd) != 0) {
         m_failed = true;
@@ -206,12 +206,12 @@ bool FileStream::Flush() {
     return true;
 }
 
-bool FileStream::Close() {
+bool FileStream::close() {
     if (m_fd < 0)
         return !m_failed;
     bool ok = true;
     if (m_mode == Mode::Write)
-        ok = !m_failed && FlushBuffer();
+        ok = !m_failed && flushBuffer();
     if (::close(m_fd) != 0 && ok) {
         ok = false;
         m_error = std::strerror(errno);

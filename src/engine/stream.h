@@ -18,7 +18,7 @@ public:
     FileMapping& operator=(const FileMapping&) = delete;
 
     const char* Data() const { return m_data; }
-    std::size_t Size() const { return m_size; }
+    std::size_t size() const { return m_size; }
 
 private:
     const char* m_data;
@@ -28,13 +28,13 @@ private:
 class Stream {
 public:
     virtual ~Stream() = default;
-    virtual std::int64_t Size() const = 0;
-    virtual std::int64_t Position() const = 0;
-    virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;
-    virtual std::int64_t Write(const void* buffer, std::int64_t count) = 0;
+    virtual std::int64_t size() const = 0;
+    virtual std::int64_t position() const = 0;
+    virtual std::int64_t read(void* buffer, std::int64_t count) = 0;
+    virtual std::int64_t write(const void* buffer, std::int64_t count) = 0;
     // Moves the position for reading; false (and the position unchanged) when the
-    // stream cannot seek or the position lies outside 0 ... Size().
-    virtual bool Seek(std::int64_t position) {
+    // stream cannot seek or the position lies outside 0 ... size().
+    virtual bool seek(std::int64_t position) {
         (void)position;
         return false;
     }
@@ -43,7 +43,7 @@ public:
     // keep them (and the mapping) instead of copying what it reads.
     virtual std::shared_ptr<const FileMapping> Mapping() const { return nullptr; }
 
-    std::int64_t Remaining() const { return Size() - Position(); }
+    std::int64_t remaining() const { return size() - position(); }
 };
 
 // A growable buffer in memory; reads start at position 0.
@@ -52,13 +52,13 @@ public:
     MemoryStream() = default;
     explicit MemoryStream(std::string bytes) : m_data(std::move(bytes)) {}
 
-    std::int64_t Size() const override { return static_cast<std::int64_t>(m_data.size()); }
-    std::int64_t Position() const override { return m_position; }
-    std::int64_t Read(void* buffer, std::int64_t count) override;
-    std::int64_t Write(const void* buffer, std::int64_t count) override;
-    bool Seek(std::int64_t position) override;
+    std::int64_t size() const override { return static_cast<std::int64_t>(m_data.size()); }
+    std::int64_t position() const override { return m_position; }
+    std::int64_t read(void* buffer, std::int64_t count) override;
+    std::int64_t write(const void* buffer, std::int64_t count) override;
+    bool seek(std::int64_t position) override;
 
-    const std::string& Bytes() const { return m_data; }
+    const std::string& bytes() const { return m_data; }
 
 private:
     std::string m_data;
@@ -66,7 +66,7 @@ private:
 };
 
 // A buffered file opened either for reading or for writing (created or truncated).
-// Open failures leave the stream closed with an error text; Flush() makes the
+// Open failures leave the stream closed with an error text; flush() makes the
 // written bytes durable (fsync) and reports whether everything reached the disk.
 //
 // MapRead reads through a read-only mapping of the whole file (plain reading
@@ -84,24 +84,24 @@ public:
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
 
-    bool IsOpen() const { return m_fd >= 0; }
-    const std::string& ErrorString() const { return m_error; }
+    bool isOpen() const { return m_fd >= 0; }
+    const std::string& errorString() const { return m_error; }
 
-    std::int64_t Size() const override;
-    std::int64_t Position() const override { return m_position; }
-    std::int64_t Read(void* buffer, std::int64_t count) override;
-    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t size() const override;
+    std::int64_t position() const override { return m_position; }
+    std::int64_t read(void* buffer, std::int64_t count) override;
+    std::int64_t write(const void* buffer, std::int64_t count) override;
     // Only a stream opened for reading seeks.
-    bool Seek(std::int64_t position) override;
+    bool seek(std::int64_t position) override;
     std::shared_ptr<const FileMapping> Mapping() const override { return m_mapping; }
 
-    bool Flush();
-    bool Close();
+    bool flush();
+    bool close();
 
 private:
-    bool FlushBuffer();
+    bool flushBuffer();
 
-    bool Reading() const { return m_mode != Mode::Write; }
+    bool reading() const { return m_mode != Mode::Write; }
 
     int m_fd = -1;
     Mode m_mode;

@@ -6,14 +6,14 @@ namespace {
 
 class TerminalInterface final : public UserInterface {
 public:
-    Answer Ask(const std::string& question, bool withCancel) override {
+    Answer ask(const std::string& question, bool withCancel) override {
         std::fprintf(stderr, "%s\n", question.c_str());
         return withCancel ? Answer::Cancel : Answer::No;
     }
-    void ShowMessage(const std::string& text) override {
+    void showMessage(const std::string& text) override {
         std::fprintf(stderr, "%s\n", text.c_str());
     }
-    void ShowDetailedMessage(const std::string& text, const std::string& detail) override {
+    void showDetailedMessage(const std::string& text, const std::string& detail) override {
         std::fprintf(stderr, "%s\n%s\n", text.c_str(), detail.c_str());
     }
 };
@@ -27,6 +27,6 @@ UserInterface& programUserInterface() {
     return *current;
 }
 
-void SetUserInterface(UserInterface* userInterface) {
+void setUserInterface(UserInterface* userInterface) {
     current = userInterface ? userInterface : &terminalInterface;
 }

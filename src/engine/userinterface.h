@@ -10,14 +10,14 @@ class UserInterface {
 public:
     virtual ~UserInterface() = default;
     // A question with Yes and No, and Cancel when withCancel is set.
-    virtual Answer Ask(const std::string& question, bool withCancel) = 0;
+    virtual Answer ask(const std::string& question, bool withCancel) = 0;
     // An error or notice; returns when the user has seen it.
-    virtual void ShowMessage(const std::string& text) = 0;
+    virtual void showMessage(const std::string& text) = 0;
     // The same with a detail text (which file, and why) that the user can
     // unfold; shown as the plain message where there is no room for details.
-    virtual void ShowDetailedMessage(const std::string& text, const std::string& detail) {
+    virtual void showDetailedMessage(const std::string& text, const std::string& detail) {
         (void)detail;
-        ShowMessage(text);
+        showMessage(text);
     }
 };
 
@@ -25,4 +25,4 @@ public:
 // standard error and questions are answered with Cancel, or No without Cancel).
 UserInterface& programUserInterface();
 // Installs another one (not owned); nullptr restores the default.
-void SetUserInterface(UserInterface* userInterface);
+void setUserInterface(UserInterface* userInterface);

@@ -118,7 +118,7 @@ const std::array<const char*, 12> kGroupCaptions = {
 constexpr std::size_t kMaskTextLimit = 250;
 
 // The text after the last dot of the name (folders set aside); empty when none.
-std::string_view ExtensionOf(std::string_view fileName) {
+std::string_view extensionOf(std::string_view fileName) {
     const std::size_t slash = fileName.find_last_of("/\\");
     if (slash != std::string_view::npos) {
         fileName.remove_prefix(slash + 1);
@@ -130,7 +130,7 @@ std::string_view ExtensionOf(std::string_view fileName) {
     return fileName.substr(dot + 1);
 }
 
-bool HasExtension(const FormatEntry& entry, std::string_view extension) {
+bool hasExtension(const FormatEntry& entry, std::string_view extension) {
     for (const char* own : entry.extensions) {
         if (own != nullptr && sameTextAscii(own, extension)) {
             return true;
@@ -139,12 +139,12 @@ bool HasExtension(const FormatEntry& entry, std::string_view extension) {
     return false;
 }
 
-bool IsSelected(int number, const FormatSet& set, std::uint16_t flags) {
+bool isSelected(int number, const FormatSet& set, std::uint16_t flags) {
     return set.test(static_cast<std::size_t>(number)) ||
            (kFormats[static_cast<std::size_t>(number)].categories & flags) != 0;
 }
 
-std::vector<std::string> MasksOf(const FormatEntry& entry) {
+std::vector<std::string> masksOf(const FormatEntry& entry) {
     std::vector<std::string> masks;
     for (const char* extension : entry.extensions) {
         if (extension != nullptr) {
@@ -154,7 +154,7 @@ std::vector<std::string> MasksOf(const FormatEntry& entry) {
     return masks;
 }
 
-void AddPair(std::string& filter, std::string_view caption, std::string_view masks) {
+void addPair(std::string& filter, std::string_view caption, std::string_view masks) {
     if (!filter.empty()) {
         filter += '|';
     }
@@ -173,12 +173,12 @@ const FormatEntry& formatEntry(int number) {
 }
 
 int FormatIndexOf(std::string_view fileName) {
-    const std::string_view extension = ExtensionOf(fileName);
+    const std::string_view extension = extensionOf(fileName);
     if (extension.empty()) {
         return 0;
     }
     for (int number = 1; number < kFormatCount; ++number) {
-        if (HasExtension(kFormats[static_cast<std::size_t>(number)], extension)) {
+        if (hasExtension(kFormats[static_cast<std::size_t>(number)], extension)) {
             return number;
         }
     }
@@ -186,13 +186,13 @@ int FormatIndexOf(std::string_view fileName) {
 }
 
 std::uint16_t FormatCategories(std::string_view fileName) {
-    const std::string_view extension = ExtensionOf(fileName);
+    const std::string_view extension = extensionOf(fileName);
     std::uint16_t categories = 0;
     if (extension.empty()) {
         return categories;
     }
     for (const FormatEntry& entry : kFormats) {
-        if (HasExtension(entry, extension)) {
+        if (hasExtension(entry, extension)) {
             categories |= entry.categories;
         }
     }
@@ -219,7 +219,7 @@ std::string BuildFilter(const FormatSet& set, std::uint16_t flags) {
     // Formats without an extension (the unknown format 0) give no mask and no pair.
     std::vector<int> selected;
     for (int number = 0; number < kFormatCount; ++number) {
-        if (IsSelected(number, set, flags) &&
+        if (isSelected(number, set, flags) &&
             kFormats[static_cast<std::size_t>(number)].extensions[0] != nullptr) {
             selected.push_back(number);
         }
@@ -238,7 +238,7 @@ std::string BuildFilter(const FormatSet& set, std::uint16_t flags) {
                 continue;
             }
             ++members;
-            for (std::string& mask : MasksOf(entry)) {
+            for (std::string& mask : masksOf(entry)) {
                 if (collectedLength + mask.size() < kMaskTextLimit &&
                     std::find(masks.begin(), masks.end(), mask) == masks.end()) {
                     collectedLength += mask.size() + 1;
@@ -248,7 +248,7 @@ std::string BuildFilter(const FormatSet& set, std::uint16_t flags) {
         }
         if (members > 1) {
             const std::string joined = JoinStrings(masks, ";");
-            AddPair(groups, std::string(kGroupCaptions[bit]) + " (" + joined + ")", joined);
+            addPair(groups, std::string(kGroupCaptions[bit]) + " (" + joined + ")", joined);
         }
     }
 
@@ -256,8 +256,8 @@ std::string BuildFilter(const FormatSet& set, std::uint16_t flags) {
     std::vector<std::string> supported;
     for (const int number : selected) {
         const FormatEntry& entry = kFormats[static_cast<std::size_t>(number)];
-        const std::vector<std::string> masks = MasksOf(entry);
-        AddPair(formats, entry.description, JoinStrings(masks, ";"));
+        const std::vector<std::string> masks = masksOf(entry);
+        addPair(formats, entry.description, JoinStrings(masks, ";"));
         if ((flags & kFilterAllSupported) == 0) {
             continue;
         }
@@ -274,7 +274,7 @@ std::string BuildFilter(const FormatSet& set, std::uint16_t flags) {
     std::string filter;
     if ((flags & kFilterAllSupported) != 0 && !supported.empty()) {
         const std::string joined = JoinStrings(supported, ";");
-        AddPair(filter, "All supported files (" + joined + ")", joined);
+        addPair(filter, "All supported files (" + joined + ")", joined);
     }
     if (!groups.empty()) {
         filter += filter.empty() ? "" : "|";
@@ -285,7 +285,7 @@ std::string BuildFilter(const FormatSet& set, std::uint16_t flags) {
         filter += formats;
     }
     if ((flags & kFilterAllFiles) != 0) {
-        AddPair(filter, "All files (*.*)", "*.*");
+        addPair(filter, "All files (*.*)", "*.*");
     }
     return filter;
 }
@@ -296,8 +296,8 @@ std::string MaskList(const FormatSet& set, std::uint16_t flags) {
     }
     std::vector<std::string> masks;
     for (int number = 0; number < kFormatCount; ++number) {
-        if (IsSelected(number, set, flags)) {
-            for (std::string& mask : MasksOf(kFormats[static_cast<std::size_t>(number)])) {
+        if (isSelected(number, set, flags)) {
+            for (std::string& mask : masksOf(kFormats[static_cast<std::size_t>(number)])) {
                 masks.push_back(std::move(mask));
             }
         }
@@ -347,7 +347,7 @@ OpenDialogSetup PrepareOpenDialog(const std::string& fileName, int format, std::
             for (const std::string& mask : splitFields(parts[pair * 2 + 1], ';')) {
                 const std::string_view extension =
                     mask.size() > 1 ? std::string_view(mask).substr(2) : std::string_view(mask);
-                if (HasExtension(entry, extension)) {
+                if (hasExtension(entry, extension)) {
                     setup.filterIndex = static_cast<int>(pair) + 1;
                     setup.defaultSuffix = firstExtension;
                 }

@@ -56,17 +56,17 @@ const std::array<const char*, kImportKindCount> kKindNames = {
     "File name|#|Directory|Volume ID",
 };
 
-std::string_view FileNamePart(std::string_view path) {
+std::string_view fileNamePart(std::string_view path) {
     const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-bool HasExtension(std::string_view name, std::string_view extension) {
+bool hasExtension(std::string_view name, std::string_view extension) {
     return name.size() > extension.size() &&
            sameTextAscii(name.substr(name.size() - extension.size()), extension);
 }
 
-Tcolumndefinition Definition(const char* name, std::uint8_t kind, std::uint8_t type,
+Tcolumndefinition definition(const char* name, std::uint8_t kind, std::uint8_t type,
                              std::uint8_t first = 0, std::uint8_t count = 0) {
     return Tcolumndefinition{name, kind, type, first, count};
 }
@@ -75,7 +75,7 @@ Tcolumndefinition Definition(const char* name, std::uint8_t kind, std::uint8_t t
 
 // ---- Sources ----------------------------------------------------------------
 
-std::string WizardCaption(ImportSource source) {
+std::string wizardCaption(ImportSource source) {
     switch (source) {
     case ImportSource::Sgd:
         return "S.G.D. database import ...";
@@ -89,7 +89,7 @@ std::string WizardCaption(ImportSource source) {
     return {};
 }
 
-std::string ActionCaption(ImportSource source) {
+std::string actionCaption(ImportSource source) {
     switch (source) {
     case ImportSource::Sgd:
         return "Import &S.G.D. database...";
@@ -103,7 +103,7 @@ std::string ActionCaption(ImportSource source) {
     return {};
 }
 
-int HelpContext(ImportSource source) {
+int helpContext(ImportSource source) {
     switch (source) {
     case ImportSource::Sgd:
         return 4020;
@@ -117,7 +117,7 @@ int HelpContext(ImportSource source) {
     return 0;
 }
 
-std::string ProgramFileName(ImportSource source) {
+std::string programFileName(ImportSource source) {
     switch (source) {
     case ImportSource::Sgd:
         return "SGD.EXE";
@@ -131,11 +131,11 @@ std::string ProgramFileName(ImportSource source) {
     return {};
 }
 
-bool IsMainFile(ImportSource source, std::string_view path) {
-    const std::string_view name = FileNamePart(path);
+bool isMainFile(ImportSource source, std::string_view path) {
+    const std::string_view name = fileNamePart(path);
     switch (source) {
     case ImportSource::Sgd:
-        return HasExtension(name, ".dat");
+        return hasExtension(name, ".dat");
     case ImportSource::SpecBase:
         return sameTextAscii(name, "specbase.dbf");
     case ImportSource::Warajevo:
@@ -146,8 +146,8 @@ bool IsMainFile(ImportSource source, std::string_view path) {
     return false;
 }
 
-bool IsCompanionFile(ImportSource source, std::string_view path) {
-    const std::string_view name = FileNamePart(path);
+bool isCompanionFile(ImportSource source, std::string_view path) {
+    const std::string_view name = fileNamePart(path);
     switch (source) {
     case ImportSource::Sgd:
         return sameTextAscii(name, "sgd.ini");
@@ -161,7 +161,7 @@ bool IsCompanionFile(ImportSource source, std::string_view path) {
     return false;
 }
 
-SourceFolder ExamineSourceFolder(ImportSource source, const std::string& folder) {
+SourceFolder examineSourceFolder(ImportSource source, const std::string& folder) {
     SourceFolder result;
     if (source == ImportSource::None || folder.empty())
         return result;
@@ -179,7 +179,7 @@ SourceFolder ExamineSourceFolder(ImportSource source, const std::string& folder)
     bool companion = false;
     for (const std::string& name : names) {
         const std::string path = base == "/" ? "/" + name : base + "/" + name;
-        if (IsMainFile(source, path)) {
+        if (isMainFile(source, path)) {
             main = true;
             FoundFile file;
             file.path = path;
@@ -187,7 +187,7 @@ SourceFolder ExamineSourceFolder(ImportSource source, const std::string& folder)
             GetFileSize64(path, file.size, false);
             result.mainFiles.push_back(std::move(file));
         }
-        if (IsCompanionFile(source, path)) {
+        if (isCompanionFile(source, path)) {
             companion = true;
             if (source == ImportSource::Sgd)
                 result.settingsFile = path;
@@ -199,13 +199,13 @@ SourceFolder ExamineSourceFolder(ImportSource source, const std::string& folder)
 
 // ---- Column definitions ---------------------------------------------------------
 
-std::string ImportKindName(int kind) {
+std::string importKindName(int kind) {
     if (kind < 0 || kind >= kImportKindCount)
         return {};
     return kKindNames[static_cast<std::size_t>(kind)];
 }
 
-std::string ImportColumnTypeName(int columnType) {
+std::string importColumnTypeName(int columnType) {
     switch (columnType) {
     case kNumberColumn:
         return "Number";
@@ -216,94 +216,94 @@ std::string ImportColumnTypeName(int columnType) {
     }
 }
 
-const ColumnDefinitions& SgdDefinitions() {
+const ColumnDefinitions& sgdDefinitions() {
     static const ColumnDefinitions definitions = {
-        Definition("Name", kGameName, kTextColumn, 1, 36),
-        Definition("Year", kYear, kNumberColumn, 38, 4),
-        Definition("Publisher", kPublisher, kTextColumn, 43, 36),
-        Definition("Memory", kModel, kTextColumn, 80, 3),
-        Definition("# Players", kPlayers, kNumberColumn, 84, 1),
-        Definition("Together", kTogether, kTextColumn, 86, 1),
-        Definition("Joysticks", kJoysticks, kTextColumn, 88, 5),
-        Definition("PC-Name", kFileName, kFileColumn, 94, 12),
-        Definition("Type", kGameType, kTextColumn, 107, 7),
-        Definition("Path index", kDirectory, kFileColumn, 115, 3),
-        Definition("File size", kFileSize, kNumberColumn, 119, 7),
-        Definition("Original screen", kOriginalScreen, kTextColumn, 127, 1),
-        Definition("Origin", kOrigin, kTextColumn, 129, 1),
-        Definition("Volume ID", kVolumeId, kNumberColumn, 131, 4),
-        Definition("Emulator override", kEmulator, kTextColumn, 136, 2),
-        Definition("AY sound", kAySound, kTextColumn, 139, 1),
-        Definition("Multiload", kMultiload, kTextColumn, 141, 1),
-        Definition("Language", kLanguage, kTextColumn, 143, 3),
-        Definition("Score", kScore, kNumberColumn, 147, 3),
-        Definition("Author", kAuthors, kTextColumn, 151, 100),
-        Definition("", kInlayCard, kFileColumn),
-        Definition("", kExtraScreen, kFileColumn),
-        Definition("", kExtraInfo, kFileColumn),
-        Definition("", kPokes, kFileColumn),
+        definition("Name", kGameName, kTextColumn, 1, 36),
+        definition("Year", kYear, kNumberColumn, 38, 4),
+        definition("Publisher", kPublisher, kTextColumn, 43, 36),
+        definition("Memory", kModel, kTextColumn, 80, 3),
+        definition("# Players", kPlayers, kNumberColumn, 84, 1),
+        definition("Together", kTogether, kTextColumn, 86, 1),
+        definition("Joysticks", kJoysticks, kTextColumn, 88, 5),
+        definition("PC-Name", kFileName, kFileColumn, 94, 12),
+        definition("Type", kGameType, kTextColumn, 107, 7),
+        definition("Path index", kDirectory, kFileColumn, 115, 3),
+        definition("File size", kFileSize, kNumberColumn, 119, 7),
+        definition("Original screen", kOriginalScreen, kTextColumn, 127, 1),
+        definition("Origin", kOrigin, kTextColumn, 129, 1),
+        definition("Volume ID", kVolumeId, kNumberColumn, 131, 4),
+        definition("Emulator override", kEmulator, kTextColumn, 136, 2),
+        definition("AY sound", kAySound, kTextColumn, 139, 1),
+        definition("Multiload", kMultiload, kTextColumn, 141, 1),
+        definition("Language", kLanguage, kTextColumn, 143, 3),
+        definition("Score", kScore, kNumberColumn, 147, 3),
+        definition("Author", kAuthors, kTextColumn, 151, 100),
+        definition("", kInlayCard, kFileColumn),
+        definition("", kExtraScreen, kFileColumn),
+        definition("", kExtraInfo, kFileColumn),
+        definition("", kPokes, kFileColumn),
     };
     return definitions;
 }
 
-const ColumnDefinitions& SpecBasePredefinitions() {
+const ColumnDefinitions& specBasePredefinitions() {
     static const ColumnDefinitions definitions = {
-        Definition("FILENAME", kFileName, kFileColumn),
-        Definition("FULL_NAME", kGameName, kTextColumn),
-        Definition("FILE_TYPE", kFileType, kTextColumn),
-        Definition("SIZE", kFileSize, kNumberColumn),
-        Definition("MACHINE", kModel, kTextColumn),
-        Definition("CATEGORY", kGameType, kTextColumn),
-        Definition("DEVELOPER", kAuthors, kTextColumn),
-        Definition("LANGUAGE", kLanguage, kTextColumn),
-        Definition("YEAR", kYear, kNumberColumn),
-        Definition("REMARKS", kRemarks, kTextColumn),
-        Definition("PATH", kDirectory, kFileColumn),
-        Definition("EMULATOR", kEmulator, kTextColumn),
+        definition("FILENAME", kFileName, kFileColumn),
+        definition("FULL_NAME", kGameName, kTextColumn),
+        definition("FILE_TYPE", kFileType, kTextColumn),
+        definition("SIZE", kFileSize, kNumberColumn),
+        definition("MACHINE", kModel, kTextColumn),
+        definition("CATEGORY", kGameType, kTextColumn),
+        definition("DEVELOPER", kAuthors, kTextColumn),
+        definition("LANGUAGE", kLanguage, kTextColumn),
+        definition("YEAR", kYear, kNumberColumn),
+        definition("REMARKS", kRemarks, kTextColumn),
+        definition("PATH", kDirectory, kFileColumn),
+        definition("EMULATOR", kEmulator, kTextColumn),
     };
     return definitions;
 }
 
-const ColumnDefinitions& WarajevoPredefinitions() {
+const ColumnDefinitions& warajevoPredefinitions() {
     static const ColumnDefinitions definitions = {
-        Definition("DODATNI", kFutureExpansion, kTextColumn),
-        Definition("GODISTE", kYear, kNumberColumn),
-        Definition("KOMPJUTER", kModel, kTextColumn),
-        Definition("MATERJEZIK", kLanguage, kTextColumn),
-        Definition("OPIS", kRemarks, kTextColumn),
-        Definition("POZICIJA", kBlockPosition, kNumberColumn),
-        Definition("PRIORITET", kMarkingSign, kTextColumn),
-        Definition("PROBLEMI", kProblems, kNumberColumn),
-        Definition("PROIZVODJ", kAuthors, kTextColumn),
-        Definition("PUNOIME", kGameName, kTextColumn),
-        Definition("SIMULOPC", kStartupOptions, kTextColumn),
-        Definition("SKRACENO", kShortName, kTextColumn),
-        Definition("TRAKA", kFileEntry, kFileColumn),
-        Definition("VRSTA", kGameType, kTextColumn),
+        definition("DODATNI", kFutureExpansion, kTextColumn),
+        definition("GODISTE", kYear, kNumberColumn),
+        definition("KOMPJUTER", kModel, kTextColumn),
+        definition("MATERJEZIK", kLanguage, kTextColumn),
+        definition("OPIS", kRemarks, kTextColumn),
+        definition("POZICIJA", kBlockPosition, kNumberColumn),
+        definition("PRIORITET", kMarkingSign, kTextColumn),
+        definition("PROBLEMI", kProblems, kNumberColumn),
+        definition("PROIZVODJ", kAuthors, kTextColumn),
+        definition("PUNOIME", kGameName, kTextColumn),
+        definition("SIMULOPC", kStartupOptions, kTextColumn),
+        definition("SKRACENO", kShortName, kTextColumn),
+        definition("TRAKA", kFileEntry, kFileColumn),
+        definition("VRSTA", kGameType, kTextColumn),
     };
     return definitions;
 }
 
-const ColumnDefinitions& PredefinedDefinitions(ImportSource source) {
+const ColumnDefinitions& predefinedDefinitions(ImportSource source) {
     static const ColumnDefinitions none;
     switch (source) {
     case ImportSource::Sgd:
-        return SgdDefinitions();
+        return sgdDefinitions();
     case ImportSource::SpecBase:
-        return SpecBasePredefinitions();
+        return specBasePredefinitions();
     case ImportSource::Warajevo:
-        return WarajevoPredefinitions();
+        return warajevoPredefinitions();
     case ImportSource::None:
         break;
     }
     return none;
 }
 
-bool IsDefaultKind(ImportSource source, int kind) {
+bool isDefaultKind(ImportSource source, int kind) {
     return source == ImportSource::Warajevo && kind == kFileEntry;
 }
 
-bool IsForcedKind(ImportSource source, int kind) {
+bool isForcedKind(ImportSource source, int kind) {
     switch (source) {
     case ImportSource::Sgd:
     case ImportSource::SpecBase:
@@ -316,21 +316,21 @@ bool IsForcedKind(ImportSource source, int kind) {
     return false;
 }
 
-std::string DefinitionLabel(const Tcolumndefinition& definition) {
-    const std::string kind = ImportKindName(definition.Kind);
+std::string definitionLabel(const Tcolumndefinition& definition) {
+    const std::string kind = importKindName(definition.Kind);
     std::string label = definition.SourceName.empty() ? kind : definition.SourceName;
     if (!sameTextAscii(label, kind))
         label += " (" + kind + ")";
     return label;
 }
 
-std::vector<bool> InitialTicks(ImportSource source, const ColumnDefinitions& definitions,
+std::vector<bool> initialTicks(ImportSource source, const ColumnDefinitions& definitions,
                                const TDatabaseGrid& games) {
     std::vector<bool> ticks;
     ticks.reserve(definitions.size());
     for (const Tcolumndefinition& definition : definitions)
-        ticks.push_back(games.ColumnIndex(ImportKindName(definition.Kind)) >= 0 ||
-                        IsDefaultKind(source, definition.Kind));
+        ticks.push_back(games.ColumnIndex(importKindName(definition.Kind)) >= 0 ||
+                        isDefaultKind(source, definition.Kind));
     return ticks;
 }
 
@@ -339,7 +339,7 @@ std::string BuildDestinationList(const ColumnDefinitions& definitions,
     StringList names;
     for (std::size_t i = 0; i < definitions.size(); ++i)
         if (i < ticked.size() && ticked[i])
-            names.push_back(ImportKindName(definitions[i].Kind));
+            names.push_back(importKindName(definitions[i].Kind));
     return JoinStringsChar(names, '|');
 }
 
@@ -349,10 +349,10 @@ int CreateImportColumns(TDatabaseGrid& games, const ColumnDefinitions& definitio
     for (std::size_t i = 0; i < definitions.size(); ++i) {
         if (i >= ticked.size() || !ticked[i])
             continue;
-        for (const std::string& name : splitFields(ImportKindName(definitions[i].Kind), '|')) {
+        for (const std::string& name : splitFields(importKindName(definitions[i].Kind), '|')) {
             if (name.empty() || games.ColumnIndex(name) >= 0)
                 continue;
-            games.AddColumn(name, ImportColumnTypeName(definitions[i].ColumnType));
+            games.AddColumn(name, importColumnTypeName(definitions[i].ColumnType));
             ++added;
         }
     }
@@ -421,8 +421,8 @@ std::string ReadTableValue(const DbaseTable& table, const Tcolumndefinition& def
 
 // ---- Game files on this disk ---------------------------------------------------
 
-const std::vector<PathResolver::Entry>* PathResolver::Matches(const std::string& folder,
-                                                              const std::string& name) {
+const std::vector<PathResolver::Entry>* PathResolver::matchingEntries(const std::string& folder,
+                                                                      const std::string& name) {
     auto listing = m_listings.find(folder);
     if (listing == m_listings.end()) {
         std::map<std::string, std::vector<Entry>> entries;
@@ -442,9 +442,9 @@ const std::vector<PathResolver::Entry>* PathResolver::Matches(const std::string&
     return found == listing->second.end() ? nullptr : &found->second;
 }
 
-std::string PathResolver::Resolve(const std::string& folder, const std::string& name,
+std::string PathResolver::resolve(const std::string& folder, const std::string& name,
                                   bool wantFolder) {
-    const std::vector<Entry>* matches = Matches(folder, name);
+    const std::vector<Entry>* matches = matchingEntries(folder, name);
     if (!matches)
         return {};
     for (const Entry& entry : *matches)
@@ -458,7 +458,7 @@ std::string PathResolver::Resolve(const std::string& folder, const std::string& 
 
 namespace {
 
-std::string JoinName(const std::string& folder, const std::string& name) {
+std::string joinName(const std::string& folder, const std::string& name) {
     return pathInFolder(folder, name);
 }
 
@@ -477,11 +477,11 @@ std::string PathResolver::Folder(const std::string& path) {
             continue;
         std::string resolved = component;
         if (component != "." && component != "..") {
-            resolved = Resolve(result, component, true);
+            resolved = resolve(result, component, true);
             if (resolved.empty())
                 return {};
         }
-        result = JoinName(result, resolved);
+        result = joinName(result, resolved);
         any = true;
     }
     std::error_code error;
@@ -490,7 +490,7 @@ std::string PathResolver::Folder(const std::string& path) {
     return result;
 }
 
-std::string PathResolver::File(const std::string& path) {
+std::string PathResolver::file(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty() || name == "." || name == "..")
@@ -501,21 +501,21 @@ std::string PathResolver::File(const std::string& path) {
         if (folder.empty())
             return {};
     }
-    const std::string resolved = Resolve(folder, name, false);
-    return resolved.empty() ? std::string() : JoinName(folder, resolved);
+    const std::string resolved = resolve(folder, name, false);
+    return resolved.empty() ? std::string() : joinName(folder, resolved);
 }
 
 bool ResolveImportFile(std::string& directory, std::string& fileName, const DriveMap& driveMap,
                        PathResolver* resolver) {
     if (directory.empty())
         return false;
-    const std::string local = driveMap.ToLocal(directory);
+    const std::string local = driveMap.toLocal(directory);
     std::string name = fileName;
     std::replace(name.begin(), name.end(), '\\', '/');
     const std::string path = local == "/" ? "/" + name : local + "/" + name;
     std::string found;
     if (!name.empty())
-        found = resolver ? resolver->File(path) : LongFileName(path);
+        found = resolver ? resolver->file(path) : LongFileName(path);
     if (!found.empty()) {
         const std::size_t slash = found.rfind('/');
         directory = slash == 0 ? std::string("/") : found.substr(0, slash);
@@ -527,12 +527,12 @@ bool ResolveImportFile(std::string& directory, std::string& fileName, const Driv
     return false;
 }
 
-std::vector<std::string> SourceDosDirectories(ImportSource source, const std::string& mainFile,
+std::vector<std::string> sourceDosDirectories(ImportSource source, const std::string& mainFile,
                                               const std::string& settingsFile) {
     switch (source) {
     case ImportSource::Sgd: {
         std::vector<std::string> directories;
-        ReadSgdGameDirectories(settingsFile, directories);
+        readSgdGameDirectories(settingsFile, directories);
         return directories;
     }
     case ImportSource::SpecBase: {
@@ -540,7 +540,7 @@ std::vector<std::string> SourceDosDirectories(ImportSource source, const std::st
         DbaseTable table;
         if (mainFile.empty() || !table.open(pathString(mainFile)))
             return directories;
-        const Tcolumndefinition path = Definition("PATH", kDirectory, kFileColumn);
+        const Tcolumndefinition path = definition("PATH", kDirectory, kFileColumn);
         for (table.first(); !table.atEnd(); table.next()) {
             const std::string value = trimBlanks(ReadTableValue(table, path));
             if (!value.empty() &&
@@ -550,7 +550,7 @@ std::vector<std::string> SourceDosDirectories(ImportSource source, const std::st
         return directories;
     }
     case ImportSource::Warajevo:
-        return WarajevoDosDirectories(mainFile);
+        return warajevoDosDirectories(mainFile);
     case ImportSource::None:
         break;
     }

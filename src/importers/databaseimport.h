@@ -31,19 +31,19 @@ enum class ImportSource : std::uint8_t { None = 0, Sgd = 1, SpecBase = 2, Waraje
 
 // The wizard's caption, the main window action's caption and the help context
 // of a source ("S.G.D. database import ...", "Import &S.G.D. database...", 4020).
-std::string WizardCaption(ImportSource source);
-std::string ActionCaption(ImportSource source);
-int HelpContext(ImportSource source);
+std::string wizardCaption(ImportSource source);
+std::string actionCaption(ImportSource source);
+int helpContext(ImportSource source);
 // The program file the auto-search looks for ("SGD.EXE", "SPB_PROG.EXE", "WARAJEVO.EXE").
-std::string ProgramFileName(ImportSource source);
+std::string programFileName(ImportSource source);
 
 // A path is a main file or a companion file of a source by its file name
 // (S.G.D. main files by the extension ".dat"), letter case ignored:
 //   S.G.D.    main "*.dat"         companion "sgd.ini"
 //   SpecBase  main "specbase.dbf"  companion "specbase.dbt"
 //   Warajevo  main "software.dbf"  companion "software.dbt" or "addition.dbf"
-bool IsMainFile(ImportSource source, std::string_view path);
-bool IsCompanionFile(ImportSource source, std::string_view path);
+bool isMainFile(ImportSource source, std::string_view path);
+bool isCompanionFile(ImportSource source, std::string_view path);
 
 // A file of a source folder as the found-files list shows it.
 struct FoundFile {
@@ -60,7 +60,7 @@ struct SourceFolder {
     bool isSourceFolder = false;
     std::string settingsFile;
 };
-SourceFolder ExamineSourceFolder(ImportSource source, const std::string& folder);
+SourceFolder examineSourceFolder(ImportSource source, const std::string& folder);
 
 // ---- Column definitions ---------------------------------------------------------
 
@@ -106,12 +106,12 @@ inline constexpr int kImportKindCount = 34;
 
 // "Unknown data", "Game name", ..., "File name|#|Directory|Volume ID"; empty
 // for a number that is no kind.
-std::string ImportKindName(int kind);
+std::string importKindName(int kind);
 
 // The type of a catalogue column made for a definition.
 enum ImportColumnType : std::uint8_t { kTextColumn = 0, kNumberColumn = 1, kFileColumn = 2 };
 // "Text", "Number" or "File".
-std::string ImportColumnTypeName(int columnType);
+std::string importColumnTypeName(int columnType);
 
 // One data column of a source.
 struct Tcolumndefinition {
@@ -128,27 +128,27 @@ using ColumnDefinitions = std::vector<Tcolumndefinition>;
 // The fixed definitions of S.G.D. (24, with character positions) and the
 // predefined ones of SpecBase and Warajevo (matched with the table's fields by
 // DefinitionsFromTable).
-const ColumnDefinitions& SgdDefinitions();
-const ColumnDefinitions& SpecBasePredefinitions();
-const ColumnDefinitions& WarajevoPredefinitions();
+const ColumnDefinitions& sgdDefinitions();
+const ColumnDefinitions& specBasePredefinitions();
+const ColumnDefinitions& warajevoPredefinitions();
 // The predefined definitions of a source (S.G.D.: its fixed ones; none for None).
-const ColumnDefinitions& PredefinedDefinitions(ImportSource source);
+const ColumnDefinitions& predefinedDefinitions(ImportSource source);
 
 // A definition whose kind is in the default set is ticked even when the games
 // table lacks its column; one in the forced set cannot be ticked or unticked
 // by the user. S.G.D. and SpecBase: no default, forced "File name" and
 // "Directory"; Warajevo: kind 33 in both.
-bool IsDefaultKind(ImportSource source, int kind);
-bool IsForcedKind(ImportSource source, int kind);
+bool isDefaultKind(ImportSource source, int kind);
+bool isForcedKind(ImportSource source, int kind);
 
 // The data-column list's label: the source name (or the kind name when it is
 // empty), followed by " (kind name)" when the two differ apart from letter
 // case: "Name (Game name)", "AY sound".
-std::string DefinitionLabel(const Tcolumndefinition& definition);
+std::string definitionLabel(const Tcolumndefinition& definition);
 // The ticks the data-column list starts with: a definition is ticked when the
 // games table has a column named like its kind, else when its kind is in the
 // source's default set.
-std::vector<bool> InitialTicks(ImportSource source, const ColumnDefinitions& definitions,
+std::vector<bool> initialTicks(ImportSource source, const ColumnDefinitions& definitions,
                                const TDatabaseGrid& games);
 
 // The kind names of the ticked definitions, in definition order, joined with
@@ -185,7 +185,7 @@ class PathResolver final {
 public:
     // The path of an existing non-folder (or folder) with every name as it is
     // on disk; empty when there is none.
-    std::string File(const std::string& path);
+    std::string file(const std::string& path);
     std::string Folder(const std::string& path);
 
 private:
@@ -194,8 +194,8 @@ private:
         bool folder = false;
     };
     // The entries of folder whose names equal name apart from letter case.
-    const std::vector<Entry>* Matches(const std::string& folder, const std::string& name);
-    std::string Resolve(const std::string& folder, const std::string& name, bool wantFolder);
+    const std::vector<Entry>* matchingEntries(const std::string& folder, const std::string& name);
+    std::string resolve(const std::string& folder, const std::string& name, bool wantFolder);
     std::map<std::string, std::map<std::string, std::vector<Entry>>> m_listings;
 };
 
@@ -214,7 +214,7 @@ bool ResolveImportFile(std::string& directory, std::string& fileName, const Driv
 // The DOS directories a source names (the GAMEDIR lines of "sgd.ini", the
 // SpecBase "PATH" values, the Warajevo file entries' folders), for guessing
 // the drive map. Unreadable files give none.
-std::vector<std::string> SourceDosDirectories(ImportSource source, const std::string& mainFile,
+std::vector<std::string> sourceDosDirectories(ImportSource source, const std::string& mainFile,
                                               const std::string& settingsFile);
 
 // ---- Running an import --------------------------------------------------------------
@@ -231,7 +231,7 @@ struct ImportRequest {
     // The found-files list in list order (S.G.D. imports the ticked ones,
     // SpecBase and Warajevo the first entry, ticked or not).
     std::vector<ImportFile> files;
-    // The current definitions (S.G.D.: SgdDefinitions()) and their ticks.
+    // The current definitions (S.G.D.: sgdDefinitions()) and their ticks.
     ColumnDefinitions definitions;
     std::vector<bool> ticked;
     // "Import also non-existing files".

@@ -12,7 +12,7 @@ constexpr char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD
 
 } // namespace
 
-int DbaseCodePageOfDriver(std::uint8_t driver) {
+int dbaseCodePageOfDriver(std::uint8_t driver) {
     switch (driver) {
     case 0x00: // none written
     case 0x01: // DOS USA

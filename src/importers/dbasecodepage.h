@@ -9,7 +9,7 @@
 
 // The code page a dBase language driver byte stands for, or 0 when the byte is
 // unknown. The byte 0 (no driver written, as dBase III did) stands for 437.
-int DbaseCodePageOfDriver(std::uint8_t driver);
+int dbaseCodePageOfDriver(std::uint8_t driver);
 
 // Converts texts from one code page to UTF-8. Code page 437 is converted by a
 // table of its own, every other one through iconv; a code page iconv does not

@@ -19,34 +19,34 @@ constexpr int kHeaderSize = 32;
 constexpr int kDescriptorSize = 32;
 constexpr std::int64_t kMemoHeaderSize = 512;
 
-std::uint32_t Le32(const char* p) {
+std::uint32_t le32(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 |
            std::uint32_t(u[3]) << 24;
 }
 
-std::uint16_t Le16(const char* p) {
+std::uint16_t le16(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     return static_cast<std::uint16_t>(u[0] | u[1] << 8);
 }
 
-std::uint32_t Be32(const char* p) {
+std::uint32_t be32(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     return std::uint32_t(u[0]) << 24 | std::uint32_t(u[1]) << 16 | std::uint32_t(u[2]) << 8 |
            std::uint32_t(u[3]);
 }
 
-std::uint16_t Be16(const char* p) {
+std::uint16_t be16(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     return static_cast<std::uint16_t>(u[0] << 8 | u[1]);
 }
 
-bool IsFoxPro(std::uint8_t version) {
+bool isFoxPro(std::uint8_t version) {
     return version == 0x30 || version == 0x31 || version == 0x32 || version == 0xF5 ||
            version == 0xFB;
 }
 
-bool IsKnownVersion(std::uint8_t version) {
+bool isKnownVersion(std::uint8_t version) {
     switch (version) {
     case 0x03: // dBase III, IV, FoxPro without memo
     case 0x83: // dBase III with memo
@@ -57,11 +57,11 @@ bool IsKnownVersion(std::uint8_t version) {
     case 0xCB:
         return true;
     default:
-        return IsFoxPro(version);
+        return isFoxPro(version);
     }
 }
 
-std::string_view TrimBlanks(std::string_view s) {
+std::string_view trimSpacesAndNuls(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\0'))
         s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
@@ -69,13 +69,13 @@ std::string_view TrimBlanks(std::string_view s) {
     return s;
 }
 
-std::string_view TrimTrailing(std::string_view s) {
+std::string_view trimTrailing(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
         s.remove_suffix(1);
     return s;
 }
 
-bool AllDigits(std::string_view s) {
+bool allDigits(std::string_view s) {
     for (const char c : s)
         if (c < '0' || c > '9')
             return false;
@@ -84,8 +84,8 @@ bool AllDigits(std::string_view s) {
 
 // A whole number written as text: an optional sign, digits, and optionally a
 // point followed by zeros only.
-std::optional<std::int64_t> ParseWhole(std::string_view s) {
-    s = TrimBlanks(s);
+std::optional<std::int64_t> parseWhole(std::string_view s) {
+    s = trimSpacesAndNuls(s);
     bool negative = false;
     if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
         negative = s.front() == '-';
@@ -100,7 +100,7 @@ std::optional<std::int64_t> ParseWhole(std::string_view s) {
         if (digits.empty())
             digits = "0";
     }
-    if (!AllDigits(digits))
+    if (!allDigits(digits))
         return std::nullopt;
     std::uint64_t value = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -115,12 +115,12 @@ std::optional<std::int64_t> ParseWhole(std::string_view s) {
     return static_cast<std::int64_t>(value);
 }
 
-std::string TwoDigits(int n) {
+std::string twoDigits(int n) {
     return {char('0' + n / 10 % 10), char('0' + n % 10)};
 }
 
 // The Gregorian date of a Julian day number.
-std::string DateOfJulianDay(std::int64_t jd) {
+std::string dateOfJulianDay(std::int64_t jd) {
     const std::int64_t a = jd + 32044;
     const std::int64_t b = (4 * a + 3) / 146097;
     const std::int64_t c = a - 146097 * b / 4;
@@ -133,10 +133,10 @@ std::string DateOfJulianDay(std::int64_t jd) {
     std::string text = std::to_string(year);
     while (text.size() < 4)
         text.insert(text.begin(), '0');
-    return text + '-' + TwoDigits(int(month)) + '-' + TwoDigits(int(day));
+    return text + '-' + twoDigits(int(month)) + '-' + twoDigits(int(day));
 }
 
-QString FieldError(const DbaseField& field, const QString& what) {
+QString fieldError(const DbaseField& field, const QString& what) {
     return QStringLiteral("The field %1 %2.").arg(utf8String(field.name), what);
 }
 
@@ -213,7 +213,7 @@ bool DbaseTable::open(const QString& path) {
     // Peek at the version byte to know which memo file belongs to the table.
     char version = 0;
     if (file.peek(&version, 1) == 1) {
-        const bool fox = IsFoxPro(static_cast<std::uint8_t>(version));
+        const bool fox = isFoxPro(static_cast<std::uint8_t>(version));
         QString memoPath = findMemo(fox ? QStringLiteral(".fpt") : QStringLiteral(".dbt"));
         if (!memoPath.isEmpty()) {
             memo = std::make_unique<QFile>(memoPath);
@@ -241,7 +241,7 @@ bool DbaseTable::open(QIODevice& table, QIODevice* memo) {
     for (const DbaseField& f : m_fields)
         hasMemoFields = hasMemoFields || f.isMemo();
     if (hasMemoFields) {
-        if (IsFoxPro(m_version))
+        if (isFoxPro(m_version))
             m_memoFormat = DbaseMemoFormat::FoxPro;
         else if (m_version == 0x8B || m_version == 0x8E || m_version == 0xCB)
             m_memoFormat = DbaseMemoFormat::DbaseIV;
@@ -257,11 +257,11 @@ bool DbaseTable::open(QIODevice& table, QIODevice* memo) {
             if (got < 8 || (m_memoFormat == DbaseMemoFormat::DbaseIV && got < 22)) {
                 m_memoError = QStringLiteral("The memo file is too short for its header.");
             } else if (m_memoFormat == DbaseMemoFormat::FoxPro) {
-                m_memoBlockSize = Be16(head + 6);
+                m_memoBlockSize = be16(head + 6);
                 if (m_memoBlockSize == 0)
                     m_memoError = QStringLiteral("The memo file declares blocks of 0 bytes.");
             } else if (m_memoFormat == DbaseMemoFormat::DbaseIV) {
-                m_memoBlockSize = Le16(head + 20);
+                m_memoBlockSize = le16(head + 20);
                 if (m_memoBlockSize == 0)
                     m_memoBlockSize = 512;
             }
@@ -282,13 +282,13 @@ bool DbaseTable::readHeader() {
     m_version = static_cast<std::uint8_t>(d[0]);
     if (m_version == 0x04 || m_version == 0x8C)
         return fail(QStringLiteral("dBase 7 tables cannot be read."));
-    if (!IsKnownVersion(m_version))
+    if (!isKnownVersion(m_version))
         return fail(
             QStringLiteral("The file is not a dBase III, IV or FoxPro table (version byte 0x%1).")
                 .arg(m_version, 2, 16, QLatin1Char('0')));
-    const std::uint32_t records = Le32(d + 4);
-    m_headerLength = Le16(d + 8);
-    m_recordLength = Le16(d + 10);
+    const std::uint32_t records = le32(d + 4);
+    m_headerLength = le16(d + 8);
+    m_recordLength = le16(d + 10);
     m_driver = static_cast<std::uint8_t>(d[29]);
     if (m_headerLength < kHeaderSize + 1 || m_headerLength > size)
         return fail(QStringLiteral("The header length %1 does not fit the file of %2 bytes.")
@@ -298,10 +298,10 @@ bool DbaseTable::readHeader() {
         return fail(QStringLiteral("The record length is 0."));
 
     // Field descriptors up to the terminator 0x0D, all inside the header.
-    const bool fox = IsFoxPro(m_version);
+    const bool fox = isFoxPro(m_version);
     int offset = 1; // the deletion flag comes first
     int position = kHeaderSize;
-    const int codePage = DbaseCodePageOfDriver(m_driver);
+    const int codePage = dbaseCodePageOfDriver(m_driver);
     m_codePage = std::make_unique<DbaseCodePage>(codePage == 0 ? 437 : codePage);
     for (;;) {
         if (position >= m_headerLength)
@@ -313,11 +313,11 @@ bool DbaseTable::readHeader() {
         const char* p = d + position;
         DbaseField field;
         const std::string_view rawName(p, ::strnlen(p, 11));
-        field.name = m_codePage->toUtf8(TrimTrailing(rawName));
+        field.name = m_codePage->toUtf8(trimTrailing(rawName));
         field.type = p[11];
         if (field.type >= 'a' && field.type <= 'z')
             field.type = static_cast<char>(field.type - 'a' + 'A');
-        const std::uint32_t displacement = Le32(p + 12);
+        const std::uint32_t displacement = le32(p + 12);
         field.length = static_cast<unsigned char>(p[16]);
         field.decimals = static_cast<unsigned char>(p[17]);
         if (field.type == 'C') {
@@ -329,7 +329,7 @@ bool DbaseTable::readHeader() {
         if (field.name.empty())
             return fail(QStringLiteral("Field %1 has no name.").arg(number));
         if (field.length == 0)
-            return fail(FieldError(field, QStringLiteral("has the length 0")));
+            return fail(fieldError(field, QStringLiteral("has the length 0")));
         int expected = 0;
         switch (field.type) {
         case 'L':
@@ -350,25 +350,25 @@ bool DbaseTable::readHeader() {
         case 'G':
         case 'P':
             if (field.length != 4 && field.length != 10)
-                return fail(FieldError(
+                return fail(fieldError(
                     field, QStringLiteral("has a memo pointer of %1 bytes").arg(field.length)));
             break;
         case 'N':
         case 'F':
             if (field.decimals >= field.length && field.decimals != 0)
-                return fail(FieldError(field, QStringLiteral("has more decimals than digits")));
+                return fail(fieldError(field, QStringLiteral("has more decimals than digits")));
             break;
         default:
             break;
         }
         if (expected != 0 && field.length != expected)
             return fail(
-                FieldError(field, QStringLiteral("of type %1 has the length %2 instead of %3")
+                fieldError(field, QStringLiteral("of type %1 has the length %2 instead of %3")
                                       .arg(QChar(field.type))
                                       .arg(field.length)
                                       .arg(expected)));
         if (fox && displacement != 0 && displacement != std::uint32_t(offset))
-            return fail(FieldError(field, QStringLiteral("lies at %1 instead of %2 of the record")
+            return fail(fieldError(field, QStringLiteral("lies at %1 instead of %2 of the record")
                                               .arg(displacement)
                                               .arg(offset)));
         field.offset = offset;
@@ -450,19 +450,19 @@ bool DbaseTable::isBlank(int index) const {
     case 'Y':
         return false;
     case 'B':
-        return field(index).length == 10 && TrimBlanks(raw).empty();
+        return field(index).length == 10 && trimSpacesAndNuls(raw).empty();
     case 'T':
-        return Le32(raw.data()) == 0;
+        return le32(raw.data()) == 0;
     case 'M':
     case 'G':
     case 'P':
         if (raw.size() == 4)
-            return Le32(raw.data()) == 0;
-        return TrimBlanks(raw).empty() || ParseWhole(raw) == 0;
+            return le32(raw.data()) == 0;
+        return trimSpacesAndNuls(raw).empty() || parseWhole(raw) == 0;
     case 'L':
-        return TrimBlanks(raw).empty() || raw == "?";
+        return trimSpacesAndNuls(raw).empty() || raw == "?";
     default:
-        return TrimBlanks(raw).empty();
+        return trimSpacesAndNuls(raw).empty();
     }
 }
 
@@ -491,35 +491,35 @@ DbaseValue<std::string> DbaseTable::text(int index) const {
     const std::string_view raw = rawField(index);
     switch (f.type) {
     case 'C':
-        return {m_codePage->toUtf8(TrimTrailing(raw)), {}};
+        return {m_codePage->toUtf8(trimTrailing(raw)), {}};
     case 'N':
     case 'F':
-        return {m_codePage->toUtf8(TrimBlanks(raw)), {}};
+        return {m_codePage->toUtf8(trimSpacesAndNuls(raw)), {}};
     case 'L': {
-        const char c = TrimBlanks(raw).empty() ? ' ' : raw[0];
+        const char c = trimSpacesAndNuls(raw).empty() ? ' ' : raw[0];
         if (c == 'T' || c == 't' || c == 'Y' || c == 'y')
             return {"T", {}};
         if (c == 'F' || c == 'f' || c == 'N' || c == 'n')
             return {"F", {}};
         if (c == ' ' || c == '?')
             return {{}, {}};
-        return {{}, FieldError(f, QStringLiteral("holds no logical value"))};
+        return {{}, fieldError(f, QStringLiteral("holds no logical value"))};
     }
     case 'D': {
-        const std::string_view date = TrimBlanks(raw);
+        const std::string_view date = trimSpacesAndNuls(raw);
         if (date.empty())
             return {{}, {}};
-        if (date.size() != 8 || !AllDigits(date))
-            return {{}, FieldError(f, QStringLiteral("holds no date"))};
+        if (date.size() != 8 || !allDigits(date))
+            return {{}, fieldError(f, QStringLiteral("holds no date"))};
         return {std::string(date.substr(0, 4)) + '-' + std::string(date.substr(4, 2)) + '-' +
                     std::string(date.substr(6, 2)),
                 {}};
     }
     case 'I':
-        return {std::to_string(static_cast<std::int32_t>(Le32(raw.data()))), {}};
+        return {std::to_string(static_cast<std::int32_t>(le32(raw.data()))), {}};
     case 'Y': {
         const std::int64_t value = static_cast<std::int64_t>(
-            std::uint64_t(Le32(raw.data())) | std::uint64_t(Le32(raw.data() + 4)) << 32);
+            std::uint64_t(le32(raw.data())) | std::uint64_t(le32(raw.data() + 4)) << 32);
         const std::uint64_t magnitude = value < 0 ? 0 - std::uint64_t(value) : std::uint64_t(value);
         std::string number = (value < 0 ? "-" : "") + std::to_string(magnitude / 10000);
         std::string fraction = std::to_string(magnitude % 10000 + 10000).substr(1);
@@ -530,15 +530,15 @@ DbaseValue<std::string> DbaseTable::text(int index) const {
         return {number, {}};
     }
     case 'T': {
-        const std::uint32_t day = Le32(raw.data());
-        const std::uint32_t milliseconds = Le32(raw.data() + 4);
+        const std::uint32_t day = le32(raw.data());
+        const std::uint32_t milliseconds = le32(raw.data() + 4);
         if (day == 0)
             return {{}, {}};
         if (milliseconds >= 86400000u)
-            return {{}, FieldError(f, QStringLiteral("holds no time of day"))};
+            return {{}, fieldError(f, QStringLiteral("holds no time of day"))};
         const std::uint32_t seconds = milliseconds / 1000;
-        return {DateOfJulianDay(day) + ' ' + TwoDigits(int(seconds / 3600)) + ':' +
-                    TwoDigits(int(seconds / 60 % 60)) + ':' + TwoDigits(int(seconds % 60)),
+        return {dateOfJulianDay(day) + ' ' + twoDigits(int(seconds / 3600)) + ':' +
+                    twoDigits(int(seconds / 60 % 60)) + ':' + twoDigits(int(seconds % 60)),
                 {}};
     }
     case 'B':
@@ -549,14 +549,14 @@ DbaseValue<std::string> DbaseTable::text(int index) const {
             const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
             return {std::string(buffer, ec == std::errc() ? end : buffer), {}};
         }
-        return {{}, FieldError(f, QStringLiteral("holds binary data, not text"))};
+        return {{}, fieldError(f, QStringLiteral("holds binary data, not text"))};
     case 'M':
         return memoText(index);
     case 'G':
     case 'P':
-        return {{}, FieldError(f, QStringLiteral("holds a picture or object, not text"))};
+        return {{}, fieldError(f, QStringLiteral("holds a picture or object, not text"))};
     default:
-        return {{}, FieldError(f, QStringLiteral("of type %1 cannot be read").arg(QChar(f.type)))};
+        return {{}, fieldError(f, QStringLiteral("of type %1 cannot be read").arg(QChar(f.type)))};
     }
 }
 
@@ -571,10 +571,10 @@ DbaseValue<std::int64_t> DbaseTable::integer(int index) const {
     const std::string_view raw = rawField(index);
     switch (f.type) {
     case 'I':
-        return {static_cast<std::int32_t>(Le32(raw.data())), {}};
+        return {static_cast<std::int32_t>(le32(raw.data())), {}};
     case 'Y': {
         const std::int64_t value = static_cast<std::int64_t>(
-            std::uint64_t(Le32(raw.data())) | std::uint64_t(Le32(raw.data() + 4)) << 32);
+            std::uint64_t(le32(raw.data())) | std::uint64_t(le32(raw.data() + 4)) << 32);
         return {value / 10000, {}};
     }
     case 'B':
@@ -584,16 +584,16 @@ DbaseValue<std::int64_t> DbaseTable::integer(int index) const {
             if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9.2e18)
                 return {static_cast<std::int64_t>(value), {}};
         }
-        return {{}, FieldError(f, QStringLiteral("holds no whole number"))};
+        return {{}, fieldError(f, QStringLiteral("holds no whole number"))};
     case 'C':
     case 'N':
     case 'F': {
-        if (const auto value = ParseWhole(raw))
+        if (const auto value = parseWhole(raw))
             return {*value, {}};
-        return {{}, FieldError(f, QStringLiteral("holds no whole number"))};
+        return {{}, fieldError(f, QStringLiteral("holds no whole number"))};
     }
     default:
-        return {{}, FieldError(f, QStringLiteral("of type %1 holds no number").arg(QChar(f.type)))};
+        return {{}, fieldError(f, QStringLiteral("of type %1 holds no number").arg(QChar(f.type)))};
     }
 }
 
@@ -602,13 +602,13 @@ DbaseValue<std::string> DbaseTable::memoText(int index) const {
     const std::string_view raw = rawField(index);
     std::uint64_t block = 0;
     if (raw.size() == 4) {
-        block = Le32(raw.data());
+        block = le32(raw.data());
     } else {
-        const std::string_view digits = TrimBlanks(raw);
+        const std::string_view digits = trimSpacesAndNuls(raw);
         if (digits.empty())
             return {{}, {}};
-        if (!AllDigits(digits))
-            return {{}, FieldError(f, QStringLiteral("holds no memo block number"))};
+        if (!allDigits(digits))
+            return {{}, fieldError(f, QStringLiteral("holds no memo block number"))};
         for (const char c : digits)
             block = block * 10 + std::uint64_t(c - '0');
     }
@@ -618,7 +618,7 @@ DbaseValue<std::string> DbaseTable::memoText(int index) const {
         return {{}, m_memoError};
     DbaseValue<std::string> result = readMemoBlock(block);
     if (!result.ok())
-        result.error = FieldError(f, result.error);
+        result.error = fieldError(f, result.error);
     else
         result.value = m_codePage->toUtf8(result.value);
     return result;
@@ -640,8 +640,8 @@ DbaseValue<std::string> DbaseTable::readMemoBlock(std::uint64_t block) const {
     if (m_memoFormat == DbaseMemoFormat::FoxPro) {
         if (size - start < 8 || !readAt(start, 8, head))
             return {{}, QStringLiteral("has a memo block cut short (block %1)").arg(block)};
-        const std::uint32_t type = Be32(head.data());
-        const std::uint32_t length = Be32(head.data() + 4);
+        const std::uint32_t type = be32(head.data());
+        const std::uint32_t length = be32(head.data() + 4);
         if (length > size - start - 8)
             return {{},
                     QStringLiteral("has a memo of %1 bytes running past the end of the memo file")
@@ -655,7 +655,7 @@ DbaseValue<std::string> DbaseTable::readMemoBlock(std::uint64_t block) const {
     }
     if (m_memoFormat == DbaseMemoFormat::DbaseIV && size - start >= 8 && readAt(start, 8, head) &&
         head.compare(0, 4, "\xFF\xFF\x08\x00", 4) == 0) {
-        const std::uint32_t length = Le32(head.data() + 4); // counting these 8 bytes
+        const std::uint32_t length = le32(head.data() + 4); // counting these 8 bytes
         if (length < 8 || length - 8 > size - start - 8)
             return {{},
                     QStringLiteral("has a memo of %1 bytes that does not fit the memo file")

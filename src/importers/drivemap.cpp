@@ -14,14 +14,14 @@ const std::string DriveMapKey = "Software\\Quendra\\Shelvio\\Settings\\DriveMap"
 
 namespace {
 
-bool IsDriveLetter(char c) {
+bool isDriveLetter(char c) {
     return isAsciiLetter(c);
 }
 
 // The DOS path's part after its drive ("C:\GAMES\" gives "GAMES"), with "/"
 // between the names and none at either end.
-std::string DosRelativePart(std::string_view dosPath) {
-    if (DosDriveLetter(dosPath) != 0)
+std::string dosRelativePart(std::string_view dosPath) {
+    if (dosDriveLetter(dosPath) != 0)
         dosPath.remove_prefix(2);
     std::string out;
     for (char c : dosPath)
@@ -35,7 +35,7 @@ std::string DosRelativePart(std::string_view dosPath) {
     return out.substr(begin, end - begin);
 }
 
-std::string JoinFolder(const std::string& folder, const std::string& rest) {
+std::string joinFolder(const std::string& folder, const std::string& rest) {
     if (rest.empty())
         return folder;
     if (folder.empty() || folder.back() == '/')
@@ -44,7 +44,7 @@ std::string JoinFolder(const std::string& folder, const std::string& rest) {
 }
 
 // The folder's ancestors, the folder itself first, the root last.
-std::vector<std::string> Ancestors(std::string folder) {
+std::vector<std::string> ancestorFolders(std::string folder) {
     std::vector<std::string> out;
     folder = std::string(folderWithoutSlash(folder));
     while (!folder.empty()) {
@@ -61,33 +61,33 @@ std::vector<std::string> Ancestors(std::string folder) {
 
 // How many of the relative directories exist under folder (names resolved
 // without regard to letter case).
-int DirectoriesUnder(const std::string& folder, const std::vector<std::string>& relatives) {
+int directoriesUnder(const std::string& folder, const std::vector<std::string>& relatives) {
     int found = 0;
     for (const std::string& relative : relatives)
-        if (!LongDirectoryName(JoinFolder(folder, relative)).empty())
+        if (!LongDirectoryName(joinFolder(folder, relative)).empty())
             ++found;
     return found;
 }
 
 } // namespace
 
-char DosDriveLetter(std::string_view dosPath) {
-    if (dosPath.size() >= 2 && dosPath[1] == ':' && IsDriveLetter(dosPath[0]))
+char dosDriveLetter(std::string_view dosPath) {
+    if (dosPath.size() >= 2 && dosPath[1] == ':' && isDriveLetter(dosPath[0]))
         return upCaseChar(dosPath[0]);
     return 0;
 }
 
 void DriveMap::Set(char letter, const std::string& folder) {
-    if (!IsDriveLetter(letter))
+    if (!isDriveLetter(letter))
         return;
     if (folder.empty()) {
-        Remove(letter);
+        remove(letter);
         return;
     }
     m_folders[upCaseChar(letter)] = std::string(folderWithoutSlash(folder));
 }
 
-void DriveMap::Remove(char letter) {
+void DriveMap::remove(char letter) {
     m_folders.erase(upCaseChar(letter));
 }
 
@@ -96,36 +96,36 @@ std::string DriveMap::Folder(char letter) const {
     return it == m_folders.end() ? std::string() : it->second;
 }
 
-void DriveMap::SetBaseFolder(const std::string& folder) {
+void DriveMap::setBaseFolder(const std::string& folder) {
     m_base = std::string(folderWithoutSlash(folder));
 }
 
-std::string DriveMap::ToLocal(std::string_view dosPath) const {
-    const char letter = DosDriveLetter(dosPath);
+std::string DriveMap::toLocal(std::string_view dosPath) const {
+    const char letter = dosDriveLetter(dosPath);
     const bool dos = letter != 0 || dosPath.find('\\') != std::string_view::npos;
     if (!dos && !dosPath.empty() && dosPath.front() == '/')
         return std::string(folderWithoutSlash(std::string(dosPath)));
-    const std::string rest = DosRelativePart(dosPath);
+    const std::string rest = dosRelativePart(dosPath);
     if (letter != 0) {
         const std::string folder = Folder(letter);
         if (folder.empty())
             return std::string(folderWithoutSlash(std::string(1, letter) + ":/" + rest));
-        return JoinFolder(folder, rest);
+        return joinFolder(folder, rest);
     }
     const bool rooted = !dosPath.empty() && (dosPath.front() == '\\' || dosPath.front() == '/');
     if (rooted) {
         const std::string folder = Folder('C');
         if (folder.empty())
             return std::string(folderWithoutSlash("C:/" + rest));
-        return JoinFolder(folder, rest);
+        return joinFolder(folder, rest);
     }
     if (m_base.empty())
         return rest;
-    return JoinFolder(m_base, rest);
+    return joinFolder(m_base, rest);
 }
 
-bool DriveMap::SetFromText(std::string_view text) {
-    if (text.size() < 3 || !IsDriveLetter(text[0]) || text[1] != '=')
+bool DriveMap::setFromText(std::string_view text) {
+    if (text.size() < 3 || !isDriveLetter(text[0]) || text[1] != '=')
         return false;
     std::string folder(text.substr(2));
     if (folder.empty())
@@ -134,7 +134,7 @@ bool DriveMap::SetFromText(std::string_view text) {
     return true;
 }
 
-void DriveMap::Load(TSafeRegistry& registry) {
+void DriveMap::load(TSafeRegistry& registry) {
     m_folders.clear();
     if (!registry.OpenKeyReadOnly(DriveMapKey))
         return;
@@ -162,9 +162,9 @@ bool DriveMap::Save(TSafeRegistry& registry) const {
     return ok;
 }
 
-void DriveMap::Load() {
+void DriveMap::load() {
     TSafeRegistry registry;
-    Load(registry);
+    load(registry);
 }
 
 bool DriveMap::Save() const {
@@ -172,7 +172,7 @@ bool DriveMap::Save() const {
     return Save(registry);
 }
 
-DriveMap DriveMap::Guess(const std::string& sourceFolder,
+DriveMap DriveMap::guess(const std::string& sourceFolder,
                          const std::vector<std::string>& dosDirectories,
                          const DriveMap& remembered) {
     DriveMap map;
@@ -180,17 +180,17 @@ DriveMap DriveMap::Guess(const std::string& sourceFolder,
     std::string absolute = fs::absolute(fs::path(sourceFolder), error).lexically_normal().string();
     if (error || sourceFolder.empty())
         absolute = sourceFolder;
-    map.SetBaseFolder(absolute);
+    map.setBaseFolder(absolute);
     // The directories each letter names, relative to its root; rooted paths
     // without a letter count for drive C.
     std::map<char, std::vector<std::string>> named;
     for (const std::string& directory : dosDirectories) {
-        char letter = DosDriveLetter(directory);
+        char letter = dosDriveLetter(directory);
         if (letter == 0 && !directory.empty() && directory.front() == '\\')
             letter = 'C';
         if (letter == 0)
             continue;
-        const std::string relative = DosRelativePart(directory);
+        const std::string relative = dosRelativePart(directory);
         std::vector<std::string>& list = named[letter];
         bool known = false;
         for (const std::string& r : list)
@@ -202,18 +202,18 @@ DriveMap DriveMap::Guess(const std::string& sourceFolder,
     for (const auto& [letter, folder] : remembered.Entries())
         if (named.count(letter) == 0)
             map.Set(letter, folder);
-    const std::vector<std::string> ancestors = Ancestors(
+    const std::vector<std::string> ancestors = ancestorFolders(
         LongDirectoryName(sourceFolder).empty() ? sourceFolder : LongDirectoryName(sourceFolder));
     for (const auto& [letter, relatives] : named) {
         const std::string rememberedFolder = remembered.Folder(letter);
-        if (!rememberedFolder.empty() && DirectoriesUnder(rememberedFolder, relatives) > 0) {
+        if (!rememberedFolder.empty() && directoriesUnder(rememberedFolder, relatives) > 0) {
             map.Set(letter, rememberedFolder);
             continue;
         }
         std::string best;
         int bestCount = 0;
         for (const std::string& ancestor : ancestors) {
-            const int count = DirectoriesUnder(ancestor, relatives);
+            const int count = directoriesUnder(ancestor, relatives);
             if (count > bestCount) {
                 best = ancestor;
                 bestCount = count;

@@ -19,18 +19,18 @@ class DriveMap final {
 public:
     // Letters are compared in upper case; folders are kept without a trailing "/".
     void Set(char letter, const std::string& folder);
-    void Remove(char letter);
+    void remove(char letter);
     void Clear() { m_folders.clear(); }
     // The folder of a letter; empty when it is not mapped.
     std::string Folder(char letter) const;
-    bool IsMapped(char letter) const { return !Folder(letter).empty(); }
+    bool isMapped(char letter) const { return !Folder(letter).empty(); }
     // Mapped letters (upper case) with their folders, in letter order.
     const std::map<char, std::string>& Entries() const { return m_folders; }
     bool operator==(const DriveMap& other) const { return m_folders == other.m_folders; }
 
     // The folder relative DOS paths are taken from (the catalogue's folder).
-    void SetBaseFolder(const std::string& folder);
-    const std::string& BaseFolder() const { return m_base; }
+    void setBaseFolder(const std::string& folder);
+    const std::string& baseFolder() const { return m_base; }
 
     // A path of the catalogue as a path here, without a trailing "/": "\" becomes
     // "/"; "C:\GAMES" becomes the folder of C + "/GAMES"; a path without a drive
@@ -38,15 +38,15 @@ public:
     // the base folder. A path with an unmapped letter keeps its letter
     // ("D:/GAMES"), so it names no file here. A path holding no "\" and no drive
     // letter that starts with "/" is a path of this system and stays as it is.
-    std::string ToLocal(std::string_view dosPath) const;
+    std::string toLocal(std::string_view dosPath) const;
 
     // "C=/path" (as shelvio-cli takes it): false when it is not of that form.
-    bool SetFromText(std::string_view text);
+    bool setFromText(std::string_view text);
 
     // The map kept in the settings, and back (unmapped letters are removed).
-    void Load(TSafeRegistry& registry);
+    void load(TSafeRegistry& registry);
     bool Save(TSafeRegistry& registry) const;
-    void Load();
+    void load();
     bool Save() const;
 
     // The guess for a catalogue in sourceFolder that names the DOS directories
@@ -56,7 +56,7 @@ public:
     // remembered folder holds one of its directories keeps it; a letter for
     // which nothing is found keeps its remembered folder or stays unmapped.
     // The base folder becomes sourceFolder.
-    static DriveMap Guess(const std::string& sourceFolder,
+    static DriveMap guess(const std::string& sourceFolder,
                           const std::vector<std::string>& dosDirectories,
                           const DriveMap& remembered = DriveMap());
 
@@ -66,4 +66,4 @@ private:
 };
 
 // The drive letter a DOS path starts with ("C:..." gives 'C'), else 0.
-char DosDriveLetter(std::string_view dosPath);
+char dosDriveLetter(std::string_view dosPath);

@@ -28,14 +28,14 @@ constexpr std::uint16_t kProgramCategories =
 
 // The archives a scan opens: those of the formats table, and 7z files, which
 // the archive reader opens as well.
-bool IsScannedArchive(std::string_view fileName) {
+bool isScannedArchive(std::string_view fileName) {
     if (IsCompressedArchive(fileName))
         return true;
     const std::size_t dot = fileName.rfind('.');
     return dot != std::string_view::npos && sameTextAscii(fileName.substr(dot + 1), "7z");
 }
 
-std::string SeenKey(std::string_view folder, std::string_view fileName, std::string_view archive) {
+std::string seenKey(std::string_view folder, std::string_view fileName, std::string_view archive) {
     std::string key(folder);
     key += '\n';
     key += fileName;
@@ -48,7 +48,7 @@ std::string Row(const std::string& folder, const std::string& fileName, const st
                 const std::string& number, std::int64_t size, const std::string& crc) {
     std::string name, year, publisher;
     const std::size_t slash = fileName.find_last_of("/\\");
-    NameParts(slash == std::string::npos ? std::string_view(fileName)
+    nameParts(slash == std::string::npos ? std::string_view(fileName)
                                          : std::string_view(fileName).substr(slash + 1),
               name, year, publisher);
     std::string row;
@@ -62,7 +62,7 @@ std::string Row(const std::string& folder, const std::string& fileName, const st
 }
 
 // A TAB, CR or LF would break the row: such names are not taken.
-bool FitsInARow(std::string_view text) {
+bool fitsInARow(std::string_view text) {
     return text.find_first_of("\t\r\n") == std::string_view::npos;
 }
 
@@ -108,25 +108,25 @@ public:
             }
         } else if (fs::is_regular_file(status)) {
             const std::string name = path.filename().string();
-            if (IsSpectrumProgram(name) || (m_withArchives && IsScannedArchive(name)))
+            if (isSpectrumProgram(name) || (m_withArchives && isScannedArchive(name)))
                 m_files.push_back(path);
         }
         return true;
     }
 
-    const std::vector<fs::path>& Files() const { return m_files; }
+    const std::vector<fs::path>& files() const { return m_files; }
 
-    void Scan(const fs::path& path) {
+    void runScan(const fs::path& path) {
         const std::string folder = std::string(folderWithoutSlash(path.parent_path().string()));
         const std::string name = path.filename().string();
-        if (!FitsInARow(folder) || !FitsInARow(name)) {
+        if (!fitsInARow(folder) || !fitsInARow(name)) {
             Problem(path.string(), "the name holds a tab or line break");
             return;
         }
-        if (IsSpectrumProgram(name))
-            ScanFile(path, folder, name);
+        if (isSpectrumProgram(name))
+            scanFile(path, folder, name);
         else
-            ScanArchive(path, folder, name);
+            scanArchive(path, folder, name);
     }
 
 private:
@@ -134,13 +134,13 @@ private:
         m_scan.problems.push_back(path + ": " + reason);
     }
 
-    void Add(const std::string& folder, const std::string& fileName, const std::string& archive,
+    void add(const std::string& folder, const std::string& fileName, const std::string& archive,
              const std::string& number, std::int64_t size, const std::string& crc) {
         m_scan.rows.push_back(Row(folder, fileName, archive, number, size, crc));
-        m_scan.seen.insert(SeenKey(folder, fileName, archive));
+        m_scan.seen.insert(seenKey(folder, fileName, archive));
     }
 
-    void ScanFile(const fs::path& path, const std::string& folder, const std::string& name) {
+    void scanFile(const fs::path& path, const std::string& folder, const std::string& name) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             Problem(path.string(), std::strerror(errno));
@@ -160,16 +160,16 @@ private:
             }
             if (got == 0)
                 break;
-            crc.Update(buffer, static_cast<std::size_t>(got));
+            crc.update(buffer, static_cast<std::size_t>(got));
             size += got;
         }
         ::close(fd);
-        Add(folder, name, std::string(), std::string(), size, Crc32Hex(crc.Value()));
+        add(folder, name, std::string(), std::string(), size, crc32Hex(crc.value()));
     }
 
-    void ScanArchive(const fs::path& path, const std::string& folder, const std::string& name) {
+    void scanArchive(const fs::path& path, const std::string& folder, const std::string& name) {
         ArchiveReader reader;
-        if (!reader.Open(path.string())) {
+        if (!reader.open(path.string())) {
             Problem(path.string(), reader.ErrorText());
             return;
         }
@@ -177,33 +177,33 @@ private:
         ArchiveMember member;
         int number = 0;
         int result;
-        while ((result = reader.Next(member)) == 1) {
+        while ((result = reader.next(member)) == 1) {
             if (!member.isFile)
                 continue;
             ++number;
-            if (!IsSpectrumProgram(member.name) || !FitsInARow(member.name))
+            if (!isSpectrumProgram(member.name) || !fitsInARow(member.name))
                 continue;
             std::string crc;
             std::int64_t size = member.size;
             if (member.hasStoredCrc) {
-                crc = Crc32Hex(member.storedCrc);
+                crc = crc32Hex(member.storedCrc);
             } else {
                 Crc32Accumulator sum;
                 std::int64_t read = 0;
-                const auto done = reader.ReadData([&](const char* data, std::size_t length) {
-                    sum.Update(data, length);
+                const auto done = reader.readData([&](const char* data, std::size_t length) {
+                    sum.update(data, length);
                     read += static_cast<std::int64_t>(length);
                     return true;
                 });
                 if (done == ArchiveReader::DataResult::Done) {
-                    crc = Crc32Hex(sum.Value());
+                    crc = crc32Hex(sum.value());
                     size = read;
                 } else if (done == ArchiveReader::DataResult::Failed) {
                     Problem(path.string(), member.name + ": " + reader.ErrorText());
                     return;
                 }
             }
-            Add(folder, member.name, archive, std::to_string(number), size, crc);
+            add(folder, member.name, archive, std::to_string(number), size, crc);
         }
         if (result < 0)
             Problem(path.string(), reader.ErrorText());
@@ -218,11 +218,11 @@ private:
 
 } // namespace
 
-bool IsSpectrumProgram(std::string_view fileName) {
+bool isSpectrumProgram(std::string_view fileName) {
     return (FormatCategories(fileName) & kProgramCategories) != 0;
 }
 
-void NameParts(std::string_view fileName, std::string& name, std::string& year,
+void nameParts(std::string_view fileName, std::string& name, std::string& year,
                std::string& publisher) {
     const std::size_t dot = fileName.rfind('.');
     std::string_view base =
@@ -252,7 +252,7 @@ void NameParts(std::string_view fileName, std::string& name, std::string& year,
     name = std::string(base);
 }
 
-FolderScanResult ScanFiles(const std::vector<std::string>& paths, bool withArchives,
+FolderScanResult scanFiles(const std::vector<std::string>& paths, bool withArchives,
                            Progress& progress) {
     FolderScanResult scan;
     Scanner scanner(scan, withArchives, progress);
@@ -273,10 +273,10 @@ FolderScanResult ScanFiles(const std::vector<std::string>& paths, bool withArchi
             }
         }
     }
-    const std::vector<fs::path>& files = scanner.Files();
+    const std::vector<fs::path>& files = scanner.files();
     ProgressScope scope(progress, static_cast<int>(files.size()), kScanningCaption, true);
     for (std::size_t i = 0; i < files.size(); ++i) {
-        scanner.Scan(files[i]);
+        scanner.runScan(files[i]);
         progress.SetPosition(static_cast<int>(i + 1));
         if (progress.Stopped()) {
             scan.stopped = true;
@@ -286,7 +286,7 @@ FolderScanResult ScanFiles(const std::vector<std::string>& paths, bool withArchi
     return scan;
 }
 
-MergeResult MergeScan(CatalogueDocument& document, const FolderScanResult& scan,
+MergeResult mergeScan(CatalogueDocument& document, const FolderScanResult& scan,
                       Progress& progress) {
     if (scan.stopped) {
         MergeResult stopped;
@@ -295,7 +295,7 @@ MergeResult MergeScan(CatalogueDocument& document, const FolderScanResult& scan,
     }
     TDatabaseGrid& games = document.DetectionTable();
     for (const std::string& column : splitFields(kScanDestinations, '|'))
-        AddStandardColumn(games, column);
+        addStandardColumn(games, column);
     // A scanned file was there a moment ago: only lines whose location differs
     // from the scanned one (a folder line in another letter case) are looked at.
     const auto fileCheck = document.CheckLineFile;
@@ -303,7 +303,7 @@ MergeResult MergeScan(CatalogueDocument& document, const FolderScanResult& scan,
         const int dirCol = table.ColumnIndex("Directory");
         const std::string folder = std::string(folderWithoutSlash(
             dirCol >= 0 ? std::string(table.DisplayText(dirCol, row)) : std::string()));
-        if (scan.seen.count(SeenKey(folder, table.Cell(table.ColumnIndex("File name"), row),
+        if (scan.seen.count(seenKey(folder, table.Cell(table.ColumnIndex("File name"), row),
                                     table.Cell(table.ColumnIndex("Archive"), row))) > 0)
             return kFilePresent;
         return fileCheck ? fileCheck(table, row) : LoadLine(false, table, row, kLoadCheckOnly);

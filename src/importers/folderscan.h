@@ -32,21 +32,21 @@ struct FolderScanResult {
 };
 
 // Whether the name is one of the Spectrum program files a scan takes.
-bool IsSpectrumProgram(std::string_view fileName);
+bool isSpectrumProgram(std::string_view fileName);
 
 // The game name of a file name without its extension; a name in the form
 // "Title (Year)(Publisher)..." gives its year and publisher too.
-void NameParts(std::string_view fileName, std::string& name, std::string& year,
+void nameParts(std::string_view fileName, std::string& name, std::string& year,
                std::string& publisher);
 
 // Scans files and folders (folders with everything under them); archives are
 // opened unless withArchives is false. Two steps, each stoppable through
 // progress: listing the files ("Listing files...", no maximum known), then
 // reading them ("Scanning files..."). A stopped scan has stopped set.
-FolderScanResult ScanFiles(const std::vector<std::string>& paths, bool withArchives,
+FolderScanResult scanFiles(const std::vector<std::string>& paths, bool withArchives,
                            Progress& progress);
 
 // Switches on the columns the rows need and merges them into the document.
 // A stopped scan changes nothing (the result says stopped).
-MergeResult MergeScan(CatalogueDocument& document, const FolderScanResult& scan,
+MergeResult mergeScan(CatalogueDocument& document, const FolderScanResult& scan,
                       Progress& progress);

@@ -19,7 +19,7 @@ constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 
 // Folds one key part into the hash: its length first, so that no text can
 // pass for the boundary between two parts, then its ASCII-folded bytes.
-std::uint64_t HashPart(std::uint64_t hash, std::string_view part) {
+std::uint64_t hashPart(std::uint64_t hash, std::string_view part) {
     hash = (hash ^ part.size()) * kFnvPrime;
     for (const char c : part)
         hash = (hash ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * kFnvPrime;
@@ -37,24 +37,24 @@ std::uint64_t Finish(std::uint64_t hash) {
 
 // A folder without its trailing "/": "/games/" and "/games" are one folder,
 // as the folders table links them.
-std::string_view TrimmedPath(std::string_view path) {
+std::string_view trimmedPath(std::string_view path) {
     return folderWithoutSlash(path);
 }
 
-std::uint64_t ImportKeyHash(std::string_view directory, std::string_view fileName,
+std::uint64_t importKeyHash(std::string_view directory, std::string_view fileName,
                             std::string_view archive, std::string_view number) {
-    directory = TrimmedPath(directory);
+    directory = trimmedPath(directory);
     if (directory.empty() && fileName.empty() && archive.empty() && number.empty())
         return 0;
-    std::uint64_t hash = HashPart(kFnvOffset, directory);
-    hash = HashPart(hash, fileName);
-    hash = HashPart(hash, archive);
-    return Finish(HashPart(hash, number));
+    std::uint64_t hash = hashPart(kFnvOffset, directory);
+    hash = hashPart(hash, fileName);
+    hash = hashPart(hash, archive);
+    return Finish(hashPart(hash, number));
 }
 
 } // namespace
 
-std::string MergeSummary(const MergeResult& result) {
+std::string mergeSummary(const MergeResult& result) {
     return std::to_string(result.added) + " new, " + std::to_string(result.updated) + " updated, " +
            std::to_string(result.unchanged) + " unchanged, " + std::to_string(result.locked) +
            " locked";
@@ -71,19 +71,19 @@ ImportLineIndex::ImportLineIndex(TDatabaseGrid& games, TDatabaseGrid& directorie
     m_rowKeys.resize(static_cast<std::size_t>(count) + 1);
     m_first.reserve(static_cast<std::size_t>(count));
     for (int row = 1; row <= count; ++row) {
-        const KeyHash key = RowHash(row);
+        const KeyHash key = rowHash(row);
         if (key != 0) {
-            Insert(row, key);
+            insert(row, key);
             m_rowKeys[static_cast<std::size_t>(row)] = key;
         }
-        NoteDangling(row);
+        noteDangling(row);
         if (games.IsRecordEmpty(row, true))
             m_emptyLines.insert(row);
     }
 }
 
 std::size_t ImportLineIndex::FoldedHash::operator()(std::string_view text) const {
-    return static_cast<std::size_t>(Finish(HashPart(kFnvOffset, text)));
+    return static_cast<std::size_t>(Finish(hashPart(kFnvOffset, text)));
 }
 
 bool ImportLineIndex::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
@@ -95,14 +95,14 @@ const ImportLineIndex::FolderPart& ImportLineIndex::Folder(std::string_view id) 
     if (cached != m_folders.end())
         return cached->second;
     const bool found = !id.empty() && m_directories.FindRecordByKey(id) != 0;
-    const std::string_view path = TrimmedPath(m_directories.LookupView(id, m_pathCol));
+    const std::string_view path = trimmedPath(m_directories.LookupView(id, m_pathCol));
     return m_folders
         .emplace(std::string(id),
-                 FolderPart{HashPart(kFnvOffset, path), found, path.empty(), std::string(path)})
+                 FolderPart{hashPart(kFnvOffset, path), found, path.empty(), std::string(path)})
         .first->second;
 }
 
-ImportLineIndex::KeyHash ImportLineIndex::RowHash(int row) {
+ImportLineIndex::KeyHash ImportLineIndex::rowHash(int row) {
     const std::string_view fileName = m_games.Cell(m_fileCol, row);
     const std::string_view archive = m_games.Cell(m_archiveCol, row);
     const std::string_view number = m_games.Cell(m_numberCol, row);
@@ -110,23 +110,23 @@ ImportLineIndex::KeyHash ImportLineIndex::RowHash(int row) {
     const bool noFolder = id.empty() || m_dirCol < 0 || Folder(id).emptyPath;
     if (noFolder && fileName.empty() && archive.empty() && number.empty())
         return 0;
-    std::uint64_t hash = noFolder ? HashPart(kFnvOffset, std::string_view()) : Folder(id).hash;
-    hash = HashPart(hash, fileName);
-    hash = HashPart(hash, archive);
-    return Finish(HashPart(hash, number));
+    std::uint64_t hash = noFolder ? hashPart(kFnvOffset, std::string_view()) : Folder(id).hash;
+    hash = hashPart(hash, fileName);
+    hash = hashPart(hash, archive);
+    return Finish(hashPart(hash, number));
 }
 
-bool ImportLineIndex::RowMatches(int row, std::string_view directory, std::string_view fileName,
+bool ImportLineIndex::rowMatches(int row, std::string_view directory, std::string_view fileName,
                                  std::string_view archive, std::string_view number) const {
     return sameTextAscii(m_games.Cell(m_fileCol, row), fileName) &&
            sameTextAscii(m_games.Cell(m_archiveCol, row), archive) &&
            sameTextAscii(m_games.Cell(m_numberCol, row), number) &&
            sameTextAscii(m_dirCol < 0 ? std::string_view()
                                       : Folder(m_games.Cell(m_dirCol, row)).path,
-                         TrimmedPath(directory));
+                         trimmedPath(directory));
 }
 
-void ImportLineIndex::NoteDangling(int row) {
+void ImportLineIndex::noteDangling(int row) {
     if (m_dirCol < 0)
         return;
     const std::string_view cell = m_games.Cell(m_dirCol, row);
@@ -134,26 +134,26 @@ void ImportLineIndex::NoteDangling(int row) {
         m_dangling[upperCaseAscii(cell)].push_back(row);
 }
 
-int ImportLineIndex::Find(std::string_view directory, std::string_view fileName,
+int ImportLineIndex::find(std::string_view directory, std::string_view fileName,
                           std::string_view archive, std::string_view number) const {
-    const KeyHash key = ImportKeyHash(directory, fileName, archive, number);
+    const KeyHash key = importKeyHash(directory, fileName, archive, number);
     if (key == 0)
         return 0;
     const auto first = m_first.find(key);
     if (first == m_first.end())
         return 0;
-    if (RowMatches(first->second, directory, fileName, archive, number))
+    if (rowMatches(first->second, directory, fileName, archive, number))
         return first->second;
     // Another key of the same hash: the further rows, in order.
     const auto more = m_more.find(key);
     if (more != m_more.end())
         for (const int row : more->second)
-            if (RowMatches(row, directory, fileName, archive, number))
+            if (rowMatches(row, directory, fileName, archive, number))
                 return row;
     return 0;
 }
 
-void ImportLineIndex::Insert(int row, KeyHash key) {
+void ImportLineIndex::insert(int row, KeyHash key) {
     if (key == 0)
         return;
     const auto [first, inserted] = m_first.emplace(key, row);
@@ -166,7 +166,7 @@ void ImportLineIndex::Insert(int row, KeyHash key) {
     rows.insert(std::lower_bound(rows.begin(), rows.end(), later), later);
 }
 
-void ImportLineIndex::Erase(int row, KeyHash key) {
+void ImportLineIndex::erase(int row, KeyHash key) {
     if (key == 0)
         return;
     const auto first = m_first.find(key);
@@ -194,33 +194,33 @@ void ImportLineIndex::Erase(int row, KeyHash key) {
         m_more.erase(more);
 }
 
-void ImportLineIndex::Update(int row) {
+void ImportLineIndex::update(int row) {
     if (row < 1)
         return;
     if (static_cast<std::size_t>(row) >= m_rowKeys.size())
         m_rowKeys.resize(static_cast<std::size_t>(row) + 1);
     if (m_games.IsRecordEmpty(row, true))
         m_emptyLines.insert(row);
-    const KeyHash key = RowHash(row);
+    const KeyHash key = rowHash(row);
     KeyHash& old = m_rowKeys[static_cast<std::size_t>(row)];
     if (key == old)
         return;
-    Erase(row, old);
-    Insert(row, key);
+    erase(row, old);
+    insert(row, key);
     old = key;
 }
 
-void ImportLineIndex::DirectoryAdded(const std::string& id) {
+void ImportLineIndex::directoryAdded(const std::string& id) {
     const auto it = m_dangling.find(upperCaseAscii(id));
     if (it == m_dangling.end())
         return;
     const std::vector<int> rows = std::move(it->second);
     m_dangling.erase(it);
     for (const int row : rows)
-        Update(row);
+        update(row);
 }
 
-int ImportLineIndex::FirstEmptyLine() {
+int ImportLineIndex::firstEmptyLine() {
     while (!m_emptyLines.empty()) {
         const int row = *m_emptyLines.begin();
         if (row <= m_games.RecordCount() && m_games.IsRecordEmpty(row, true))
@@ -230,7 +230,7 @@ int ImportLineIndex::FirstEmptyLine() {
     return 0;
 }
 
-void ImportLineIndex::Link(int row, std::string_view path) {
+void ImportLineIndex::link(int row, std::string_view path) {
     const int pathCol = m_directories.ColumnIndex(kDirectory);
     const int idCol = m_directories.ColumnIndex("ID");
     const int gamesCol = m_dirCol;
@@ -240,13 +240,13 @@ void ImportLineIndex::Link(int row, std::string_view path) {
     }
     if (!m_foldersRead) {
         for (int r = m_directories.RecordCount(); r >= 1; --r)
-            m_folderRows[std::string(TrimmedPath(m_directories.Cell(pathCol, r)))] = r;
+            m_folderRows[std::string(trimmedPath(m_directories.Cell(pathCol, r)))] = r;
         m_foldersRead = true;
     }
-    const std::string trimmed(TrimmedPath(path));
+    const std::string trimmed(trimmedPath(path));
     const auto found = m_folderRows.find(trimmed);
     if (found != m_folderRows.end() &&
-        TrimmedPath(m_directories.Cell(pathCol, found->second)) == trimmed) {
+        trimmedPath(m_directories.Cell(pathCol, found->second)) == trimmed) {
         m_games.SetCell(gamesCol, row, std::string(m_directories.Cell(idCol, found->second)));
         m_games.SetHasChanged(true);
         return;
@@ -261,7 +261,7 @@ void ImportLineIndex::Link(int row, std::string_view path) {
     if (folderRow > 0)
         m_folderRows[trimmed] = folderRow;
     if (m_directories.RecordCount() != folders || wasEmpty)
-        DirectoryAdded(id);
+        directoryAdded(id);
 }
 
 int ImportLineIndex::AddLine(std::string_view directory) {
@@ -277,7 +277,7 @@ int ImportLineIndex::AddLine(std::string_view directory) {
             (keyCol != m_idCol && m_games.FindRecordByKey(std::to_string(m_nextId)) != 0))
             m_nextId = m_games.NewId();
         const std::string id = std::to_string(m_nextId);
-        const int empty = FirstEmptyLine();
+        const int empty = firstEmptyLine();
         if (empty > 0 && m_idCol >= 0) {
             row = empty;
             m_games.SetCell(m_idCol, row, id);
@@ -295,12 +295,12 @@ int ImportLineIndex::AddLine(std::string_view directory) {
             ++m_nextId;
     }
     if (!directory.empty())
-        Link(row, directory);
-    Update(row);
+        link(row, directory);
+    update(row);
     return row;
 }
 
-void ImportLineIndex::Flush() {
+void ImportLineIndex::flush() {
     if (!m_linesAdded)
         return;
     m_linesAdded = false;
@@ -334,11 +334,11 @@ bool FindImportLine(CatalogueDocument& document, const std::string& directory,
                     const std::string& fileName, const std::string& archive,
                     const std::string& number, int& line) {
     ImportLineIndex index(document.DetectionTable(), document.DirectoriesTable());
-    line = index.Find(directory, fileName, archive, number);
+    line = index.find(directory, fileName, archive, number);
     if (line > 0)
         return true;
     line = index.AddLine(directory);
-    index.Flush();
+    index.flush();
     return false;
 }
 
@@ -396,7 +396,7 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
                            : std::string_view();
             };
             const std::string_view directory = field(dirPos);
-            int line = index.Find(directory, field(filePos), field(archivePos), field(numberPos));
+            int line = index.find(directory, field(filePos), field(archivePos), field(numberPos));
             const bool found = line > 0;
             if (!found)
                 line = index.AddLine(directory);
@@ -421,11 +421,11 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
                         keyChanged = true;
                     games.SetCell(col, line, value);
                     if (col == idCol)
-                        index.IdsChanged();
+                        index.idsChanged();
                 }
                 written = true;
                 if (keyChanged)
-                    index.Update(line);
+                    index.update(line);
                 if (flagsCol >= 0) {
                     const std::string_view flags = games.Cell(flagsCol, line);
                     if (!found)
@@ -450,7 +450,7 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
             break;
         }
     }
-    index.Flush();
+    index.flush();
     if (written)
         games.SetHasChanged(true);
     return result;

@@ -34,7 +34,7 @@ struct MergeResult {
 };
 
 // "N new, N updated, N unchanged, N locked".
-std::string MergeSummary(const MergeResult& result);
+std::string mergeSummary(const MergeResult& result);
 
 // Finds games lines by folder, file name, archive and member number; the folder
 // is the path of the directories line the games line's "Directory" refers to.
@@ -45,25 +45,25 @@ public:
 
     // The first line whose four keys equal these (ASCII letter case ignored);
     // 0 when there is none or all four are empty.
-    int Find(std::string_view directory, std::string_view fileName, std::string_view archive,
+    int find(std::string_view directory, std::string_view fileName, std::string_view archive,
              std::string_view number) const;
     // Adds a line as a new line is added (with the next free "ID", reusing an
     // empty line) and links it to the directory when one is given. Returns its row.
     int AddLine(std::string_view directory);
     // Reads a line's keys again after its cells were written.
-    void Update(int row);
+    void update(int row);
     // The merge wrote "ID" cells: the next free ID must be asked for again.
-    void IdsChanged() { m_nextId = -1; }
+    void idsChanged() { m_nextId = -1; }
     // Tells the table of the lines added since the last call (changed flag,
     // OnLinesChanged once), as adding each would have.
-    void Flush();
+    void flush();
 
 private:
     // A hash of the four folded keys; 0 for a line without any key. Lines are
     // indexed by it and a hit is confirmed against the line's own cells, so
     // two keys of equal hash never pass for one another.
     using KeyHash = std::uint64_t;
-    KeyHash RowHash(int row);
+    KeyHash rowHash(int row);
     // The hash part of the folder a "Directory" cell refers to (cached per ID).
     struct FolderPart {
         KeyHash hash;
@@ -72,19 +72,19 @@ private:
         std::string path;
     };
     const FolderPart& Folder(std::string_view id) const;
-    bool RowMatches(int row, std::string_view directory, std::string_view fileName,
+    bool rowMatches(int row, std::string_view directory, std::string_view fileName,
                     std::string_view archive, std::string_view number) const;
-    void Insert(int row, KeyHash key);
-    void Erase(int row, KeyHash key);
+    void insert(int row, KeyHash key);
+    void erase(int row, KeyHash key);
     // A new directories line may give meaning to games lines that referred to
     // its ID before it existed.
-    void DirectoryAdded(const std::string& id);
-    void NoteDangling(int row);
+    void directoryAdded(const std::string& id);
+    void noteDangling(int row);
     // The first line empty apart from its ID, as adding a line reuses it; 0 when none.
-    int FirstEmptyLine();
+    int firstEmptyLine();
     // Links row to the folder line of path as LinkDirectory does, remembering
     // the folder lines so that each link costs no scan of them.
-    void Link(int row, std::string_view path);
+    void link(int row, std::string_view path);
 
     TDatabaseGrid& m_games;
     TDatabaseGrid& m_directories;

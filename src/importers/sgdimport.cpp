@@ -18,12 +18,12 @@
 namespace {
 
 // DOS text of S.G.D. files.
-const DbaseCodePage& Cp437() {
+const DbaseCodePage& cp437() {
     static const DbaseCodePage codePage(437);
     return codePage;
 }
 
-std::string WithoutBlanks(std::string_view text) {
+std::string withoutBlanks(std::string_view text) {
     std::string out;
     for (char c : text)
         if (c != ' ' && c != '\t')
@@ -32,7 +32,7 @@ std::string WithoutBlanks(std::string_view text) {
 }
 
 // Bytes first .. first + count - 1 (from 1) of the line.
-std::string_view Cut(std::string_view line, int first, int count) {
+std::string_view cut(std::string_view line, int first, int count) {
     const std::size_t begin = static_cast<std::size_t>(first - 1);
     if (first < 1 || begin >= line.size())
         return {};
@@ -40,7 +40,7 @@ std::string_view Cut(std::string_view line, int first, int count) {
 }
 
 // The name with its extension replaced (or added).
-std::string WithExtension(const std::string& name, const std::string& extension) {
+std::string withExtension(const std::string& name, const std::string& extension) {
     const std::size_t slash = name.find_last_of("/\\");
     const std::size_t dot = name.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
@@ -48,14 +48,14 @@ std::string WithExtension(const std::string& name, const std::string& extension)
     return name + extension;
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
+std::string joinPath(const std::string& folder, const std::string& name) {
     if (folder.empty() || folder.back() == '/')
         return folder + name;
     return folder + "/" + name;
 }
 
 // A TAB inside a value would shift the row's later fields.
-std::string RowValue(std::string value) {
+std::string rowValue(std::string value) {
     for (char& c : value)
         if (c == '\t')
             c = ' ';
@@ -64,7 +64,7 @@ std::string RowValue(std::string value) {
 
 } // namespace
 
-bool ReadTextLines(const std::string& file, std::vector<std::string>& lines) {
+bool readTextLines(const std::string& file, std::vector<std::string>& lines) {
     lines.clear();
     QFile in(pathString(file));
     if (!in.open(QIODevice::ReadOnly))
@@ -88,28 +88,28 @@ bool ReadTextLines(const std::string& file, std::vector<std::string>& lines) {
     return true;
 }
 
-bool ReadSgdGameDirectories(const std::string& settingsFile,
+bool readSgdGameDirectories(const std::string& settingsFile,
                             std::vector<std::string>& directories) {
     std::vector<std::string> lines;
-    if (settingsFile.empty() || !ReadTextLines(settingsFile, lines))
+    if (settingsFile.empty() || !readTextLines(settingsFile, lines))
         return false;
     for (const std::string& line : lines) {
-        const std::string compact = WithoutBlanks(line);
+        const std::string compact = withoutBlanks(line);
         if (compact.size() >= 8 &&
             sameTextAscii(std::string_view(compact).substr(0, 8), "GAMEDIR="))
-            directories.push_back(Cp437().toUtf8(compact.substr(8)));
+            directories.push_back(cp437().toUtf8(compact.substr(8)));
     }
     return true;
 }
 
-std::string SgdModel(const std::string& value) {
+std::string sgdModel(const std::string& value) {
     int index = 0;
     if (FindField("16|48|128|US0|+2|+3|4/1|Pentag", trimBlanks(value), index, false, '|'))
         return GetField("16k|48k|128k|USR0|+2/+2A|+3|48k/128k|Pentagon", index, '|');
     return value;
 }
 
-std::string SgdOrigin(const std::string& value) {
+std::string sgdOrigin(const std::string& value) {
     if (value.size() != 1)
         return value;
     switch (value[0]) {
@@ -134,7 +134,7 @@ std::string SgdOrigin(const std::string& value) {
     }
 }
 
-std::string SgdEmulator(const std::string& value) {
+std::string sgdEmulator(const std::string& value) {
     static const std::array<const char*, 11> names = {
         "Z80",   "JPP", "Warajevo",         "X128",         "WSpecEm", "ZX", "Spanish",
         "ZX-32", "R80", "Russian/Shalayev", "Russian/Yudin"};
@@ -146,36 +146,36 @@ std::string SgdEmulator(const std::string& value) {
     return value;
 }
 
-std::string FindSgdSideFile(const std::string& directory, const std::string& fileName,
+std::string findSgdSideFile(const std::string& directory, const std::string& fileName,
                             const std::string& subDirectory,
                             const std::vector<std::string>& extensions, PathResolver* resolver) {
     if (directory.empty() || fileName.empty())
         return {};
     // There are no short names here: the short form of the game's file is its
     // own name when it exists, and no candidate when it does not.
-    const std::string shortForm = ShortFileName(JoinPath(directory, fileName));
+    const std::string shortForm = ShortFileName(joinPath(directory, fileName));
     const std::string shortName =
         shortForm.empty() ? std::string() : shortForm.substr(shortForm.rfind('/') + 1);
     for (const std::string& extension : extensions) {
-        const std::string folder = JoinPath(directory, subDirectory);
+        const std::string folder = joinPath(directory, subDirectory);
         const auto longName = [resolver](const std::string& path) {
-            return resolver ? resolver->File(path) : LongFileName(path);
+            return resolver ? resolver->file(path) : LongFileName(path);
         };
-        std::string found = longName(JoinPath(folder, WithExtension(fileName, extension)));
+        std::string found = longName(joinPath(folder, withExtension(fileName, extension)));
         if (found.empty() && !shortName.empty() && shortName != fileName)
-            found = longName(JoinPath(folder, WithExtension(shortName, extension)));
+            found = longName(joinPath(folder, withExtension(shortName, extension)));
         if (!found.empty())
             return found;
     }
     return {};
 }
 
-bool ConvertSgdLine(std::string_view line, const SgdContext& context, std::string& row) {
+bool convertSgdLine(std::string_view line, const SgdContext& context, std::string& row) {
     row.clear();
     if (line.size() < kSgdLineLength || !context.definitions || !context.ticked)
         return false;
-    const int pathIndex = StrToIntDefTrim(Cut(line, 115, 3), -1);
-    std::string fileName = Cp437().toUtf8(WithoutBlanks(Cut(line, 94, 12)));
+    const int pathIndex = StrToIntDefTrim(cut(line, 115, 3), -1);
+    std::string fileName = cp437().toUtf8(withoutBlanks(cut(line, 94, 12)));
     std::string directory;
     bool exists = false;
     static const DriveMap noMap;
@@ -204,34 +204,34 @@ bool ConvertSgdLine(std::string_view line, const SgdContext& context, std::strin
             break;
         case kInlayCard:
             if (context.hasInlay)
-                value = FindSgdSideFile(directory, fileName, "INLAYS", {".JPG", ".GIF"},
+                value = findSgdSideFile(directory, fileName, "INLAYS", {".JPG", ".GIF"},
                                         context.resolver);
             break;
         case kExtraScreen:
             if (context.hasScreen)
-                value = FindSgdSideFile(directory, fileName, "SCRSHOT", {".SCR"}, context.resolver);
+                value = findSgdSideFile(directory, fileName, "SCRSHOT", {".SCR"}, context.resolver);
             break;
         case kExtraInfo:
             if (context.hasInfo)
-                value = FindSgdSideFile(directory, fileName, "INFO", {".SCO", ".TXT"},
+                value = findSgdSideFile(directory, fileName, "INFO", {".SCO", ".TXT"},
                                         context.resolver);
             break;
         case kPokes:
             if (context.hasPokes)
-                value = FindSgdSideFile(directory, fileName, "POKES", {".POK"}, context.resolver);
+                value = findSgdSideFile(directory, fileName, "POKES", {".POK"}, context.resolver);
             break;
         default:
             value =
-                Cp437().toUtf8(trimBlanks(Cut(line, definition.FirstChar, definition.CharCount)));
+                cp437().toUtf8(trimBlanks(cut(line, definition.FirstChar, definition.CharCount)));
             if (definition.Kind == kModel)
-                value = SgdModel(value);
+                value = sgdModel(value);
             else if (definition.Kind == kOrigin)
-                value = SgdOrigin(value);
+                value = sgdOrigin(value);
             else if (definition.Kind == kEmulator)
-                value = SgdEmulator(value);
+                value = sgdEmulator(value);
             break;
         }
-        values.push_back(RowValue(std::move(value)));
+        values.push_back(rowValue(std::move(value)));
     }
     row = JoinStringsChar(values, '\t');
     return true;
@@ -242,13 +242,13 @@ DatabaseImportResult ImportSgd(CatalogueDocument& document, const ImportRequest&
     DatabaseImportResult result;
     const auto tell = [&](const std::string& message) {
         result.messages.push_back(message);
-        userInterface.ShowMessage(message);
+        userInterface.showMessage(message);
     };
     SgdContext context;
-    if (!ReadSgdGameDirectories(request.settingsFile, context.gameDirectories))
+    if (!readSgdGameDirectories(request.settingsFile, context.gameDirectories))
         tell(kSgdIniError);
     if (context.gameDirectories.empty()) {
-        if (userInterface.Ask(kNoGameDirQuestion, true) != Answer::Yes)
+        if (userInterface.ask(kNoGameDirQuestion, true) != Answer::Yes)
             return result;
     }
     context.definitions = &request.definitions;
@@ -270,7 +270,7 @@ DatabaseImportResult ImportSgd(CatalogueDocument& document, const ImportRequest&
         bool mergeStopped = false;
         try {
             std::vector<std::string> lines;
-            if (!ReadTextLines(file.path, lines)) {
+            if (!readTextLines(file.path, lines)) {
                 failed = true;
             } else {
                 std::vector<std::string> rows;
@@ -285,7 +285,7 @@ DatabaseImportResult ImportSgd(CatalogueDocument& document, const ImportRequest&
                             break;
                         }
                         std::string row;
-                        if (ConvertSgdLine(lines[i], context, row))
+                        if (convertSgdLine(lines[i], context, row))
                             rows.push_back(std::move(row));
                     }
                 }

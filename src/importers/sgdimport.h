@@ -16,17 +16,17 @@ inline constexpr std::size_t kSgdLineLength = 250;
 // Reads the GAMEDIR lines of an "sgd.ini" (letter case of the key ignored,
 // blanks removed) into directories, in file order. False when the file cannot
 // be read; the directories read so far stay.
-bool ReadSgdGameDirectories(const std::string& settingsFile, std::vector<std::string>& directories);
+bool readSgdGameDirectories(const std::string& settingsFile, std::vector<std::string>& directories);
 
 // The lines of a text file (CR, LF or CR LF end a line); false when it cannot be read.
-bool ReadTextLines(const std::string& file, std::vector<std::string>& lines);
+bool readTextLines(const std::string& file, std::vector<std::string>& lines);
 
 // "4/1" -> "48k/128k", "US0" -> "USR0", ...; other values unchanged.
-std::string SgdModel(const std::string& value);
+std::string sgdModel(const std::string& value);
 // "C" -> "Compilation", "O" -> "Original", ...; other values unchanged.
-std::string SgdOrigin(const std::string& value);
+std::string sgdOrigin(const std::string& value);
 // "2" -> "Warajevo", ...; an empty or non-numeric value gives "", an unknown number stays.
-std::string SgdEmulator(const std::string& value);
+std::string sgdEmulator(const std::string& value);
 
 // What a line's conversion needs besides the line.
 struct SgdContext {
@@ -44,12 +44,12 @@ struct SgdContext {
 // The import row of a line (its values TAB-joined, one per ticked definition);
 // false when the line gives no row (too short, or its game is missing and
 // missing files are not imported).
-bool ConvertSgdLine(std::string_view line, const SgdContext& context, std::string& row);
+bool convertSgdLine(std::string_view line, const SgdContext& context, std::string& row);
 
 // The side file of a game: directory/subDirectory/name with each extension in
 // turn (names resolved without regard to letter case), as it is on disk; empty
 // when none exists.
-std::string FindSgdSideFile(const std::string& directory, const std::string& fileName,
+std::string findSgdSideFile(const std::string& directory, const std::string& fileName,
                             const std::string& subDirectory,
                             const std::vector<std::string>& extensions,
                             PathResolver* resolver = nullptr);

@@ -12,7 +12,7 @@
 namespace {
 
 // A TAB inside a value would shift the row's later fields.
-std::string RowValue(std::string value) {
+std::string rowValue(std::string value) {
     for (char& c : value)
         if (c == '\t')
             c = ' ';
@@ -21,7 +21,7 @@ std::string RowValue(std::string value) {
 
 } // namespace
 
-std::string SpecBaseModel(const std::string& value) {
+std::string specBaseModel(const std::string& value) {
     const std::string trimmed = trimBlanks(value);
     int index = 0;
     if (FindField("16|48|128|+2|+2A|+3|TK|TMX|INV|SAM|PEN|SCO", trimmed, index, false, '|'))
@@ -44,7 +44,7 @@ DatabaseImportResult ImportSpecBase(CatalogueDocument& document, const ImportReq
     if (!table.open(pathString(request.files.front().path))) {
         const std::string message = utf8Bytes(table.errorString());
         result.messages.push_back(message);
-        userInterface.ShowMessage(message);
+        userInterface.showMessage(message);
         return result;
     }
     std::vector<std::string> rows;
@@ -74,7 +74,7 @@ DatabaseImportResult ImportSpecBase(CatalogueDocument& document, const ImportReq
                     continue;
                 switch (definitions[i].Kind) {
                 case kModel:
-                    values.push_back(SpecBaseModel(ReadTableValue(table, definitions[i])));
+                    values.push_back(specBaseModel(ReadTableValue(table, definitions[i])));
                     break;
                 case kFileName:
                     values.push_back(fileName);
@@ -86,7 +86,7 @@ DatabaseImportResult ImportSpecBase(CatalogueDocument& document, const ImportReq
                     values.push_back(ReadTableValue(table, definitions[i]));
                     break;
                 }
-                values.back() = RowValue(values.back());
+                values.back() = rowValue(values.back());
             }
             progress.SetPosition(count);
             if (progress.Stopped()) {

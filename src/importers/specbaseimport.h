@@ -5,4 +5,4 @@
 
 // The model of a SpecBase "MACHINE" code ("TMX" -> "Timex", letter case
 // ignored, blanks trimmed); any other value trimmed.
-std::string SpecBaseModel(const std::string& value);
+std::string specBaseModel(const std::string& value);

@@ -4,7 +4,7 @@
 #include "engine/databasegrid.h"
 #include "engine/velmora.h"
 
-bool AddStandardColumn(TDatabaseGrid& games, const std::string& name) {
+bool addStandardColumn(TDatabaseGrid& games, const std::string& name) {
     int index = 0;
     if (name.empty() || games.ColumnIndex(name) >= 0 ||
         !FindField(StandardColumnNames, name, index, false, '|'))

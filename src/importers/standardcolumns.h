@@ -9,4 +9,4 @@ class TDatabaseGrid;
 // Adds the standard column named (any letter case; stored with its standard
 // spelling and type) unless the table has it; applies the column roles after
 // adding. False when name is no standard column or the table has it already.
-bool AddStandardColumn(TDatabaseGrid& games, const std::string& name);
+bool addStandardColumn(TDatabaseGrid& games, const std::string& name);

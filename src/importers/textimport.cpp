@@ -32,13 +32,13 @@ const Association kAssociations[] = {
     {{"File type", "File description"}, "Type"},
 };
 
-std::string_view WithoutStar(std::string_view entry) {
+std::string_view withoutStar(std::string_view entry) {
     return !entry.empty() && entry.front() == '*' ? entry.substr(1) : entry;
 }
 
 } // namespace
 
-std::vector<std::string> ImportPickList(const TDatabaseGrid& games) {
+std::vector<std::string> importPickList(const TDatabaseGrid& games) {
     std::vector<std::string> list = {kIgnoreData};
     for (int col = 0; col < games.ColCount(); ++col)
         list.emplace_back(games.ColumnName(col));
@@ -50,14 +50,14 @@ std::vector<std::string> ImportPickList(const TDatabaseGrid& games) {
 
 std::string ProposeDestination(const std::vector<std::string>& pickList, const std::string& name) {
     for (const std::string& entry : pickList)
-        if (sameTextAscii(WithoutStar(entry), name))
+        if (sameTextAscii(withoutStar(entry), name))
             return entry;
     for (const Association& association : kAssociations) {
         if (!sameTextAscii(association.destination, name))
             continue;
         for (const std::string& entry : pickList)
             for (const char* alias : association.aliases)
-                if (sameTextAscii(WithoutStar(entry), alias))
+                if (sameTextAscii(withoutStar(entry), alias))
                     return entry;
     }
     for (const Association& association : kAssociations) {
@@ -67,13 +67,13 @@ std::string ProposeDestination(const std::vector<std::string>& pickList, const s
         if (!listed)
             continue;
         for (const std::string& entry : pickList)
-            if (sameTextAscii(WithoutStar(entry), association.destination))
+            if (sameTextAscii(withoutStar(entry), association.destination))
                 return entry;
     }
     return std::string();
 }
 
-std::vector<ColumnMapping> ProposeMapping(const std::vector<std::string>& pickList,
+std::vector<ColumnMapping> proposeMapping(const std::vector<std::string>& pickList,
                                           const std::string& heading, const std::string& ignore) {
     std::vector<ColumnMapping> mapping;
     for (const std::string& column : splitFields(heading, '\t')) {
@@ -88,7 +88,7 @@ std::vector<ColumnMapping> ProposeMapping(const std::vector<std::string>& pickLi
     return mapping;
 }
 
-std::string ApplyMapping(TDatabaseGrid& games, const std::vector<ColumnMapping>& mapping) {
+std::string applyMapping(TDatabaseGrid& games, const std::vector<ColumnMapping>& mapping) {
     std::string destinations;
     for (std::size_t i = 0; i < mapping.size(); ++i) {
         if (i > 0)
@@ -97,8 +97,8 @@ std::string ApplyMapping(TDatabaseGrid& games, const std::vector<ColumnMapping>&
         if (entry == kIgnoreData || entry == kNoDestination || entry.empty())
             continue;
         if (entry.front() == '*') {
-            const std::string name(WithoutStar(entry));
-            AddStandardColumn(games, name);
+            const std::string name(withoutStar(entry));
+            addStandardColumn(games, name);
             destinations += name;
         } else {
             destinations += entry;
@@ -109,18 +109,18 @@ std::string ApplyMapping(TDatabaseGrid& games, const std::vector<ColumnMapping>&
 
 bool MapImportColumns(TDatabaseGrid& games, std::string& heading, const std::string& ignore,
                       const MappingDialog& dialog) {
-    const std::vector<std::string> pickList = ImportPickList(games);
-    std::vector<ColumnMapping> mapping = ProposeMapping(pickList, heading, ignore);
+    const std::vector<std::string> pickList = importPickList(games);
+    std::vector<ColumnMapping> mapping = proposeMapping(pickList, heading, ignore);
     bool open = false;
     for (const ColumnMapping& row : mapping)
         open = open || row.destination == kNoDestination;
     if (open && (!dialog || !dialog(mapping, pickList)))
         return false;
-    heading = ApplyMapping(games, mapping);
+    heading = applyMapping(games, mapping);
     return true;
 }
 
-std::string ReadImportText(const std::string& file, std::vector<std::string>& lines) {
+std::string readImportText(const std::string& file, std::vector<std::string>& lines) {
     lines.clear();
     QFile in(pathString(file));
     if (!in.exists())
@@ -158,8 +158,8 @@ bool ImportTextFile(CatalogueDocument& document, const std::string& file, const 
                     const MappingDialog& dialog, UserInterface& ui, Progress& progress,
                     MergeResult* result) {
     std::vector<std::string> lines;
-    if (const std::string message = ReadImportText(file, lines); !message.empty()) {
-        ui.ShowMessage(message);
+    if (const std::string message = readImportText(file, lines); !message.empty()) {
+        ui.showMessage(message);
         return false;
     }
     std::string destinations = lines.front();

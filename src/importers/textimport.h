@@ -35,7 +35,7 @@ struct ColumnMapping {
 // The destinations offered: "<ignore data>", every games column in order, then
 // every standard column the games table lacks, with a "*" in front (choosing it
 // switches the column on).
-std::vector<std::string> ImportPickList(const TDatabaseGrid& games);
+std::vector<std::string> importPickList(const TDatabaseGrid& games);
 
 // The pick-list entry proposed for an import column: the entry of the same name,
 // else one found through the name associations ("Program" -> "Game name", ...);
@@ -44,7 +44,7 @@ std::string ProposeDestination(const std::vector<std::string>& pickList, const s
 
 // One row per heading field with its proposal; without one, "<ignore data>" for
 // a name in the ignore list ("|" list, any letter case), else "<no destination>".
-std::vector<ColumnMapping> ProposeMapping(const std::vector<std::string>& pickList,
+std::vector<ColumnMapping> proposeMapping(const std::vector<std::string>& pickList,
                                           const std::string& heading, const std::string& ignore);
 
 // Shows the mapping to the user to change; true when accepted.
@@ -54,7 +54,7 @@ using MappingDialog = std::function<bool(std::vector<ColumnMapping>& mapping,
 // The destination list of an accepted mapping ("|" list, one field per import
 // column, empty for an ignored one); switches on the starred standard columns
 // (once each).
-std::string ApplyMapping(TDatabaseGrid& games, const std::vector<ColumnMapping>& mapping);
+std::string applyMapping(TDatabaseGrid& games, const std::vector<ColumnMapping>& mapping);
 
 // Proposes the mapping of the heading (TAB list) and asks dialog only when a
 // column has no destination. When accepted, heading becomes the destination list.
@@ -63,7 +63,7 @@ bool MapImportColumns(TDatabaseGrid& games, std::string& heading, const std::str
 
 // Reads the file as lines (CR LF, CR or LF ends) and checks its heading. Empty
 // on success, else one of the messages above.
-std::string ReadImportText(const std::string& file, std::vector<std::string>& lines);
+std::string readImportText(const std::string& file, std::vector<std::string>& lines);
 
 // The whole import of a file: reading (problems shown through ui), mapping and
 // merging. False when nothing was merged (a message, or the mapping cancelled).

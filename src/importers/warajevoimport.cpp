@@ -16,7 +16,7 @@ namespace {
 
 // The texts are UTF-8 converted from the table's code page, where every
 // character was one byte: positions count characters.
-std::vector<std::string> Characters(std::string_view text) {
+std::vector<std::string> splitCharacters(std::string_view text) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t length = 1;
@@ -35,7 +35,7 @@ std::vector<std::string> Characters(std::string_view text) {
 }
 
 // Characters first .. first + count - 1 (from 1); count < 0: to the end.
-std::string Mid(const std::vector<std::string>& characters, int first, int count) {
+std::string mid(const std::vector<std::string>& characters, int first, int count) {
     std::string out;
     const int size = static_cast<int>(characters.size());
     const int last = count < 0 ? size : std::min(size, first - 1 + count);
@@ -45,14 +45,14 @@ std::string Mid(const std::vector<std::string>& characters, int first, int count
 }
 
 // A TAB inside a value would shift the row's later fields.
-std::string RowValue(std::string value) {
+std::string rowValue(std::string value) {
     for (char& c : value)
         if (c == '\t')
             c = ' ';
     return value;
 }
 
-std::string FolderOf(const std::string& softwareFile) {
+std::string folderOf(const std::string& softwareFile) {
     const std::size_t slash = softwareFile.rfind('/');
     if (slash == std::string::npos)
         return ".";
@@ -61,41 +61,41 @@ std::string FolderOf(const std::string& softwareFile) {
 
 } // namespace
 
-std::string WarajevoCode(const std::vector<std::string>& entries, char letter,
+std::string warajevoCode(const std::vector<std::string>& entries, char letter,
                          const std::string& value) {
-    if (Characters(value).size() != 4)
+    if (splitCharacters(value).size() != 4)
         return value;
     for (const std::string& entry : entries) {
-        const std::vector<std::string> characters = Characters(entry);
+        const std::vector<std::string> characters = splitCharacters(entry);
         if (characters.size() > 4 && characters[0] == std::string(1, letter) &&
-            Mid(characters, 2, 4) == value)
-            return trimBlanks(Mid(characters, 6, -1));
+            mid(characters, 2, 4) == value)
+            return trimBlanks(mid(characters, 6, -1));
     }
     return value;
 }
 
-WarajevoFile WarajevoFileEntry(const std::vector<std::string>& entries, const std::string& key) {
+WarajevoFile warajevoFileEntry(const std::vector<std::string>& entries, const std::string& key) {
     WarajevoFile file;
     file.fileName = key;
     if (key.empty())
         return file;
     for (const std::string& entry : entries) {
-        const std::vector<std::string> characters = Characters(entry);
+        const std::vector<std::string> characters = splitCharacters(entry);
         if (characters.size() <= 10)
             continue;
         const char letter = entry[0];
         if (letter != 'M' && letter != 'O' && letter != 'S' && letter != 'T')
             continue;
-        const std::string keyField = trimBlanks(Mid(characters, 2, 10));
+        const std::string keyField = trimBlanks(mid(characters, 2, 10));
         if (!sameTextAscii(keyField, key))
             continue;
-        const std::string stem = trimBlanks(Mid(Characters(keyField), 1, 8));
+        const std::string stem = trimBlanks(mid(splitCharacters(keyField), 1, 8));
         std::string path;
         if (characters.size() > 46) {
-            file.number = trimBlanks(Mid(characters, 10, 2));
-            path = trimBlanks(Mid(characters, 12, 36));
+            file.number = trimBlanks(mid(characters, 10, 2));
+            path = trimBlanks(mid(characters, 12, 36));
             if (characters.size() >= 60 && characters[47] == "(" && characters[59] == ")")
-                file.volumeId = trimBlanks(Mid(characters, 49, 11));
+                file.volumeId = trimBlanks(mid(characters, 49, 11));
         }
         switch (letter) {
         case 'M':
@@ -126,14 +126,14 @@ WarajevoFile WarajevoFileEntry(const std::vector<std::string>& entries, const st
     return file;
 }
 
-std::string WarajevoAdditionFile(const std::string& softwareFile) {
-    const std::string folder = FolderOf(softwareFile);
+std::string warajevoAdditionFile(const std::string& softwareFile) {
+    const std::string folder = folderOf(softwareFile);
     const std::string found =
         LongFileName(folder == "/" ? "/addition.dbf" : folder + "/addition.dbf");
     return found.empty() ? folder + "/addition.dbf" : found;
 }
 
-bool ReadWarajevoEntries(DbaseTable& table, std::vector<std::string>& entries, std::string& error) {
+bool readWarajevoEntries(DbaseTable& table, std::vector<std::string>& entries, std::string& error) {
     entries.clear();
     error.clear();
     const int field = table.fieldIndex("REDPODAT");
@@ -162,7 +162,7 @@ bool ReadWarajevoEntries(DbaseTable& table, std::vector<std::string>& entries, s
     return true;
 }
 
-bool ReadWarajevoEntries(const std::string& additionFile, std::vector<std::string>& entries,
+bool readWarajevoEntries(const std::string& additionFile, std::vector<std::string>& entries,
                          std::string& error) {
     entries.clear();
     DbaseTable table;
@@ -170,21 +170,21 @@ bool ReadWarajevoEntries(const std::string& additionFile, std::vector<std::strin
         error = utf8Bytes(table.errorString());
         return false;
     }
-    return ReadWarajevoEntries(table, entries, error);
+    return readWarajevoEntries(table, entries, error);
 }
 
-std::vector<std::string> WarajevoDosDirectories(const std::string& softwareFile) {
+std::vector<std::string> warajevoDosDirectories(const std::string& softwareFile) {
     std::vector<std::string> directories;
     std::vector<std::string> entries;
     std::string error;
     if (softwareFile.empty() ||
-        !ReadWarajevoEntries(WarajevoAdditionFile(softwareFile), entries, error))
+        !readWarajevoEntries(warajevoAdditionFile(softwareFile), entries, error))
         return directories;
     for (const std::string& entry : entries) {
         if (entry.empty() || std::string_view("MOST").find(entry[0]) == std::string_view::npos)
             continue;
         const WarajevoFile file =
-            WarajevoFileEntry({entry}, trimBlanks(Mid(Characters(entry), 2, 10)));
+            warajevoFileEntry({entry}, trimBlanks(mid(splitCharacters(entry), 2, 10)));
         if (!file.directory.empty() &&
             std::find(directories.begin(), directories.end(), file.directory) == directories.end())
             directories.push_back(file.directory);
@@ -200,17 +200,17 @@ DatabaseImportResult ImportWarajevo(CatalogueDocument& document, const ImportReq
     const std::string& softwareFile = request.files.front().path;
     const auto tell = [&](const std::string& message) {
         result.messages.push_back(message);
-        userInterface.ShowMessage(message);
+        userInterface.showMessage(message);
     };
     std::vector<std::string> entries;
     {
         DbaseTable addition;
         std::string error;
-        bool read = addition.open(pathString(WarajevoAdditionFile(softwareFile)));
+        bool read = addition.open(pathString(warajevoAdditionFile(softwareFile)));
         if (read) {
             // Stoppable, but its position never moves: no stop can reach it.
             ProgressScope scope(progress, addition.recordCount(), kAdditionCaption, true);
-            read = ReadWarajevoEntries(addition, entries, error);
+            read = readWarajevoEntries(addition, entries, error);
         }
         if (!read) {
             tell(kAdditionError);
@@ -237,7 +237,7 @@ DatabaseImportResult ImportWarajevo(CatalogueDocument& document, const ImportReq
             WarajevoFile file;
             for (std::size_t i = 0; i < definitions.size(); ++i)
                 if (isTicked(i) && definitions[i].Kind == kFileEntry)
-                    file = WarajevoFileEntry(entries,
+                    file = warajevoFileEntry(entries,
                                              trimBlanks(ReadTableValue(table, definitions[i])));
             if (!ResolveImportFile(file.directory, file.fileName, request.driveMap, &resolver) &&
                 !request.importNonExisting)
@@ -249,23 +249,23 @@ DatabaseImportResult ImportWarajevo(CatalogueDocument& document, const ImportReq
                 const Tcolumndefinition& definition = definitions[i];
                 switch (definition.Kind) {
                 case kGameType:
-                    values.push_back(WarajevoCode(entries, 'V', ReadTableValue(table, definition)));
+                    values.push_back(warajevoCode(entries, 'V', ReadTableValue(table, definition)));
                     break;
                 case kLanguage:
-                    values.push_back(WarajevoCode(entries, 'J', ReadTableValue(table, definition)));
+                    values.push_back(warajevoCode(entries, 'J', ReadTableValue(table, definition)));
                     break;
                 case kAuthors:
-                    values.push_back(WarajevoCode(entries, 'P', ReadTableValue(table, definition)));
+                    values.push_back(warajevoCode(entries, 'P', ReadTableValue(table, definition)));
                     break;
                 case kFileEntry:
-                    values.push_back(RowValue(file.fileName) + '\t' + RowValue(file.number) + '\t' +
-                                     RowValue(file.directory) + '\t' + RowValue(file.volumeId));
+                    values.push_back(rowValue(file.fileName) + '\t' + rowValue(file.number) + '\t' +
+                                     rowValue(file.directory) + '\t' + rowValue(file.volumeId));
                     continue;
                 default:
                     values.push_back(ReadTableValue(table, definition));
                     break;
                 }
-                values.back() = RowValue(values.back());
+                values.back() = rowValue(values.back());
             }
             progress.SetPosition(count);
             if (progress.Stopped()) {

@@ -12,7 +12,7 @@ class DbaseTable;
 // The text of a four-character code with the letter ('V' game type, 'J'
 // language, 'P' author); the value itself when it is not four characters long
 // or no entry has it.
-std::string WarajevoCode(const std::vector<std::string>& entries, char letter,
+std::string warajevoCode(const std::vector<std::string>& entries, char letter,
                          const std::string& value);
 
 // Where the file of a "TRAKA" value lies.
@@ -22,15 +22,15 @@ struct WarajevoFile {
     std::string directory; // a DOS path, without trailing "\"
     std::string volumeId;
 };
-WarajevoFile WarajevoFileEntry(const std::vector<std::string>& entries, const std::string& key);
+WarajevoFile warajevoFileEntry(const std::vector<std::string>& entries, const std::string& key);
 
 // Reads the "REDPODAT" text of every record of an "addition.dbf"; false with
 // the reader's error when it cannot be read. File entries ("M", "O", "S", "T")
 // keep their trailing blanks up to the field's width.
-bool ReadWarajevoEntries(DbaseTable& table, std::vector<std::string>& entries, std::string& error);
-bool ReadWarajevoEntries(const std::string& additionFile, std::vector<std::string>& entries,
+bool readWarajevoEntries(DbaseTable& table, std::vector<std::string>& entries, std::string& error);
+bool readWarajevoEntries(const std::string& additionFile, std::vector<std::string>& entries,
                          std::string& error);
 // The "addition.dbf" beside a "software.dbf" (found without regard to letter case).
-std::string WarajevoAdditionFile(const std::string& softwareFile);
+std::string warajevoAdditionFile(const std::string& softwareFile);
 // The folders the file entries of the "addition.dbf" beside softwareFile name.
-std::vector<std::string> WarajevoDosDirectories(const std::string& softwareFile);
+std::vector<std::string> warajevoDosDirectories(const std::string& softwareFile);

@@ -30,7 +30,7 @@ const char* const kStartDirectorySuffix = " start directory";
 
 // The text after the last dot of the file name (not of a folder); empty when
 // the name has no dot.
-std::string ExtensionOf(const std::string& path) {
+std::string extensionOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = path.rfind('.');
@@ -77,10 +77,10 @@ ApplicationAssociations::ApplicationAssociations()
         }
     };
     m_applications.OnCellValueChanged = [this](TDatabaseGrid&, int col, int row, const std::string&,
-                                               const std::string&) { CellValueChanged(col, row); };
+                                               const std::string&) { cellValueChanged(col, row); };
     m_applications.OnCellPositionChanged = [this](TDatabaseGrid&, const std::string&, int col,
                                                   int row) {
-        ApplyRowRules(row);
+        applyRowRules(row);
         if (OnCellSelected) {
             OnCellSelected(col, row);
         }
@@ -125,7 +125,7 @@ namespace {
 
 // Whether an application cell stands for the associated application's whole
 // path and nothing else ("[AppLongFilePath]", "[AppShortPath][AppShortFile]", ...).
-bool IsAssociatedApplicationPath(const std::string& cell) {
+bool isAssociatedApplicationPath(const std::string& cell) {
     const std::string text = trimBlanks(cell);
     static const char* const forms[] = {"[AppLongFilePath]", "[AppShortFilePath]",
                                         "[AppLongPath][AppLongFile]",
@@ -140,13 +140,13 @@ bool IsAssociatedApplicationPath(const std::string& cell) {
 
 } // namespace
 
-bool ApplicationAssociations::Build(std::string& destination, bool preview,
+bool ApplicationAssociations::build(std::string& destination, bool preview,
                                     std::string* application, std::string* parameters,
                                     std::string* startDirectory, ProcessCommand* command,
                                     std::string* origin) {
     // Shortcut files have no counterpart on this platform; a symbolic link is
     // deliberately not resolved: the application gets the path it was given.
-    const std::string extension = ExtensionOf(destination);
+    const std::string extension = extensionOf(destination);
     const int row = FindAssociationRow(extension);
     const std::string applicationCell(m_applications.Cell(m_applicationCol, row));
     const std::string parametersCell(m_applications.Cell(m_parametersCol, row));
@@ -155,37 +155,37 @@ bool ApplicationAssociations::Build(std::string& destination, bool preview,
     // The desktop's application of the file; for a Spectrum program the desktop
     // knows nothing about, the first installed fallback emulator.
     DesktopApplication desktop;
-    const bool associated = FindRunningApplication(destination, m_fallbackEmulators, desktop);
+    const bool associated = findRunningApplication(destination, m_fallbackEmulators, desktop);
     // Most Spectrum formats have no desktop association, so a row that names its
     // application outright does not need one.
     const bool needsAssociation =
-        applicationCell.empty() || UsesApplicationPlaceholder(applicationCell) ||
-        UsesApplicationPlaceholder(parametersCell) || UsesApplicationPlaceholder(directoryCell);
+        applicationCell.empty() || usesApplicationPlaceholder(applicationCell) ||
+        usesApplicationPlaceholder(parametersCell) || usesApplicationPlaceholder(directoryCell);
     if (!associated && needsAssociation && !preview) {
         return false;
     }
 
     const auto values =
-        PlaceholderValues(associated ? desktop.executable : std::string(), destination);
+        placeholderValues(associated ? desktop.executable : std::string(), destination);
     const bool withoutParameters =
         sameTextAscii(extension, "com") || sameTextAscii(extension, "exe");
     ProcessCommand built;
-    built.program = SubstitutePlaceholderValues(applicationCell, values);
-    built.directory = SubstitutePlaceholderValues(directoryCell, values);
+    built.program = substitutePlaceholderValues(applicationCell, values);
+    built.directory = substitutePlaceholderValues(directoryCell, values);
     std::string chosenBy;
     // The row's parameters as arguments: the template is split first and the
     // placeholders are filled in each argument.
     std::vector<std::string> rowArguments;
     if (!withoutParameters) {
-        for (const std::string& word : SplitParameters(parametersCell)) {
-            std::string argument = SubstitutePlaceholderValues(word, values);
+        for (const std::string& word : splitParameters(parametersCell)) {
+            std::string argument = substitutePlaceholderValues(word, values);
             if (!argument.empty() || word.empty()) {
                 rowArguments.push_back(std::move(argument));
             }
         }
     }
     std::string parameterText;
-    if (associated && (built.program.empty() || IsAssociatedApplicationPath(applicationCell))) {
+    if (associated && (built.program.empty() || isAssociatedApplicationPath(applicationCell))) {
         // The desktop entry's own command line with its arguments: an empty
         // application cell puts the file where the Exec line asks for it; the
         // associated application's path puts the row's parameters there (at
@@ -194,16 +194,16 @@ bool ApplicationAssociations::Build(std::string& destination, bool preview,
         chosenBy = desktop.fallback ? desktop.name + " (fallback emulator)" : desktop.name;
         const std::vector<std::string> files =
             applicationCell.empty() ? std::vector<std::string>{destination} : rowArguments;
-        built.arguments = ExpandExecArguments(desktop, files);
-        if (!HasFileFieldCode(desktop)) {
+        built.arguments = expandExecArguments(desktop, files);
+        if (!hasFileFieldCode(desktop)) {
             built.arguments.insert(built.arguments.end(), files.begin(), files.end());
         }
         if (built.directory.empty()) {
             built.directory = desktop.workingDirectory;
         }
-        parameterText = JoinParameters(built.arguments);
+        parameterText = joinParameters(built.arguments);
     } else if (!withoutParameters) {
-        parameterText = SubstitutePlaceholderValues(parametersCell, values);
+        parameterText = substitutePlaceholderValues(parametersCell, values);
         built.arguments = std::move(rowArguments);
     }
 
@@ -237,13 +237,13 @@ bool ApplicationAssociations::Build(std::string& destination, bool preview,
 bool ApplicationAssociations::BuildCommand(std::string& destination, std::string& application,
                                            bool preview, std::string& startDirectory,
                                            std::string& parameters) {
-    return Build(destination, preview, &application, &parameters, &startDirectory, nullptr,
+    return build(destination, preview, &application, &parameters, &startDirectory, nullptr,
                  nullptr);
 }
 
-bool ApplicationAssociations::BuildCommandLine(std::string& destination, bool preview,
+bool ApplicationAssociations::buildCommandLine(std::string& destination, bool preview,
                                                ProcessCommand& command, std::string* origin) {
-    return Build(destination, preview, nullptr, nullptr, nullptr, &command, origin);
+    return build(destination, preview, nullptr, nullptr, nullptr, &command, origin);
 }
 
 // ---- Settings --------------------------------------------------------------------
@@ -280,7 +280,7 @@ void ApplicationAssociations::LoadAssociations(TSafeRegistry& registry) {
     const std::string extensions = ReadStringDefault(registry, kSpecialExtensionsValue, "");
     for (const std::string& field : splitFields(extensions, ';')) {
         const std::string extension = upperCaseAscii(field);
-        AppendRow(FormatIdOfExtension(extension), extension,
+        appendRow(formatIdOfExtension(extension), extension,
                   ReadStringDefault(registry, extension + kApplicationSuffix, ""),
                   ReadStringDefault(registry, extension + kParametersSuffix, ""),
                   ReadStringDefault(registry, extension + kStartDirectorySuffix, ""));
@@ -330,7 +330,7 @@ ApplicationAssociations::Snapshot ApplicationAssociations::State() const {
     return state;
 }
 
-void ApplicationAssociations::RestoreState(const Snapshot& state) {
+void ApplicationAssociations::restoreState(const Snapshot& state) {
     m_fallbackEmulators = state.fallbackEmulators;
     while (m_applications.RecordCount() > 1) {
         m_applications.DeleteRecord(m_applications.RecordCount());
@@ -344,14 +344,14 @@ void ApplicationAssociations::RestoreState(const Snapshot& state) {
                 m_applications.SetCell(cols[c], 1, cells[c]);
             }
         } else {
-            AppendRow(cells[0], cells[1], cells[2], cells[3], cells[4]);
+            appendRow(cells[0], cells[1], cells[2], cells[3], cells[4]);
         }
     }
 }
 
 // ---- Editing ---------------------------------------------------------------------
 
-std::string ApplicationAssociations::FormatIdOfExtension(std::string_view extension) const {
+std::string ApplicationAssociations::formatIdOfExtension(std::string_view extension) const {
     const int idCol = m_formats.ColumnIndex("ID");
     const int extensionCol = m_formats.ColumnIndex(kExtensionColumn);
     for (int row = 1; row <= m_formats.RecordCount(); ++row) {
@@ -363,31 +363,31 @@ std::string ApplicationAssociations::FormatIdOfExtension(std::string_view extens
     return kUserDefinedFormat;
 }
 
-std::string ApplicationAssociations::ExtensionOfFormat(std::string_view id) const {
+std::string ApplicationAssociations::extensionOfFormat(std::string_view id) const {
     const int row = m_formats.FindRecordByKey(id);
     return row > 0 ? std::string(m_formats.Cell(m_formats.ColumnIndex(kExtensionColumn), row))
                    : std::string();
 }
 
-bool ApplicationAssociations::CanEditExtension(int row) const {
+bool ApplicationAssociations::canEditExtension(int row) const {
     return row > 1 && m_applications.Cell(m_fileFormatCol, row) == kUserDefinedFormat;
 }
 
-void ApplicationAssociations::ApplyRowRules(int row) {
+void ApplicationAssociations::applyRowRules(int row) {
     std::string denied;
-    if (!CanEditFileFormat(row)) {
+    if (!canEditFileFormat(row)) {
         denied = kFileFormatColumn;
     }
-    if (!CanEditExtension(row)) {
+    if (!canEditExtension(row)) {
         denied += denied.empty() ? "" : "|";
         denied += kExtensionColumn;
     }
     m_applications.SetDeniedColumns(denied);
 }
 
-void ApplicationAssociations::CellValueChanged(int col, int row) {
+void ApplicationAssociations::cellValueChanged(int col, int row) {
     if (col == m_fileFormatCol) {
-        const std::string extension = ExtensionOfFormat(m_applications.Cell(col, row));
+        const std::string extension = extensionOfFormat(m_applications.Cell(col, row));
         if (!extension.empty()) {
             m_applications.SetCell(m_extensionCol, row, extension);
         }
@@ -397,18 +397,18 @@ void ApplicationAssociations::CellValueChanged(int col, int row) {
             m_applications.SetCell(col, row, extension);
         }
         if (row > 1) {
-            m_applications.SetCell(m_fileFormatCol, row, FormatIdOfExtension(extension));
+            m_applications.SetCell(m_fileFormatCol, row, formatIdOfExtension(extension));
         }
     }
     if (row == m_applications.Row()) {
-        ApplyRowRules(row);
+        applyRowRules(row);
     }
     if (OnRowEdited) {
         OnRowEdited(row);
     }
 }
 
-int ApplicationAssociations::AppendRow(const std::string& format, const std::string& extension,
+int ApplicationAssociations::appendRow(const std::string& format, const std::string& extension,
                                        const std::string& application,
                                        const std::string& parameters,
                                        const std::string& startDirectory) {
@@ -426,11 +426,11 @@ int ApplicationAssociations::AppendRow(const std::string& format, const std::str
     return row;
 }
 
-int ApplicationAssociations::AddAssociation() {
-    return CopyAssociation(1);
+int ApplicationAssociations::addAssociation() {
+    return copyAssociation(1);
 }
 
-int ApplicationAssociations::CopyAssociation(int row) {
+int ApplicationAssociations::copyAssociation(int row) {
     if (row < 1 || row > m_applications.RecordCount()) {
         return 0;
     }
@@ -438,18 +438,18 @@ int ApplicationAssociations::CopyAssociation(int row) {
     const std::string application(m_applications.Cell(m_applicationCol, row));
     const std::string parameters(m_applications.Cell(m_parametersCol, row));
     const std::string startDirectory(m_applications.Cell(m_startDirectoryCol, row));
-    return AppendRow(kUserDefinedFormat, "", application, parameters, startDirectory);
+    return appendRow(kUserDefinedFormat, "", application, parameters, startDirectory);
 }
 
-bool ApplicationAssociations::DeleteAssociation(int row) {
-    if (!CanDeleteRow(row) || row > m_applications.RecordCount()) {
+bool ApplicationAssociations::deleteAssociation(int row) {
+    if (!canDeleteRow(row) || row > m_applications.RecordCount()) {
         return false;
     }
     m_applications.DeleteRecord(row);
     return true;
 }
 
-std::string ApplicationAssociations::StandardValue(std::string_view column) const {
+std::string ApplicationAssociations::standardValue(std::string_view column) const {
     const int col = m_applications.ColumnIndex(column);
     const std::string value(m_applications.Cell(col, 1));
     if (!value.empty()) {
@@ -467,15 +467,15 @@ std::string ApplicationAssociations::StandardValue(std::string_view column) cons
     return {};
 }
 
-std::string ApplicationAssociations::PreviewFile(int row) const {
+std::string ApplicationAssociations::previewFile(int row) const {
     const std::string name =
         row <= 1 ? std::string("testfile.tzx")
                  : "testfile." + std::string(m_applications.Cell(m_extensionCol, row));
     return ProgramDirectory + name;
 }
 
-std::string ApplicationAssociations::PreviewText(int row) {
-    std::string destination = PreviewFile(row);
+std::string ApplicationAssociations::previewText(int row) {
+    std::string destination = previewFile(row);
     std::string application;
     std::string startDirectory;
     std::string parameters;

@@ -71,7 +71,7 @@ public:
     // origin, when given, gets what chose the program, for the user: the
     // desktop entry's name, or the fallback emulator's name followed by
     // " (fallback emulator)"; empty when the row named it.
-    bool BuildCommandLine(std::string& destination, bool preview, ProcessCommand& command,
+    bool buildCommandLine(std::string& destination, bool preview, ProcessCommand& command,
                           std::string* origin = nullptr);
 
     // Reads the key from the current user's settings, else from the system's
@@ -89,8 +89,8 @@ public:
     // The emulators tried, in order, when neither a row nor the desktop names an
     // application for a Spectrum program: program names separated by ";".
     // Stored with the associations as "Fallback emulators".
-    const std::string& FallbackEmulators() const { return m_fallbackEmulators; }
-    void SetFallbackEmulators(const std::string& list) { m_fallbackEmulators = list; }
+    const std::string& fallbackEmulators() const { return m_fallbackEmulators; }
+    void setFallbackEmulators(const std::string& list) { m_fallbackEmulators = list; }
 
     // Everything the options page edits, to put back when the user cancels.
     struct Snapshot {
@@ -98,39 +98,39 @@ public:
         std::string fallbackEmulators;
     };
     Snapshot State() const;
-    void RestoreState(const Snapshot& state);
+    void restoreState(const Snapshot& state);
 
     // ---- Editing ------------------------------------------------------------
     // The "ID" of the first formats row whose Extension equals extension (any case)
     // when that row is the second or a later one; "1" (user-defined) otherwise.
-    std::string FormatIdOfExtension(std::string_view extension) const;
+    std::string formatIdOfExtension(std::string_view extension) const;
     // The Extension of the formats row with that ID; empty when none.
-    std::string ExtensionOfFormat(std::string_view id) const;
+    std::string extensionOfFormat(std::string_view id) const;
     // Row 1 keeps its format; "Extension" can be edited only in a user-defined row.
-    bool CanDeleteRow(int row) const { return row > 1; }
-    bool CanEditFileFormat(int row) const { return row > 1; }
-    bool CanEditExtension(int row) const;
+    bool canDeleteRow(int row) const { return row > 1; }
+    bool canEditFileFormat(int row) const { return row > 1; }
+    bool canEditExtension(int row) const;
     // Sets the applications table's denied columns for editing the row.
-    void ApplyRowRules(int row);
+    void applyRowRules(int row);
 
     // "adds a new line to the applications list": appends "1||" and the standard
     // row's application, parameters and start directory. Returns the new row.
-    int AddAssociation();
+    int addAssociation();
     // "copy application, parameters and start directory from current line into a
     // new line". Returns the new row.
-    int CopyAssociation(int row);
+    int copyAssociation(int row);
     // "deletes the current line": false for row 1.
-    bool DeleteAssociation(int row);
+    bool deleteAssociation(int row);
     // The standard row's cell of the column, else that column's default
     // ("[AppLongFilePath]", "[DestShortFilePath]", "[AppLongDir]").
-    std::string StandardValue(std::string_view column) const;
+    std::string standardValue(std::string_view column) const;
 
     // The sample file of a row's preview: the program directory and
     // "testfile.tzx" for row 1, "testfile." and the row's Extension otherwise.
-    std::string PreviewFile(int row) const;
+    std::string previewFile(int row) const;
     // Application, a blank and the parameters for the preview file; empty when
     // BuildCommand gives false.
-    std::string PreviewText(int row);
+    std::string previewText(int row);
 
     // Called after the table selected a cell (the rules for its row applied).
     std::function<void(int col, int row)> OnCellSelected;
@@ -138,11 +138,11 @@ public:
     std::function<void(int row)> OnRowEdited;
 
 private:
-    int AppendRow(const std::string& format, const std::string& extension,
+    int appendRow(const std::string& format, const std::string& extension,
                   const std::string& application, const std::string& parameters,
                   const std::string& startDirectory);
-    void CellValueChanged(int col, int row);
-    bool Build(std::string& destination, bool preview, std::string* application,
+    void cellValueChanged(int col, int row);
+    bool build(std::string& destination, bool preview, std::string* application,
                std::string* parameters, std::string* startDirectory, ProcessCommand* command,
                std::string* origin);
 

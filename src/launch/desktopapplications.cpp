@@ -27,18 +27,18 @@ struct GObjectUnref {
 };
 using AppInfoPtr = std::unique_ptr<GAppInfo, GObjectUnref>;
 
-std::string Take(gchar* text) {
+std::string take(gchar* text) {
     const GCharPtr owner(text);
     return text != nullptr ? std::string(text) : std::string();
 }
 
-std::string Copy(const char* text) {
+std::string copy(const char* text) {
     return text != nullptr ? std::string(text) : std::string();
 }
 
 // Whether the application's own MimeType list holds the type or one of its
 // ancestors other than "application/octet-stream".
-bool ClaimsTypeItself(GAppInfo* info, const std::string& type) {
+bool claimsTypeItself(GAppInfo* info, const std::string& type) {
     const char** types = g_app_info_get_supported_types(info);
     for (; types != nullptr && *types != nullptr; ++types) {
         if (g_strcmp0(*types, kOctetStream) != 0 && g_content_type_is_a(type.c_str(), *types)) {
@@ -51,12 +51,12 @@ bool ClaimsTypeItself(GAppInfo* info, const std::string& type) {
 // The default application of the type, unless it comes only from a claim on
 // every file (the all-files default, or an application that lists nothing
 // but "application/octet-stream").
-AppInfoPtr DefaultFor(const std::string& type) {
+AppInfoPtr defaultFor(const std::string& type) {
     AppInfoPtr info(g_app_info_get_default_for_type(type.c_str(), FALSE));
     if (!info || type == kOctetStream) {
         return info;
     }
-    if (ClaimsTypeItself(info.get(), type)) {
+    if (claimsTypeItself(info.get(), type)) {
         return info;
     }
     // The type's own default named in a mimeapps.list need not list the type:
@@ -68,10 +68,10 @@ AppInfoPtr DefaultFor(const std::string& type) {
     return info;
 }
 
-bool FromAppInfo(GAppInfo* info, DesktopApplication& application) {
+bool fromAppInfo(GAppInfo* info, DesktopApplication& application) {
     application = DesktopApplication{};
-    application.id = Copy(g_app_info_get_id(info));
-    application.name = Copy(g_app_info_get_name(info));
+    application.id = copy(g_app_info_get_id(info));
+    application.name = copy(g_app_info_get_name(info));
     if (G_IS_DESKTOP_APP_INFO(info)) {
         GDesktopAppInfo* desktop = G_DESKTOP_APP_INFO(info);
         // A deleted entry (Hidden=true) masks the system's one of its ID and
@@ -79,57 +79,57 @@ bool FromAppInfo(GAppInfo* info, DesktopApplication& application) {
         if (g_desktop_app_info_get_is_hidden(desktop)) {
             return false;
         }
-        application.file = Copy(g_desktop_app_info_get_filename(desktop));
-        application.icon = Take(g_desktop_app_info_get_string(desktop, "Icon"));
-        application.workingDirectory = Take(g_desktop_app_info_get_string(desktop, "Path"));
+        application.file = copy(g_desktop_app_info_get_filename(desktop));
+        application.icon = take(g_desktop_app_info_get_string(desktop, "Icon"));
+        application.workingDirectory = take(g_desktop_app_info_get_string(desktop, "Path"));
     }
     // The Exec value with its string escapes undone, field codes in place.
-    if (!SplitExecWords(Copy(g_app_info_get_commandline(info)), application.exec) ||
+    if (!splitExecWords(copy(g_app_info_get_commandline(info)), application.exec) ||
         application.exec.empty()) {
         return false;
     }
-    application.executable = FindProgram(application.exec.front());
+    application.executable = findProgram(application.exec.front());
     return !application.executable.empty();
 }
 
 } // namespace
 
-std::string DocumentMimeType(const std::string& document) {
+std::string documentMimeType(const std::string& document) {
     QByteArray head;
     QFile file(pathString(document));
     if (file.open(QIODevice::ReadOnly)) {
         head = file.read(4096);
     }
     gboolean uncertain = FALSE;
-    const std::string contentType = Take(
+    const std::string contentType = take(
         g_content_type_guess(document.c_str(), reinterpret_cast<const guchar*>(head.constData()),
                              static_cast<gsize>(head.size()), &uncertain));
     if (contentType.empty() || g_content_type_is_unknown(contentType.c_str())) {
         return {};
     }
-    return Take(g_content_type_get_mime_type(contentType.c_str()));
+    return take(g_content_type_get_mime_type(contentType.c_str()));
 }
 
-bool FindDesktopApplication(const std::string& document, DesktopApplication& application) {
+bool findDesktopApplication(const std::string& document, DesktopApplication& application) {
     application = DesktopApplication{};
-    const std::string type = DocumentMimeType(document);
+    const std::string type = documentMimeType(document);
     if (type.empty()) {
         return false;
     }
-    const AppInfoPtr info = DefaultFor(type);
-    return info && FromAppInfo(info.get(), application);
+    const AppInfoPtr info = defaultFor(type);
+    return info && fromAppInfo(info.get(), application);
 }
 
-bool IsSpectrumProgramFile(const std::string& document) {
+bool isSpectrumProgramFile(const std::string& document) {
     return (FormatCategories(document) &
             (kCategorySnapshot | kCategoryTape | kCategoryDiskImage | kCategoryMicrodrive)) != 0;
 }
 
-bool FindFallbackEmulator(const std::string& list, DesktopApplication& application) {
+bool findFallbackEmulator(const std::string& list, DesktopApplication& application) {
     application = DesktopApplication{};
     for (std::string name : splitFields(list, ';')) {
         name = trimBlanks(name);
-        const std::string program = FindProgram(name);
+        const std::string program = findProgram(name);
         if (program.empty()) {
             continue;
         }
@@ -142,17 +142,17 @@ bool FindFallbackEmulator(const std::string& list, DesktopApplication& applicati
     return false;
 }
 
-bool FindRunningApplication(const std::string& document, const std::string& fallbackList,
+bool findRunningApplication(const std::string& document, const std::string& fallbackList,
                             DesktopApplication& application) {
-    if (FindDesktopApplication(document, application)) {
+    if (findDesktopApplication(document, application)) {
         return true;
     }
-    return IsSpectrumProgramFile(document) && FindFallbackEmulator(fallbackList, application);
+    return isSpectrumProgramFile(document) && findFallbackEmulator(fallbackList, application);
 }
 
 bool FindAssociatedExecutable(const std::string& document, std::string& executable) {
     DesktopApplication application;
-    if (!FindDesktopApplication(document, application)) {
+    if (!findDesktopApplication(document, application)) {
         executable.clear();
         return false;
     }
@@ -160,7 +160,7 @@ bool FindAssociatedExecutable(const std::string& document, std::string& executab
     return true;
 }
 
-std::string FindProgram(const std::string& name) {
+std::string findProgram(const std::string& name) {
     if (name.empty()) {
         return {};
     }
@@ -174,7 +174,7 @@ std::string FindProgram(const std::string& name) {
 
 // ---- Exec lines --------------------------------------------------------------------
 
-bool SplitExecLine(std::string_view value, std::vector<std::string>& words) {
+bool splitExecLine(std::string_view value, std::vector<std::string>& words) {
     words.clear();
     // GLib's own key file reader undoes the string escapes.
     if (std::string_view(value).find_first_of("\n\r") != std::string_view::npos) {
@@ -187,13 +187,13 @@ bool SplitExecLine(std::string_view value, std::vector<std::string>& words) {
     if (read) {
         gchar* text = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
         read = text != nullptr;
-        unescaped = Take(text);
+        unescaped = take(text);
     }
     g_key_file_free(file);
-    return read && SplitExecWords(unescaped, words);
+    return read && splitExecWords(unescaped, words);
 }
 
-bool SplitExecWords(std::string_view value, std::vector<std::string>& words) {
+bool splitExecWords(std::string_view value, std::vector<std::string>& words) {
     words.clear();
     const std::string text(value);
     gint count = 0;
@@ -212,7 +212,7 @@ bool SplitExecWords(std::string_view value, std::vector<std::string>& words) {
     return true;
 }
 
-bool HasFileFieldCode(const DesktopApplication& application) {
+bool hasFileFieldCode(const DesktopApplication& application) {
     for (std::size_t index = 1; index < application.exec.size(); ++index) {
         const std::string& word = application.exec[index];
         for (std::size_t i = 0; i + 1 < word.size(); ++i) {
@@ -228,7 +228,7 @@ bool HasFileFieldCode(const DesktopApplication& application) {
     return false;
 }
 
-std::vector<std::string> ExpandExecArguments(const DesktopApplication& application,
+std::vector<std::string> expandExecArguments(const DesktopApplication& application,
                                              const std::vector<std::string>& files) {
     std::string joinedFiles;
     for (const std::string& file : files) {
@@ -287,8 +287,8 @@ std::vector<std::string> ExpandExecArguments(const DesktopApplication& applicati
     return arguments;
 }
 
-std::vector<std::string> ExpandExecArguments(const DesktopApplication& application,
+std::vector<std::string> expandExecArguments(const DesktopApplication& application,
                                              const std::string& file) {
-    return ExpandExecArguments(application, file.empty() ? std::vector<std::string>{}
+    return expandExecArguments(application, file.empty() ? std::vector<std::string>{}
                                                          : std::vector<std::string>{file});
 }

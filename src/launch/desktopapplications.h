@@ -43,20 +43,20 @@ struct DesktopApplication {
 
 // The document's MIME type as the desktop names it; empty when unknown. A
 // document that does not exist is typed by its name alone.
-std::string DocumentMimeType(const std::string& document);
+std::string documentMimeType(const std::string& document);
 
 // The desktop's default application for the document; false when there is none.
-bool FindDesktopApplication(const std::string& document, DesktopApplication& application);
+bool findDesktopApplication(const std::string& document, DesktopApplication& application);
 
 // Whether the fallback list applies to the document: a tape, snapshot, disk
 // image or microdrive file by its extension.
-bool IsSpectrumProgramFile(const std::string& document);
+bool isSpectrumProgramFile(const std::string& document);
 // The first installed emulator of the ";"-separated list; false when none is.
-bool FindFallbackEmulator(const std::string& list, DesktopApplication& application);
+bool findFallbackEmulator(const std::string& list, DesktopApplication& application);
 
 // The desktop's application for the document, else (for a Spectrum program)
 // the first installed fallback emulator.
-bool FindRunningApplication(const std::string& document, const std::string& fallbackList,
+bool findRunningApplication(const std::string& document, const std::string& fallbackList,
                             DesktopApplication& application);
 
 // The executable the desktop associates with the document, as a full path;
@@ -67,10 +67,10 @@ bool FindAssociatedExecutable(const std::string& document, std::string& executab
 // entry rules and GIO do: first the key file's string escapes (\s \n \t \r
 // \\) are undone, then double quotes group a word in which \" \` \$ \\ stand
 // for the character. False (words empty) when a quote is left open.
-bool SplitExecLine(std::string_view value, std::vector<std::string>& words);
+bool splitExecLine(std::string_view value, std::vector<std::string>& words);
 // The same for a value whose string escapes are already undone (as GIO
 // gives the command line of an application).
-bool SplitExecWords(std::string_view value, std::vector<std::string>& words);
+bool splitExecWords(std::string_view value, std::vector<std::string>& words);
 
 // The Exec words after the program with the field codes filled in: %f %F %u %U
 // become the files (a word that is only the code becomes one word per file and
@@ -78,15 +78,15 @@ bool SplitExecWords(std::string_view value, std::vector<std::string>& words);
 // blanks), %i becomes "--icon" and the icon when there is one, %c the name, %k
 // the desktop file, %% a "%"; the deprecated and unknown codes disappear.
 // Nothing that is filled in is looked at again.
-std::vector<std::string> ExpandExecArguments(const DesktopApplication& application,
+std::vector<std::string> expandExecArguments(const DesktopApplication& application,
                                              const std::vector<std::string>& files);
 // Whether the Exec words after the program hold a file code (%f %F %u %U).
-bool HasFileFieldCode(const DesktopApplication& application);
+bool hasFileFieldCode(const DesktopApplication& application);
 // The same for one file (none when file is empty).
-std::vector<std::string> ExpandExecArguments(const DesktopApplication& application,
+std::vector<std::string> expandExecArguments(const DesktopApplication& application,
                                              const std::string& file);
 
 // The program's full path: name itself when it holds a "/" and is an
 // executable file, else the first executable "name" in the PATH folders; empty
 // when none is found.
-std::string FindProgram(const std::string& name);
+std::string findProgram(const std::string& name);

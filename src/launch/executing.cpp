@@ -18,7 +18,7 @@ namespace {
 constexpr int kApplicationPlaceholders = 8;
 
 // The placeholder that begins at position in text (any letter case); -1 when none.
-int PlaceholderAt(std::string_view text, std::size_t position) {
+int placeholderAt(std::string_view text, std::size_t position) {
     if (text[position] != '[') {
         return -1;
     }
@@ -32,7 +32,7 @@ int PlaceholderAt(std::string_view text, std::size_t position) {
     return -1;
 }
 
-void PutParts(std::array<std::string, kPlaceholderCount>& values, int first,
+void putParts(std::array<std::string, kPlaceholderCount>& values, int first,
               const PathParts& parts) {
     const auto at = [&](int offset) -> std::string& {
         return values[static_cast<std::size_t>(first + offset)];
@@ -43,7 +43,7 @@ void PutParts(std::array<std::string, kPlaceholderCount>& values, int first,
     at(3) = parts.filePath;
 }
 
-bool NeedsQuotes(std::string_view argument) {
+bool needsQuotes(std::string_view argument) {
     return argument.empty() || argument.find_first_of(" \t\"") != std::string_view::npos;
 }
 
@@ -51,7 +51,7 @@ bool NeedsQuotes(std::string_view argument) {
 
 // ---- Placeholders --------------------------------------------------------------
 
-PathParts SplitPathParts(const std::string& fullPath) {
+PathParts splitPathParts(const std::string& fullPath) {
     PathParts parts;
     parts.filePath = fullPath;
     const std::size_t slash = fullPath.rfind('/');
@@ -69,23 +69,23 @@ PathParts SplitPathParts(const std::string& fullPath) {
     return parts;
 }
 
-std::array<std::string, kPlaceholderCount> PlaceholderValues(const std::string& application,
+std::array<std::string, kPlaceholderCount> placeholderValues(const std::string& application,
                                                              const std::string& destination) {
     std::array<std::string, kPlaceholderCount> values;
-    PutParts(values, 0, SplitPathParts(ShortFileName(application)));
-    PutParts(values, 4, SplitPathParts(application));
-    PutParts(values, 8, SplitPathParts(ShortFileName(destination)));
-    PutParts(values, 12, SplitPathParts(destination));
+    putParts(values, 0, splitPathParts(ShortFileName(application)));
+    putParts(values, 4, splitPathParts(application));
+    putParts(values, 8, splitPathParts(ShortFileName(destination)));
+    putParts(values, 12, splitPathParts(destination));
     return values;
 }
 
-std::string SubstitutePlaceholderValues(std::string_view text,
+std::string substitutePlaceholderValues(std::string_view text,
                                         const std::array<std::string, kPlaceholderCount>& values) {
     std::string result;
     result.reserve(text.size());
     std::size_t position = 0;
     while (position < text.size()) {
-        const int found = PlaceholderAt(text, position);
+        const int found = placeholderAt(text, position);
         if (found < 0) {
             result += text[position++];
             continue;
@@ -98,12 +98,12 @@ std::string SubstitutePlaceholderValues(std::string_view text,
 
 void SubstitutePlaceholders(std::string& text, const std::string& application,
                             const std::string& destination) {
-    text = SubstitutePlaceholderValues(text, PlaceholderValues(application, destination));
+    text = substitutePlaceholderValues(text, placeholderValues(application, destination));
 }
 
-bool UsesApplicationPlaceholder(std::string_view text) {
+bool usesApplicationPlaceholder(std::string_view text) {
     for (std::size_t position = 0; position < text.size(); ++position) {
-        const int found = PlaceholderAt(text, position);
+        const int found = placeholderAt(text, position);
         if (found >= 0 && found < kApplicationPlaceholders) {
             return true;
         }
@@ -113,7 +113,7 @@ bool UsesApplicationPlaceholder(std::string_view text) {
 
 // ---- Arguments -----------------------------------------------------------------
 
-std::vector<std::string> SplitParameters(std::string_view text) {
+std::vector<std::string> splitParameters(std::string_view text) {
     std::vector<std::string> arguments;
     std::string argument;
     bool inArgument = false;
@@ -149,8 +149,8 @@ std::vector<std::string> SplitParameters(std::string_view text) {
     return arguments;
 }
 
-std::string QuoteParameter(std::string_view argument) {
-    if (!NeedsQuotes(argument)) {
+std::string quoteParameter(std::string_view argument) {
+    if (!needsQuotes(argument)) {
         return std::string(argument);
     }
     std::string quoted = "\"";
@@ -164,22 +164,22 @@ std::string QuoteParameter(std::string_view argument) {
     return quoted;
 }
 
-std::string JoinParameters(const std::vector<std::string>& arguments) {
+std::string joinParameters(const std::vector<std::string>& arguments) {
     std::string text;
     for (const std::string& argument : arguments) {
         if (!text.empty()) {
             text += ' ';
         }
-        text += QuoteParameter(argument);
+        text += quoteParameter(argument);
     }
     return text;
 }
 
 // ---- Starting ------------------------------------------------------------------
 
-std::string CommandText(const ProcessCommand& command) {
-    std::string text = QuoteParameter(command.program);
-    const std::string parameters = JoinParameters(command.arguments);
+std::string commandText(const ProcessCommand& command) {
+    std::string text = quoteParameter(command.program);
+    const std::string parameters = joinParameters(command.arguments);
     if (!parameters.empty()) {
         text += ' ';
         text += parameters;
@@ -187,7 +187,7 @@ std::string CommandText(const ProcessCommand& command) {
     return text;
 }
 
-bool StartCommand(const ProcessCommand& command, std::string& error) {
+bool startCommand(const ProcessCommand& command, std::string& error) {
     error.clear();
     if (command.program.empty()) {
         error = "No application to start";
@@ -219,8 +219,8 @@ bool StartCommand(const ProcessCommand& command, std::string& error) {
     return true;
 }
 
-bool StartApplication(const std::string& application, const std::string& parameters,
+bool startApplication(const std::string& application, const std::string& parameters,
                       const std::string& startDirectory, std::string& error) {
-    return StartCommand(ProcessCommand{application, SplitParameters(parameters), startDirectory},
+    return startCommand(ProcessCommand{application, splitParameters(parameters), startDirectory},
                         error);
 }

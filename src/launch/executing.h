@@ -40,11 +40,11 @@ struct PathParts {
     std::string path;
     std::string filePath;
 };
-PathParts SplitPathParts(const std::string& fullPath);
+PathParts splitPathParts(const std::string& fullPath);
 
 // The values of the 16 placeholders, in kPlaceholders order. The short form of
 // a path is the path itself when it exists and empty when it does not.
-std::array<std::string, kPlaceholderCount> PlaceholderValues(const std::string& application,
+std::array<std::string, kPlaceholderCount> placeholderValues(const std::string& application,
                                                              const std::string& destination);
 
 // Replaces every placeholder in text (any letter case) by its value. The text
@@ -53,21 +53,21 @@ std::array<std::string, kPlaceholderCount> PlaceholderValues(const std::string& 
 void SubstitutePlaceholders(std::string& text, const std::string& application,
                             const std::string& destination);
 // The same with the values already computed.
-std::string SubstitutePlaceholderValues(std::string_view text,
+std::string substitutePlaceholderValues(std::string_view text,
                                         const std::array<std::string, kPlaceholderCount>& values);
 
 // Whether the text uses one of the eight application placeholders.
-bool UsesApplicationPlaceholder(std::string_view text);
+bool usesApplicationPlaceholder(std::string_view text);
 
 // ---- Arguments -----------------------------------------------------------------
 
 // Splits a parameter text into arguments by the quoting rule above. A quote
 // left open ends with the text.
-std::vector<std::string> SplitParameters(std::string_view text);
+std::vector<std::string> splitParameters(std::string_view text);
 // One argument written so that SplitParameters gives it back unchanged.
-std::string QuoteParameter(std::string_view argument);
+std::string quoteParameter(std::string_view argument);
 // Arguments joined with blanks, each quoted where needed.
-std::string JoinParameters(const std::vector<std::string>& arguments);
+std::string joinParameters(const std::vector<std::string>& arguments);
 
 // ---- Starting ------------------------------------------------------------------
 
@@ -80,13 +80,13 @@ struct ProcessCommand {
 };
 
 // The command as one line for display: program and arguments, quoted where needed.
-std::string CommandText(const ProcessCommand& command);
+std::string commandText(const ProcessCommand& command);
 
 // Starts the command as a detached process. False and a reason in error when
 // there is no program or it cannot be started (not found, not executable, a
 // start folder that does not exist).
-bool StartCommand(const ProcessCommand& command, std::string& error);
+bool startCommand(const ProcessCommand& command, std::string& error);
 // The same for a ready parameter text, split by the quoting rule above (no
 // placeholders are replaced here).
-bool StartApplication(const std::string& application, const std::string& parameters,
+bool startApplication(const std::string& application, const std::string& parameters,
                       const std::string& startDirectory, std::string& error);

@@ -41,19 +41,19 @@ constexpr int kAnswerWaitMs = 5000;
 constexpr int kStartWaitMs = 10000;
 constexpr unsigned long kStartPollMs = 50;
 
-bool IsExistingFile(const std::string& path) {
+bool isExistingFile(const std::string& path) {
     struct stat info {};
     return !path.empty() && path.find('\0') == std::string::npos &&
            stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
+void putLittleEndian(std::string& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
     }
 }
 
-std::uint32_t GetLittleEndian(std::string_view in, std::size_t at, int bytes) {
+std::uint32_t getLittleEndian(std::string_view in, std::size_t at, int bytes) {
     std::uint32_t value = 0;
     for (int i = 0; i < bytes; ++i) {
         value |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
@@ -63,19 +63,19 @@ std::uint32_t GetLittleEndian(std::string_view in, std::size_t at, int bytes) {
 
 // Connects and checks that the server runs as this user; the socket is closed again
 // when either fails.
-bool ConnectTo(QLocalSocket& socket, const std::string& socketPath) {
+bool connectTo(QLocalSocket& socket, const std::string& socketPath) {
     if (socketPath.empty()) {
         return false;
     }
     socket.connectToServer(pathString(socketPath));
-    if (!socket.waitForConnected(kConnectWaitMs) || !PeerIsCurrentUser(socket.socketDescriptor())) {
+    if (!socket.waitForConnected(kConnectWaitMs) || !peerIsCurrentUser(socket.socketDescriptor())) {
         socket.abort();
         return false;
     }
     return true;
 }
 
-int RemainingMs(const QDeadlineTimer& deadline) {
+int remainingMs(const QDeadlineTimer& deadline) {
     return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
 }
 
@@ -83,27 +83,27 @@ int RemainingMs(const QDeadlineTimer& deadline) {
 
 // ---- The family ----------------------------------------------------------------
 
-bool IsSiblingIndex(int index) {
+bool isSiblingIndex(int index) {
     return index >= 0 && index < kSiblingCount;
 }
 
-std::string SiblingKeyName(int index) {
-    if (!IsSiblingIndex(index)) {
+std::string siblingKeyName(int index) {
+    if (!isSiblingIndex(index)) {
         return {};
     }
     return IdentifierFromName(kSiblingPrograms[static_cast<std::size_t>(index)].registryName);
 }
 
 std::string SiblingKey(int index) {
-    if (!IsSiblingIndex(index)) {
+    if (!isSiblingIndex(index)) {
         return {};
     }
-    return "Software\\Quendra\\" + SiblingKeyName(index);
+    return "Software\\Quendra\\" + siblingKeyName(index);
 }
 
 bool SiblingPath(int index, std::string& path) {
     path.clear();
-    if (!IsSiblingIndex(index)) {
+    if (!isSiblingIndex(index)) {
         return false;
     }
     const std::string key = SiblingKey(index);
@@ -112,7 +112,7 @@ bool SiblingPath(int index, std::string& path) {
         TSafeRegistry registry(root);
         if (registry.OpenKeyReadOnly(key)) {
             path = ReadStringDefault(registry, "Path", "");
-            return IsExistingFile(path);
+            return isExistingFile(path);
         }
     }
     return false;
@@ -135,19 +135,19 @@ int DecodeCopyData(const CopyDataRecord& record, std::string& text, int& number)
     return code;
 }
 
-std::string FrameCopyData(const CopyDataRecord& record) {
+std::string frameCopyData(const CopyDataRecord& record) {
     if (record.bytes.size() > kSiblingMaxText) {
         return {};
     }
     std::string frame(kMagic, sizeof kMagic);
-    PutLittleEndian(frame, record.data & 0xFFFF, 2);
-    PutLittleEndian(frame, record.data >> 16, 2);
-    PutLittleEndian(frame, static_cast<std::uint32_t>(record.bytes.size()), 4);
+    putLittleEndian(frame, record.data & 0xFFFF, 2);
+    putLittleEndian(frame, record.data >> 16, 2);
+    putLittleEndian(frame, static_cast<std::uint32_t>(record.bytes.size()), 4);
     frame += record.bytes;
     return frame;
 }
 
-FrameState ReadFrame(std::string_view buffer, CopyDataRecord& record, std::size_t& frameSize) {
+FrameState readFrame(std::string_view buffer, CopyDataRecord& record, std::size_t& frameSize) {
     frameSize = 0;
     const std::size_t magicPresent = std::min(buffer.size(), sizeof kMagic);
     if (buffer.substr(0, magicPresent) != std::string_view(kMagic, magicPresent)) {
@@ -156,9 +156,9 @@ FrameState ReadFrame(std::string_view buffer, CopyDataRecord& record, std::size_
     if (buffer.size() < kSiblingHeaderSize) {
         return FrameState::Incomplete;
     }
-    const std::uint32_t number = GetLittleEndian(buffer, 4, 2);
-    const std::uint32_t code = GetLittleEndian(buffer, 6, 2);
-    const std::uint32_t length = GetLittleEndian(buffer, 8, 4);
+    const std::uint32_t number = getLittleEndian(buffer, 4, 2);
+    const std::uint32_t code = getLittleEndian(buffer, 6, 2);
+    const std::uint32_t length = getLittleEndian(buffer, 8, 4);
     if (length > kSiblingMaxText) {
         return FrameState::Malformed;
     }
@@ -173,7 +173,7 @@ FrameState ReadFrame(std::string_view buffer, CopyDataRecord& record, std::size_
 
 // ---- Sockets -----------------------------------------------------------------------
 
-std::string PrivateRuntimeFolder(const std::string& path) {
+std::string privateRuntimeFolder(const std::string& path) {
     std::string folder = path;
     while (folder.size() > 1 && folder.back() == '/') {
         folder.pop_back();
@@ -197,33 +197,33 @@ std::string PrivateRuntimeFolder(const std::string& path) {
     return usable ? folder : std::string();
 }
 
-std::string SiblingRuntimeDirectory() {
+std::string siblingRuntimeDirectory() {
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QString location = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
         if (!location.isEmpty()) {
-            std::string folder = PrivateRuntimeFolder(pathBytes(location));
+            std::string folder = privateRuntimeFolder(pathBytes(location));
             if (!folder.empty()) {
                 return folder;
             }
         }
     }
     // A fixed place rather than $TMPDIR: every program of the family must find it.
-    return PrivateRuntimeFolder("/tmp/shelvio-runtime-" +
+    return privateRuntimeFolder("/tmp/shelvio-runtime-" +
                                 std::to_string(static_cast<unsigned long>(geteuid())));
 }
 
-std::string SiblingSocketPath(int index) {
-    if (!IsSiblingIndex(index)) {
+std::string siblingSocketPath(int index) {
+    if (!isSiblingIndex(index)) {
         return {};
     }
-    const std::string folder = SiblingRuntimeDirectory();
+    const std::string folder = siblingRuntimeDirectory();
     if (folder.empty()) {
         return {};
     }
-    return (folder == "/" ? folder : folder + "/") + SiblingKeyName(index);
+    return (folder == "/" ? folder : folder + "/") + siblingKeyName(index);
 }
 
-bool PeerIsCurrentUser(std::intptr_t descriptor) {
+bool peerIsCurrentUser(std::intptr_t descriptor) {
     if (descriptor < 0) {
         return false;
     }
@@ -243,9 +243,9 @@ bool PeerIsCurrentUser(std::intptr_t descriptor) {
 #endif
 }
 
-bool SiblingSocketAnswers(const std::string& socketPath) {
+bool siblingSocketAnswers(const std::string& socketPath) {
     QLocalSocket socket;
-    if (!ConnectTo(socket, socketPath)) {
+    if (!connectTo(socket, socketPath)) {
         return false;
     }
     socket.abort();
@@ -255,12 +255,12 @@ bool SiblingSocketAnswers(const std::string& socketPath) {
 // ---- Finding, starting and messaging siblings ----------------------------------------
 
 bool FindSiblingWindow(int index) {
-    return SiblingSocketAnswers(SiblingSocketPath(index));
+    return siblingSocketAnswers(siblingSocketPath(index));
 }
 
 bool StartSibling(const std::string& path, int index) {
-    const std::string socketPath = SiblingSocketPath(index);
-    if (socketPath.empty() || !IsExistingFile(path)) {
+    const std::string socketPath = siblingSocketPath(index);
+    if (socketPath.empty() || !isExistingFile(path)) {
         return false;
     }
     const QFileInfo executable(pathString(path));
@@ -269,7 +269,7 @@ bool StartSibling(const std::string& path, int index) {
     }
     const QDeadlineTimer deadline(kStartWaitMs);
     for (;;) {
-        if (SiblingSocketAnswers(socketPath)) {
+        if (siblingSocketAnswers(socketPath)) {
             return true;
         }
         if (deadline.hasExpired()) {
@@ -279,17 +279,17 @@ bool StartSibling(const std::string& path, int index) {
     }
 }
 
-bool SendCopyData(int index, const CopyDataRecord& record, bool start) {
-    const std::string frame = FrameCopyData(record);
-    const std::string socketPath = SiblingSocketPath(index);
+bool sendCopyData(int index, const CopyDataRecord& record, bool start) {
+    const std::string frame = frameCopyData(record);
+    const std::string socketPath = siblingSocketPath(index);
     if (frame.empty() || socketPath.empty()) {
         return false;
     }
     QLocalSocket socket;
-    if (!ConnectTo(socket, socketPath)) {
+    if (!connectTo(socket, socketPath)) {
         std::string executable;
         if (!start || !SiblingPath(index, executable) || !StartSibling(executable, index) ||
-            !ConnectTo(socket, socketPath)) {
+            !connectTo(socket, socketPath)) {
             return false;
         }
     }
@@ -300,13 +300,13 @@ bool SendCopyData(int index, const CopyDataRecord& record, bool start) {
         return false;
     }
     while (socket.bytesToWrite() > 0) {
-        if (deadline.hasExpired() || !socket.waitForBytesWritten(RemainingMs(deadline))) {
+        if (deadline.hasExpired() || !socket.waitForBytesWritten(remainingMs(deadline))) {
             socket.abort();
             return false;
         }
     }
     while (socket.bytesAvailable() < 1) {
-        if (deadline.hasExpired() || !socket.waitForReadyRead(RemainingMs(deadline))) {
+        if (deadline.hasExpired() || !socket.waitForReadyRead(remainingMs(deadline))) {
             socket.abort();
             return false;
         }
@@ -321,5 +321,5 @@ bool SendToSibling(int index, const std::string& text, int code, bool start) {
     if (text.size() > kSiblingMaxText || code < 0 || code > 0xFFFF) {
         return false;
     }
-    return SendCopyData(index, CopyDataRecord{static_cast<std::uint32_t>(code) << 16, text}, start);
+    return sendCopyData(index, CopyDataRecord{static_cast<std::uint32_t>(code) << 16, text}, start);
 }

@@ -32,9 +32,9 @@ inline constexpr int kSiblingHub = 8;         // Quendra Central
 
 extern const std::array<SiblingProgram, kSiblingCount> kSiblingPrograms;
 
-bool IsSiblingIndex(int index);
+bool isSiblingIndex(int index);
 // IdentifierFromName of the registry name; empty for an index outside the table.
-std::string SiblingKeyName(int index);
+std::string siblingKeyName(int index);
 // "Software\Quendra\" + the key name; empty for an index outside the table.
 std::string SiblingKey(int index);
 // The sibling's registered executable: the key's "Path" for the current user or,
@@ -66,7 +66,7 @@ inline constexpr std::uint32_t kSiblingMaxText = 1u << 20;
 inline constexpr char kSiblingAcknowledge = '\x06';
 
 // The framed record; empty when the text is longer than kSiblingMaxText.
-std::string FrameCopyData(const CopyDataRecord& record);
+std::string frameCopyData(const CopyDataRecord& record);
 
 enum class FrameState { Incomplete, Complete, Malformed };
 
@@ -74,24 +74,24 @@ enum class FrameState { Incomplete, Complete, Malformed };
 // once the header is there (0 before). Malformed as soon as the bytes present cannot
 // begin a frame (wrong magic, text longer than kSiblingMaxText); Complete (record
 // filled) when buffer holds at least frameSize bytes; Incomplete otherwise.
-FrameState ReadFrame(std::string_view buffer, CopyDataRecord& record, std::size_t& frameSize);
+FrameState readFrame(std::string_view buffer, CopyDataRecord& record, std::size_t& frameSize);
 
 // ---- Sockets -------------------------------------------------------------------
 
 // The private folder the sockets live in, without a trailing "/": the runtime folder
 // ($XDG_RUNTIME_DIR) when it is set and usable, else PrivateRuntimeFolder of
 // "/tmp/shelvio-runtime-" + the user's id. Empty when no private folder can be had.
-std::string SiblingRuntimeDirectory();
+std::string siblingRuntimeDirectory();
 // Uses path as a private folder: made with mode 0700 when missing; an existing one
 // must be a folder (not a link) of this user, and is closed to others (mode 0700)
 // when it was open. Returns path, or empty when the folder cannot be used.
-std::string PrivateRuntimeFolder(const std::string& path);
+std::string privateRuntimeFolder(const std::string& path);
 // The runtime folder + "/" + the key name; empty when either is missing.
-std::string SiblingSocketPath(int index);
+std::string siblingSocketPath(int index);
 // True when the peer of the connected local socket at descriptor runs as this user.
-bool PeerIsCurrentUser(std::intptr_t descriptor);
+bool peerIsCurrentUser(std::intptr_t descriptor);
 // True when a server of this user accepts a connection at socketPath.
-bool SiblingSocketAnswers(const std::string& socketPath);
+bool siblingSocketAnswers(const std::string& socketPath);
 
 // ---- Finding, starting and messaging siblings ------------------------------------
 
@@ -106,7 +106,7 @@ bool FindSiblingWindow(int index);
 bool StartSibling(const std::string& path, int index);
 // Sends record to sibling index, starting it first (from SiblingPath) when it does not
 // answer and start is set. True when the sibling acknowledged the record within 5 s.
-bool SendCopyData(int index, const CopyDataRecord& record, bool start);
+bool sendCopyData(int index, const CopyDataRecord& record, bool start);
 // Sends text with code (number 0); see SendCopyData. False for a text longer than
 // kSiblingMaxText. A sibling brings itself to the front when it acts on a message.
 bool SendToSibling(int index, const std::string& text, int code, bool start);

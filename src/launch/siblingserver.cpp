@@ -19,13 +19,13 @@ constexpr int kLockWaitMs = 2000;
 // The sender's current folder is unknown here, so only absolute paths are taken.
 // A regular file of the user running this program: another user's file is
 // never read on a sibling's word.
-bool IsImportableFile(const std::string& path) {
+bool isImportableFile(const std::string& path) {
     struct stat info {};
     return !path.empty() && path.front() == '/' && path.find('\0') == std::string::npos &&
            stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
 }
 
-void Drop(QLocalSocket* socket) {
+void drop(QLocalSocket* socket) {
     socket->abort();
     socket->deleteLater();
 }
@@ -34,19 +34,19 @@ void Drop(QLocalSocket* socket) {
 
 SiblingServer::SiblingServer(int index, QObject* parent)
     : QObject(parent), m_index(index), m_server(new QLocalServer(this)) {
-    connect(m_server, &QLocalServer::newConnection, this, &SiblingServer::AcceptConnections);
+    connect(m_server, &QLocalServer::newConnection, this, &SiblingServer::acceptConnections);
 }
 
 SiblingServer::~SiblingServer() {
-    Close();
+    close();
 }
 
-bool SiblingServer::Listen() {
-    Close();
+bool SiblingServer::listen() {
+    close();
     m_error.clear();
-    m_socketPath = SiblingSocketPath(m_index);
+    m_socketPath = siblingSocketPath(m_index);
     if (m_socketPath.empty()) {
-        m_error = IsSiblingIndex(m_index) ? "No private runtime folder for the sibling socket"
+        m_error = isSiblingIndex(m_index) ? "No private runtime folder for the sibling socket"
                                           : "No such sibling program";
         return false;
     }
@@ -57,7 +57,7 @@ bool SiblingServer::Listen() {
         m_error = m_socketPath + ": another instance is setting up its socket";
         return false;
     }
-    if (SiblingSocketAnswers(m_socketPath)) {
+    if (siblingSocketAnswers(m_socketPath)) {
         m_error = m_socketPath + ": another instance is already listening";
         return false;
     }
@@ -70,41 +70,41 @@ bool SiblingServer::Listen() {
     return true;
 }
 
-void SiblingServer::Close() {
+void SiblingServer::close() {
     if (m_server->isListening()) {
         m_server->close();
     }
     const QList<QLocalSocket*> sockets = m_server->findChildren<QLocalSocket*>();
     for (QLocalSocket* socket : sockets) {
-        Drop(socket);
+        drop(socket);
     }
 }
 
-bool SiblingServer::IsListening() const {
+bool SiblingServer::isListening() const {
     return m_server->isListening();
 }
 
-std::string SiblingServer::TakePendingImport() {
+std::string SiblingServer::takePendingImport() {
     std::string file;
     file.swap(m_pendingImport);
     return file;
 }
 
-void SiblingServer::AcceptConnections() {
+void SiblingServer::acceptConnections() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (!PeerIsCurrentUser(socket->socketDescriptor())) {
-            Drop(socket);
+        if (!peerIsCurrentUser(socket->socketDescriptor())) {
+            drop(socket);
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadRecords(socket); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRecords(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (socket->bytesAvailable() > 0) {
-            ReadRecords(socket);
+            readRecords(socket);
         }
     }
 }
 
-void SiblingServer::ReadRecords(QLocalSocket* socket) {
+void SiblingServer::readRecords(QLocalSocket* socket) {
     const QPointer<QLocalSocket> guard(socket);
     while (guard && socket->isOpen()) {
         // The header tells the frame's size; the frame is taken once all of it is there.
@@ -112,10 +112,10 @@ void SiblingServer::ReadRecords(QLocalSocket* socket) {
         CopyDataRecord record;
         std::size_t frameSize = 0;
         FrameState state =
-            ReadFrame(std::string_view(head.constData(), static_cast<std::size_t>(head.size())),
+            readFrame(std::string_view(head.constData(), static_cast<std::size_t>(head.size())),
                       record, frameSize);
         if (state == FrameState::Malformed) {
-            Drop(socket);
+            drop(socket);
             return;
         }
         if (frameSize == 0 || socket->bytesAvailable() < static_cast<qint64>(frameSize)) {
@@ -123,13 +123,13 @@ void SiblingServer::ReadRecords(QLocalSocket* socket) {
         }
         const QByteArray frame = socket->read(static_cast<qint64>(frameSize));
         state =
-            ReadFrame(std::string_view(frame.constData(), static_cast<std::size_t>(frame.size())),
+            readFrame(std::string_view(frame.constData(), static_cast<std::size_t>(frame.size())),
                       record, frameSize);
         if (state != FrameState::Complete) {
-            Drop(socket);
+            drop(socket);
             return;
         }
-        Handle(record);
+        handle(record);
         if (!guard || !socket->isOpen()) {
             return;
         }
@@ -138,13 +138,13 @@ void SiblingServer::ReadRecords(QLocalSocket* socket) {
     }
 }
 
-void SiblingServer::Handle(const CopyDataRecord& record) {
+void SiblingServer::handle(const CopyDataRecord& record) {
     std::string text;
     int number = -1;
     const int code = DecodeCopyData(record, text, number);
     Q_EMIT messageReceived(code, QByteArray(text.data(), static_cast<qsizetype>(text.size())),
                            number);
-    if (code == kSiblingImport && IsImportableFile(text)) {
+    if (code == kSiblingImport && isImportableFile(text)) {
         m_pendingImport = text;
         Q_EMIT importRequested();
     }

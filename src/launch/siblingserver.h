@@ -22,21 +22,21 @@ public:
     explicit SiblingServer(int index = kSiblingShelvio, QObject* parent = nullptr);
     ~SiblingServer() override;
 
-    // Listens at SiblingSocketPath(index), reachable by this user only. A socket file
+    // Listens at siblingSocketPath(index), reachable by this user only. A socket file
     // that no server answers at is replaced. False with ErrorText() when there is no
     // private runtime folder, another server of this user already answers there, or
     // listening fails.
-    bool Listen();
+    bool listen();
     // Stops listening and removes the socket file; connections being read are dropped.
-    void Close();
-    bool IsListening() const;
-    const std::string& SocketPath() const { return m_socketPath; }
+    void close();
+    bool isListening() const;
+    const std::string& socketPath() const { return m_socketPath; }
     const std::string& ErrorText() const { return m_error; }
 
     // The file received for import and not yet taken; empty when none.
     const std::string& PendingImport() const { return m_pendingImport; }
     // The pending import file, which is cleared.
-    std::string TakePendingImport();
+    std::string takePendingImport();
 
 Q_SIGNALS:
     // Every record received, decoded, before it is acknowledged (the sender waits for
@@ -46,9 +46,9 @@ Q_SIGNALS:
     void importRequested();
 
 private:
-    void AcceptConnections();
-    void ReadRecords(QLocalSocket* socket);
-    void Handle(const CopyDataRecord& record);
+    void acceptConnections();
+    void readRecords(QLocalSocket* socket);
+    void handle(const CopyDataRecord& record);
 
     int m_index;
     QLocalServer* m_server; // owned as a child

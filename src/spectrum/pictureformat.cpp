@@ -30,7 +30,7 @@ constexpr PictureName kPictureNames[] = {{33, "BMP-picture", "BMP"},
                                          {kQpxFormat, "QPX-picture", "QPX"}};
 
 // Qt's reader format for a picture kind (1 GIF, 2 JPEG, 3 BMP, 5 PNG).
-const char* ReaderFormat(int kind) {
+const char* readerFormat(int kind) {
     switch (kind) {
     case 1:
         return "gif";
@@ -47,7 +47,7 @@ const char* ReaderFormat(int kind) {
 
 } // namespace
 
-bool IsInlayPictureFormat(int format) {
+bool isInlayPictureFormat(int format) {
     return format == kSevenUpFormat || (format >= 33 && format <= 36) || format == kQpxFormat;
 }
 
@@ -95,7 +95,7 @@ bool BlockToBitmap(PixelBuffer& target, const TSpectrumFile& list, int index, bo
                   bytes);
 
     PixelBuffer picture;
-    if (const char* format = ReaderFormat(kind)) {
+    if (const char* format = readerFormat(kind)) {
         QByteArray array = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
         QBuffer buffer(&array);
         buffer.open(QIODevice::ReadOnly);
@@ -104,9 +104,9 @@ bool BlockToBitmap(PixelBuffer& target, const TSpectrumFile& list, int index, bo
         const QImage image = reader.read();
         if (image.isNull())
             return false;
-        picture = BufferFromImage(image);
+        picture = bufferFromImage(image);
     } else if (kind == 4) {
-        if (ParseQpxText(SplitQpxLines(bytes), picture) != kQpxOk)
+        if (ParseQpxText(splitQpxLines(bytes), picture) != kQpxOk)
             return false;
     } else if (kind == 6) {
         if (!RenderCharacterBlocks(bytes, picture, columns, rows, type == kBlockTransparentCharMap))

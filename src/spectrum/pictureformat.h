@@ -18,7 +18,7 @@ enum PictureResult : int {
 };
 
 // The formats the inlay card pane loads: 13 SEV, 33 BMP, 34 GIF, 35 JPG, 36 PNG, 57 QPX.
-bool IsInlayPictureFormat(int format);
+bool isInlayPictureFormat(int format);
 
 // Reads the picture file into a block list: SevenUp files as their map blocks,
 // the others as one picture block (type 64) holding the whole file. 0 on success,

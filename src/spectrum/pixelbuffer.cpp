@@ -5,32 +5,32 @@
 #include <algorithm>
 #include <cstring>
 
-void PixelBuffer::Resize(int width, int height, std::uint32_t fill) {
+void PixelBuffer::resize(int width, int height, std::uint32_t fill) {
     Width = std::max(width, 0);
     Height = std::max(height, 0);
     Pixels.assign(std::size_t(Width) * std::size_t(Height), fill);
 }
 
-QImage WrapImage(const PixelBuffer& buffer) {
-    if (buffer.IsEmpty())
+QImage wrapImage(const PixelBuffer& buffer) {
+    if (buffer.isEmpty())
         return {};
     return QImage(reinterpret_cast<const uchar*>(buffer.Pixels.data()), buffer.Width, buffer.Height,
                   qsizetype(buffer.Width) * 4, QImage::Format_RGB32);
 }
 
-PixelBuffer BufferFromImage(const QImage& image) {
+PixelBuffer bufferFromImage(const QImage& image) {
     PixelBuffer buffer;
     if (image.isNull())
         return buffer;
     const QImage rgb = image.format() == QImage::Format_RGB32
                            ? image
                            : image.convertToFormat(QImage::Format_RGB32);
-    buffer.Resize(rgb.width(), rgb.height());
+    buffer.resize(rgb.width(), rgb.height());
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* source = reinterpret_cast<const std::uint32_t*>(rgb.constScanLine(y));
         std::uint32_t* target = buffer.Row(y);
         for (int x = 0; x < rgb.width(); ++x)
-            target[x] = OpaquePixel(source[x] & 0xFFFFFFu);
+            target[x] = opaquePixel(source[x] & 0xFFFFFFu);
     }
     return buffer;
 }

@@ -14,26 +14,26 @@ struct PixelBuffer {
 
     PixelBuffer() = default;
     PixelBuffer(int width, int height, std::uint32_t fill = 0xFF000000u) {
-        Resize(width, height, fill);
+        resize(width, height, fill);
     }
 
     // Negative sizes count as 0; every pixel becomes fill.
-    void Resize(int width, int height, std::uint32_t fill = 0xFF000000u);
-    bool IsEmpty() const { return Width <= 0 || Height <= 0; }
+    void resize(int width, int height, std::uint32_t fill = 0xFF000000u);
+    bool isEmpty() const { return Width <= 0 || Height <= 0; }
     std::uint32_t* Row(int y) { return Pixels.data() + std::size_t(y) * std::size_t(Width); }
     const std::uint32_t* Row(int y) const {
         return Pixels.data() + std::size_t(y) * std::size_t(Width);
     }
-    std::uint32_t At(int x, int y) const { return Row(y)[x]; }
+    std::uint32_t at(int x, int y) const { return Row(y)[x]; }
     bool operator==(const PixelBuffer& other) const = default;
 };
 
 // An opaque pixel from a pixel value 0x00RRGGBB.
-constexpr std::uint32_t OpaquePixel(std::uint32_t pixel) {
+constexpr std::uint32_t opaquePixel(std::uint32_t pixel) {
     return pixel | 0xFF000000u;
 }
 
 // A QImage that shares the buffer's pixels (valid while the buffer lives unchanged).
-QImage WrapImage(const PixelBuffer& buffer);
+QImage wrapImage(const PixelBuffer& buffer);
 // A copy of any QImage as an opaque buffer (transparent areas come out black).
-PixelBuffer BufferFromImage(const QImage& image);
+PixelBuffer bufferFromImage(const QImage& image);

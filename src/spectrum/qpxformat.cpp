@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string_view Trimmed(std::string_view line) {
+std::string_view trimmed(std::string_view line) {
     const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     while (!line.empty() && blank(line.front()))
         line.remove_prefix(1);
@@ -17,7 +17,7 @@ std::string_view Trimmed(std::string_view line) {
 }
 
 // Hexadecimal numbers separated by blanks; false on another character or a number above 255.
-bool HexBytes(std::string_view line, std::string& bytes) {
+bool hexBytes(std::string_view line, std::string& bytes) {
     bytes.clear();
     int value = -1;
     for (const char c : line) {
@@ -47,7 +47,7 @@ bool HexBytes(std::string_view line, std::string& bytes) {
 
 } // namespace
 
-std::vector<std::string> SplitQpxLines(std::string_view text) {
+std::vector<std::string> splitQpxLines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t begin = 0;
     while (begin < text.size()) {
@@ -78,7 +78,7 @@ int ParseQpxText(const std::vector<std::string>& lines, PixelBuffer& target) {
     std::string palette;
 
     for (const std::string& raw : lines) {
-        const std::string_view line = Trimmed(raw);
+        const std::string_view line = trimmed(raw);
         if (line.empty()) {
             if (afterText) {
                 if (section == 3)
@@ -119,7 +119,7 @@ int ParseQpxText(const std::vector<std::string>& lines, PixelBuffer& target) {
         }
         case 2: {
             std::string bytes;
-            if (!HexBytes(line, bytes))
+            if (!hexBytes(line, bytes))
                 return kQpxAttributes;
             if (attributeLines > 0 && bytes.size() != bytesPerAttributeLine)
                 return kQpxAttributes;
@@ -130,7 +130,7 @@ int ParseQpxText(const std::vector<std::string>& lines, PixelBuffer& target) {
         }
         default: {
             std::string bytes;
-            if (!HexBytes(line, bytes))
+            if (!hexBytes(line, bytes))
                 return kQpxPalette;
             palette += bytes;
             break;
@@ -161,8 +161,8 @@ int ParseQpxText(const std::vector<std::string>& lines, PixelBuffer& target) {
             AttributeIndices(static_cast<std::uint8_t>(
                                  attributes[std::size_t(y / cellHeight) * bytesPerRow + x]),
                              ink, paper);
-            const std::uint32_t inkPixel = OpaquePixel(ColorRefToPixel(ColourAt(colours, ink)));
-            const std::uint32_t paperPixel = OpaquePixel(ColorRefToPixel(ColourAt(colours, paper)));
+            const std::uint32_t inkPixel = opaquePixel(ColorRefToPixel(ColourAt(colours, ink)));
+            const std::uint32_t paperPixel = opaquePixel(ColorRefToPixel(ColourAt(colours, paper)));
             for (std::size_t bit = 0; bit < 8; ++bit)
                 row[8 * x + bit] =
                     pixelLines[std::size_t(y)][8 * x + bit] == '1' ? inkPixel : paperPixel;

@@ -20,6 +20,6 @@ enum QpxResult : int {
 };
 
 // Splits a text picture into lines at CR, LF or CR LF (files come from both worlds).
-std::vector<std::string> SplitQpxLines(std::string_view text);
+std::vector<std::string> splitQpxLines(std::string_view text);
 // Decodes the lines into target (line length x pixel line count); kQpxOk on success.
 int ParseQpxText(const std::vector<std::string>& lines, PixelBuffer& target);

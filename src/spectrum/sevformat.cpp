@@ -6,12 +6,12 @@ namespace {
 
 constexpr int kHeaderSize = 14;
 
-int Word(const QByteArray& bytes, int offset) {
+int word(const QByteArray& bytes, int offset) {
     return int(static_cast<unsigned char>(bytes[offset])) |
            (int(static_cast<unsigned char>(bytes[offset + 1])) << 8);
 }
 
-bool ReadExactly(QIODevice& stream, qint64 count, BlockBytes& data) {
+bool readExactly(QIODevice& stream, qint64 count, BlockBytes& data) {
     if (stream.bytesAvailable() < count && !stream.isSequential())
         return false;
     data.resize(std::size_t(count));
@@ -30,10 +30,10 @@ int ReadSevenUpFile(TSpectrumFile& list, QIODevice& stream) {
         return kSevenUpIdentifier;
     const int major = static_cast<unsigned char>(header[4]);
     const int minor = static_cast<unsigned char>(header[5]);
-    const int mapKinds = Word(header, 6);
-    const int lastFrame = Word(header, 8);
-    const int width = Word(header, 10);
-    const int height = Word(header, 12);
+    const int mapKinds = word(header, 6);
+    const int lastFrame = word(header, 8);
+    const int width = word(header, 10);
+    const int height = word(header, 12);
     const bool sizeOk = width >= 1 && width <= 256 && height >= 1 && height <= 192;
     const bool early = major == 0 && minor == 0;
     if (!early && !(major == 0 && (minor == 6 || minor == 8)))
@@ -50,7 +50,7 @@ int ReadSevenUpFile(TSpectrumFile& list, QIODevice& stream) {
         const std::vector<BlockArgument> arguments = {std::to_string(frame), std::int64_t(columns),
                                                       std::int64_t(rows)};
         BlockBytes colours;
-        if (!ReadExactly(stream, qint64(columns) * rows * 9, colours))
+        if (!readExactly(stream, qint64(columns) * rows * 9, colours))
             return kSevenUpShort;
         if (early)
             break; // the early form's map is not shown
@@ -58,7 +58,7 @@ int ReadSevenUpFile(TSpectrumFile& list, QIODevice& stream) {
         list.AddBlock(kBlockColourCharMap, arguments, false, std::move(colours), colourLength);
         if (mapKinds == 2) {
             BlockBytes mask;
-            if (!ReadExactly(stream, qint64(columns) * rows * 8, mask))
+            if (!readExactly(stream, qint64(columns) * rows * 8, mask))
                 return kSevenUpShort;
             const auto maskLength = std::int64_t(mask.size());
             list.AddBlock(kBlockTransparentCharMap, arguments, false, std::move(mask), maskLength);

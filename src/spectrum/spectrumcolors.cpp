@@ -17,7 +17,7 @@ ColorRef ULAplusToColor(std::uint8_t paletteByte) {
     const std::uint8_t green = static_cast<std::uint8_t>(((paletteByte >> 5) & 7) << 5);
     const std::uint8_t red = static_cast<std::uint8_t>(((paletteByte >> 2) & 7) << 5);
     const std::uint8_t blue = static_cast<std::uint8_t>((paletteByte & 3) << 6);
-    return MakeColorRef(red, green, blue);
+    return makeColorRef(red, green, blue);
 }
 
 std::uint32_t ColorRefToPixel(ColorRef colour) {
@@ -37,7 +37,7 @@ void FillDefault(PaletteEntries& entries) {
             for (int paper = 0; paper < 2; ++paper) {
                 for (int colour = 0; colour < 8; ++colour) {
                     entries[std::size_t(32 * flash + 16 * bright + 8 * paper + colour)] =
-                        MakeColorRef(table[colour][0], table[colour][1], table[colour][2]);
+                        makeColorRef(table[colour][0], table[colour][1], table[colour][2]);
                 }
             }
         }
@@ -80,7 +80,7 @@ void TULAColorPalette::Changed() {
         OnChange();
 }
 
-TULAColorPalette& GlobalPalette() {
+TULAColorPalette& globalPalette() {
     static TULAColorPalette palette;
     return palette;
 }

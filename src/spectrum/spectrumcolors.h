@@ -12,7 +12,7 @@
 using ColorRef = std::uint32_t;
 using PaletteEntries = std::array<ColorRef, 64>;
 
-constexpr ColorRef MakeColorRef(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+constexpr ColorRef makeColorRef(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     return ColorRef(red) | (ColorRef(green) << 8) | (ColorRef(blue) << 16);
 }
 
@@ -53,4 +53,4 @@ private:
 };
 
 // The program's one palette, with the default colours; nothing changes it.
-TULAColorPalette& GlobalPalette();
+TULAColorPalette& globalPalette();

@@ -13,7 +13,7 @@ constexpr char kValueSeparator = '\1';
 
 using namespace std::string_view_literals;
 
-std::string FormatDescription(std::string_view format,
+std::string formatDescription(std::string_view format,
                               const std::vector<BlockArgument>& arguments) {
     std::string result;
     std::size_t next = 0;
@@ -35,22 +35,22 @@ std::string FormatDescription(std::string_view format,
     return result;
 }
 
-bool IsPlaceholderChar(char c) {
+bool isPlaceholderChar(char c) {
     return c == '.' || (c >= '0' && c <= '9') || c == 'd' || c == 's' || c == 'x';
 }
 
-bool IsHexDigit(char c) {
+bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-void SkipBlanks(std::string_view& text) {
+void skipBlanks(std::string_view& text) {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
 }
 
 } // namespace
 
-std::string_view BlockFormat(int type) {
+std::string_view blockFormat(int type) {
     switch (type) {
     case kBlockPictureData:
         return "  Picture data\0\"%s\";  Type:%s"sv;
@@ -71,7 +71,7 @@ bool ParseFormatted(std::string_view format, std::string_view text, std::string&
     for (std::size_t i = 0; i < format.size();) {
         std::size_t end = i + 1;
         if (format[i] == '%') {
-            while (end < format.size() && IsPlaceholderChar(format[end]))
+            while (end < format.size() && isPlaceholderChar(format[end]))
                 ++end;
         } else {
             end = std::min(format.find('%', i), format.size());
@@ -91,7 +91,7 @@ bool ParseFormatted(std::string_view format, std::string_view text, std::string&
             }
             text.remove_prefix(token.size());
         } else if (token.back() == 'd' && token.size() > 1) {
-            SkipBlanks(text);
+            skipBlanks(text);
             std::size_t n = 0;
             while (n < text.size() && (text[n] == '-' || (text[n] >= '0' && text[n] <= '9')))
                 ++n;
@@ -102,9 +102,9 @@ bool ParseFormatted(std::string_view format, std::string_view text, std::string&
             found.emplace_back(text.substr(0, n));
             text.remove_prefix(n);
         } else if (token.back() == 'x' && token.size() > 1) {
-            SkipBlanks(text);
+            skipBlanks(text);
             std::size_t n = 0;
-            while (n < text.size() && IsHexDigit(text[n]))
+            while (n < text.size() && isHexDigit(text[n]))
                 ++n;
             if (n < 1 || n > 4) {
                 failed = true;
@@ -155,7 +155,7 @@ int TSpectrumFile::AddBlock(int type, const std::vector<BlockArgument>& argument
         highest = std::max(highest, BlockGroup(i));
     const int group = sameGroup ? highest : highest + 1;
 
-    const std::string description = FormatDescription(BlockFormat(type), cleaned);
+    const std::string description = formatDescription(blockFormat(type), cleaned);
     const std::size_t nul = description.find(kSeparator);
     const std::string title = description.substr(0, nul);
     const std::string details =
@@ -163,7 +163,7 @@ int TSpectrumFile::AddBlock(int type, const std::vector<BlockArgument>& argument
 
     std::string crc;
     if (data && length > 0)
-        crc = Crc32Hex(
+        crc = crc32Hex(
             Crc32(data->data(), std::min<std::int64_t>(length, std::int64_t(data->size()))));
     const StringList fields = {std::to_string(type),
                                std::to_string(group),
@@ -230,9 +230,9 @@ bool TSpectrumFile::BlockValues(int index, std::string& values) const {
     }
     std::string parsed;
     const int type = BlockType(index);
-    const bool ok = ParseFormatted(BlockFormat(type), description, parsed);
+    const bool ok = ParseFormatted(blockFormat(type), description, parsed);
     values = std::to_string(type);
-    if (BlockFormat(type).find('%') != std::string_view::npos) {
+    if (blockFormat(type).find('%') != std::string_view::npos) {
         values.push_back(kValueSeparator);
         values += parsed;
     }

@@ -26,7 +26,7 @@ constexpr int kBlockTypeCount = 288;
 
 // The description format of a block type: a title, optionally NUL and details,
 // with "%s" and "%d" placeholders; empty for types this program never creates.
-std::string_view BlockFormat(int type);
+std::string_view blockFormat(int type);
 
 // Reads the values out of a text made from format: values joined with
 // character 1. False when the text does not match the format.

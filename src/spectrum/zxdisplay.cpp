@@ -11,7 +11,7 @@ namespace {
 constexpr std::uint32_t kWhitePixel = 0xFFFFFFFFu;
 constexpr std::uint32_t kBlackPixel = 0xFF000000u;
 
-void FillSquare(PixelBuffer& target, int left, int top, int side, std::uint32_t pixel) {
+void fillSquare(PixelBuffer& target, int left, int top, int side, std::uint32_t pixel) {
     const int x0 = std::max(left, 0);
     const int x1 = std::min(left + side, target.Width);
     if (x0 >= x1)
@@ -36,14 +36,14 @@ void DrawCell(const std::uint8_t pixels[8], std::uint32_t ink, std::uint32_t pap
     for (int j = 0; j < 8; ++j) {
         for (int i = 0; i < 8; ++i) {
             const bool set = (pixels[j] & (0x80u >> i)) != 0;
-            FillSquare(target, left + i * scale, top + j * scale, scale, set ? ink : paper);
+            fillSquare(target, left + i * scale, top + j * scale, scale, set ? ink : paper);
         }
     }
 }
 
 // Box edges: edge[i] = R(i * factor) for i = 0 … count, R rounding halves to even.
 // False when a box would be empty or run past the source.
-bool BoxEdges(int sourceSize, int targetSize, std::vector<int>& edges) {
+bool boxEdges(int sourceSize, int targetSize, std::vector<int>& edges) {
     const float factor = float(sourceSize) / float(targetSize);
     edges.resize(std::size_t(targetSize) + 1);
     for (int i = 0; i <= targetSize; ++i)
@@ -55,11 +55,11 @@ bool BoxEdges(int sourceSize, int targetSize, std::vector<int>& edges) {
     return edges.back() <= sourceSize;
 }
 
-int Channel(std::uint32_t pixel, int shift) {
+int channel(std::uint32_t pixel, int shift) {
     return int((pixel >> shift) & 0xFF);
 }
 
-void Sharpen(PixelBuffer& target) {
+void sharpen(PixelBuffer& target) {
     const int width = target.Width;
     for (int y = 1; y < target.Height - 1; ++y) {
         const std::uint32_t* up = target.Row(y - 1);
@@ -68,9 +68,9 @@ void Sharpen(PixelBuffer& target) {
         for (int x = 1; x < width - 1; ++x) {
             std::uint32_t result = 0xFF000000u;
             for (int shift : {16, 8, 0}) {
-                const int sum = Channel(up[x - 1], shift) + Channel(up[x + 1], shift) +
-                                Channel(down[x - 1], shift) + Channel(down[x + 1], shift);
-                const int value = std::clamp((12 * Channel(centre[x], shift) - sum) / 8, 0, 255);
+                const int sum = channel(up[x - 1], shift) + channel(up[x + 1], shift) +
+                                channel(down[x - 1], shift) + channel(down[x + 1], shift);
+                const int value = std::clamp((12 * channel(centre[x], shift) - sum) / 8, 0, 255);
                 result |= std::uint32_t(value) << shift;
             }
             centre[x] = result;
@@ -87,9 +87,9 @@ void RenderCell(const std::uint8_t pixels[8], std::uint8_t attribute, int column
     const int base = ((attribute & 0x40) != 0 ? 16 : 0) + ((attribute & 0x80) != 0 ? 32 : 0);
     if (flashPhase && (attribute & 0x80) != 0)
         std::swap(ink, paper);
-    const std::uint32_t inkPixel = OpaquePixel(ColorRefToPixel(palette[std::size_t(base + ink)]));
+    const std::uint32_t inkPixel = opaquePixel(ColorRefToPixel(palette[std::size_t(base + ink)]));
     const std::uint32_t paperPixel =
-        OpaquePixel(ColorRefToPixel(palette[std::size_t(base + 8 + paper)]));
+        opaquePixel(ColorRefToPixel(palette[std::size_t(base + 8 + paper)]));
     const int side = 8 * std::max(scale, 1);
     DrawCell(pixels, inkPixel, paperPixel, side * column, side * row, std::max(scale, 1), target);
 }
@@ -101,7 +101,7 @@ bool RenderCharacterBlocks(std::string_view data, PixelBuffer& target, int colum
     const std::size_t cellBytes = monochrome ? 8 : 9;
     if (data.size() != std::size_t(columns) * std::size_t(rows) * cellBytes)
         return false;
-    const PaletteEntries& palette = GlobalPalette().Entries();
+    const PaletteEntries& palette = globalPalette().Entries();
     PixelBuffer picture(8 * columns, 8 * rows);
     const auto* cell = reinterpret_cast<const std::uint8_t*>(data.data());
     for (int row = 0; row < rows; ++row) {
@@ -112,8 +112,8 @@ bool RenderCharacterBlocks(std::string_view data, PixelBuffer& target, int colum
                 int inkIndex = 0;
                 int paperIndex = 0;
                 AttributeIndices(cell[8], inkIndex, paperIndex);
-                ink = OpaquePixel(ColorRefToPixel(ColourAt(palette, inkIndex)));
-                paper = OpaquePixel(ColorRefToPixel(ColourAt(palette, paperIndex)));
+                ink = opaquePixel(ColorRefToPixel(ColourAt(palette, inkIndex)));
+                paper = opaquePixel(ColorRefToPixel(ColourAt(palette, paperIndex)));
             }
             DrawCell(cell, ink, paper, 8 * column, 8 * row, 1, picture);
         }
@@ -122,10 +122,10 @@ bool RenderCharacterBlocks(std::string_view data, PixelBuffer& target, int colum
     return true;
 }
 
-void StretchCopy(const PixelBuffer& source, PixelBuffer& target) {
-    if (target.IsEmpty())
+void stretchCopy(const PixelBuffer& source, PixelBuffer& target) {
+    if (target.isEmpty())
         return;
-    if (source.IsEmpty()) {
+    if (source.isEmpty()) {
         std::fill(target.Pixels.begin(), target.Pixels.end(), kBlackPixel);
         return;
     }
@@ -142,15 +142,15 @@ void StretchCopy(const PixelBuffer& source, PixelBuffer& target) {
 }
 
 void Downscale(const PixelBuffer& source, PixelBuffer& target) {
-    if (source.IsEmpty() || target.IsEmpty() ||
+    if (source.isEmpty() || target.isEmpty() ||
         (target.Width >= source.Width && target.Height >= source.Height)) {
-        StretchCopy(source, target);
+        stretchCopy(source, target);
         return;
     }
     std::vector<int> xs;
     std::vector<int> ys;
-    if (!BoxEdges(source.Width, target.Width, xs) || !BoxEdges(source.Height, target.Height, ys)) {
-        StretchCopy(source, target);
+    if (!boxEdges(source.Width, target.Width, xs) || !boxEdges(source.Height, target.Height, ys)) {
+        stretchCopy(source, target);
         return;
     }
     std::vector<std::uint32_t> sums(std::size_t(target.Width) * 3);
@@ -183,18 +183,18 @@ void Downscale(const PixelBuffer& source, PixelBuffer& target) {
         }
     }
     if (target.Height > 2)
-        Sharpen(target);
+        sharpen(target);
 }
 
 ScreenRenderer::ScreenRenderer() {
-    Layout();
+    layout();
     ShowBlankScreen();
 }
 
 void ScreenRenderer::SetScreenData(std::string_view data) {
     m_data.fill(0);
     std::memcpy(m_data.data(), data.data(), std::min<std::size_t>(data.size(), m_data.size()));
-    Rebuild();
+    rebuild();
 }
 
 void ScreenRenderer::ShowBlankScreen() {
@@ -203,20 +203,20 @@ void ScreenRenderer::ShowBlankScreen() {
     SetScreenData(blank);
 }
 
-int ScreenRenderer::CellScale() const {
+int ScreenRenderer::cellScale() const {
     return !m_stretch && m_zoom > 0 && m_zoom % 100 == 0 ? m_zoom / 100 : 1;
 }
 
-void ScreenRenderer::Layout() {
-    const int scale = CellScale();
+void ScreenRenderer::layout() {
+    const int scale = cellScale();
     if (m_bitmap.Width != kScreenWidth * scale || m_bitmap.Height != kScreenHeight * scale)
-        m_bitmap.Resize(kScreenWidth * scale, kScreenHeight * scale);
+        m_bitmap.resize(kScreenWidth * scale, kScreenHeight * scale);
 }
 
-bool ScreenRenderer::Rebuild() {
-    Layout();
-    const PaletteEntries& palette = GlobalPalette().Entries();
-    const int scale = CellScale();
+bool ScreenRenderer::rebuild() {
+    layout();
+    const PaletteEntries& palette = globalPalette().Entries();
+    const int scale = cellScale();
     bool anyFlash = false;
     std::uint8_t pixels[8];
     for (int row = 0; row < 24; ++row) {
@@ -225,10 +225,10 @@ bool ScreenRenderer::Rebuild() {
             if (m_grid)
                 attribute = (column + row) % 2 == 0 ? 56 : 120;
             else if (m_colours)
-                attribute = m_data[std::size_t(ScreenAttributeOffset(row, column))];
+                attribute = m_data[std::size_t(screenAttributeOffset(row, column))];
             anyFlash = anyFlash || (attribute & 0x80) != 0;
             for (int line = 0; line < 8; ++line)
-                pixels[line] = m_data[std::size_t(ScreenPixelOffset(row, line, column))];
+                pixels[line] = m_data[std::size_t(screenPixelOffset(row, line, column))];
             RenderCell(pixels, attribute, column, row, scale, palette, m_flashPhase, m_bitmap);
         }
     }
@@ -236,34 +236,34 @@ bool ScreenRenderer::Rebuild() {
     return anyFlash;
 }
 
-const PixelBuffer& ScreenRenderer::Compose(int boxWidth, int boxHeight,
+const PixelBuffer& ScreenRenderer::compose(int boxWidth, int boxHeight,
                                            PixelBuffer& scratch) const {
     const bool multiple = m_zoom > 0 && m_zoom % 100 == 0;
     if (!m_stretch && multiple)
         return m_bitmap;
     if (scratch.Width != boxWidth || scratch.Height != boxHeight)
-        scratch.Resize(boxWidth, boxHeight);
-    if (scratch.IsEmpty())
+        scratch.resize(boxWidth, boxHeight);
+    if (scratch.isEmpty())
         return scratch;
     const bool smaller = boxWidth < m_bitmap.Width && boxHeight < m_bitmap.Height;
     if ((m_stretch && smaller) || (!m_stretch && m_zoom < 100))
         Downscale(m_bitmap, scratch);
     else
-        StretchCopy(m_bitmap, scratch);
+        stretchCopy(m_bitmap, scratch);
     return scratch;
 }
 
-PixelBuffer RenderScreenPicture(std::string_view data, int zoom, bool grid, bool colours,
+PixelBuffer renderScreenPicture(std::string_view data, int zoom, bool grid, bool colours,
                                 bool flashPhase) {
     ScreenRenderer renderer;
-    renderer.SetStretch(false);
+    renderer.setStretch(false);
     renderer.SetZoom(zoom);
-    renderer.SetGrid(grid);
-    renderer.SetColours(colours);
-    renderer.SetFlashPhase(flashPhase);
+    renderer.setGrid(grid);
+    renderer.setColours(colours);
+    renderer.setFlashPhase(flashPhase);
     renderer.SetScreenData(data);
     PixelBuffer scratch;
     const PixelBuffer& shown =
-        renderer.Compose(renderer.FixedBoxWidth(), renderer.FixedBoxHeight(), scratch);
+        renderer.compose(renderer.fixedBoxWidth(), renderer.fixedBoxHeight(), scratch);
     return &shown == &scratch ? std::move(scratch) : shown;
 }

@@ -16,10 +16,10 @@ constexpr int kScreenWidth = 256;
 constexpr int kScreenHeight = 192;
 
 // Offset of the pixel byte for column c (0–31) of pixel line j (0–7) of character row r (0–23).
-constexpr int ScreenPixelOffset(int row, int line, int column) {
+constexpr int screenPixelOffset(int row, int line, int column) {
     return 2048 * (row / 8) + 256 * line + 32 * (row % 8) + column;
 }
-constexpr int ScreenAttributeOffset(int row, int column) {
+constexpr int screenAttributeOffset(int row, int column) {
     return kScreenPixelBytes + 32 * row + column;
 }
 
@@ -36,7 +36,7 @@ bool RenderCharacterBlocks(std::string_view data, PixelBuffer& target, int colum
                            bool monochrome);
 
 // Nearest-pixel stretching copy of the whole source onto the target's present size.
-void StretchCopy(const PixelBuffer& source, PixelBuffer& target);
+void stretchCopy(const PixelBuffer& source, PixelBuffer& target);
 
 // Fills the target (at its present size) with the source reduced by box averages
 // (fixed-point factor 65525 / box area) and sharpened; falls back to StretchCopy
@@ -53,36 +53,36 @@ public:
     void SetScreenData(std::string_view data);
     // 6144 zero pixel bytes and 768 attributes 56 (black ink on white paper).
     void ShowBlankScreen();
-    const std::array<std::uint8_t, kScreenDataSize>& ScreenData() const { return m_data; }
+    const std::array<std::uint8_t, kScreenDataSize>& screenData() const { return m_data; }
 
-    int Zoom() const { return m_zoom; }
-    bool Stretch() const { return m_stretch; }
-    bool Grid() const { return m_grid; }
-    bool Colours() const { return m_colours; }
-    bool FlashPhase() const { return m_flashPhase; }
+    int zoom() const { return m_zoom; }
+    bool stretch() const { return m_stretch; }
+    bool grid() const { return m_grid; }
+    bool colours() const { return m_colours; }
+    bool flashPhase() const { return m_flashPhase; }
     void SetZoom(int percentage) { m_zoom = percentage; }
-    void SetStretch(bool on) { m_stretch = on; }
-    void SetGrid(bool on) { m_grid = on; }
-    void SetColours(bool on) { m_colours = on; }
-    void SetFlashPhase(bool on) { m_flashPhase = on; }
+    void setStretch(bool on) { m_stretch = on; }
+    void setGrid(bool on) { m_grid = on; }
+    void setColours(bool on) { m_colours = on; }
+    void setFlashPhase(bool on) { m_flashPhase = on; }
 
     // Cells are drawn at zoom / 100 when the zoom is a multiple of 100 and
     // stretch is off, else at 1.
-    int CellScale() const;
+    int cellScale() const;
     // Sizes the bitmap for zoom and stretch (the content is redrawn by Rebuild).
-    void Layout();
+    void layout();
     // Draws every cell into the bitmap; true when any drawn cell flashes.
-    bool Rebuild();
-    const PixelBuffer& Bitmap() const { return m_bitmap; }
-    bool HasFlashingCells() const { return m_hasFlash; }
+    bool rebuild();
+    const PixelBuffer& bitmap() const { return m_bitmap; }
+    bool hasFlashingCells() const { return m_hasFlash; }
 
     // The paint box size with stretch off: zoom x 256 / 100 by zoom x 192 / 100.
-    int FixedBoxWidth() const { return m_zoom * kScreenWidth / 100; }
-    int FixedBoxHeight() const { return m_zoom * kScreenHeight / 100; }
+    int fixedBoxWidth() const { return m_zoom * kScreenWidth / 100; }
+    int fixedBoxHeight() const { return m_zoom * kScreenHeight / 100; }
 
     // What a paint box of the given size shows: the bitmap itself when it is
     // copied 1:1, else scratch filled by Downscale or StretchCopy.
-    const PixelBuffer& Compose(int boxWidth, int boxHeight, PixelBuffer& scratch) const;
+    const PixelBuffer& compose(int boxWidth, int boxHeight, PixelBuffer& scratch) const;
 
 private:
     std::array<std::uint8_t, kScreenDataSize> m_data{};
@@ -96,5 +96,5 @@ private:
 };
 
 // A screen as the view shows it with stretch off, at its paint box size.
-PixelBuffer RenderScreenPicture(std::string_view data, int zoom, bool grid, bool colours,
+PixelBuffer renderScreenPicture(std::string_view data, int zoom, bool grid, bool colours,
                                 bool flashPhase);

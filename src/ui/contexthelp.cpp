@@ -18,26 +18,26 @@ const char* const kHelpContextProperty = "helpContext";
 
 // A widget's context, with a toolbar button speaking for its action and a
 // toolbar for the action under the point.
-int OwnContext(const QWidget* widget, QPoint globalPos) {
-    if (const int context = HelpContext(widget))
+int ownContext(const QWidget* widget, QPoint globalPos) {
+    if (const int context = helpContext(widget))
         return context;
     if (const auto* button = qobject_cast<const QToolButton*>(widget))
-        return HelpContext(button->defaultAction());
+        return helpContext(button->defaultAction());
     if (const auto* toolBar = qobject_cast<const QToolBar*>(widget))
-        return HelpContext(toolBar->actionAt(toolBar->mapFromGlobal(globalPos)));
+        return helpContext(toolBar->actionAt(toolBar->mapFromGlobal(globalPos)));
     return 0;
 }
 
 // The nearest context from the widget upwards; 0 when none.
-int InheritedContext(const QWidget* widget) {
+int inheritedContext(const QWidget* widget) {
     for (; widget; widget = widget->parentWidget())
-        if (const int context = HelpContext(widget))
+        if (const int context = helpContext(widget))
             return context;
     return 0;
 }
 
 // The top-level widget a mouse event was sent to (directly or through its window).
-QWidget* ReceivingWindow(QObject* receiver) {
+QWidget* receivingWindow(QObject* receiver) {
     if (auto* widget = qobject_cast<QWidget*>(receiver))
         return widget->window();
     if (auto* window = qobject_cast<QWindow*>(receiver)) {
@@ -49,18 +49,18 @@ QWidget* ReceivingWindow(QObject* receiver) {
     return nullptr;
 }
 
-bool IsHelpButton(Qt::MouseButton button) {
+bool isHelpButton(Qt::MouseButton button) {
     return button == Qt::LeftButton || button == Qt::RightButton;
 }
 
 } // namespace
 
-void SetHelpContext(QObject* widgetOrAction, int context) {
+void setHelpContext(QObject* widgetOrAction, int context) {
     if (widgetOrAction)
         widgetOrAction->setProperty(kHelpContextProperty, context);
 }
 
-int HelpContext(const QObject* widgetOrAction) {
+int helpContext(const QObject* widgetOrAction) {
     return widgetOrAction ? widgetOrAction->property(kHelpContextProperty).toInt() : 0;
 }
 
@@ -71,7 +71,7 @@ int HelpContextAt(QWidget* root, QPoint globalPos) {
     if (!widget)
         widget = root;
     for (; widget; widget = widget->parentWidget()) {
-        if (const int context = OwnContext(widget, globalPos))
+        if (const int context = ownContext(widget, globalPos))
             return context;
         if (widget == root)
             break;
@@ -89,13 +89,13 @@ void SetCursorDeep(QWidget* widget, const QCursor& cursor) {
             SetCursorDeep(child, cursor);
 }
 
-void InstallHelpKey(QWidget* window) {
+void installHelpKey(QWidget* window) {
     auto* shortcut = new QShortcut(QKeySequence::HelpContents, window);
     QObject::connect(shortcut, &QShortcut::activated, window, [window] {
         QWidget* focus = QApplication::focusWidget();
         if (!focus || !window->isAncestorOf(focus))
             focus = window;
-        ShowHelpTopic(InheritedContext(focus));
+        ShowHelpTopic(inheritedContext(focus));
     });
 }
 
@@ -110,7 +110,7 @@ ContextHelpMode::~ContextHelpMode() {
         qApp->removeEventFilter(this);
 }
 
-void ContextHelpMode::SetEnabled(bool enabled) {
+void ContextHelpMode::setEnabled(bool enabled) {
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
@@ -118,11 +118,11 @@ void ContextHelpMode::SetEnabled(bool enabled) {
         QApplication::setOverrideCursor(Qt::WhatsThisCursor);
     else
         QApplication::restoreOverrideCursor();
-    UpdateFilter();
+    updateFilter();
     Q_EMIT enabledChanged(enabled);
 }
 
-void ContextHelpMode::UpdateFilter() {
+void ContextHelpMode::updateFilter() {
     const bool needed = m_enabled || m_swallowRelease != Qt::NoButton;
     if (needed == m_filtering)
         return;
@@ -138,12 +138,12 @@ bool ContextHelpMode::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!m_enabled || !IsHelpButton(mouse->button()))
+        if (!m_enabled || !isHelpButton(mouse->button()))
             break;
         const QPoint globalPos = mouse->globalPosition().toPoint();
-        const int context = HelpContextAt(ReceivingWindow(watched), globalPos);
+        const int context = HelpContextAt(receivingWindow(watched), globalPos);
         m_swallowRelease = mouse->button();
-        SetEnabled(false);
+        setEnabled(false);
         Q_EMIT helpRequested(context);
         ShowHelpTopic(context);
         return true;
@@ -153,12 +153,12 @@ bool ContextHelpMode::eventFilter(QObject* watched, QEvent* event) {
         if (m_swallowRelease == Qt::NoButton || mouse->button() != m_swallowRelease)
             break;
         m_swallowRelease = Qt::NoButton;
-        UpdateFilter();
+        updateFilter();
         return true;
     }
     case QEvent::KeyPress:
         if (m_enabled && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            SetEnabled(false);
+            setEnabled(false);
             return true;
         }
         break;

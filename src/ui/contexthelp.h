@@ -12,9 +12,9 @@
 class QAction;
 class QWidget;
 
-void SetHelpContext(QObject* widgetOrAction, int context);
+void setHelpContext(QObject* widgetOrAction, int context);
 // The object's own context; 0 when it has none.
-int HelpContext(const QObject* widgetOrAction);
+int helpContext(const QObject* widgetOrAction);
 
 // The context under a screen point: that of the deepest widget below the point
 // that has one, looking upwards from there to root (a toolbar button counts
@@ -27,7 +27,7 @@ void SetCursorDeep(QWidget* widget, const QCursor& cursor);
 
 // Makes F1 in the window show the topic of the focused widget, or of the
 // nearest widget above it that has a context.
-void InstallHelpKey(QWidget* window);
+void installHelpKey(QWidget* window);
 
 // Context-help mode. While enabled the application shows the help cursor; the
 // next left or right mouse press anywhere is swallowed (with its release),
@@ -39,8 +39,8 @@ public:
     explicit ContextHelpMode(QObject* parent = nullptr);
     ~ContextHelpMode() override;
 
-    bool IsEnabled() const { return m_enabled; }
-    void SetEnabled(bool enabled);
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
 
 Q_SIGNALS:
     void enabledChanged(bool enabled);
@@ -52,7 +52,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void UpdateFilter();
+    void updateFilter();
 
     bool m_enabled = false;
     bool m_filtering = false;

@@ -5,7 +5,7 @@
 namespace {
 
 // The first bytes of a text, cut back to a whole UTF-8 character.
-std::string_view CutForPainting(std::string_view text) {
+std::string_view cutForPainting(std::string_view text) {
     if (text.size() <= static_cast<std::size_t>(DatabaseGridModel::MaxPaintedBytes))
         return text;
     std::size_t end = DatabaseGridModel::MaxPaintedBytes;
@@ -14,17 +14,17 @@ std::string_view CutForPainting(std::string_view text) {
     return text.substr(0, end);
 }
 
-std::string ToBytes(const QVariant& value) {
+std::string toBytes(const QVariant& value) {
     return cellBytes(value.toString());
 }
 
 } // namespace
 
-QColor ToQColor(Color color) {
+QColor toQColor(Color color) {
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
-Color FromQColor(const QColor& color) {
+Color fromQColor(const QColor& color) {
     return static_cast<Color>(color.red()) | (static_cast<Color>(color.green()) << 8) |
            (static_cast<Color>(color.blue()) << 16);
 }
@@ -39,7 +39,7 @@ DatabaseGridModel::~DatabaseGridModel() {
         m_table.RemoveObserver(this);
 }
 
-void DatabaseGridModel::TableDestroyed(TDatabaseGrid&) {
+void DatabaseGridModel::tableDestroyed(TDatabaseGrid&) {
     beginResetModel();
     m_tableGone = true;
     endResetModel();
@@ -60,7 +60,7 @@ QVariant DatabaseGridModel::data(const QModelIndex& index, int role) const {
     const int row = index.row() + 1;
     switch (role) {
     case Qt::DisplayRole:
-        return displayString(CutForPainting(m_table.DisplayText(col, row)));
+        return displayString(cutForPainting(m_table.DisplayText(col, row)));
     case Qt::EditRole:
     case RawTextRole:
         return displayString(m_table.Cell(col, row));
@@ -69,9 +69,9 @@ QVariant DatabaseGridModel::data(const QModelIndex& index, int role) const {
         if (m_table.OnGetCellColor) {
             Color color = clWindow;
             m_table.OnGetCellColor(m_table, col, row, marked, color);
-            return color == clWindow ? QVariant() : QVariant(ToQColor(color));
+            return color == clWindow ? QVariant() : QVariant(toQColor(color));
         }
-        return marked ? QVariant(ToQColor(m_table.MarkedColor())) : QVariant();
+        return marked ? QVariant(toQColor(m_table.MarkedColor())) : QVariant();
     }
     case MarkedRole:
         return m_table.IsMarked(row);
@@ -80,7 +80,7 @@ QVariant DatabaseGridModel::data(const QModelIndex& index, int role) const {
     case ColumnNameRole:
         return displayString(m_table.ColumnName(col));
     case Qt::ToolTipRole:
-        return displayString(CutForPainting(m_table.DisplayText(col, row)));
+        return displayString(cutForPainting(m_table.DisplayText(col, row)));
     case OwnerDrawRole:
         return m_table.ColumnInList(m_table.ColumnName(col), m_table.OwnerDrawColumns());
     case ShortenedFileRole:
@@ -97,9 +97,9 @@ bool DatabaseGridModel::setData(const QModelIndex& index, const QVariant& value,
         return false;
     const int col = index.column();
     const int row = index.row() + 1;
-    if (IsLookupEditable(col))
-        return m_table.ChooseLookupValue(col, row, ToBytes(value));
-    return m_table.EditCell(col, row, ToBytes(value));
+    if (isLookupEditable(col))
+        return m_table.ChooseLookupValue(col, row, toBytes(value));
+    return m_table.EditCell(col, row, toBytes(value));
 }
 
 QVariant DatabaseGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -114,12 +114,12 @@ Qt::ItemFlags DatabaseGridModel::flags(const QModelIndex& index) const {
     if (!index.isValid() || m_tableGone)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (m_table.CanEditColumn(index.column()) || IsLookupEditable(index.column()))
+    if (m_table.CanEditColumn(index.column()) || isLookupEditable(index.column()))
         flags |= Qt::ItemIsEditable;
     return flags;
 }
 
-bool DatabaseGridModel::IsLookupEditable(int col) const {
+bool DatabaseGridModel::isLookupEditable(int col) const {
     if (m_tableGone)
         return false;
     const std::string& name = m_table.ColumnName(col);
@@ -127,7 +127,7 @@ bool DatabaseGridModel::IsLookupEditable(int col) const {
            !m_table.ColumnInList(name, m_table.DeniedColumns());
 }
 
-QList<QPair<QString, QString>> DatabaseGridModel::LookupItems(int col, int row) const {
+QList<QPair<QString, QString>> DatabaseGridModel::lookupItems(int col, int row) const {
     QList<QPair<QString, QString>> items;
     if (m_tableGone)
         return items;
@@ -147,37 +147,37 @@ QList<QPair<QString, QString>> DatabaseGridModel::LookupItems(int col, int row) 
     return items;
 }
 
-void DatabaseGridModel::BeginInsertRecords(int firstRow, int count) {
+void DatabaseGridModel::beginInsertRecords(int firstRow, int count) {
     beginInsertRows({}, firstRow - 1, firstRow + count - 2);
 }
-void DatabaseGridModel::EndInsertRecords() {
+void DatabaseGridModel::endInsertRecords() {
     endInsertRows();
 }
-void DatabaseGridModel::BeginRemoveRecords(int firstRow, int count) {
+void DatabaseGridModel::beginRemoveRecords(int firstRow, int count) {
     beginRemoveRows({}, firstRow - 1, firstRow + count - 2);
 }
-void DatabaseGridModel::EndRemoveRecords() {
+void DatabaseGridModel::endRemoveRecords() {
     endRemoveRows();
 }
-void DatabaseGridModel::BeginReset() {
+void DatabaseGridModel::beginReset() {
     beginResetModel();
 }
-void DatabaseGridModel::EndReset() {
+void DatabaseGridModel::endReset() {
     endResetModel();
     Q_EMIT structureChanged();
     Q_EMIT currentCellChanged(m_table.Col(), m_table.Row());
 }
 
-void DatabaseGridModel::CellsChanged(int firstRow, int lastRow) {
+void DatabaseGridModel::cellsChanged(int firstRow, int lastRow) {
     Q_EMIT dataChanged(index(firstRow - 1, 0), index(lastRow - 1, m_table.ColCount() - 1));
 }
 
-void DatabaseGridModel::MarksChanged() {
+void DatabaseGridModel::marksChanged() {
     if (m_table.RecordCount() > 0)
         Q_EMIT dataChanged(index(0, 0), index(m_table.RecordCount() - 1, m_table.ColCount() - 1),
                            {Qt::BackgroundRole, MarkedRole});
 }
 
-void DatabaseGridModel::CurrentCellChanged(int col, int row) {
+void DatabaseGridModel::currentCellMoved(int col, int row) {
     Q_EMIT currentCellChanged(col, row);
 }

@@ -7,8 +7,8 @@
 #include <QAbstractTableModel>
 #include <QColor>
 
-QColor ToQColor(Color color);
-Color FromQColor(const QColor& color);
+QColor toQColor(Color color);
+Color fromQColor(const QColor& color);
 
 class DatabaseGridModel final : public QAbstractTableModel, private GridObserver {
     Q_OBJECT
@@ -28,10 +28,10 @@ public:
     explicit DatabaseGridModel(TDatabaseGrid& table, QObject* parent = nullptr);
     ~DatabaseGridModel() override;
 
-    // The table; only while HasTable(): a model may outlive its table, and then
+    // The table; only while hasTable(): a model may outlive its table, and then
     // shows nothing.
-    TDatabaseGrid& Table() const { return m_table; }
-    bool HasTable() const { return !m_tableGone; }
+    TDatabaseGrid& databaseGrid() const { return m_table; }
+    bool hasTable() const { return !m_tableGone; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -41,25 +41,25 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // Whether a cell is edited through the lookup combobox.
-    bool IsLookupEditable(int col) const;
+    bool isLookupEditable(int col) const;
     // The keys of the target table (in record order) with their shown values.
-    QList<QPair<QString, QString>> LookupItems(int col, int row) const;
+    QList<QPair<QString, QString>> lookupItems(int col, int row) const;
 
 Q_SIGNALS:
     void currentCellChanged(int col, int row);
     void structureChanged();
 
 private:
-    void BeginInsertRecords(int firstRow, int count) override;
-    void EndInsertRecords() override;
-    void BeginRemoveRecords(int firstRow, int count) override;
-    void EndRemoveRecords() override;
-    void BeginReset() override;
-    void EndReset() override;
-    void CellsChanged(int firstRow, int lastRow) override;
-    void MarksChanged() override;
-    void CurrentCellChanged(int col, int row) override;
-    void TableDestroyed(TDatabaseGrid& table) override;
+    void beginInsertRecords(int firstRow, int count) override;
+    void endInsertRecords() override;
+    void beginRemoveRecords(int firstRow, int count) override;
+    void endRemoveRecords() override;
+    void beginReset() override;
+    void endReset() override;
+    void cellsChanged(int firstRow, int lastRow) override;
+    void marksChanged() override;
+    void currentCellMoved(int col, int row) override;
+    void tableDestroyed(TDatabaseGrid& table) override;
 
     TDatabaseGrid& m_table;
     bool m_tableGone = false;

@@ -20,7 +20,7 @@ namespace {
 constexpr int kTextMargin = 2;
 
 // A path shortened to a pixel width with leading folders replaced by "...".
-QString ShortenedPath(const QString& path, const QFontMetrics& metrics, int width) {
+QString shortenedPath(const QString& path, const QFontMetrics& metrics, int width) {
     const auto measure = [&metrics](std::string_view text) {
         return metrics.horizontalAdvance(utf8String(text));
     };
@@ -67,7 +67,7 @@ void DatabaseGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
             option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         if (shortened) {
             painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                              ShortenedPath(text, painter->fontMetrics(), option.rect.width() - 4));
+                              shortenedPath(text, painter->fontMetrics(), option.rect.width() - 4));
         } else if (wrapped) {
             // Each line trimmed, one under the other, as far as the row height allows.
             int top = rect.top();
@@ -91,9 +91,9 @@ void DatabaseGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
 QWidget* DatabaseGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                             const QModelIndex& index) const {
-    if (m_model.IsLookupEditable(index.column())) {
+    if (m_model.isLookupEditable(index.column())) {
         auto* combo = new LookupComboBox(parent);
-        combo->SetItems(m_model.LookupItems(index.column(), index.row() + 1));
+        combo->setItems(m_model.lookupItems(index.column(), index.row() + 1));
         return combo;
     }
     return QStyledItemDelegate::createEditor(parent, option, index);
@@ -101,7 +101,7 @@ QWidget* DatabaseGridDelegate::createEditor(QWidget* parent, const QStyleOptionV
 
 void DatabaseGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     if (auto* combo = qobject_cast<LookupComboBox*>(editor)) {
-        combo->SelectKey(index.data(DatabaseGridModel::RawTextRole).toString());
+        combo->selectKey(index.data(DatabaseGridModel::RawTextRole).toString());
         return;
     }
     QStyledItemDelegate::setEditorData(editor, index);
@@ -111,7 +111,7 @@ void DatabaseGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* mod
                                         const QModelIndex& index) const {
     if (auto* combo = qobject_cast<LookupComboBox*>(editor)) {
         if (combo->currentIndex() >= 0)
-            model->setData(index, combo->SelectedKey(), Qt::EditRole);
+            model->setData(index, combo->selectedKey(), Qt::EditRole);
         return;
     }
     QStyledItemDelegate::setModelData(editor, model, index);
@@ -143,32 +143,32 @@ DatabaseGridView::DatabaseGridView(TDatabaseGrid& table, QWidget* parent)
     m_button->setFocusPolicy(Qt::NoFocus);
     m_button->hide();
     connect(m_button, &QToolButton::clicked, this,
-            [this] { Q_EMIT cellButtonClicked(Table().Col(), Table().Row()); });
+            [this] { Q_EMIT cellButtonClicked(databaseGrid().Col(), databaseGrid().Row()); });
 
     connect(m_model, &DatabaseGridModel::currentCellChanged, this,
-            &DatabaseGridView::FollowCurrentCell);
-    connect(m_model, &DatabaseGridModel::structureChanged, this, &DatabaseGridView::ApplyLayout);
-    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &DatabaseGridView::SectionMoved);
+            &DatabaseGridView::followCurrentCell);
+    connect(m_model, &DatabaseGridModel::structureChanged, this, &DatabaseGridView::applyLayout);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &DatabaseGridView::sectionMoved);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int logical, int, int size) {
                 if (!m_applyingLayout)
-                    Table().SetColumnWidth(logical, size);
+                    databaseGrid().SetColumnWidth(logical, size);
                 PlaceButton();
             });
-    ApplyLayout();
+    applyLayout();
 }
 
-TDatabaseGrid& DatabaseGridView::Table() const {
-    return m_model->Table();
+TDatabaseGrid& DatabaseGridView::databaseGrid() const {
+    return m_model->databaseGrid();
 }
 
-void DatabaseGridView::SetColumnMoving(bool allowed) {
+void DatabaseGridView::setColumnMoving(bool allowed) {
     horizontalHeader()->setSectionsMovable(allowed);
 }
 
-void DatabaseGridView::ApplyLayout() {
+void DatabaseGridView::applyLayout() {
     m_applyingLayout = true;
-    TDatabaseGrid& table = Table();
+    TDatabaseGrid& table = databaseGrid();
     for (int col = 0; col < table.ColCount(); ++col)
         setColumnWidth(col, table.ColumnWidth(col));
     verticalHeader()->setDefaultSectionSize(table.DefaultRowHeight());
@@ -176,7 +176,7 @@ void DatabaseGridView::ApplyLayout() {
     PlaceButton();
 }
 
-void DatabaseGridView::FollowCurrentCell(int col, int row) {
+void DatabaseGridView::followCurrentCell(int col, int row) {
     const QModelIndex target = m_model->index(row - 1, col);
     if (target.isValid() && currentIndex() != target)
         setCurrentIndex(target);
@@ -186,19 +186,19 @@ void DatabaseGridView::FollowCurrentCell(int col, int row) {
 void DatabaseGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
     if (current.isValid() &&
-        (current.column() != Table().Col() || current.row() + 1 != Table().Row()))
-        Table().SelectCell(current.column(), current.row() + 1);
+        (current.column() != databaseGrid().Col() || current.row() + 1 != databaseGrid().Row()))
+        databaseGrid().SelectCell(current.column(), current.row() + 1);
     PlaceButton();
 }
 
-void DatabaseGridView::SectionMoved(int, int oldVisual, int newVisual) {
+void DatabaseGridView::sectionMoved(int, int oldVisual, int newVisual) {
     // The header moved the section only on the screen; move the column in the
     // table instead, so that every column list follows.
     QHeaderView* header = horizontalHeader();
     const QSignalBlocker blocker(header);
     header->moveSection(newVisual, oldVisual);
-    Table().MoveColumn(oldVisual, newVisual);
-    setCurrentIndex(m_model->index(Table().Row() - 1, newVisual));
+    databaseGrid().MoveColumn(oldVisual, newVisual);
+    setCurrentIndex(m_model->index(databaseGrid().Row() - 1, newVisual));
 }
 
 void DatabaseGridView::keyPressEvent(QKeyEvent* event) {
@@ -213,7 +213,7 @@ void DatabaseGridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (key == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && state() != EditingState) {
-        if (Table().DeleteCurrentCell()) {
+        if (databaseGrid().DeleteCurrentCell()) {
             PlaceButton();
             event->accept();
             return;
@@ -245,7 +245,7 @@ void DatabaseGridView::resizeEvent(QResizeEvent* event) {
 }
 
 void DatabaseGridView::PlaceButton() {
-    TDatabaseGrid& table = Table();
+    TDatabaseGrid& table = databaseGrid();
     const QModelIndex current = currentIndex();
     const bool wanted =
         current.isValid() && state() != EditingState && !table.ReadOnlyDatabase() &&
@@ -287,7 +287,7 @@ void DatabaseGridView::mouseReleaseEvent(QMouseEvent* event) {
         Q_EMIT lineReleased();
 }
 
-void DatabaseGridView::SetHeaderSorting(bool on) {
+void DatabaseGridView::setHeaderSorting(bool on) {
     if (on == m_headerSorting)
         return;
     m_headerSorting = on;

@@ -44,22 +44,22 @@ class DatabaseGridView final : public QTableView {
 public:
     explicit DatabaseGridView(TDatabaseGrid& table, QWidget* parent = nullptr);
 
-    TDatabaseGrid& Table() const;
-    DatabaseGridModel& GridModel() const { return *m_model; }
-    DatabaseGridDelegate& Delegate() const { return *m_delegate; }
-    QToolButton& CellButton() const { return *m_button; }
+    TDatabaseGrid& databaseGrid() const;
+    DatabaseGridModel& gridModel() const { return *m_model; }
+    DatabaseGridDelegate& delegate() const { return *m_delegate; }
+    QToolButton& cellButton() const { return *m_button; }
 
     // Whether columns may be moved by dragging their headers.
-    void SetColumnMoving(bool allowed);
+    void setColumnMoving(bool allowed);
     // Takes the column widths and the row height from the table.
-    void ApplyLayout();
+    void applyLayout();
     // Puts the "..." button over the current cell when its column has one.
     void PlaceButton();
 
     // A click on a column header asks for sorting by it (headerSortRequested),
     // a second click on the same header the other way; the header shows the
     // sort indicator.
-    void SetHeaderSorting(bool on);
+    void setHeaderSorting(bool on);
     // The tooltip of an owner-drawn cell (empty for none); other cells show
     // their whole text when it is cut off.
     std::function<QString(int col, int row)> OwnerDrawnToolTip;
@@ -91,8 +91,8 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
-    void FollowCurrentCell(int col, int row);
-    void SectionMoved(int logical, int oldVisual, int newVisual);
+    void followCurrentCell(int col, int row);
+    void sectionMoved(int logical, int oldVisual, int newVisual);
 
     DatabaseGridModel* m_model;
     DatabaseGridDelegate* m_delegate;

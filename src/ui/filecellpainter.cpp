@@ -15,7 +15,7 @@ namespace {
 constexpr int kIconSize = 16;
 }
 
-QIcon IconForFileName(const QString& fileName) {
+QIcon iconForFileName(const QString& fileName) {
     static QHash<QString, QIcon> cache; // by MIME type: a few dozen at most
     static const QMimeDatabase mimeDatabase;
     const QMimeType mime = mimeDatabase.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
@@ -29,7 +29,7 @@ QIcon IconForFileName(const QString& fileName) {
     return icon;
 }
 
-QIcon FolderIcon() {
+QIcon folderIcon() {
     static const QIcon icon = [] {
         QIcon themed = QIcon::fromTheme(QStringLiteral("folder"));
         return themed.isNull() ? QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon)
@@ -38,7 +38,7 @@ QIcon FolderIcon() {
     return icon;
 }
 
-void PaintFileCell(QPainter* painter, const QStyleOptionViewItem& option, const QIcon& icon,
+void paintFileCell(QPainter* painter, const QStyleOptionViewItem& option, const QIcon& icon,
                    const QString& text) {
     const QRect cell = option.rect;
     icon.paint(painter, QRect(cell.left() + 3, cell.top() + 3, kIconSize, kIconSize));

@@ -9,8 +9,8 @@ class QStyleOptionViewItem;
 class QIcon;
 
 // The small icon for a file name, by its name and extension alone.
-QIcon IconForFileName(const QString& fileName);
-QIcon FolderIcon();
+QIcon iconForFileName(const QString& fileName);
+QIcon folderIcon();
 
-void PaintFileCell(QPainter* painter, const QStyleOptionViewItem& option, const QIcon& icon,
+void paintFileCell(QPainter* painter, const QStyleOptionViewItem& option, const QIcon& icon,
                    const QString& text);

@@ -12,7 +12,7 @@
 
 // The topics are compiled into the widgets library; a static library's
 // resources are only linked in when something asks for them by name.
-static void InitHelpResources() {
+static void initHelpResources() {
     Q_INIT_RESOURCE(help);
 }
 
@@ -21,7 +21,7 @@ namespace {
 const QString kTopicFolder = QStringLiteral("qrc:/help/");
 
 // The page for a context without a topic. Links are relative to the topic folder.
-QString NoTopicPage(const QString& context) {
+QString noTopicPage(const QString& context) {
     return QStringLiteral("<html><head><title>No help available</title></head><body>"
                           "<h1>No help available</h1>"
                           "<p>There is no help for this item yet (help context %1).</p>"
@@ -42,19 +42,19 @@ public:
             static const QRegularExpression topic(QStringLiteral("^/help/(-?\\d+)\\.html$"));
             const QRegularExpressionMatch match = topic.match(name.path());
             if (match.hasMatch())
-                return NoTopicPage(match.captured(1));
+                return noTopicPage(match.captured(1));
         }
         return resource;
     }
 };
 
-QPointer<HelpWindow>& HelpWindowInstance() {
+QPointer<HelpWindow>& helpWindowInstance() {
     static QPointer<HelpWindow> instance;
     return instance;
 }
 
-HelpWindow& SharedHelpWindow() {
-    QPointer<HelpWindow>& instance = HelpWindowInstance();
+HelpWindow& sharedHelpWindow() {
+    QPointer<HelpWindow>& instance = helpWindowInstance();
     if (!instance) {
         instance = new HelpWindow;
         instance->setAttribute(Qt::WA_DeleteOnClose);
@@ -65,7 +65,7 @@ HelpWindow& SharedHelpWindow() {
     return *instance;
 }
 
-void Present(HelpWindow& window) {
+void present(HelpWindow& window) {
     // While a modal dialog runs, other windows take no input; the help window
     // joins the dialog so that its topics can still be read and followed.
     QWidget* modal = QApplication::activeModalWidget();
@@ -79,7 +79,7 @@ void Present(HelpWindow& window) {
 } // namespace
 
 HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent) {
-    InitHelpResources();
+    initHelpResources();
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setModal(false);
@@ -111,54 +111,54 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     layout->addWidget(m_browser);
 
-    connect(contentsButton, &QPushButton::clicked, this, &HelpWindow::ShowContents);
+    connect(contentsButton, &QPushButton::clicked, this, &HelpWindow::showContents);
     connect(m_backButton, &QPushButton::clicked, m_browser, &QTextBrowser::backward);
     connect(m_forwardButton, &QPushButton::clicked, m_browser, &QTextBrowser::forward);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     connect(m_browser, &QTextBrowser::backwardAvailable, m_backButton, &QWidget::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, m_forwardButton, &QWidget::setEnabled);
-    connect(m_browser, &QTextBrowser::sourceChanged, this, &HelpWindow::UpdateCaption);
-    UpdateCaption();
+    connect(m_browser, &QTextBrowser::sourceChanged, this, &HelpWindow::updateCaption);
+    updateCaption();
 }
 
-void HelpWindow::ShowTopic(int context) {
-    m_browser->setSource(TopicUrl(context));
+void HelpWindow::showTopic(int context) {
+    m_browser->setSource(topicUrl(context));
 }
 
-void HelpWindow::ShowContents() {
-    m_browser->setSource(ContentsUrl());
+void HelpWindow::showContents() {
+    m_browser->setSource(contentsUrl());
 }
 
-QUrl HelpWindow::TopicUrl(int context) {
+QUrl HelpWindow::topicUrl(int context) {
     return QUrl(kTopicFolder + QString::number(context) + QStringLiteral(".html"));
 }
 
-QUrl HelpWindow::ContentsUrl() {
+QUrl HelpWindow::contentsUrl() {
     return QUrl(kTopicFolder + QStringLiteral("index.html"));
 }
 
-bool HelpWindow::HasTopic(int context) {
-    InitHelpResources();
+bool HelpWindow::hasTopic(int context) {
+    initHelpResources();
     return QFile::exists(QStringLiteral(":/help/%1.html").arg(context));
 }
 
-HelpWindow* HelpWindow::Instance() {
-    return HelpWindowInstance().data();
+HelpWindow* HelpWindow::instance() {
+    return helpWindowInstance().data();
 }
 
-void HelpWindow::UpdateCaption() {
+void HelpWindow::updateCaption() {
     const QString title = m_browser->documentTitle();
     setWindowTitle(title.isEmpty() ? tr("Shelvio help") : tr("Shelvio help - %1").arg(title));
 }
 
 void ShowHelpTopic(int context) {
-    HelpWindow& window = SharedHelpWindow();
-    window.ShowTopic(context);
-    Present(window);
+    HelpWindow& window = sharedHelpWindow();
+    window.showTopic(context);
+    present(window);
 }
 
-void ShowHelpContents() {
-    HelpWindow& window = SharedHelpWindow();
-    window.ShowContents();
-    Present(window);
+void showHelpContents() {
+    HelpWindow& window = sharedHelpWindow();
+    window.showContents();
+    present(window);
 }

@@ -16,24 +16,24 @@ public:
 
     // Shows the topic of a help context; a context without a topic shows a
     // page saying so, with a link to the contents.
-    void ShowTopic(int context);
+    void showTopic(int context);
     // Shows the table of contents.
-    void ShowContents();
+    void showContents();
 
-    QTextBrowser* Browser() const { return m_browser; }
+    QTextBrowser* browser() const { return m_browser; }
 
     // The address of a context's topic, whether or not the topic exists.
-    static QUrl TopicUrl(int context);
-    static QUrl ContentsUrl();
+    static QUrl topicUrl(int context);
+    static QUrl contentsUrl();
     // Whether the program ships a topic for the context.
-    static bool HasTopic(int context);
+    static bool hasTopic(int context);
 
     // The window ShowHelpTopic uses; nullptr until the first request (and
     // again once the window was deleted).
-    static HelpWindow* Instance();
+    static HelpWindow* instance();
 
 private:
-    void UpdateCaption();
+    void updateCaption();
 
     QTextBrowser* m_browser = nullptr;
     QPushButton* m_backButton = nullptr;
@@ -46,4 +46,4 @@ private:
 // goes with it), since it would take no input otherwise.
 void ShowHelpTopic(int context);
 // The same for the table of contents.
-void ShowHelpContents();
+void showHelpContents();

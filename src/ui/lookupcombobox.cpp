@@ -7,18 +7,18 @@ LookupComboBox::LookupComboBox(QWidget* parent) : QComboBox(parent) {
     setObjectName("LookUpCombobox");
 }
 
-void LookupComboBox::SetItems(const QList<QPair<QString, QString>>& items) {
+void LookupComboBox::setItems(const QList<QPair<QString, QString>>& items) {
     m_typed.clear();
     clear();
     for (const auto& [key, shown] : items)
         addItem(shown, key);
 }
 
-void LookupComboBox::SelectKey(const QString& key) {
+void LookupComboBox::selectKey(const QString& key) {
     setCurrentIndex(findData(key));
 }
 
-QString LookupComboBox::SelectedKey() const {
+QString LookupComboBox::selectedKey() const {
     return currentData().toString();
 }
 

@@ -12,10 +12,10 @@ public:
     explicit LookupComboBox(QWidget* parent = nullptr);
 
     // Items as (key, shown value) pairs; clears the typed text.
-    void SetItems(const QList<QPair<QString, QString>>& items);
-    void SelectKey(const QString& key);
-    QString SelectedKey() const;
-    const QString& TypedText() const { return m_typed; }
+    void setItems(const QList<QPair<QString, QString>>& items);
+    void selectKey(const QString& key);
+    QString selectedKey() const;
+    const QString& typedText() const { return m_typed; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

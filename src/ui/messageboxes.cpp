@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-Answer MessageBoxes::Ask(const std::string& question, bool withCancel) {
+Answer MessageBoxes::ask(const std::string& question, bool withCancel) {
     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
     if (withCancel)
         buttons |= QMessageBox::Cancel;
@@ -18,11 +18,11 @@ Answer MessageBoxes::Ask(const std::string& question, bool withCancel) {
     return Answer::Cancel;
 }
 
-void MessageBoxes::ShowMessage(const std::string& text) {
+void MessageBoxes::showMessage(const std::string& text) {
     QMessageBox::warning(m_parent, QApplication::applicationDisplayName(), utf8String(text));
 }
 
-void MessageBoxes::ShowDetailedMessage(const std::string& text, const std::string& detail) {
+void MessageBoxes::showDetailedMessage(const std::string& text, const std::string& detail) {
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), utf8String(text),
                     QMessageBox::Ok, m_parent);
     box.setDetailedText(utf8String(detail));

@@ -21,7 +21,7 @@ SearchRow::SearchRow(DatabaseGridView& table, QWidget* parent)
     setToolTip(
         QStringLiteral("edit search values (with or without wildcards) for the above column"));
     QPalette colours = palette();
-    colours.setColor(QPalette::Base, ToQColor(kBackground));
+    colours.setColor(QPalette::Base, toQColor(kBackground));
     setPalette(colours);
 
     // The table leads; scrolling the row itself moves the table too.
@@ -38,13 +38,13 @@ SearchRow::SearchRow(DatabaseGridView& table, QWidget* parent)
     });
     connect(m_table.horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int col, int, int size) { setColumnWidth(col, size); });
-    connect(&m_table.GridModel(), &DatabaseGridModel::structureChanged, this,
+    connect(&m_table.gridModel(), &DatabaseGridModel::structureChanged, this,
             &SearchRow::CopyLayout);
-    connect(&m_table.GridModel(), &QAbstractItemModel::columnsInserted, this,
+    connect(&m_table.gridModel(), &QAbstractItemModel::columnsInserted, this,
             &SearchRow::CopyLayout);
-    connect(&m_table.GridModel(), &QAbstractItemModel::columnsRemoved, this,
+    connect(&m_table.gridModel(), &QAbstractItemModel::columnsRemoved, this,
             &SearchRow::CopyLayout);
-    connect(&m_table.GridModel(), &DatabaseGridModel::currentCellChanged, this,
+    connect(&m_table.gridModel(), &DatabaseGridModel::currentCellChanged, this,
             [this](int col, int) {
                 if (col >= 0 && col < columnCount() && state() != EditingState)
                     setCurrentCell(0, col);
@@ -54,7 +54,7 @@ SearchRow::SearchRow(DatabaseGridView& table, QWidget* parent)
 
 void SearchRow::CopyLayout() {
     m_copying = true;
-    const TDatabaseGrid& table = m_table.Table();
+    const TDatabaseGrid& table = m_table.databaseGrid();
     const int columns = table.ColCount();
     if (columnCount() != columns)
         setColumnCount(columns);
@@ -70,8 +70,8 @@ void SearchRow::CopyLayout() {
     const int rowHeight = m_table.verticalHeader()->defaultSectionSize();
     setRowHeight(0, rowHeight);
     setFixedHeight(rowHeight + 4);
-    if (m_table.Table().Col() < columns && state() != EditingState)
-        setCurrentCell(0, m_table.Table().Col());
+    if (m_table.databaseGrid().Col() < columns && state() != EditingState)
+        setCurrentCell(0, m_table.databaseGrid().Col());
     // The row's cells span as wide as the table's, which loses the width of its
     // vertical scroll bar.
     const QScrollBar* vertical = m_table.verticalScrollBar();
@@ -80,7 +80,7 @@ void SearchRow::CopyLayout() {
     m_copying = false;
 }
 
-std::vector<std::string> SearchRow::Values() const {
+std::vector<std::string> SearchRow::values() const {
     std::vector<std::string> values;
     for (int col = 0; col < columnCount(); ++col) {
         const QTableWidgetItem* cell = item(0, col);
@@ -89,7 +89,7 @@ std::vector<std::string> SearchRow::Values() const {
     return values;
 }
 
-void SearchRow::SetValue(int col, const QString& value) {
+void SearchRow::setValue(int col, const QString& value) {
     if (col < 0 || col >= columnCount())
         return;
     if (QTableWidgetItem* cell = item(0, col))
@@ -100,11 +100,11 @@ void SearchRow::SetValue(int col, const QString& value) {
 
 void SearchRow::Clear() {
     for (int col = 0; col < columnCount(); ++col)
-        SetValue(col, QString());
+        setValue(col, QString());
 }
 
-void SearchRow::EditCurrentColumn() {
-    const int col = std::clamp(m_table.Table().Col(), 0, std::max(0, columnCount() - 1));
+void SearchRow::editCurrentColumn() {
+    const int col = std::clamp(m_table.databaseGrid().Col(), 0, std::max(0, columnCount() - 1));
     if (columnCount() == 0)
         return;
     setFocus(Qt::ShortcutFocusReason);

@@ -19,11 +19,11 @@ public:
     explicit SearchRow(DatabaseGridView& table, QWidget* parent = nullptr);
 
     // The values typed, one per column of the table, as bytes.
-    std::vector<std::string> Values() const;
-    void SetValue(int col, const QString& value);
+    std::vector<std::string> values() const;
+    void setValue(int col, const QString& value);
     void Clear();
     // Focuses the cell under the table's current column and opens its editor.
-    void EditCurrentColumn();
+    void editCurrentColumn();
 
     // Takes the table's column count, widths, current column, row height, font
     // and horizontal scrolling.

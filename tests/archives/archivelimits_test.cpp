@@ -17,14 +17,14 @@
 
 namespace {
 
-QByteArray LittleEndian32(std::uint32_t value) {
+QByteArray littleEndian32(std::uint32_t value) {
     QByteArray bytes(4, '\0');
     for (int i = 0; i < 4; ++i)
         bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
     return bytes;
 }
 
-std::uint64_t ReadLittle(const QByteArray& bytes, qsizetype at, int count) {
+std::uint64_t readLittle(const QByteArray& bytes, qsizetype at, int count) {
     std::uint64_t value = 0;
     for (int i = count - 1; i >= 0; --i)
         value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
@@ -33,11 +33,11 @@ std::uint64_t ReadLittle(const QByteArray& bytes, qsizetype at, int count) {
 
 // Sets the 4-byte dictionary size of the first LZMA coder found in the 7z
 // file's header (packed or not) and mends the header's two checksums.
-bool PatchSevenZipDictionary(QByteArray& file, std::uint32_t dictionary) {
+bool patchSevenZipDictionary(QByteArray& file, std::uint32_t dictionary) {
     if (file.size() < 32)
         return false;
-    const qsizetype headerStart = 32 + static_cast<qsizetype>(ReadLittle(file, 12, 8));
-    const qsizetype headerSize = static_cast<qsizetype>(ReadLittle(file, 20, 8));
+    const qsizetype headerStart = 32 + static_cast<qsizetype>(readLittle(file, 12, 8));
+    const qsizetype headerSize = static_cast<qsizetype>(readLittle(file, 20, 8));
     if (headerStart + headerSize > file.size())
         return false;
     // Coder flags 0x23 (3-byte id, with properties), id 03 01 01 (LZMA), 5 property bytes.
@@ -45,24 +45,24 @@ bool PatchSevenZipDictionary(QByteArray& file, std::uint32_t dictionary) {
     const qsizetype at = file.indexOf(coder, headerStart);
     if (at < 0 || at + 10 > headerStart + headerSize)
         return false;
-    file.replace(at + 6, 4, LittleEndian32(dictionary));
-    file.replace(28, 4, LittleEndian32(Crc32(file.constData() + headerStart, headerSize)));
-    file.replace(8, 4, LittleEndian32(Crc32(file.constData() + 12, 20)));
+    file.replace(at + 6, 4, littleEndian32(dictionary));
+    file.replace(28, 4, littleEndian32(Crc32(file.constData() + headerStart, headerSize)));
+    file.replace(8, 4, littleEndian32(Crc32(file.constData() + 12, 20)));
     return true;
 }
 
 class ArchiveLimitsTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    void TearDown() override { ArchiveReader::SetDictionaryLimit(0); }
+    void TearDown() override { ArchiveReader::setDictionaryLimit(0); }
 
-    bool Make(const QString& program, const QStringList& arguments) {
+    bool make(const QString& program, const QStringList& arguments) {
         QByteArray output;
-        const int status = RunTool(dir.path(), program, arguments, &output);
+        const int status = runTool(dir.path(), program, arguments, &output);
         EXPECT_EQ(status, 0) << program.toStdString() << ": " << output.toStdString();
         return status == 0;
     }
-    std::string PathOf(const QString& name) const { return Native(dir.filePath(name)); }
+    std::string pathOf(const QString& name) const { return native(dir.filePath(name)); }
 
     QTemporaryDir dir;
     Tcompressedfile file;
@@ -81,17 +81,17 @@ class LeadingZeros : public ArchiveLimitsTest,
 TEST_P(LeadingZeros, CompressedDataIsOneMemberNotAnEmptyTar) {
     const QString compressor = std::get<0>(GetParam());
     const ZeroStart start = std::get<1>(GetParam());
-    if (!HaveTool(compressor))
+    if (!haveTool(compressor))
         GTEST_SKIP() << compressor.toStdString() << " is not installed";
     QByteArray data(start.zeros, '\0');
     for (int i = 0; i < start.tail; ++i)
         data.append(static_cast<char>(0x41 + i % 23));
     const QString member = QString("screen%1.scr").arg(start.zeros);
-    WriteFile(dir.filePath(member), data);
-    ASSERT_TRUE(Make(compressor, {"-k", member}));
+    writeFile(dir.filePath(member), data);
+    ASSERT_TRUE(make(compressor, {"-k", member}));
     const QString archive = member + (compressor == "gzip" ? ".gz" : ".bz2");
 
-    ASSERT_EQ(file.ListMembers(PathOf(archive), true, false, false, false, "*.*"), kListOk)
+    ASSERT_EQ(file.ListMembers(pathOf(archive), true, false, false, false, "*.*"), kListOk)
         << file.ErrorText();
     ASSERT_EQ(file.MemberCount(), 1);
     EXPECT_EQ(GetField(file.Members()[0], 1, '\t'), member.toStdString());
@@ -100,10 +100,10 @@ TEST_P(LeadingZeros, CompressedDataIsOneMemberNotAnEmptyTar) {
     MemoryStream stream;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
-    ASSERT_EQ(file.ExtractToStream(PathOf(archive), member.toStdString(), true, stream, crc, size),
+    ASSERT_EQ(file.ExtractToStream(pathOf(archive), member.toStdString(), true, stream, crc, size),
               kExtractOk)
         << file.ErrorText();
-    EXPECT_EQ(stream.Bytes(), data.toStdString());
+    EXPECT_EQ(stream.bytes(), data.toStdString());
     EXPECT_EQ(crc, Crc32(data.constData(), data.size()));
 }
 
@@ -120,12 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A real tar inside gzip still lists its members, an empty one included.
 TEST_F(ArchiveLimitsTest, CompressedTarsStillListTheirMembers) {
-    if (!HaveTool("tar"))
+    if (!haveTool("tar"))
         GTEST_SKIP() << "tar is not installed";
-    WriteFile(dir.filePath("in/a.tap"), QByteArray(600, '\0'));
-    WriteFile(dir.filePath("in/b.tap"), "bee");
-    ASSERT_TRUE(Make("tar", {"-czf", "games.tar.gz", "-C", "in", "a.tap", "b.tap"}));
-    ASSERT_EQ(file.ListMembers(PathOf("games.tar.gz"), true, false, true, false, "*.*"), kListOk)
+    writeFile(dir.filePath("in/a.tap"), QByteArray(600, '\0'));
+    writeFile(dir.filePath("in/b.tap"), "bee");
+    ASSERT_TRUE(make("tar", {"-czf", "games.tar.gz", "-C", "in", "a.tap", "b.tap"}));
+    ASSERT_EQ(file.ListMembers(pathOf("games.tar.gz"), true, false, true, false, "*.*"), kListOk)
         << file.ErrorText();
     ASSERT_EQ(file.MemberCount(), 2);
     EXPECT_EQ(GetField(file.Members()[0], 1, '\t'), "a.tap");
@@ -138,14 +138,14 @@ class SevenZipDictionary : public ArchiveLimitsTest {
 protected:
     void SetUp() override {
         ArchiveLimitsTest::SetUp();
-        if (!HaveTool("7z"))
+        if (!haveTool("7z"))
             GTEST_SKIP() << "7z is not installed";
-        WriteFile(dir.filePath("game.tap"), QByteArray(5000, 'G'));
+        writeFile(dir.filePath("game.tap"), QByteArray(5000, 'G'));
     }
 
     // Lists the archive; the problem and error text of the listing.
-    CompressedProblem List(const QString& name) {
-        file.ListMembers(PathOf(name), false, false, false, false, "*.*");
+    CompressedProblem list(const QString& name) {
+        file.ListMembers(pathOf(name), false, false, false, false, "*.*");
         return file.Problem();
     }
 };
@@ -164,20 +164,20 @@ TEST_F(SevenZipDictionary, HugeDeclaredDictionariesAreRefused) {
         {"overlong.7z", {}}, // a header size running past the end (found by fuzzing)
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(Make("7z", QStringList{"a", "-t7z", "-bd", "-m0=lzma"} + c.options +
+        ASSERT_TRUE(make("7z", QStringList{"a", "-t7z", "-bd", "-m0=lzma"} + c.options +
                                    QStringList{c.name, "game.tap"}));
-        ASSERT_EQ(List(c.name), CompressedProblem::None) << c.name << ": " << file.ErrorText();
+        ASSERT_EQ(list(c.name), CompressedProblem::None) << c.name << ": " << file.ErrorText();
         ASSERT_EQ(file.MemberCount(), 1) << c.name;
 
-        QByteArray bytes = ReadFile(dir.filePath(c.name));
-        ASSERT_TRUE(PatchSevenZipDictionary(bytes, 1u << 30)) << c.name;
+        QByteArray bytes = readFile(dir.filePath(c.name));
+        ASSERT_TRUE(patchSevenZipDictionary(bytes, 1u << 30)) << c.name;
         if (std::string(c.name) == "overlong.7z") {
             bytes[24] = 0x40;
-            bytes.replace(8, 4, LittleEndian32(Crc32(bytes.constData() + 12, 20)));
+            bytes.replace(8, 4, littleEndian32(Crc32(bytes.constData() + 12, 20)));
         }
         const QString hostile = QString("huge-") + c.name;
-        WriteFile(dir.filePath(hostile), bytes);
-        EXPECT_EQ(List(hostile), CompressedProblem::TooLarge) << c.name << ": " << file.ErrorText();
+        writeFile(dir.filePath(hostile), bytes);
+        EXPECT_EQ(list(hostile), CompressedProblem::TooLarge) << c.name << ": " << file.ErrorText();
         EXPECT_EQ(file.MemberCount(), 0);
         EXPECT_NE(file.ErrorText().find("dictionary of 1024 MiB, more than the limit of 256 MiB"),
                   std::string::npos)
@@ -185,7 +185,7 @@ TEST_F(SevenZipDictionary, HugeDeclaredDictionariesAreRefused) {
         MemoryStream stream;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
-        EXPECT_EQ(file.ExtractToStream(PathOf(hostile), "game.tap", false, stream, crc, size),
+        EXPECT_EQ(file.ExtractToStream(pathOf(hostile), "game.tap", false, stream, crc, size),
                   kExtractFailed);
         EXPECT_EQ(file.Problem(), CompressedProblem::TooLarge);
     }
@@ -198,32 +198,32 @@ TEST_F(SevenZipDictionary, TheLimitFollowsTheSetting) {
     QByteArray data;
     for (int i = 0; i < 3 * 1024 * 1024; ++i)
         data.append(static_cast<char>((i * 7919) ^ (i >> 9)));
-    WriteFile(dir.filePath("big.tap"), data);
+    writeFile(dir.filePath("big.tap"), data);
     ASSERT_TRUE(
-        Make("7z", {"a", "-t7z", "-bd", "-mx=1", "-m0=lzma", "-md=4m", "big.7z", "big.tap"}));
+        make("7z", {"a", "-t7z", "-bd", "-mx=1", "-m0=lzma", "-md=4m", "big.7z", "big.tap"}));
 
-    EXPECT_EQ(List("big.7z"), CompressedProblem::None) << file.ErrorText();
+    EXPECT_EQ(list("big.7z"), CompressedProblem::None) << file.ErrorText();
     EXPECT_EQ(file.MemberCount(), 1);
-    ArchiveReader::SetDictionaryLimit(1024 * 1024);
-    EXPECT_EQ(List("big.7z"), CompressedProblem::TooLarge) << file.ErrorText();
+    ArchiveReader::setDictionaryLimit(1024 * 1024);
+    EXPECT_EQ(list("big.7z"), CompressedProblem::TooLarge) << file.ErrorText();
     EXPECT_NE(file.ErrorText().find("MiB, more than the limit of 1 MiB"), std::string::npos)
         << file.ErrorText();
-    ArchiveReader::SetDictionaryLimit(0);
+    ArchiveReader::setDictionaryLimit(0);
 
     {
         TSafeRegistry settings;
         ASSERT_TRUE(settings.OpenKey("Software\\Quendra\\Shelvio\\Settings", true));
         ASSERT_TRUE(settings.WriteInteger("DictionaryLimitMiB", 2));
     }
-    EXPECT_EQ(ArchiveReader::DictionaryLimit(), 2u * 1024 * 1024);
-    EXPECT_EQ(List("big.7z"), CompressedProblem::TooLarge) << file.ErrorText();
+    EXPECT_EQ(ArchiveReader::dictionaryLimit(), 2u * 1024 * 1024);
+    EXPECT_EQ(list("big.7z"), CompressedProblem::TooLarge) << file.ErrorText();
     {
         TSafeRegistry settings;
         ASSERT_TRUE(settings.OpenKey("Software\\Quendra\\Shelvio\\Settings", true));
         ASSERT_TRUE(settings.DeleteValue("DictionaryLimitMiB"));
     }
-    EXPECT_EQ(ArchiveReader::DictionaryLimit(), ArchiveReader::kDefaultDictionaryLimit);
-    EXPECT_EQ(List("big.7z"), CompressedProblem::None) << file.ErrorText();
+    EXPECT_EQ(ArchiveReader::dictionaryLimit(), ArchiveReader::kDefaultDictionaryLimit);
+    EXPECT_EQ(list("big.7z"), CompressedProblem::None) << file.ErrorText();
 }
 
 } // namespace

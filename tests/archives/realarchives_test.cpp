@@ -25,9 +25,9 @@ struct SevenZipEntry {
 };
 
 // The files of an archive as "7z l -slt" tells them.
-std::map<std::string, SevenZipEntry> SevenZipListing(const QString& archive) {
+std::map<std::string, SevenZipEntry> sevenZipListing(const QString& archive) {
     QByteArray output;
-    EXPECT_EQ(RunTool(kFolder, "7z", {"l", "-slt", "-ba", archive}, &output), 0);
+    EXPECT_EQ(runTool(kFolder, "7z", {"l", "-slt", "-ba", archive}, &output), 0);
     std::map<std::string, SevenZipEntry> entries;
     std::string path;
     SevenZipEntry entry;
@@ -64,7 +64,7 @@ std::map<std::string, SevenZipEntry> SevenZipListing(const QString& archive) {
 }
 
 // DOS letters of 7-Zip's attribute text ("RA", "A", " -rw-r--r--" for Unix ones).
-std::string Letters(const std::string& attributes) {
+std::string letterCodes(const std::string& attributes) {
     const std::string dos = attributes.substr(0, attributes.find(' '));
     std::string letters = "....";
     if (dos.find('R') != std::string::npos)
@@ -82,15 +82,15 @@ TEST(RealArchives, ListingsAgreeWithSevenZip) {
     if (!QFileInfo(kFolder).isDir()) {
         GTEST_SKIP() << "no real archives at " << kFolder.toStdString();
     }
-    if (!HaveTool("7z")) {
+    if (!haveTool("7z")) {
         GTEST_SKIP() << "7z is not installed";
     }
     const QStringList archives = QDir(kFolder).entryList({"*.zip", "*.7z"}, QDir::Files);
     ASSERT_FALSE(archives.isEmpty());
     for (const QString& name : archives) {
-        const std::string archive = Native(kFolder + "/" + name);
+        const std::string archive = native(kFolder + "/" + name);
         const bool zip = name.endsWith(".zip");
-        const std::map<std::string, SevenZipEntry> expected = SevenZipListing(name);
+        const std::map<std::string, SevenZipEntry> expected = sevenZipListing(name);
         Tcompressedfile file;
         ASSERT_EQ(file.ListMembers(archive, true, false, true, false, "*.*"), kListOk)
             << archive << ": " << file.ErrorText();
@@ -104,7 +104,7 @@ TEST(RealArchives, ListingsAgreeWithSevenZip) {
             // record of it 7-Zip reports.
             EXPECT_EQ(GetField(line, 6, '\t'), found->second.crc) << member;
             if (zip) {
-                EXPECT_EQ(GetField(line, 5, '\t'), Letters(found->second.attributes)) << member;
+                EXPECT_EQ(GetField(line, 5, '\t'), letterCodes(found->second.attributes)) << member;
             }
             EXPECT_FALSE(GetField(line, 4, '\t').empty()) << member;
 
@@ -113,9 +113,9 @@ TEST(RealArchives, ListingsAgreeWithSevenZip) {
             std::int64_t size = 0;
             ASSERT_EQ(file.ExtractToStream(archive, member, true, stream, crc, size), kExtractOk)
                 << member << ": " << file.ErrorText();
-            EXPECT_EQ(Crc32Hex(crc), found->second.crc) << member;
+            EXPECT_EQ(crc32Hex(crc), found->second.crc) << member;
             EXPECT_EQ(std::to_string(size), found->second.size) << member;
-            EXPECT_EQ(Crc32(stream.Bytes().data(), stream.Size()), crc);
+            EXPECT_EQ(Crc32(stream.bytes().data(), stream.size()), crc);
         }
     }
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-mode_t ModeOf(const std::string& path) {
+mode_t modeOf(const std::string& path) {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
 }
@@ -29,54 +29,54 @@ QStringList Entries(const QString& folder) {
 class TempFolderTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    std::string base = Native(dir.filePath("shelvio-test"));
+    std::string base = native(dir.filePath("shelvio-test"));
 };
 
 TEST_F(TempFolderTest, CreateMakesAPrivateFolderWithUnzip) {
     TempFolder folder(base);
-    EXPECT_EQ(folder.Directory(), "");
+    EXPECT_EQ(folder.directory(), "");
     ASSERT_TRUE(folder.Create()) << folder.ErrorText();
-    EXPECT_EQ(folder.Directory(), base + "/");
-    EXPECT_TRUE(S_ISDIR(ModeOf(base)));
-    EXPECT_EQ(ModeOf(base) & 07777, 0700u);
-    EXPECT_EQ(ModeOf(base + "/unzip") & 07777, 0700u);
-    EXPECT_EQ(folder.UnzipDirectory(), base + "/unzip/");
+    EXPECT_EQ(folder.directory(), base + "/");
+    EXPECT_TRUE(S_ISDIR(modeOf(base)));
+    EXPECT_EQ(modeOf(base) & 07777, 0700u);
+    EXPECT_EQ(modeOf(base + "/unzip") & 07777, 0700u);
+    EXPECT_EQ(folder.unzipDirectory(), base + "/unzip/");
 
     // A folder left open to others by an earlier run is closed again.
     ASSERT_EQ(chmod(base.c_str(), 0755), 0);
     TempFolder again(base);
     ASSERT_TRUE(again.Create());
-    EXPECT_EQ(ModeOf(base) & 07777, 0700u);
+    EXPECT_EQ(modeOf(base) & 07777, 0700u);
 }
 
 TEST_F(TempFolderTest, UnzipIsMadeAgainWhenItHasGone) {
     TempFolder folder(base);
     ASSERT_TRUE(folder.Create());
     ASSERT_TRUE(QDir(QString::fromStdString(base + "/unzip")).removeRecursively());
-    EXPECT_EQ(folder.UnzipDirectory(), base + "/unzip/");
-    EXPECT_TRUE(S_ISDIR(ModeOf(base + "/unzip")));
+    EXPECT_EQ(folder.unzipDirectory(), base + "/unzip/");
+    EXPECT_TRUE(S_ISDIR(modeOf(base + "/unzip")));
 }
 
 TEST_F(TempFolderTest, EmptyDeletesEverythingInsideButFollowsNoLink) {
     TempFolder folder(base);
     ASSERT_TRUE(folder.Create());
-    const QString unzip = QString::fromStdString(folder.UnzipDirectory());
+    const QString unzip = QString::fromStdString(folder.unzipDirectory());
     const QString outside = dir.filePath("outside");
-    WriteFile(outside + "/keep.tap", "keep");
-    WriteFile(unzip + "game.tap", "game");
-    WriteFile(unzip + ".hidden", "hidden");
-    WriteFile(unzip + "sub/deeper/inner.tap", "inner");
+    writeFile(outside + "/keep.tap", "keep");
+    writeFile(unzip + "game.tap", "game");
+    writeFile(unzip + ".hidden", "hidden");
+    writeFile(unzip + "sub/deeper/inner.tap", "inner");
     ASSERT_TRUE(QFile::link(outside, unzip + "link-to-folder"));
     ASSERT_TRUE(QFile::link(outside + "/keep.tap", unzip + "link-to-file"));
     ASSERT_TRUE(QFile::link(outside, unzip + "sub/deeper/link-inside"));
     ASSERT_TRUE(QFile::link(dir.filePath("nothing-there"), unzip + "dangling"));
     // A read-only sub-folder is emptied as well.
-    ASSERT_EQ(chmod(Native(unzip + "sub/deeper").c_str(), 0500), 0);
+    ASSERT_EQ(chmod(native(unzip + "sub/deeper").c_str(), 0500), 0);
 
-    EXPECT_TRUE(folder.Empty());
+    EXPECT_TRUE(folder.emptyFolder());
     EXPECT_TRUE(Entries(unzip).isEmpty()) << Entries(unzip).join(", ").toStdString();
     EXPECT_TRUE(QFileInfo(unzip).isDir());
-    EXPECT_EQ(ReadFile(outside + "/keep.tap"), QByteArray("keep"));
+    EXPECT_EQ(readFile(outside + "/keep.tap"), QByteArray("keep"));
     EXPECT_EQ(Entries(outside), QStringList{"keep.tap"});
 }
 
@@ -84,14 +84,14 @@ TEST_F(TempFolderTest, AnUnzipLinkIsRemovedNotFollowed) {
     TempFolder folder(base);
     ASSERT_TRUE(folder.Create());
     const QString outside = dir.filePath("outside");
-    WriteFile(outside + "/keep.tap", "keep");
+    writeFile(outside + "/keep.tap", "keep");
     ASSERT_TRUE(QDir(QString::fromStdString(base + "/unzip")).removeRecursively());
     ASSERT_TRUE(QFile::link(outside, QString::fromStdString(base + "/unzip")));
-    EXPECT_TRUE(folder.Empty());
-    EXPECT_EQ(ReadFile(outside + "/keep.tap"), QByteArray("keep"));
+    EXPECT_TRUE(folder.emptyFolder());
+    EXPECT_EQ(readFile(outside + "/keep.tap"), QByteArray("keep"));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(base + "/unzip")));
-    EXPECT_EQ(folder.UnzipDirectory(), base + "/unzip/");
-    EXPECT_TRUE(S_ISDIR(ModeOf(base + "/unzip")));
+    EXPECT_EQ(folder.unzipDirectory(), base + "/unzip/");
+    EXPECT_TRUE(S_ISDIR(modeOf(base + "/unzip")));
 }
 
 TEST_F(TempFolderTest, APlantedFolderIsNotUsed) {
@@ -106,7 +106,7 @@ TEST_F(TempFolderTest, APlantedFolderIsNotUsed) {
     const std::vector<Plant> plants = {
         {"link", [&] { return QFile::link(target, QString::fromStdString(base)); }},
         {"file", [&] {
-             WriteFile(QString::fromStdString(base), "file");
+             writeFile(QString::fromStdString(base), "file");
              return true;
          }}};
     for (const Plant& plant : plants) {
@@ -114,20 +114,20 @@ TEST_F(TempFolderTest, APlantedFolderIsNotUsed) {
         ASSERT_TRUE(plant.make()) << plant.what;
         TempFolder folder(base);
         ASSERT_TRUE(folder.Create()) << plant.what << ": " << folder.ErrorText();
-        EXPECT_NE(folder.Directory(), base + "/") << plant.what;
-        EXPECT_EQ(folder.Directory().rfind(base + "-", 0), 0u) << folder.Directory();
-        EXPECT_EQ(ModeOf(folder.Directory()) & 07777, 0700u);
-        const std::string unzip = folder.UnzipDirectory();
-        WriteFile(QString::fromStdString(unzip + "game.tap"), "game");
+        EXPECT_NE(folder.directory(), base + "/") << plant.what;
+        EXPECT_EQ(folder.directory().rfind(base + "-", 0), 0u) << folder.directory();
+        EXPECT_EQ(modeOf(folder.directory()) & 07777, 0700u);
+        const std::string unzip = folder.unzipDirectory();
+        writeFile(QString::fromStdString(unzip + "game.tap"), "game");
         EXPECT_TRUE(Entries(target).isEmpty()) << plant.what;
-        const std::string made = folder.Directory();
-        EXPECT_TRUE(folder.Empty());
+        const std::string made = folder.directory();
+        EXPECT_TRUE(folder.emptyFolder());
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(made))) << plant.what;
     }
 }
 
 TEST_F(TempFolderTest, TheProgramFolderIsPerUserInTheSystemTemporaryDirectory) {
-    EXPECT_EQ(&TempFolder::Program(), &TempFolder::Program());
+    EXPECT_EQ(&TempFolder::program(), &TempFolder::program());
     // The system temporary directory follows TMPDIR; the test's own stands in for it.
     const QByteArray saved = qgetenv("TMPDIR");
     qputenv("TMPDIR", dir.path().toLocal8Bit());
@@ -139,9 +139,9 @@ TEST_F(TempFolderTest, TheProgramFolderIsPerUserInTheSystemTemporaryDirectory) {
         qputenv("TMPDIR", saved);
     }
     ASSERT_TRUE(created) << fresh.ErrorText();
-    EXPECT_EQ(fresh.Directory(),
-              Native(dir.path()) + "/shelvio-" + std::to_string(geteuid()) + "/");
-    EXPECT_EQ(ModeOf(fresh.Directory()) & 07777, 0700u);
+    EXPECT_EQ(fresh.directory(),
+              native(dir.path()) + "/shelvio-" + std::to_string(geteuid()) + "/");
+    EXPECT_EQ(modeOf(fresh.directory()) & 07777, 0700u);
 }
 
 } // namespace

@@ -19,14 +19,14 @@ class ZipDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        if (!HaveTool("zip")) {
+        if (!haveTool("zip")) {
             GTEST_SKIP() << "zip is not installed";
         }
-        WriteSampleMembers(dir.path());
+        writeSampleMembers(dir.path());
     }
 
-    bool Read(const QString& name, std::vector<ZipDirectoryEntry>& entries, std::string& error) {
-        const int fd = open(Native(dir.filePath(name)).c_str(), O_RDONLY | O_CLOEXEC);
+    bool read(const QString& name, std::vector<ZipDirectoryEntry>& entries, std::string& error) {
+        const int fd = open(native(dir.filePath(name)).c_str(), O_RDONLY | O_CLOEXEC);
         EXPECT_GE(fd, 0);
         const bool ok = readZipCentralDirectory(fd, entries, error);
         close(fd);
@@ -34,7 +34,7 @@ protected:
     }
 
     // The same for bytes held in a memory file: the damage loops make thousands.
-    static bool ReadBytes(const QByteArray& bytes, std::vector<ZipDirectoryEntry>& entries,
+    static bool readBytes(const QByteArray& bytes, std::vector<ZipDirectoryEntry>& entries,
                           std::string& error) {
         const int fd = memfd_create("zip", MFD_CLOEXEC);
         EXPECT_GE(fd, 0);
@@ -45,12 +45,12 @@ protected:
         return ok;
     }
 
-    void ExpectSampleEntries(const std::vector<ZipDirectoryEntry>& entries,
+    void expectSampleEntries(const std::vector<ZipDirectoryEntry>& entries,
                              const QStringList& names) {
         ASSERT_EQ(entries.size(), static_cast<std::size_t>(names.size()));
         for (std::size_t i = 0; i < entries.size(); ++i) {
             EXPECT_EQ(entries[i].name, names[static_cast<qsizetype>(i)].toStdString());
-            for (const TSampleMember& sample : SampleMembers()) {
+            for (const SampleMember& sample : sampleMembers()) {
                 if (sample.name == names[static_cast<qsizetype>(i)]) {
                     EXPECT_EQ(entries[i].crc, Crc32(sample.data.constData(), sample.data.size()))
                         << entries[i].name;
@@ -65,12 +65,12 @@ protected:
 };
 
 TEST_F(ZipDirectoryTest, ReadsTheEntriesInfoZipWrote) {
-    ASSERT_EQ(RunTool(dir.path(), "zip", {"-q", "t.zip", "b.tap", "A.TZX", "empty.tap"}), 0)
+    ASSERT_EQ(runTool(dir.path(), "zip", {"-q", "t.zip", "b.tap", "A.TZX", "empty.tap"}), 0)
         << "zip failed";
     std::vector<ZipDirectoryEntry> entries;
     std::string error;
-    ASSERT_TRUE(Read("t.zip", entries, error)) << error;
-    ExpectSampleEntries(entries, {"b.tap", "A.TZX", "empty.tap"});
+    ASSERT_TRUE(read("t.zip", entries, error)) << error;
+    expectSampleEntries(entries, {"b.tap", "A.TZX", "empty.tap"});
     EXPECT_EQ(entries[0].hostSystem, 3);
     EXPECT_EQ(entries[0].flags & 1, 0);
     EXPECT_EQ(entries[0].uncompressedSize, 3000u);
@@ -78,45 +78,45 @@ TEST_F(ZipDirectoryTest, ReadsTheEntriesInfoZipWrote) {
 
 TEST_F(ZipDirectoryTest, FindsTheEndBehindAComment) {
     // zip -z reads the archive comment from standard input.
-    ASSERT_EQ(RunTool(dir.path(), "bash",
+    ASSERT_EQ(runTool(dir.path(), "bash",
                       {"-c", "printf 'a comment\\nover two lines\\n' | zip -q -z c.zip b.tap"}),
               0);
     std::vector<ZipDirectoryEntry> entries;
     std::string error;
-    ASSERT_TRUE(Read("c.zip", entries, error)) << error;
-    ExpectSampleEntries(entries, {"b.tap"});
+    ASSERT_TRUE(read("c.zip", entries, error)) << error;
+    expectSampleEntries(entries, {"b.tap"});
 }
 
 TEST_F(ZipDirectoryTest, ReadsZip64Records) {
-    ASSERT_EQ(RunTool(dir.path(), "zip", {"-q", "-fz", "z64.zip", "b.tap", "A.TZX"}), 0);
-    const QByteArray bytes = ReadFile(dir.filePath("z64.zip"));
+    ASSERT_EQ(runTool(dir.path(), "zip", {"-q", "-fz", "z64.zip", "b.tap", "A.TZX"}), 0);
+    const QByteArray bytes = readFile(dir.filePath("z64.zip"));
     ASSERT_GE(bytes.indexOf(QByteArray("PK\x06\x06", 4)), 0) << "no zip64 record was written";
     std::vector<ZipDirectoryEntry> entries;
     std::string error;
-    ASSERT_TRUE(Read("z64.zip", entries, error)) << error;
-    ExpectSampleEntries(entries, {"b.tap", "A.TZX"});
+    ASSERT_TRUE(read("z64.zip", entries, error)) << error;
+    expectSampleEntries(entries, {"b.tap", "A.TZX"});
 }
 
 TEST_F(ZipDirectoryTest, DataInFrontShiftsTheDirectory) {
-    ASSERT_EQ(RunTool(dir.path(), "zip", {"-q", "t.zip", "b.tap", "A.TZX"}), 0);
-    WriteFile(dir.filePath("prefixed.zip"),
-              QByteArray(4321, 'S') + ReadFile(dir.filePath("t.zip")));
+    ASSERT_EQ(runTool(dir.path(), "zip", {"-q", "t.zip", "b.tap", "A.TZX"}), 0);
+    writeFile(dir.filePath("prefixed.zip"),
+              QByteArray(4321, 'S') + readFile(dir.filePath("t.zip")));
     std::vector<ZipDirectoryEntry> entries;
     std::string error;
-    ASSERT_TRUE(Read("prefixed.zip", entries, error)) << error;
-    ExpectSampleEntries(entries, {"b.tap", "A.TZX"});
+    ASSERT_TRUE(read("prefixed.zip", entries, error)) << error;
+    expectSampleEntries(entries, {"b.tap", "A.TZX"});
 }
 
 TEST_F(ZipDirectoryTest, SevenZipAttributesAndUnicodeNames) {
-    if (!HaveTool("7z")) {
+    if (!haveTool("7z")) {
         GTEST_SKIP() << "7z is not installed";
     }
     const QString unicode = QString::fromUtf8("Jet Set Wíllý.tap");
-    WriteFile(dir.filePath(unicode), "willy");
-    ASSERT_EQ(RunTool(dir.path(), "7z", {"a", "-tzip", "-bd", "s.zip", "A.TZX", unicode}), 0);
+    writeFile(dir.filePath(unicode), "willy");
+    ASSERT_EQ(runTool(dir.path(), "7z", {"a", "-tzip", "-bd", "s.zip", "A.TZX", unicode}), 0);
     std::vector<ZipDirectoryEntry> entries;
     std::string error;
-    ASSERT_TRUE(Read("s.zip", entries, error)) << error;
+    ASSERT_TRUE(read("s.zip", entries, error)) << error;
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "A.TZX");
     EXPECT_EQ(entries[0].externalAttributes & 0x27, 0x21u); // read-only, archive
@@ -127,15 +127,15 @@ TEST_F(ZipDirectoryTest, SevenZipAttributesAndUnicodeNames) {
 }
 
 TEST_F(ZipDirectoryTest, EveryCutOrDamagedEndFailsCleanly) {
-    ASSERT_EQ(RunTool(dir.path(), "zip", {"-q", "t.zip", "b.tap", "A.TZX", "empty.tap"}), 0);
-    ASSERT_EQ(RunTool(dir.path(), "zip", {"-q", "-fz", "z64.zip", "b.tap", "A.TZX"}), 0);
+    ASSERT_EQ(runTool(dir.path(), "zip", {"-q", "t.zip", "b.tap", "A.TZX", "empty.tap"}), 0);
+    ASSERT_EQ(runTool(dir.path(), "zip", {"-q", "-fz", "z64.zip", "b.tap", "A.TZX"}), 0);
     for (const char* name : {"t.zip", "z64.zip"}) {
-        const QByteArray whole = ReadFile(dir.filePath(name));
+        const QByteArray whole = readFile(dir.filePath(name));
         std::vector<ZipDirectoryEntry> entries;
         std::string error;
         // Without its last bytes a zip has no complete end record.
         for (qsizetype length = 0; length < whole.size(); ++length) {
-            EXPECT_FALSE(ReadBytes(whole.left(length), entries, error))
+            EXPECT_FALSE(readBytes(whole.left(length), entries, error))
                 << name << " cut to " << length;
             EXPECT_TRUE(entries.empty());
         }
@@ -147,7 +147,7 @@ TEST_F(ZipDirectoryTest, EveryCutOrDamagedEndFailsCleanly) {
             for (const char value : {'\x00', '\xFF', '\x7F'}) {
                 QByteArray damaged = whole;
                 damaged[at] = value;
-                if (ReadBytes(damaged, entries, error)) {
+                if (readBytes(damaged, entries, error)) {
                     EXPECT_LE(entries.size(), 3u);
                     for (const ZipDirectoryEntry& entry : entries) {
                         EXPECT_LT(entry.name.size(), static_cast<std::size_t>(whole.size()));
@@ -159,7 +159,7 @@ TEST_F(ZipDirectoryTest, EveryCutOrDamagedEndFailsCleanly) {
         }
     }
     // Counts and sizes that the file cannot hold.
-    const QByteArray whole = ReadFile(dir.filePath("t.zip"));
+    const QByteArray whole = readFile(dir.filePath("t.zip"));
     const qsizetype end = whole.lastIndexOf(QByteArray("PK\x05\x06", 4));
     struct Case {
         int offset;
@@ -172,7 +172,7 @@ TEST_F(ZipDirectoryTest, EveryCutOrDamagedEndFailsCleanly) {
         damaged.replace(end + c.offset, c.value.size(), c.value);
         std::vector<ZipDirectoryEntry> entries;
         std::string error;
-        const bool ok = ReadBytes(damaged, entries, error);
+        const bool ok = readBytes(damaged, entries, error);
         if (c.offset == 16) {
             // A wrong directory offset is put right from the end record's position.
             EXPECT_TRUE(ok) << error;

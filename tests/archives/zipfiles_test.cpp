@@ -26,11 +26,11 @@
 
 namespace {
 
-std::string CrcOf(const QByteArray& data) {
-    return Crc32Hex(Crc32(data.constData(), data.size()));
+std::string crcOf(const QByteArray& data) {
+    return crc32Hex(Crc32(data.constData(), data.size()));
 }
 
-std::vector<std::string> Column(const StringList& lines, int field) {
+std::vector<std::string> columnValues(const StringList& lines, int field) {
     std::vector<std::string> column;
     for (const std::string& line : lines) {
         column.push_back(GetField(line, field, '\t'));
@@ -39,12 +39,12 @@ std::vector<std::string> Column(const StringList& lines, int field) {
 }
 
 // Records the messages the core shows instead of a message box.
-class TRecordingUserInterface final : public UserInterface {
+class RecordingUserInterface final : public UserInterface {
 public:
-    TRecordingUserInterface() { SetUserInterface(this); }
-    ~TRecordingUserInterface() override { SetUserInterface(nullptr); }
-    Answer Ask(const std::string&, bool) override { return Answer::Cancel; }
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    RecordingUserInterface() { setUserInterface(this); }
+    ~RecordingUserInterface() override { setUserInterface(nullptr); }
+    Answer ask(const std::string&, bool) override { return Answer::Cancel; }
+    void showMessage(const std::string& text) override { messages.push_back(text); }
     std::vector<std::string> messages;
 };
 
@@ -53,29 +53,29 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QDir().mkpath(Source()));
-        temp = std::make_unique<TempFolder>(Native(dir.filePath("private")));
+        temp = std::make_unique<TempFolder>(native(dir.filePath("private")));
         ASSERT_TRUE(temp->Create()) << temp->ErrorText();
         file.SetTempFolder(temp.get());
     }
 
     QString Source() const { return dir.filePath("source"); }
-    std::string ArchivePath(const QString& name) const { return Native(Source() + "/" + name); }
+    std::string archivePath(const QString& name) const { return native(Source() + "/" + name); }
 
     // Makes an archive with program in the source folder; skips the test when the
     // archiver is not installed.
-    bool Make(const QString& program, const QStringList& arguments) {
-        if (!HaveTool(program)) {
+    bool make(const QString& program, const QStringList& arguments) {
+        if (!haveTool(program)) {
             return false;
         }
         QByteArray output;
-        const int status = RunTool(Source(), program, arguments, &output);
+        const int status = runTool(Source(), program, arguments, &output);
         EXPECT_EQ(status, 0) << program.toStdString() << ": " << output.toStdString();
         return status == 0;
     }
 
-    void MakeSampleZip(const QString& name) {
-        WriteSampleMembers(Source());
-        ASSERT_TRUE(Make("zip", {"-q", "-r", name, "b.tap", "A.TZX", "folder", "empty.tap"}));
+    void makeSampleZip(const QString& name) {
+        writeSampleMembers(Source());
+        ASSERT_TRUE(make("zip", {"-q", "-r", name, "b.tap", "A.TZX", "folder", "empty.tap"}));
     }
 
     QTemporaryDir dir;
@@ -85,22 +85,22 @@ protected:
 
 // ---- Listing every kind -------------------------------------------------------
 
-class ArchiveKindTest : public ArchiveTest, public ::testing::WithParamInterface<TArchiveKind> {};
+class ArchiveKindTest : public ArchiveTest, public ::testing::WithParamInterface<ArchiveKind> {};
 
 TEST_P(ArchiveKindTest, ListsSortedMembersWithTheirFields) {
-    const TArchiveKind& kind = GetParam();
-    if (!HaveTool(kind.program)) {
+    const ArchiveKind& kind = GetParam();
+    if (!haveTool(kind.program)) {
         GTEST_SKIP() << kind.program << " is not installed";
     }
     QByteArray output;
-    if (!MakeArchive(kind, Source(), &output)) {
+    if (!makeArchive(kind, Source(), &output)) {
         // lhasa installs an "lha" that only extracts.
         if (std::string(kind.name) == "Lha") {
             GTEST_SKIP() << "this lha cannot make archives: " << output.toStdString();
         }
         FAIL() << kind.program << ": " << output.toStdString();
     }
-    const std::string archive = ArchivePath(kind.fileName);
+    const std::string archive = archivePath(kind.fileName);
 
     ASSERT_EQ(file.ListMembers(archive, true, false, true, false, "*.*"), kListOk)
         << file.ErrorText();
@@ -108,26 +108,26 @@ TEST_P(ArchiveKindTest, ListsSortedMembersWithTheirFields) {
     ASSERT_EQ(file.MemberCount(), 4) << JoinStrings(file.Members(), "\n");
     // Plain case-insensitive order: A.TZX before b.tap.
     const std::vector<std::string> names = {"A.TZX", "b.tap", "empty.tap", "folder/game.tap"};
-    EXPECT_EQ(Column(file.Members(), 1), names);
+    EXPECT_EQ(columnValues(file.Members(), 1), names);
     for (const std::string& line : file.Members()) {
         ASSERT_EQ(FieldCount(line, '\t'), 6) << line;
         const std::string name = GetField(line, 1, '\t');
-        const auto& samples = SampleMembers();
+        const auto& samples = sampleMembers();
         const auto sample = std::find_if(samples.begin(), samples.end(), [&](const auto& s) {
             return s.name.toStdString() == name;
         });
         ASSERT_NE(sample, samples.end());
         EXPECT_EQ(GetField(line, 2, '\t'), std::to_string(sample->data.size())) << line;
         EXPECT_FALSE(GetField(line, 3, '\t').empty()) << line;
-        EXPECT_EQ(GetField(line, 4, '\t'), ListedTime(SampleTime())) << line;
+        EXPECT_EQ(GetField(line, 4, '\t'), listedTime(sampleTime())) << line;
         EXPECT_EQ(GetField(line, 5, '\t'),
                   sample->readOnly ? kind.readOnlyAttributes : kind.plainAttributes)
             << line;
-        EXPECT_EQ(GetField(line, 6, '\t'), CrcOf(sample->data)) << line;
+        EXPECT_EQ(GetField(line, 6, '\t'), crcOf(sample->data)) << line;
     }
 
     // Every member comes out whole, with the same CRC-32; the empty one fails.
-    for (const TSampleMember& sample : SampleMembers()) {
+    for (const SampleMember& sample : sampleMembers()) {
         MemoryStream stream;
         std::uint32_t crc = 1;
         std::int64_t size = -1;
@@ -139,44 +139,47 @@ TEST_P(ArchiveKindTest, ListsSortedMembersWithTheirFields) {
             continue;
         }
         ASSERT_EQ(result, kExtractOk) << sample.name.toStdString() << ": " << file.ErrorText();
-        EXPECT_EQ(stream.Position(), 0);
-        EXPECT_EQ(stream.Bytes(), sample.data.toStdString());
+        EXPECT_EQ(stream.position(), 0);
+        EXPECT_EQ(stream.bytes(), sample.data.toStdString());
         EXPECT_EQ(size, sample.data.size());
-        EXPECT_EQ(Crc32Hex(crc), CrcOf(sample.data));
+        EXPECT_EQ(crc32Hex(crc), crcOf(sample.data));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(RealArchivers, ArchiveKindTest, ::testing::ValuesIn(ArchiveKinds()),
+INSTANTIATE_TEST_SUITE_P(RealArchivers, ArchiveKindTest, ::testing::ValuesIn(archiveKinds()),
                          CaseName());
 
 // ---- Fields, numbering, marks and masks ---------------------------------------
 
 TEST_F(ArchiveTest, NumberingCountsInReadingOrderAndMarkAddsU) {
-    WriteSampleMembers(Source());
-    ASSERT_TRUE(Make("zip", {"-q", "three.zip", "empty.tap", "b.tap", "A.TZX"}));
-    ASSERT_EQ(file.ListMembers(ArchivePath("three.zip"), false, true, false, true, "*.*"), kListOk);
+    writeSampleMembers(Source());
+    ASSERT_TRUE(make("zip", {"-q", "three.zip", "empty.tap", "b.tap", "A.TZX"}));
+    ASSERT_EQ(file.ListMembers(archivePath("three.zip"), false, true, false, true, "*.*"), kListOk);
     ASSERT_EQ(file.MemberCount(), 3);
-    EXPECT_EQ(Column(file.Members(), 1), (std::vector<std::string>{"empty.tap", "b.tap", "A.TZX"}));
-    const std::vector<std::string> types = Column(file.Members(), 3);
+    EXPECT_EQ(columnValues(file.Members(), 1),
+              (std::vector<std::string>{"empty.tap", "b.tap", "A.TZX"}));
+    const std::vector<std::string> types = columnValues(file.Members(), 3);
     for (std::size_t i = 0; i < types.size(); ++i) {
         const std::string suffix = " " + std::to_string(i + 1) + "/3";
         ASSERT_GE(types[i].size(), suffix.size());
         EXPECT_EQ(types[i].substr(types[i].size() - suffix.size()), suffix) << types[i];
     }
-    EXPECT_EQ(Column(file.Members(), 5), (std::vector<std::string>{"....U", "....U", "R...U"}));
+    EXPECT_EQ(columnValues(file.Members(), 5),
+              (std::vector<std::string>{"....U", "....U", "R...U"}));
 
     // Sorting sorts whole lines; the numbers keep the reading order.
-    ASSERT_EQ(file.ListMembers(ArchivePath("three.zip"), false, false, true, true, "*.*"), kListOk);
-    EXPECT_EQ(Column(file.Members(), 1), (std::vector<std::string>{"A.TZX", "b.tap", "empty.tap"}));
+    ASSERT_EQ(file.ListMembers(archivePath("three.zip"), false, false, true, true, "*.*"), kListOk);
+    EXPECT_EQ(columnValues(file.Members(), 1),
+              (std::vector<std::string>{"A.TZX", "b.tap", "empty.tap"}));
     EXPECT_NE(GetField(file.Members()[0], 3, '\t').find(" 3/3"), std::string::npos);
 }
 
 TEST_F(ArchiveTest, TypeNamesComeFromTheMimeDatabaseOrTheFormatsTable) {
-    WriteFile(Source() + "/picture.png", QByteArray("\x89PNG\r\n\x1a\n", 8));
-    WriteFile(Source() + "/game.tap", QByteArray("tape"));
-    WriteFile(Source() + "/odd.qqqx", QByteArray("odd"));
-    ASSERT_TRUE(Make("zip", {"-q", "types.zip", "picture.png", "game.tap", "odd.qqqx"}));
-    ASSERT_EQ(file.ListMembers(ArchivePath("types.zip"), false, false, false, false, "*.*"),
+    writeFile(Source() + "/picture.png", QByteArray("\x89PNG\r\n\x1a\n", 8));
+    writeFile(Source() + "/game.tap", QByteArray("tape"));
+    writeFile(Source() + "/odd.qqqx", QByteArray("odd"));
+    ASSERT_TRUE(make("zip", {"-q", "types.zip", "picture.png", "game.tap", "odd.qqqx"}));
+    ASSERT_EQ(file.ListMembers(archivePath("types.zip"), false, false, false, false, "*.*"),
               kListOk);
     ASSERT_EQ(file.MemberCount(), 3);
     QMimeDatabase mime;
@@ -192,7 +195,7 @@ TEST_F(ArchiveTest, TypeNamesComeFromTheMimeDatabaseOrTheFormatsTable) {
 }
 
 TEST_F(ArchiveTest, MasksChooseTheMembers) {
-    MakeSampleZip("t.zip");
+    makeSampleZip("t.zip");
     struct Case {
         std::string masks;
         std::vector<std::string> names;
@@ -211,41 +214,41 @@ TEST_F(ArchiveTest, MasksChooseTheMembers) {
          {"A.TZX", "b.tap", "empty.tap", "folder/game.tap"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(file.ListMembers(ArchivePath("t.zip"), false, false, true, false, c.masks),
+        EXPECT_EQ(file.ListMembers(archivePath("t.zip"), false, false, true, false, c.masks),
                   kListOk);
-        EXPECT_EQ(Column(file.Members(), 1), c.names) << c.masks;
+        EXPECT_EQ(columnValues(file.Members(), 1), c.names) << c.masks;
     }
-    EXPECT_EQ(file.ListMembers(ArchivePath("t.zip"), true, false, true, false, "*.z80"),
+    EXPECT_EQ(file.ListMembers(archivePath("t.zip"), true, false, true, false, "*.z80"),
               kListNothingFound);
     EXPECT_EQ(file.MemberCount(), 0);
 }
 
 TEST_F(ArchiveTest, ChooseMemberOffersTheSortedLinesAndReportsEmptyArchives) {
-    MakeSampleZip("t.zip");
-    TRecordingUserInterface ui;
+    makeSampleZip("t.zip");
+    RecordingUserInterface ui;
     StringList offered;
     std::string shownArchive;
     const std::string chosen =
-        ChooseMember(ArchivePath("t.zip"), "*.tap;*.tzx",
+        ChooseMember(archivePath("t.zip"), "*.tap;*.tzx",
                      [&](const std::string& archive, const StringList& lines) {
                          shownArchive = archive;
                          offered = lines;
                          return 1;
                      });
     EXPECT_EQ(chosen, "b.tap");
-    EXPECT_EQ(shownArchive, ArchivePath("t.zip"));
-    EXPECT_EQ(Column(offered, 1),
+    EXPECT_EQ(shownArchive, archivePath("t.zip"));
+    EXPECT_EQ(columnValues(offered, 1),
               (std::vector<std::string>{"A.TZX", "b.tap", "empty.tap", "folder/game.tap"}));
-    EXPECT_EQ(Column(offered, 5), (std::vector<std::string>{"R...", "....", "....", "...."}));
+    EXPECT_EQ(columnValues(offered, 5), (std::vector<std::string>{"R...", "....", "....", "...."}));
     EXPECT_TRUE(ui.messages.empty());
 
-    EXPECT_EQ(ChooseMember(ArchivePath("t.zip"), "*.*",
+    EXPECT_EQ(ChooseMember(archivePath("t.zip"), "*.*",
                            [](const std::string&, const StringList&) { return -1; }),
               "");
     EXPECT_TRUE(ui.messages.empty());
 
     bool asked = false;
-    EXPECT_EQ(ChooseMember(ArchivePath("t.zip"), "*.z80",
+    EXPECT_EQ(ChooseMember(archivePath("t.zip"), "*.z80",
                            [&](const std::string&, const StringList&) {
                                asked = true;
                                return 0;
@@ -268,12 +271,12 @@ class PasswordArchives : public ArchiveTest, public ::testing::WithParamInterfac
 
 TEST_P(PasswordArchives, AreReportedWhenListedAndExtracted) {
     const PasswordCase& c = GetParam();
-    if (!HaveTool(c.program)) {
+    if (!haveTool(c.program)) {
         GTEST_SKIP() << c.program << " is not installed";
     }
-    WriteSampleMembers(Source());
-    ASSERT_TRUE(Make(c.program, c.arguments));
-    const std::string archive = ArchivePath(c.archive);
+    writeSampleMembers(Source());
+    ASSERT_TRUE(make(c.program, c.arguments));
+    const std::string archive = archivePath(c.archive);
     EXPECT_EQ(file.ListMembers(archive, true, false, true, false, "*.*"), kListPassword);
     EXPECT_EQ(file.Problem(), CompressedProblem::Password);
 
@@ -282,12 +285,12 @@ TEST_P(PasswordArchives, AreReportedWhenListedAndExtracted) {
     std::int64_t size = 0;
     EXPECT_EQ(file.ExtractToStream(archive, "b.tap", true, stream, crc, size), kExtractPassword);
     EXPECT_EQ(file.Problem(), CompressedProblem::Password);
-    EXPECT_EQ(stream.Size(), 0);
+    EXPECT_EQ(stream.size(), 0);
     std::string path;
     EXPECT_EQ(file.ExtractToTemporaryFile(archive, "b.tap", false, path, crc, size),
               kExtractPassword);
     EXPECT_TRUE(path.empty());
-    EXPECT_TRUE(QDir(QString::fromStdString(temp->UnzipDirectory()))
+    EXPECT_TRUE(QDir(QString::fromStdString(temp->unzipDirectory()))
                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                     .isEmpty());
 }
@@ -308,23 +311,23 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Extraction ---------------------------------------------------------------
 
 TEST_F(ArchiveTest, MemberNamesMatchInAnyCaseWithEitherSeparator) {
-    MakeSampleZip("t.zip");
+    makeSampleZip("t.zip");
     for (const char* name :
          {"folder/game.tap", "FOLDER/GAME.TAP", "folder\\game.tap", "./folder/game.tap"}) {
         MemoryStream stream;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
-        ASSERT_EQ(file.ExtractToStream(ArchivePath("t.zip"), name, false, stream, crc, size),
+        ASSERT_EQ(file.ExtractToStream(archivePath("t.zip"), name, false, stream, crc, size),
                   kExtractOk)
             << name << ": " << file.ErrorText();
-        EXPECT_EQ(stream.Bytes(), "game data in a folder");
+        EXPECT_EQ(stream.bytes(), "game data in a folder");
         EXPECT_EQ(crc, 0u);
     }
     MemoryStream stream;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
     for (const char* name : {"game.tap", "folder", "folder/", "nothere.tap"}) {
-        EXPECT_EQ(file.ExtractToStream(ArchivePath("t.zip"), name, false, stream, crc, size),
+        EXPECT_EQ(file.ExtractToStream(archivePath("t.zip"), name, false, stream, crc, size),
                   kExtractFailed)
             << name;
         EXPECT_EQ(file.Problem(), CompressedProblem::NoMember) << name;
@@ -332,79 +335,79 @@ TEST_F(ArchiveTest, MemberNamesMatchInAnyCaseWithEitherSeparator) {
 }
 
 TEST_F(ArchiveTest, ExtractingIntoTheTemporaryFolderUsesTheBaseName) {
-    MakeSampleZip("t.zip");
+    makeSampleZip("t.zip");
     std::string path;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
     ASSERT_EQ(
-        file.ExtractToTemporaryFile(ArchivePath("t.zip"), "folder/game.tap", true, path, crc, size),
+        file.ExtractToTemporaryFile(archivePath("t.zip"), "folder/game.tap", true, path, crc, size),
         kExtractOk)
         << file.ErrorText();
-    EXPECT_EQ(path, temp->Directory() + "unzip/game.tap");
-    EXPECT_EQ(ReadFile(QString::fromStdString(path)), QByteArray("game data in a folder"));
-    EXPECT_EQ(Crc32Hex(crc), CrcOf("game data in a folder"));
+    EXPECT_EQ(path, temp->directory() + "unzip/game.tap");
+    EXPECT_EQ(readFile(QString::fromStdString(path)), QByteArray("game data in a folder"));
+    EXPECT_EQ(crc32Hex(crc), crcOf("game data in a folder"));
     EXPECT_EQ(size, 21);
 
     // Extracting again replaces the file.
-    WriteFile(QString::fromStdString(path), "older and longer contents");
-    ASSERT_EQ(file.ExtractToTemporaryFile(ArchivePath("t.zip"), "folder/game.tap", false, path, crc,
+    writeFile(QString::fromStdString(path), "older and longer contents");
+    ASSERT_EQ(file.ExtractToTemporaryFile(archivePath("t.zip"), "folder/game.tap", false, path, crc,
                                           size),
               kExtractOk);
-    EXPECT_EQ(ReadFile(QString::fromStdString(path)), QByteArray("game data in a folder"));
+    EXPECT_EQ(readFile(QString::fromStdString(path)), QByteArray("game data in a folder"));
 
     // An empty member leaves nothing behind.
     EXPECT_EQ(
-        file.ExtractToTemporaryFile(ArchivePath("t.zip"), "empty.tap", false, path, crc, size),
+        file.ExtractToTemporaryFile(archivePath("t.zip"), "empty.tap", false, path, crc, size),
         kExtractFailed);
     EXPECT_EQ(file.Problem(), CompressedProblem::EmptyMember);
-    EXPECT_EQ(QDir(QString::fromStdString(temp->UnzipDirectory()))
+    EXPECT_EQ(QDir(QString::fromStdString(temp->unzipDirectory()))
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"game.tap"});
 }
 
 TEST_F(ArchiveTest, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
-    MakeSampleZip("t.zip");
+    makeSampleZip("t.zip");
     const QString outside = dir.filePath("outside.txt");
-    WriteFile(outside, "keep me");
-    const QString unzip = QString::fromStdString(temp->UnzipDirectory());
+    writeFile(outside, "keep me");
+    const QString unzip = QString::fromStdString(temp->unzipDirectory());
     ASSERT_TRUE(QFile::link(outside, unzip + "b.tap"));
     std::string path;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
-    ASSERT_EQ(file.ExtractToTemporaryFile(ArchivePath("t.zip"), "b.tap", false, path, crc, size),
+    ASSERT_EQ(file.ExtractToTemporaryFile(archivePath("t.zip"), "b.tap", false, path, crc, size),
               kExtractOk)
         << file.ErrorText();
-    EXPECT_EQ(ReadFile(outside), QByteArray("keep me"));
+    EXPECT_EQ(readFile(outside), QByteArray("keep me"));
     struct stat info {};
     ASSERT_EQ(lstat(path.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
-    EXPECT_EQ(ReadFile(QString::fromStdString(path)), SampleMembers()[0].data);
+    EXPECT_EQ(readFile(QString::fromStdString(path)), sampleMembers()[0].data);
 
     // The same for a file the caller names.
     const QString target = dir.filePath("out.tap");
     ASSERT_TRUE(QFile::link(outside, target));
-    ASSERT_EQ(file.ExtractToFile(ArchivePath("t.zip"), "A.TZX", false, Native(target), crc, size),
+    ASSERT_EQ(file.ExtractToFile(archivePath("t.zip"), "A.TZX", false, native(target), crc, size),
               kExtractOk)
         << file.ErrorText();
-    EXPECT_EQ(ReadFile(outside), QByteArray("keep me"));
+    EXPECT_EQ(readFile(outside), QByteArray("keep me"));
     EXPECT_FALSE(QFileInfo(target).isSymLink());
-    EXPECT_EQ(ReadFile(target), SampleMembers()[1].data);
+    EXPECT_EQ(readFile(target), sampleMembers()[1].data);
 }
 
 TEST_F(ArchiveTest, NamesReachingOutsideExtractSafely) {
-    if (!HaveTool("tar")) {
+    if (!haveTool("tar")) {
         GTEST_SKIP() << "tar is not installed";
     }
-    WriteFile(Source() + "/x", "escaped?");
-    ASSERT_TRUE(Make("tar", {"-cPf", "evil.tar", "--transform", "s,^x$,../x,", "x"}));
-    ASSERT_TRUE(Make("tar", {"-rPf", "evil.tar", "--transform", "s,^x$,/etc/shelvio-x,", "x"}));
-    ASSERT_TRUE(Make("tar", {"-rPf", "evil.tar", "--transform", "s,^x$,a/../../../y,", "x"}));
+    writeFile(Source() + "/x", "escaped?");
+    ASSERT_TRUE(make("tar", {"-cPf", "evil.tar", "--transform", "s,^x$,../x,", "x"}));
+    ASSERT_TRUE(make("tar", {"-rPf", "evil.tar", "--transform", "s,^x$,/etc/shelvio-x,", "x"}));
+    ASSERT_TRUE(make("tar", {"-rPf", "evil.tar", "--transform", "s,^x$,a/../../../y,", "x"}));
     QFile::remove(Source() + "/x");
-    ASSERT_EQ(file.ListMembers(ArchivePath("evil.tar"), false, false, true, false, "*.*"), kListOk);
-    EXPECT_EQ(Column(file.Members(), 1),
+    ASSERT_EQ(file.ListMembers(archivePath("evil.tar"), false, false, true, false, "*.*"), kListOk);
+    EXPECT_EQ(columnValues(file.Members(), 1),
               (std::vector<std::string>{"../x", "/etc/shelvio-x", "a/../../../y"}));
 
-    const QString unzip = QString::fromStdString(temp->UnzipDirectory());
+    const QString unzip = QString::fromStdString(temp->unzipDirectory());
     struct Case {
         std::string member;
         std::string written;
@@ -415,11 +418,11 @@ TEST_F(ArchiveTest, NamesReachingOutsideExtractSafely) {
         std::uint32_t crc = 0;
         std::int64_t size = 0;
         ASSERT_EQ(
-            file.ExtractToTemporaryFile(ArchivePath("evil.tar"), c.member, false, path, crc, size),
+            file.ExtractToTemporaryFile(archivePath("evil.tar"), c.member, false, path, crc, size),
             kExtractOk)
             << c.member << ": " << file.ErrorText();
-        EXPECT_EQ(path, Native(unzip) + c.written);
-        EXPECT_EQ(ReadFile(QString::fromStdString(path)), QByteArray("escaped?"));
+        EXPECT_EQ(path, native(unzip) + c.written);
+        EXPECT_EQ(readFile(QString::fromStdString(path)), QByteArray("escaped?"));
     }
     EXPECT_FALSE(QFileInfo::exists("/etc/shelvio-x"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("private/x")));
@@ -432,7 +435,7 @@ TEST_F(ArchiveTest, NamesReachingOutsideExtractSafely) {
         std::uint32_t crc = 0;
         std::int64_t size = 0;
         EXPECT_EQ(
-            file.ExtractToTemporaryFile(ArchivePath("evil.tar"), member, false, path, crc, size),
+            file.ExtractToTemporaryFile(archivePath("evil.tar"), member, false, path, crc, size),
             kExtractFailed)
             << member;
         EXPECT_EQ(file.Problem(), CompressedProblem::BadMemberName) << member;
@@ -442,16 +445,16 @@ TEST_F(ArchiveTest, NamesReachingOutsideExtractSafely) {
 
 TEST_F(ArchiveTest, NonAsciiNamesSurvive) {
     const QString name = QString::fromUtf8("Ñandú ĳzer.tap");
-    WriteFile(Source() + "/" + name, "unicode");
-    if (HaveTool("7z")) {
-        ASSERT_TRUE(Make("7z", {"a", "-bd", "u.7z", name}));
+    writeFile(Source() + "/" + name, "unicode");
+    if (haveTool("7z")) {
+        ASSERT_TRUE(make("7z", {"a", "-bd", "u.7z", name}));
     }
-    ASSERT_TRUE(Make("zip", {"-q", "u.zip", name}));
+    ASSERT_TRUE(make("zip", {"-q", "u.zip", name}));
     for (const char* archive : {"u.zip", "u.7z"}) {
         if (!QFileInfo::exists(Source() + "/" + archive)) {
             continue;
         }
-        ASSERT_EQ(file.ListMembers(ArchivePath(archive), false, false, false, false, "*.TAP"),
+        ASSERT_EQ(file.ListMembers(archivePath(archive), false, false, false, false, "*.TAP"),
                   kListOk)
             << archive << ": " << file.ErrorText();
         ASSERT_EQ(file.MemberCount(), 1) << archive;
@@ -459,26 +462,26 @@ TEST_F(ArchiveTest, NonAsciiNamesSurvive) {
         std::string path;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
-        ASSERT_EQ(file.ExtractToTemporaryFile(ArchivePath(archive), name.toStdString(), false, path,
+        ASSERT_EQ(file.ExtractToTemporaryFile(archivePath(archive), name.toStdString(), false, path,
                                               crc, size),
                   kExtractOk)
             << archive << ": " << file.ErrorText();
-        EXPECT_EQ(path, temp->Directory() + "unzip/" + name.toStdString());
-        EXPECT_EQ(ReadFile(QString::fromStdString(path)), QByteArray("unicode"));
+        EXPECT_EQ(path, temp->directory() + "unzip/" + name.toStdString());
+        EXPECT_EQ(readFile(QString::fromStdString(path)), QByteArray("unicode"));
     }
 }
 
 TEST_F(ArchiveTest, NamesThatAreNotUtf8AreReadAsCodePage437) {
     // A DOS name: byte 0x81 is "ü" in code page 437 and no UTF-8 at all.
     ASSERT_TRUE(QDir().mkpath(Source() + "/dos"));
-    const std::string raw = Native(Source()) + "/dos/\x81"
+    const std::string raw = native(Source()) + "/dos/\x81"
                                                "ber.tap";
     FILE* out = std::fopen(raw.c_str(), "wb");
     ASSERT_NE(out, nullptr);
     std::fputs("dos", out);
     std::fclose(out);
-    ASSERT_EQ(RunTool(Source() + "/dos", "zip", {"-q", "../dos.zip", "-r", "."}), 0);
-    ASSERT_EQ(file.ListMembers(ArchivePath("dos.zip"), false, false, false, false, "*.tap"),
+    ASSERT_EQ(runTool(Source() + "/dos", "zip", {"-q", "../dos.zip", "-r", "."}), 0);
+    ASSERT_EQ(file.ListMembers(archivePath("dos.zip"), false, false, false, false, "*.tap"),
               kListOk)
         << file.ErrorText();
     ASSERT_EQ(file.MemberCount(), 1);
@@ -487,53 +490,53 @@ TEST_F(ArchiveTest, NamesThatAreNotUtf8AreReadAsCodePage437) {
     std::string path;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
-    ASSERT_EQ(file.ExtractToTemporaryFile(ArchivePath("dos.zip"),
+    ASSERT_EQ(file.ExtractToTemporaryFile(archivePath("dos.zip"),
                                           "\xC3\xBC"
                                           "ber.tap",
                                           false, path, crc, size),
               kExtractOk)
         << file.ErrorText();
-    EXPECT_EQ(path, temp->Directory() + "unzip/\xC3\xBC"
+    EXPECT_EQ(path, temp->directory() + "unzip/\xC3\xBC"
                                         "ber.tap");
 }
 
 TEST_F(ArchiveTest, SingleCompressedFilesHoldOneMember) {
-    WriteSampleMembers(Source());
-    ASSERT_TRUE(Make("gzip", {"-k", "b.tap"}));
-    ASSERT_TRUE(Make("bzip2", {"-k", "A.TZX"}));
+    writeSampleMembers(Source());
+    ASSERT_TRUE(make("gzip", {"-k", "b.tap"}));
+    ASSERT_TRUE(make("bzip2", {"-k", "A.TZX"}));
     struct Case {
         const char* archive;
         const char* member;
         QByteArray data;
     };
-    for (const Case& c : {Case{"b.tap.gz", "b.tap", SampleMembers()[0].data},
-                          Case{"A.TZX.bz2", "A.TZX", SampleMembers()[1].data}}) {
-        ASSERT_EQ(file.ListMembers(ArchivePath(c.archive), true, false, false, true, "*.*"),
+    for (const Case& c : {Case{"b.tap.gz", "b.tap", sampleMembers()[0].data},
+                          Case{"A.TZX.bz2", "A.TZX", sampleMembers()[1].data}}) {
+        ASSERT_EQ(file.ListMembers(archivePath(c.archive), true, false, false, true, "*.*"),
                   kListOk)
             << c.archive << ": " << file.ErrorText();
         ASSERT_EQ(file.MemberCount(), 1);
         const std::string line = file.Members()[0];
         EXPECT_EQ(GetField(line, 1, '\t'), c.member);
         EXPECT_EQ(GetField(line, 2, '\t'), std::to_string(c.data.size()));
-        EXPECT_EQ(GetField(line, 6, '\t'), CrcOf(c.data));
+        EXPECT_EQ(GetField(line, 6, '\t'), crcOf(c.data));
         EXPECT_NE(GetField(line, 3, '\t').find(" 1/1"), std::string::npos);
         MemoryStream stream;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
-        ASSERT_EQ(file.ExtractToStream(ArchivePath(c.archive), c.member, true, stream, crc, size),
+        ASSERT_EQ(file.ExtractToStream(archivePath(c.archive), c.member, true, stream, crc, size),
                   kExtractOk);
-        EXPECT_EQ(stream.Bytes(), c.data.toStdString());
+        EXPECT_EQ(stream.bytes(), c.data.toStdString());
     }
 }
 
 // ---- What cannot be read -------------------------------------------------------
 
 TEST_F(ArchiveTest, FilesOfNoReadableKindListNothing) {
-    WriteSampleMembers(Source());
-    WriteFile(Source() + "/text.zip", "just some text, no archive at all\n");
-    WriteFile(Source() + "/plain.tap", "not an archive by extension");
-    if (HaveTool("arj")) {
-        ASSERT_TRUE(Make("arj", {"a", "t.arj", "b.tap"}));
+    writeSampleMembers(Source());
+    writeFile(Source() + "/text.zip", "just some text, no archive at all\n");
+    writeFile(Source() + "/plain.tap", "not an archive by extension");
+    if (haveTool("arj")) {
+        ASSERT_TRUE(make("arj", {"a", "t.arj", "b.tap"}));
     }
     struct Case {
         const char* archive;
@@ -544,30 +547,30 @@ TEST_F(ArchiveTest, FilesOfNoReadableKindListNothing) {
                           Case{"plain.tap", CompressedProblem::NotAnArchive},
                           Case{"nothere.zip", CompressedProblem::Missing},
                           Case{"folder.zip", CompressedProblem::NotAnArchive}}) {
-        if (std::string(c.archive) == "t.arj" && !HaveTool("arj")) {
+        if (std::string(c.archive) == "t.arj" && !haveTool("arj")) {
             continue;
         }
         if (std::string(c.archive) == "folder.zip") {
             QDir(Source()).mkdir("folder.zip");
         }
-        EXPECT_EQ(file.ListMembers(ArchivePath(c.archive), false, false, true, false, "*.*"),
+        EXPECT_EQ(file.ListMembers(archivePath(c.archive), false, false, true, false, "*.*"),
                   kListOk)
             << c.archive;
         EXPECT_EQ(file.MemberCount(), 0) << c.archive;
         EXPECT_EQ(file.Problem(), c.problem) << c.archive << ": " << file.ErrorText();
-        EXPECT_EQ(file.ListMembers(ArchivePath(c.archive), true, false, true, false, "*.*"),
+        EXPECT_EQ(file.ListMembers(archivePath(c.archive), true, false, true, false, "*.*"),
                   kListNothingFound)
             << c.archive;
         MemoryStream stream;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
-        EXPECT_EQ(file.ExtractToStream(ArchivePath(c.archive), "b.tap", false, stream, crc, size),
+        EXPECT_EQ(file.ExtractToStream(archivePath(c.archive), "b.tap", false, stream, crc, size),
                   kExtractFailed)
             << c.archive;
     }
     // The extension names an archive kind this program cannot read.
-    ASSERT_EQ(file.ListMembers(ArchivePath("t.arj"), false, false, false, false, "*.*"), kListOk);
-    if (HaveTool("arj")) {
+    ASSERT_EQ(file.ListMembers(archivePath("t.arj"), false, false, false, false, "*.*"), kListOk);
+    if (haveTool("arj")) {
         EXPECT_NE(file.ErrorText().find("not an archive this program can read"), std::string::npos)
             << file.ErrorText();
     }
@@ -575,22 +578,22 @@ TEST_F(ArchiveTest, FilesOfNoReadableKindListNothing) {
 
 TEST_F(ArchiveTest, DamagedAndTruncatedArchivesFailCleanly) {
     std::vector<QString> archives;
-    for (const TArchiveKind& kind : ArchiveKinds()) {
+    for (const ArchiveKind& kind : archiveKinds()) {
         const QString folder = dir.filePath(kind.name);
-        if (HaveTool(kind.program) && MakeArchive(kind, folder, nullptr)) {
+        if (haveTool(kind.program) && makeArchive(kind, folder, nullptr)) {
             archives.push_back(folder + "/" + kind.fileName);
         }
     }
     ASSERT_GE(archives.size(), 5u);
     for (const QString& archive : archives) {
-        const QByteArray whole = ReadFile(archive);
+        const QByteArray whole = readFile(archive);
         const QString name = QFileInfo(archive).fileName();
         const QString suffix = name.mid(name.indexOf('.'));
         // Cut inside the second half (off any 512-byte step, where a tar may end
         // cleanly): the reader notices, or what it still lists is whole.
         const QString half = dir.filePath("half" + suffix);
-        WriteFile(half, whole.left(whole.size() / 2 + 77));
-        EXPECT_EQ(file.ListMembers(Native(half), false, false, false, false, "*.*"), kListOk)
+        writeFile(half, whole.left(whole.size() / 2 + 77));
+        EXPECT_EQ(file.ListMembers(native(half), false, false, false, false, "*.*"), kListOk)
             << archive.toStdString();
         if (file.MemberCount() == 0) {
             EXPECT_EQ(file.Problem(), CompressedProblem::Damaged)
@@ -599,20 +602,20 @@ TEST_F(ArchiveTest, DamagedAndTruncatedArchivesFailCleanly) {
         const StringList listed = file.Members();
         for (const std::string& line : listed) {
             const std::string name = GetField(line, 1, '\t');
-            const auto& samples = SampleMembers();
+            const auto& samples = sampleMembers();
             const auto sample = std::find_if(samples.begin(), samples.end(), [&](const auto& s) {
                 return s.name.toStdString() == name;
             });
             ASSERT_NE(sample, samples.end()) << name;
-            EXPECT_EQ(GetField(line, 6, '\t'), CrcOf(sample->data)) << archive.toStdString();
+            EXPECT_EQ(GetField(line, 6, '\t'), crcOf(sample->data)) << archive.toStdString();
             MemoryStream stream;
             std::uint32_t crc = 0;
             std::int64_t size = 0;
             const int extracted =
-                file.ExtractToStream(Native(half), name, false, stream, crc, size);
+                file.ExtractToStream(native(half), name, false, stream, crc, size);
             if (!sample->data.isEmpty()) {
                 EXPECT_EQ(extracted, kExtractOk) << archive.toStdString() << " " << name;
-                EXPECT_EQ(stream.Bytes(), sample->data.toStdString());
+                EXPECT_EQ(stream.bytes(), sample->data.toStdString());
             }
         }
 
@@ -628,29 +631,29 @@ TEST_F(ArchiveTest, DamagedAndTruncatedArchivesFailCleanly) {
                 }
             }
             const QString path = dir.filePath("damaged" + suffix);
-            WriteFile(path, damaged);
-            const int result = file.ListMembers(Native(path), false, false, true, true, "*.*");
+            writeFile(path, damaged);
+            const int result = file.ListMembers(native(path), false, false, true, true, "*.*");
             EXPECT_TRUE(result == kListOk || result == kListPassword) << archive.toStdString();
             if (file.MemberCount() == 0) {
                 EXPECT_NE(file.Problem(), CompressedProblem::None) << archive.toStdString();
             }
-            for (const TSampleMember& sample : SampleMembers()) {
+            for (const SampleMember& sample : sampleMembers()) {
                 MemoryStream stream;
                 std::uint32_t crc = 0;
                 std::int64_t size = 0;
-                const int extracted = file.ExtractToStream(Native(path), sample.name.toStdString(),
+                const int extracted = file.ExtractToStream(native(path), sample.name.toStdString(),
                                                            true, stream, crc, size);
                 EXPECT_TRUE(extracted == kExtractOk || !file.ErrorText().empty());
-                EXPECT_LE(stream.Size(), Tcompressedfile::kMaxMemberSize);
+                EXPECT_LE(stream.size(), Tcompressedfile::kMaxMemberSize);
             }
         }
     }
 }
 
 TEST_F(ArchiveTest, HugeClaimedSizesAreRefusedBeforeReading) {
-    WriteFile(Source() + "/big.tap", QByteArray(1000, 'B'));
-    ASSERT_TRUE(Make("zip", {"-q", "-0", "-X", "big.zip", "big.tap"}));
-    QByteArray bytes = ReadFile(Source() + "/big.zip");
+    writeFile(Source() + "/big.tap", QByteArray(1000, 'B'));
+    ASSERT_TRUE(make("zip", {"-q", "-0", "-X", "big.zip", "big.tap"}));
+    QByteArray bytes = readFile(Source() + "/big.zip");
     // Both headers claim an unpacked size of 4294967280 bytes.
     const QByteArray claimed("\xF0\xFF\xFF\xFF", 4);
     const qsizetype local = bytes.indexOf("PK\x03\x04");
@@ -659,59 +662,59 @@ TEST_F(ArchiveTest, HugeClaimedSizesAreRefusedBeforeReading) {
     ASSERT_GT(central, local);
     bytes.replace(local + 22, 4, claimed);
     bytes.replace(central + 24, 4, claimed);
-    WriteFile(Source() + "/big.zip", bytes);
+    writeFile(Source() + "/big.zip", bytes);
 
-    ASSERT_EQ(file.ListMembers(ArchivePath("big.zip"), false, false, false, false, "*.*"), kListOk);
+    ASSERT_EQ(file.ListMembers(archivePath("big.zip"), false, false, false, false, "*.*"), kListOk);
     ASSERT_EQ(file.MemberCount(), 1);
     EXPECT_EQ(GetField(file.Members()[0], 2, '\t'), "4294967280");
     MemoryStream stream;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
-    EXPECT_EQ(file.ExtractToStream(ArchivePath("big.zip"), "big.tap", false, stream, crc, size),
+    EXPECT_EQ(file.ExtractToStream(archivePath("big.zip"), "big.tap", false, stream, crc, size),
               kExtractFailed);
     EXPECT_EQ(file.Problem(), CompressedProblem::TooLarge);
-    EXPECT_EQ(stream.Size(), 0);
+    EXPECT_EQ(stream.size(), 0);
 }
 
 TEST_F(ArchiveTest, MembersUnpackingBeyondTheLimitAreRefused) {
-    if (!HaveTool("bash") || !HaveTool("gzip")) {
+    if (!haveTool("bash") || !haveTool("gzip")) {
         GTEST_SKIP() << "bash and gzip are needed";
     }
     // 257 MiB of one repeated line: a small file that claims no size and unpacks past
     // the limit.
     ASSERT_TRUE(
-        Make("bash", {"-c", "yes 'ZX Spectrum' | head -c 269484032 | gzip -1 -n > zeros.tap.gz"}));
+        make("bash", {"-c", "yes 'ZX Spectrum' | head -c 269484032 | gzip -1 -n > zeros.tap.gz"}));
     MemoryStream stream;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
     EXPECT_EQ(
-        file.ExtractToStream(ArchivePath("zeros.tap.gz"), "zeros.tap", false, stream, crc, size),
+        file.ExtractToStream(archivePath("zeros.tap.gz"), "zeros.tap", false, stream, crc, size),
         kExtractFailed);
     EXPECT_EQ(file.Problem(), CompressedProblem::TooLarge) << file.ErrorText();
-    EXPECT_EQ(stream.Size(), 0);
+    EXPECT_EQ(stream.size(), 0);
     EXPECT_TRUE(file.Buffer().empty());
     std::string path;
-    EXPECT_EQ(file.ExtractToTemporaryFile(ArchivePath("zeros.tap.gz"), "zeros.tap", false, path,
+    EXPECT_EQ(file.ExtractToTemporaryFile(archivePath("zeros.tap.gz"), "zeros.tap", false, path,
                                           crc, size),
               kExtractFailed);
     EXPECT_EQ(file.Problem(), CompressedProblem::TooLarge);
-    EXPECT_TRUE(QDir(QString::fromStdString(temp->UnzipDirectory()))
+    EXPECT_TRUE(QDir(QString::fromStdString(temp->unzipDirectory()))
                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                     .isEmpty());
 }
 
 TEST_F(ArchiveTest, AMissingTemporaryFolderIsReported) {
-    MakeSampleZip("t.zip");
-    WriteFile(dir.filePath("a-file"), "blocks the folder");
-    TempFolder blocked(Native(dir.filePath("a-file/private")));
+    makeSampleZip("t.zip");
+    writeFile(dir.filePath("a-file"), "blocks the folder");
+    TempFolder blocked(native(dir.filePath("a-file/private")));
     EXPECT_FALSE(blocked.Create());
-    EXPECT_EQ(blocked.UnzipDirectory(), "");
+    EXPECT_EQ(blocked.unzipDirectory(), "");
     EXPECT_EQ(blocked.ErrorText(), kTempFolderMissing);
     file.SetTempFolder(&blocked);
     std::string path;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
-    EXPECT_EQ(file.ExtractToTemporaryFile(ArchivePath("t.zip"), "b.tap", false, path, crc, size),
+    EXPECT_EQ(file.ExtractToTemporaryFile(archivePath("t.zip"), "b.tap", false, path, crc, size),
               kExtractFailed);
     EXPECT_EQ(file.Problem(), CompressedProblem::TempFolder);
     EXPECT_EQ(file.ErrorText(), "Temporary files folder not present!");

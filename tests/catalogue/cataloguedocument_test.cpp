@@ -12,7 +12,7 @@ TEST(CatalogueDocument, DirectoryEditGoesToEveryMarkedLineAndRechecksTheirFiles)
     TDatabaseGrid& folders = document.DirectoriesTable();
     folders.SetCell(1, 1, "/zx/old/");
     folders.AddRecordByColumns("ID|Directory", "2|/zx/new/");
-    FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}, {"F", ""}});
+    fillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}, {"F", ""}});
     const int dir = games.ColumnIndex("Directory");
     const int flags = games.ColumnIndex("Flags");
     for (int row = 1; row <= 6; ++row)
@@ -35,13 +35,13 @@ TEST(CatalogueDocument, DirectoryEditGoesToEveryMarkedLineAndRechecksTheirFiles)
     std::sort(checked.begin(), checked.end());
     checked.erase(std::unique(checked.begin(), checked.end()), checked.end());
     EXPECT_EQ(checked, (std::vector<int>{1, 3, 4, 6}));
-    EXPECT_EQ(document.Busy(), 0);
+    EXPECT_EQ(document.busy(), 0);
 }
 
 TEST(CatalogueDocument, LocationEditsRecheckOnlyTheLineAndNotWhileBusy) {
     CatalogueDocument document;
     TDatabaseGrid& games = document.DetectionTable();
-    FillGames(games, {{"A", ""}, {"B", ""}});
+    fillGames(games, {{"A", ""}, {"B", ""}});
     games.MarkRecord(1);
     games.MarkRecord(2);
     int checks = 0;
@@ -76,16 +76,16 @@ TEST(CatalogueDocument, OpenSaveAndNewKeepTheFileName) {
     TDatabaseGrid& games = document.DetectionTable();
     ASSERT_TRUE(games.EditCell(games.ColumnIndex("Game name"), 1, "Jetpac"));
     EXPECT_TRUE(document.HasChanged());
-    ASSERT_TRUE(document.SaveAs(file, error)) << error;
-    EXPECT_EQ(document.FileName(), file);
+    ASSERT_TRUE(document.saveAs(file, error)) << error;
+    EXPECT_EQ(document.fileName(), file);
     EXPECT_FALSE(document.HasChanged());
 
     CatalogueDocument other;
-    ASSERT_TRUE(other.Open(file, error)) << error;
+    ASSERT_TRUE(other.open(file, error)) << error;
     EXPECT_EQ(Names(other.DetectionTable()), (std::vector<std::string>{"Jetpac"}));
-    EXPECT_FALSE(other.Open(file + ".missing", error));
-    EXPECT_EQ(other.FileName(), file) << "a failed open keeps the open file";
-    other.New();
-    EXPECT_TRUE(other.FileName().empty());
+    EXPECT_FALSE(other.open(file + ".missing", error));
+    EXPECT_EQ(other.fileName(), file) << "a failed open keeps the open file";
+    other.newCatalogue();
+    EXPECT_TRUE(other.fileName().empty());
     EXPECT_TRUE(other.DetectionTable().IsTableEmpty());
 }

@@ -19,19 +19,19 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
+std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream data;
     data << in.rdbuf();
     return data.str();
 }
 
-void WriteAll(const std::string& path, const std::string& bytes) {
+void writeAll(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // A catalogue with two folders and three games.
-void FillCatalogue(Catalogue& catalogue) {
+void fillCatalogue(Catalogue& catalogue) {
     TDatabaseGrid& folders = catalogue.DirectoriesTable();
     folders.AddRecordByColumns("ID|Directory", "1|/zx/games/ultimate/");
     folders.AddRecordByColumns("ID|Directory", "2|/zx/games/ocean/");
@@ -46,7 +46,7 @@ void FillCatalogue(Catalogue& catalogue) {
 class DatabaseFileTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    std::string Path(const char* name) const {
+    std::string testPath(const char* name) const {
         return QDir(dir.path()).filePath(name).toStdString();
     }
 };
@@ -81,13 +81,13 @@ TEST(CatalogueColumns, NewCatalogueHasTheDefaultTables) {
 
     EXPECT_EQ(FieldCount(StandardColumnNames, '|'), 24);
     EXPECT_EQ(FieldCount(StandardColumnTypes, '|'), 24);
-    EXPECT_TRUE(IsStandardColumn("re-release game name"));
-    EXPECT_FALSE(IsStandardColumn("Rating"));
+    EXPECT_TRUE(isStandardColumn("re-release game name"));
+    EXPECT_FALSE(isStandardColumn("Rating"));
 }
 
 TEST(CatalogueColumns, DirectoryCellsShowTheFolderPath) {
     Catalogue catalogue;
-    FillCatalogue(catalogue);
+    fillCatalogue(catalogue);
     TDatabaseGrid& games = catalogue.DetectionTable();
     const int directory = games.ColumnIndex("Directory");
     EXPECT_EQ(games.DisplayText(directory, 3), "/zx/games/ocean/");
@@ -102,17 +102,17 @@ TEST(CatalogueColumns, DirectoryCellsShowTheFolderPath) {
 
 TEST_F(DatabaseFileTest, SaveAndOpenRoundTrip) {
     Catalogue catalogue;
-    FillCatalogue(catalogue);
+    fillCatalogue(catalogue);
     catalogue.DetectionTable().AddColumn("Rating", "Number");
     catalogue.DetectionTable().setcolumnwidths("50|60");
     catalogue.DirectoriesTable().setcolumnwidths("30|300");
-    const std::string path = Path("games.ldb");
+    const std::string path = testPath("games.ldb");
     std::string error;
-    ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error)) << error;
+    ASSERT_TRUE(saveDatabaseFile(path, catalogue, error)) << error;
     EXPECT_FALSE(catalogue.HasChanged());
 
     Catalogue reopened;
-    ASSERT_TRUE(LoadDatabaseFile(path, reopened, error)) << error;
+    ASSERT_TRUE(loadDatabaseFile(path, reopened, error)) << error;
     TDatabaseGrid& games = reopened.DetectionTable();
     EXPECT_EQ(games.DatabaseColumns(), DefaultGamesColumns + "|Rating");
     EXPECT_EQ(games.RecordCount(), 3);
@@ -129,16 +129,16 @@ TEST_F(DatabaseFileTest, SaveAndOpenRoundTrip) {
 // leave the mapping alone and give the same bytes as the copy does.
 TEST_F(DatabaseFileTest, AMappedCatalogueBehavesAsACopiedOne) {
     Catalogue source;
-    FillCatalogue(source);
-    const std::string path = Path("games.ldb");
+    fillCatalogue(source);
+    const std::string path = testPath("games.ldb");
     std::string error;
-    ASSERT_TRUE(SaveDatabaseFile(path, source, error)) << error;
-    const std::string original = ReadAll(path);
+    ASSERT_TRUE(saveDatabaseFile(path, source, error)) << error;
+    const std::string original = readAll(path);
 
     Catalogue copied;
     Catalogue mapped;
-    ASSERT_TRUE(LoadDatabaseFile(path, copied, error)) << error;
-    ASSERT_TRUE(LoadDatabaseFile(path, mapped, error, CatalogueAccess::Mapped)) << error;
+    ASSERT_TRUE(loadDatabaseFile(path, copied, error)) << error;
+    ASSERT_TRUE(loadDatabaseFile(path, mapped, error, CatalogueAccess::Mapped)) << error;
     for (Catalogue* catalogue : {&copied, &mapped}) {
         TDatabaseGrid& games = catalogue->DetectionTable();
         ASSERT_EQ(games.RecordCount(), 3);
@@ -149,15 +149,15 @@ TEST_F(DatabaseFileTest, AMappedCatalogueBehavesAsACopiedOne) {
         games.SetSortColumns("Game name");
         games.Sort();
     }
-    ASSERT_TRUE(SaveDatabaseFile(Path("copied.ldb"), copied, error)) << error;
-    ASSERT_TRUE(SaveDatabaseFile(path, mapped, error)) << error;
-    ASSERT_TRUE(SaveDatabaseFile(path, mapped, error)) << error;
-    EXPECT_EQ(ReadAll(path), ReadAll(Path("copied.ldb")));
-    EXPECT_EQ(ReadAll(BackupFileName(path)), ReadAll(Path("copied.ldb")));
+    ASSERT_TRUE(saveDatabaseFile(testPath("copied.ldb"), copied, error)) << error;
+    ASSERT_TRUE(saveDatabaseFile(path, mapped, error)) << error;
+    ASSERT_TRUE(saveDatabaseFile(path, mapped, error)) << error;
+    EXPECT_EQ(readAll(path), readAll(testPath("copied.ldb")));
+    EXPECT_EQ(readAll(backupFileName(path)), readAll(testPath("copied.ldb")));
     TDatabaseGrid& games = mapped.DetectionTable();
     EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 1), "Daley Thompson's Decathlon");
     EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 2), "Jetpac (edited)");
-    EXPECT_NE(ReadAll(path), original);
+    EXPECT_NE(readAll(path), original);
 }
 
 // Another program cutting the file short under the mapping ends the process
@@ -165,14 +165,14 @@ TEST_F(DatabaseFileTest, AMappedCatalogueBehavesAsACopiedOne) {
 // message (see the command-line tests).
 TEST_F(DatabaseFileTest, AMappedCatalogueCutShortRaisesSigbus) {
     Catalogue source;
-    FillCatalogue(source);
-    const std::string path = Path("games.ldb");
+    fillCatalogue(source);
+    const std::string path = testPath("games.ldb");
     std::string error;
-    ASSERT_TRUE(SaveDatabaseFile(path, source, error)) << error;
+    ASSERT_TRUE(saveDatabaseFile(path, source, error)) << error;
     EXPECT_EXIT(
         {
             Catalogue mapped;
-            if (!LoadDatabaseFile(path, mapped, error, CatalogueAccess::Mapped))
+            if (!loadDatabaseFile(path, mapped, error, CatalogueAccess::Mapped))
                 std::_Exit(3);
             if (::truncate(path.c_str(), 0) != 0)
                 std::_Exit(4);
@@ -188,72 +188,72 @@ TEST_F(DatabaseFileTest, AMappedCatalogueCutShortRaisesSigbus) {
 }
 
 TEST_F(DatabaseFileTest, SavingKeepsThePreviousVersionAsBackup) {
-    const std::string path = Path("games.ldb");
-    const std::string backup = Path("games.bak");
+    const std::string path = testPath("games.ldb");
+    const std::string backup = testPath("games.bak");
     Catalogue catalogue;
     std::string error;
-    ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error));
+    ASSERT_TRUE(saveDatabaseFile(path, catalogue, error));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(backup)));
-    const std::string first = ReadAll(path);
+    const std::string first = readAll(path);
 
-    FillCatalogue(catalogue);
-    ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error));
-    EXPECT_EQ(ReadAll(backup), first);
-    const std::string second = ReadAll(path);
+    fillCatalogue(catalogue);
+    ASSERT_TRUE(saveDatabaseFile(path, catalogue, error));
+    EXPECT_EQ(readAll(backup), first);
+    const std::string second = readAll(path);
     EXPECT_NE(second, first);
 
     catalogue.DetectionTable().AddRecord("4", 0);
-    ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error));
-    EXPECT_EQ(ReadAll(backup), second);
+    ASSERT_TRUE(saveDatabaseFile(path, catalogue, error));
+    EXPECT_EQ(readAll(backup), second);
     // No temporary file is left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
 
 TEST_F(DatabaseFileTest, SavingThroughALinkKeepsTheLink) {
-    const std::string target = Path("real.ldb");
-    const std::string link = Path("link.ldb");
+    const std::string target = testPath("real.ldb");
+    const std::string link = testPath("link.ldb");
     Catalogue catalogue;
     std::string error;
-    ASSERT_TRUE(SaveDatabaseFile(target, catalogue, error));
+    ASSERT_TRUE(saveDatabaseFile(target, catalogue, error));
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
-    FillCatalogue(catalogue);
-    ASSERT_TRUE(SaveDatabaseFile(link, catalogue, error)) << error;
+    fillCatalogue(catalogue);
+    ASSERT_TRUE(saveDatabaseFile(link, catalogue, error)) << error;
     struct stat st {};
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("real.bak"))));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(testPath("real.bak"))));
     Catalogue reopened;
-    ASSERT_TRUE(LoadDatabaseFile(target, reopened, error));
+    ASSERT_TRUE(loadDatabaseFile(target, reopened, error));
     EXPECT_EQ(reopened.DetectionTable().RecordCount(), 3);
 }
 
 TEST_F(DatabaseFileTest, AFailedSaveLeavesTheOldFileAndTheChangeFlags) {
-    const std::string path = Path("games.ldb");
+    const std::string path = testPath("games.ldb");
     Catalogue catalogue;
     std::string error;
-    ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error));
-    const std::string before = ReadAll(path);
-    FillCatalogue(catalogue);
+    ASSERT_TRUE(saveDatabaseFile(path, catalogue, error));
+    const std::string before = readAll(path);
+    fillCatalogue(catalogue);
     // A folder where the new file would be written makes the write fail.
     const std::string blocker = path + ".saving-" + std::to_string(::getpid());
     ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
-    EXPECT_FALSE(SaveDatabaseFile(path, catalogue, error));
+    EXPECT_FALSE(saveDatabaseFile(path, catalogue, error));
     ::rmdir(blocker.c_str());
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(readAll(path), before);
     EXPECT_TRUE(catalogue.HasChanged());
 }
 
 TEST_F(DatabaseFileTest, SaveIntoAMissingFolderFails) {
     Catalogue catalogue;
     std::string error;
-    EXPECT_FALSE(SaveDatabaseFile(Path("no/such/folder/games.ldb"), catalogue, error));
+    EXPECT_FALSE(saveDatabaseFile(testPath("no/such/folder/games.ldb"), catalogue, error));
     EXPECT_FALSE(error.empty());
 }
 
 TEST_F(DatabaseFileTest, WidthStringsAreOptional) {
     Catalogue source;
-    FillCatalogue(source);
+    fillCatalogue(source);
     MemoryStream blocks;
     ASSERT_TRUE(source.DetectionTable().SaveToStream(blocks, true));
     ASSERT_TRUE(source.DirectoriesTable().SaveToStream(blocks, true));
@@ -271,11 +271,11 @@ TEST_F(DatabaseFileTest, WidthStringsAreOptional) {
         {"a games width string only", std::string("\x05\0\0\0", 4) + "11|22", "11|22|"},
     };
     for (const Case& c : cases) {
-        const std::string path = Path("widths.ldb");
-        WriteAll(path, blocks.Bytes() + c.tail);
+        const std::string path = testPath("widths.ldb");
+        writeAll(path, blocks.bytes() + c.tail);
         Catalogue catalogue;
         std::string error;
-        ASSERT_TRUE(LoadDatabaseFile(path, catalogue, error)) << c.what << ": " << error;
+        ASSERT_TRUE(loadDatabaseFile(path, catalogue, error)) << c.what << ": " << error;
         EXPECT_EQ(catalogue.DetectionTable().getcolumnwidths().substr(
                       0, std::string(c.gamesWidthsStart).size()),
                   c.gamesWidthsStart)
@@ -287,32 +287,32 @@ TEST_F(DatabaseFileTest, WidthStringsAreOptional) {
 
 TEST_F(DatabaseFileTest, DamagedFilesLeaveTheOpenCatalogueAlone) {
     Catalogue good;
-    FillCatalogue(good);
+    fillCatalogue(good);
     MemoryStream whole;
     ASSERT_TRUE(WriteDatabase(whole, good.DetectionTable(), good.DirectoriesTable()));
-    const std::string bytes = whole.Bytes();
+    const std::string bytes = whole.bytes();
     const std::size_t blocksEnd = bytes.size() -
                                   (4 + good.DetectionTable().getcolumnwidths().size()) -
                                   (4 + good.DirectoriesTable().getcolumnwidths().size());
 
     Catalogue open;
-    FillCatalogue(open);
+    fillCatalogue(open);
     open.DetectionTable().SetCell(open.DetectionTable().ColumnIndex("Game name"), 1, "Mine");
     // Cut inside the second block: the first block is whole, the second is not.
-    const std::string path = Path("damaged.ldb");
+    const std::string path = testPath("damaged.ldb");
     for (std::size_t cut :
          {blocksEnd - 1, blocksEnd - 20, bytes.size() / 2, std::size_t{10}, std::size_t{0}}) {
-        WriteAll(path, bytes.substr(0, cut));
+        writeAll(path, bytes.substr(0, cut));
         std::string error;
-        EXPECT_FALSE(LoadDatabaseFile(path, open, error)) << cut;
+        EXPECT_FALSE(loadDatabaseFile(path, open, error)) << cut;
         EXPECT_FALSE(error.empty()) << cut;
         EXPECT_EQ(open.DetectionTable().Cell(open.DetectionTable().ColumnIndex("Game name"), 1),
                   "Mine");
         EXPECT_EQ(open.DirectoriesTable().RecordCount(), 2);
     }
     std::string error;
-    EXPECT_FALSE(LoadDatabaseFile(Path("missing.ldb"), open, error));
-    EXPECT_FALSE(LoadDatabaseFile(dir.path().toStdString(), open, error));
+    EXPECT_FALSE(loadDatabaseFile(testPath("missing.ldb"), open, error));
+    EXPECT_FALSE(loadDatabaseFile(dir.path().toStdString(), open, error));
     EXPECT_EQ(error, "is a folder");
 }
 
@@ -325,7 +325,7 @@ TEST(DatabaseFile, BackupFileName) {
          {Case{"games.ldb", "games.bak"}, Case{"/a/b/games.ldb", "/a/b/games.bak"},
           Case{"/a/b.d/games", "/a/b.d/games.bak"}, Case{"/a/.hidden", "/a/.hidden.bak"},
           Case{"my.games.LDB", "my.games.bak"}})
-        EXPECT_EQ(BackupFileName(c.path), c.backup) << c.path;
+        EXPECT_EQ(backupFileName(c.path), c.backup) << c.path;
 }
 
 TEST_F(DatabaseFileTest, RefusedColumnListsLeaveTheOpenCatalogueAndSayWhy) {
@@ -356,11 +356,11 @@ TEST_F(DatabaseFileTest, RefusedColumnListsLeaveTheOpenCatalogueAndSayWhy) {
     };
     for (const Case& c : cases) {
         Catalogue catalogue;
-        FillCatalogue(catalogue);
-        const std::string path = Path("hostile.ldb");
-        WriteAll(path, c.games + block("1", "ID|Directory", counted("1") + counted("/zx/")));
+        fillCatalogue(catalogue);
+        const std::string path = testPath("hostile.ldb");
+        writeAll(path, c.games + block("1", "ID|Directory", counted("1") + counted("/zx/")));
         std::string error;
-        EXPECT_FALSE(LoadDatabaseFile(path, catalogue, error)) << c.what;
+        EXPECT_FALSE(loadDatabaseFile(path, catalogue, error)) << c.what;
         EXPECT_NE(error.find("games table"), std::string::npos) << c.what << ": " << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(catalogue.DetectionTable().RecordCount(), 3) << c.what;

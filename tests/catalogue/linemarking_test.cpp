@@ -8,7 +8,7 @@ namespace {
 class LineMarkingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}, {"F", ""}});
+        fillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}, {"F", ""}});
     }
     Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
@@ -20,35 +20,35 @@ protected:
 TEST_F(LineMarkingTest, CtrlClickTogglesAndKeepsTheAnchorMarked) {
     games.SelectCell(0, 2);
     marking.KeyDown(games, MarkKey::Control, false, true);
-    EXPECT_EQ(marking.Anchor(), 2);
-    marking.MousePress(games, 4, false, true);
-    EXPECT_EQ(Marked(games), (std::vector<int>{2, 4}));
-    marking.MousePress(games, 4, false, true); // a marked line: unmarked; the anchor stays
-    EXPECT_EQ(Marked(games), (std::vector<int>{2}));
-    marking.MousePress(games, 2, false, true); // the anchor's own line is marked again
-    EXPECT_EQ(Marked(games), (std::vector<int>{2}));
-    marking.MouseRelease(games); // no plain click: the marks stay
-    EXPECT_EQ(Marked(games), (std::vector<int>{2}));
-    marking.KeyUp(games, MarkKey::Control, false, false);
-    EXPECT_EQ(marking.Anchor(), -1);
+    EXPECT_EQ(marking.anchor(), 2);
+    marking.mousePress(games, 4, false, true);
+    EXPECT_EQ(marked(games), (std::vector<int>{2, 4}));
+    marking.mousePress(games, 4, false, true); // a marked line: unmarked; the anchor stays
+    EXPECT_EQ(marked(games), (std::vector<int>{2}));
+    marking.mousePress(games, 2, false, true); // the anchor's own line is marked again
+    EXPECT_EQ(marked(games), (std::vector<int>{2}));
+    marking.mouseRelease(games); // no plain click: the marks stay
+    EXPECT_EQ(marked(games), (std::vector<int>{2}));
+    marking.keyUp(games, MarkKey::Control, false, false);
+    EXPECT_EQ(marking.anchor(), -1);
 }
 
 TEST_F(LineMarkingTest, ShiftClickMarksFromTheAnchorAndAPlainClickUnmarks) {
     games.MarkRecord(6);
     games.SelectCell(0, 5);
     marking.KeyDown(games, MarkKey::Shift, true, false);
-    marking.MousePress(games, 2, true, false);
-    EXPECT_EQ(Marked(games), (std::vector<int>{2, 3, 4, 5}));
-    marking.MousePress(games, 0, true, false); // not a record: nothing happens
-    EXPECT_EQ(Marked(games), (std::vector<int>{2, 3, 4, 5}));
-    marking.KeyUp(games, MarkKey::Shift, false, false);
+    marking.mousePress(games, 2, true, false);
+    EXPECT_EQ(marked(games), (std::vector<int>{2, 3, 4, 5}));
+    marking.mousePress(games, 0, true, false); // not a record: nothing happens
+    EXPECT_EQ(marked(games), (std::vector<int>{2, 3, 4, 5}));
+    marking.keyUp(games, MarkKey::Shift, false, false);
 
-    marking.MousePress(games, 3, true, false); // Shift without an anchor: nothing
-    EXPECT_EQ(Marked(games), (std::vector<int>{2, 3, 4, 5}));
-    marking.MousePress(games, 3, false, false);
-    EXPECT_EQ(Marked(games).size(), 4u) << "a plain click unmarks on release";
-    marking.MouseRelease(games);
-    EXPECT_TRUE(Marked(games).empty());
+    marking.mousePress(games, 3, true, false); // Shift without an anchor: nothing
+    EXPECT_EQ(marked(games), (std::vector<int>{2, 3, 4, 5}));
+    marking.mousePress(games, 3, false, false);
+    EXPECT_EQ(marked(games).size(), 4u) << "a plain click unmarks on release";
+    marking.mouseRelease(games);
+    EXPECT_TRUE(marked(games).empty());
 }
 
 struct KeyCase {
@@ -67,7 +67,7 @@ TEST_P(LineMarkingKeyTest, KeyUpMarksOrUnmarks) {
     const KeyCase& c = GetParam();
     Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
-    FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}, {"F", ""}});
+    fillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}, {"F", ""}});
     games.MarkRecord(6);
     LineMarking marking;
     if (c.anchorRow > 0) {
@@ -75,8 +75,8 @@ TEST_P(LineMarkingKeyTest, KeyUpMarksOrUnmarks) {
         marking.KeyDown(games, c.shift ? MarkKey::Shift : MarkKey::Control, c.shift, c.control);
     }
     games.SelectCell(0, c.currentRow); // the table moved its cursor
-    EXPECT_EQ(marking.KeyUp(games, c.key, c.shift, c.control), c.movingCursorAction);
-    EXPECT_EQ(Marked(games), c.marked);
+    EXPECT_EQ(marking.keyUp(games, c.key, c.shift, c.control), c.movingCursorAction);
+    EXPECT_EQ(marked(games), c.marked);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,5 +105,5 @@ TEST_F(LineMarkingTest, LineKeysRunOnlyWithoutShiftOrCtrl) {
     marking.KeyDown(games, MarkKey::Shift, true, false);
     games.SelectCell(0, 5);
     marking.KeyDown(games, MarkKey::Control, true, true);
-    EXPECT_EQ(marking.Anchor(), 3);
+    EXPECT_EQ(marking.anchor(), 3);
 }

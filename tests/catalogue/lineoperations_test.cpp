@@ -84,7 +84,7 @@ TEST(LineOperations, LockWithoutFlagsColumnDoesNothing) {
 TEST(LineOperations, InsertGoesBeforeTheCurrentRowWithTheNextId) {
     Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
-    FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}});
+    fillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}});
     games.SetCell(0, 4, "9"); // IDs 1 2 3 9 5
     games.SelectCell(0, 3);
     EXPECT_EQ(InsertLine(games), 3);
@@ -109,11 +109,11 @@ TEST_P(DeleteLinesTest, DeletesWhatItAsksAbout) {
     const DeleteCase& c = GetParam();
     Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
-    FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}});
+    fillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}});
     for (const int row : c.marked)
         games.MarkRecord(row);
     games.SelectCell(0, c.current);
-    TScriptedInterface ui(c.answer);
+    ScriptedInterface ui(c.answer);
 
     EXPECT_EQ(DeleteLines(games, ui), c.answer == Answer::Yes);
     ASSERT_EQ(ui.Questions.size(), 1u);
@@ -121,9 +121,9 @@ TEST_P(DeleteLinesTest, DeletesWhatItAsksAbout) {
     EXPECT_EQ(Names(games), c.left);
     if (c.answer == Answer::Yes) {
         EXPECT_EQ(games.MarkedCount(), 0);
-        EXPECT_TRUE(Marked(games).empty());
+        EXPECT_TRUE(marked(games).empty());
     } else {
-        EXPECT_EQ(Marked(games), c.marked);
+        EXPECT_EQ(marked(games), c.marked);
     }
 }
 
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LineOperations, DeletedLinesTakeTheirMarksAndKeysWithThem) {
     Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
-    FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}});
+    fillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}});
     games.SetMarkedIds("2|77"); // 77 is no line of the table
     games.DeleteRecords({2});
     EXPECT_EQ(games.MarkedIds(), "77");
@@ -192,10 +192,10 @@ TEST_P(MarkRangeTest, MarksExactlyTheRange) {
     const RangeCase& c = GetParam();
     Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
-    FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}, {"F", ""}});
+    fillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}, {"F", ""}});
     games.MarkRecord(6); // outside every range below but the last: unmarked by it
     MarkRange(games, c.from, c.to);
-    EXPECT_EQ(Marked(games), c.marked);
+    EXPECT_EQ(marked(games), c.marked);
     EXPECT_EQ(games.MarkedCount(), static_cast<int>(c.marked.size()));
 }
 
@@ -209,14 +209,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LineOperations, ToggleAndSetAllMarks) {
     Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
-    FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}});
+    fillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}});
     games.SelectCell(0, 2);
     ToggleMark(games);
-    EXPECT_EQ(Marked(games), (std::vector<int>{2}));
+    EXPECT_EQ(marked(games), (std::vector<int>{2}));
     ToggleMark(games);
-    EXPECT_TRUE(Marked(games).empty());
+    EXPECT_TRUE(marked(games).empty());
     SetAllMarks(games, true);
-    EXPECT_EQ(Marked(games), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(marked(games), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(StatusText(games, "files"), "3 total lines; 3 files marked");
     SetAllMarks(games, false);
     EXPECT_EQ(StatusText(games, "files"), "3 total lines; 0 files marked");
@@ -231,16 +231,16 @@ TEST(LineOperations, MarkReferencedMarksTheFoldersGamesUse) {
             folders.AddRecordByColumns("ID", std::to_string(id));
         folders.SetCell(1, id, "/zx/" + std::to_string(id) + "/");
     }
-    FillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}});
+    fillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}});
     const int dir = games.ColumnIndex("Directory");
     games.SetCell(dir, 1, "4");
     games.SetCell(dir, 2, "2");
     games.SetCell(dir, 3, "4");
     folders.MarkRecord(1); // an old mark goes
 
-    TRecordingProgress progress;
+    RecordingProgress progress;
     EXPECT_EQ(MarkReferenced(folders, games, "Directory", progress), 2);
-    EXPECT_EQ(Marked(folders), (std::vector<int>{2, 4}));
+    EXPECT_EQ(marked(folders), (std::vector<int>{2, 4}));
     EXPECT_EQ(progress.Caption, "Checking referencies ...");
     EXPECT_EQ(progress.Maximum, 5);
     EXPECT_EQ(progress.LastPosition, 5);
@@ -254,14 +254,14 @@ TEST(LineOperations, MarkReferencedMarksTheFoldersGamesUse) {
     games.SetCell(dir, 3, "");
     EXPECT_EQ(MarkReferenced(folders, games, "Directory", progress), 1);
     EXPECT_EQ(MarkReferenced(folders, games, "No such column", progress), 0);
-    EXPECT_TRUE(Marked(folders).empty());
+    EXPECT_TRUE(marked(folders).empty());
     EXPECT_EQ(progress.Starts, 2);
 }
 
 TEST(LineOperations, SortingIsStableAndGoesBothWays) {
     Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
-    FillGames(games, {{"Zeta", "1984"},
+    fillGames(games, {{"Zeta", "1984"},
                       {"Alpha", "1983"},
                       {"Beta", "1984"},
                       {"Gamma", "1982"},
@@ -295,7 +295,7 @@ TEST_P(SearchLinesTest, MarksTheMatchingLinesAndSelectsTheFirst) {
     const SearchCase& c = GetParam();
     Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
-    FillGames(games, {{"Jetpac", "1983"},
+    fillGames(games, {{"Jetpac", "1983"},
                       {"Manic Jet", "1990"},
                       {"JET SET WILLY", "1984"},
                       {"Pacman", "198?"},
@@ -305,8 +305,8 @@ TEST_P(SearchLinesTest, MarksTheMatchingLinesAndSelectsTheFirst) {
     std::vector<std::string> cells(static_cast<std::size_t>(games.ColCount()));
     cells[static_cast<std::size_t>(games.ColumnIndex("Game name"))] = c.nameValue;
     cells[static_cast<std::size_t>(games.ColumnIndex("Year"))] = c.yearValue;
-    SearchLines(games, cells, c.allMustMatch, c.wildcard);
-    EXPECT_EQ(Marked(games), c.marked);
+    searchLines(games, cells, c.allMustMatch, c.wildcard);
+    EXPECT_EQ(marked(games), c.marked);
     EXPECT_EQ(games.Row(), c.marked.empty() ? 1 : c.marked.front());
 }
 
@@ -330,7 +330,7 @@ TEST(LineOperations, SearchValuesJoinCellsWithoutTheirBars) {
 namespace {
 
 // A games line linked to folder, with file name and archive cells.
-void SetGamesLine(Catalogue& catalogue, int row, const std::string& folder,
+void setGamesLine(Catalogue& catalogue, int row, const std::string& folder,
                   const std::string& fileName, const std::string& archive) {
     TDatabaseGrid& games = catalogue.DetectionTable();
     LinkDirectory(games, "Directory", row, folder, "Directory", catalogue.DirectoriesTable());
@@ -338,7 +338,7 @@ void SetGamesLine(Catalogue& catalogue, int row, const std::string& folder,
     games.SetCell(games.ColumnIndex("Archive"), row, archive);
 }
 
-std::string GamesCell(Catalogue& catalogue, const char* column, int row) {
+std::string gamesCell(Catalogue& catalogue, const char* column, int row) {
     TDatabaseGrid& games = catalogue.DetectionTable();
     return std::string(games.DisplayText(games.ColumnIndex(column), row));
 }
@@ -347,27 +347,27 @@ std::string GamesCell(Catalogue& catalogue, const char* column, int row) {
 
 TEST(LineOperations, GameFileDialogStartsAtTheArchiveOnlyWhenItExists) {
     QTemporaryDir temp;
-    const std::string folder = Native(temp.path()) + "/";
-    WriteFile(temp.filePath(QStringLiteral("games.zip")), "not read here");
+    const std::string folder = native(temp.path()) + "/";
+    writeFile(temp.filePath(QStringLiteral("games.zip")), "not read here");
     Catalogue catalogue;
-    SetGamesLine(catalogue, 1, folder, "jetpac.tap", "games.zip\\tapes");
+    setGamesLine(catalogue, 1, folder, "jetpac.tap", "games.zip\\tapes");
 
-    OpenDialogSetup setup = GameFileDialogSetup(catalogue.DetectionTable(), 1);
+    OpenDialogSetup setup = gameFileDialogSetup(catalogue.DetectionTable(), 1);
     EXPECT_EQ(setup.fileName, folder + "games.zip");
     EXPECT_FALSE(setup.nameFilters.empty());
     EXPECT_EQ(setup.filterIndex, 1) << "all supported files come first";
 
     catalogue.DetectionTable().SetCell(catalogue.DetectionTable().ColumnIndex("Archive"), 1,
                                        "missing.zip\\");
-    setup = GameFileDialogSetup(catalogue.DetectionTable(), 1);
+    setup = gameFileDialogSetup(catalogue.DetectionTable(), 1);
     EXPECT_EQ(setup.fileName, folder + "jetpac.tap");
 }
 
 TEST(LineOperations, SetGameFileLinksTheFolderLocksAndFlagsTheLine) {
     QTemporaryDir temp;
-    WriteFile(temp.filePath(QStringLiteral("tapes/jetpac.tap")), "tape data");
+    writeFile(temp.filePath(QStringLiteral("tapes/jetpac.tap")), "tape data");
     Catalogue catalogue;
-    SetGamesLine(catalogue, 1, "/old/", "old.tap", "old.zip\\");
+    setGamesLine(catalogue, 1, "/old/", "old.tap", "old.zip\\");
     const int folders = catalogue.DirectoriesTable().RecordCount();
 
     bool asked = false;
@@ -375,31 +375,31 @@ TEST(LineOperations, SetGameFileLinksTheFolderLocksAndFlagsTheLine) {
         asked = true;
         return 0;
     };
-    ASSERT_TRUE(SetGameFile(catalogue.DetectionTable(), catalogue.DirectoriesTable(), 1,
-                            Native(temp.filePath(QStringLiteral("tapes/jetpac.tap"))), chooser));
+    ASSERT_TRUE(setGameFile(catalogue.DetectionTable(), catalogue.DirectoriesTable(), 1,
+                            native(temp.filePath(QStringLiteral("tapes/jetpac.tap"))), chooser));
     EXPECT_FALSE(asked) << "a tape is no archive";
-    EXPECT_EQ(GamesCell(catalogue, "File name", 1), "jetpac.tap");
-    EXPECT_EQ(GamesCell(catalogue, "Archive", 1), "");
-    EXPECT_EQ(GamesCell(catalogue, "Directory", 1), Native(temp.path()) + "/tapes");
-    EXPECT_EQ(GamesCell(catalogue, "Flags", 1), "VL");
+    EXPECT_EQ(gamesCell(catalogue, "File name", 1), "jetpac.tap");
+    EXPECT_EQ(gamesCell(catalogue, "Archive", 1), "");
+    EXPECT_EQ(gamesCell(catalogue, "Directory", 1), native(temp.path()) + "/tapes");
+    EXPECT_EQ(gamesCell(catalogue, "Flags", 1), "VL");
     EXPECT_EQ(catalogue.DirectoriesTable().RecordCount(), folders + 1);
     EXPECT_TRUE(catalogue.DetectionTable().HasChanged());
 }
 
 TEST(LineOperations, SetGameFileTakesTheChosenMemberOfARealZip) {
-    if (!HaveTool(QStringLiteral("zip")))
+    if (!haveTool(QStringLiteral("zip")))
         GTEST_SKIP() << "the zip tool is not installed";
     QTemporaryDir temp;
-    WriteFile(temp.filePath(QStringLiteral("tapes/jetpac.tap")), "tape data");
-    WriteFile(temp.filePath(QStringLiteral("tapes/atic.z80")), "snapshot data");
+    writeFile(temp.filePath(QStringLiteral("tapes/jetpac.tap")), "tape data");
+    writeFile(temp.filePath(QStringLiteral("tapes/atic.z80")), "snapshot data");
     ASSERT_EQ(
-        RunTool(temp.path(), QStringLiteral("zip"),
+        runTool(temp.path(), QStringLiteral("zip"),
                 {QStringLiteral("-qr"), QStringLiteral("games.zip"), QStringLiteral("tapes")}),
         0);
-    const std::string zip = Native(temp.filePath(QStringLiteral("games.zip")));
+    const std::string zip = native(temp.filePath(QStringLiteral("games.zip")));
 
     Catalogue catalogue;
-    SetGamesLine(catalogue, 1, "/old/", "old.tap", "");
+    setGamesLine(catalogue, 1, "/old/", "old.tap", "");
     std::vector<std::string> offered;
     const MemberChooser chooseSecond = [&](const std::string& archive, const StringList& lines) {
         EXPECT_EQ(archive, zip);
@@ -407,35 +407,35 @@ TEST(LineOperations, SetGameFileTakesTheChosenMemberOfARealZip) {
             offered.push_back(GetField(line, 1, '\t'));
         return 1;
     };
-    ASSERT_TRUE(SetGameFile(catalogue.DetectionTable(), catalogue.DirectoriesTable(), 1, zip,
+    ASSERT_TRUE(setGameFile(catalogue.DetectionTable(), catalogue.DirectoriesTable(), 1, zip,
                             chooseSecond));
     EXPECT_EQ(offered, (std::vector<std::string>{"tapes/atic.z80", "tapes/jetpac.tap"}));
-    EXPECT_EQ(GamesCell(catalogue, "File name", 1), "tapes/jetpac.tap");
-    EXPECT_EQ(GamesCell(catalogue, "Archive", 1), "games.zip\\");
-    EXPECT_EQ(GamesCell(catalogue, "Directory", 1), Native(temp.path()));
-    EXPECT_EQ(GamesCell(catalogue, "Flags", 1), "VL");
+    EXPECT_EQ(gamesCell(catalogue, "File name", 1), "tapes/jetpac.tap");
+    EXPECT_EQ(gamesCell(catalogue, "Archive", 1), "games.zip\\");
+    EXPECT_EQ(gamesCell(catalogue, "Directory", 1), native(temp.path()));
+    EXPECT_EQ(gamesCell(catalogue, "Flags", 1), "VL");
 
     // Cancelling the member choice changes nothing.
     const int second = AddLine(catalogue.DetectionTable());
-    SetGamesLine(catalogue, second, "/old/", "old.tap", "");
+    setGamesLine(catalogue, second, "/old/", "old.tap", "");
     const MemberChooser cancel = [](const std::string&, const StringList&) { return -1; };
     EXPECT_FALSE(
-        SetGameFile(catalogue.DetectionTable(), catalogue.DirectoriesTable(), second, zip, cancel));
-    EXPECT_EQ(GamesCell(catalogue, "File name", second), "old.tap");
-    EXPECT_EQ(GamesCell(catalogue, "Directory", second), "/old");
-    EXPECT_EQ(GamesCell(catalogue, "Flags", second), "");
+        setGameFile(catalogue.DetectionTable(), catalogue.DirectoriesTable(), second, zip, cancel));
+    EXPECT_EQ(gamesCell(catalogue, "File name", second), "old.tap");
+    EXPECT_EQ(gamesCell(catalogue, "Directory", second), "/old");
+    EXPECT_EQ(gamesCell(catalogue, "Flags", second), "");
 }
 
 TEST(LineOperations, SetGameFileOfAVanishedFileChangesNothing) {
     QTemporaryDir temp;
     Catalogue catalogue;
-    SetGamesLine(catalogue, 1, "/old/", "old.tap", "");
+    setGamesLine(catalogue, 1, "/old/", "old.tap", "");
     const int folders = catalogue.DirectoriesTable().RecordCount();
-    EXPECT_FALSE(SetGameFile(catalogue.DetectionTable(), catalogue.DirectoriesTable(), 1,
-                             Native(temp.filePath(QStringLiteral("gone.tap"))),
+    EXPECT_FALSE(setGameFile(catalogue.DetectionTable(), catalogue.DirectoriesTable(), 1,
+                             native(temp.filePath(QStringLiteral("gone.tap"))),
                              [](const std::string&, const StringList&) { return 0; }));
-    EXPECT_EQ(GamesCell(catalogue, "File name", 1), "old.tap");
-    EXPECT_EQ(GamesCell(catalogue, "Flags", 1), "");
+    EXPECT_EQ(gamesCell(catalogue, "File name", 1), "old.tap");
+    EXPECT_EQ(gamesCell(catalogue, "Flags", 1), "");
     EXPECT_EQ(catalogue.DirectoriesTable().RecordCount(), folders);
 }
 
@@ -444,15 +444,15 @@ TEST(LineOperations, SetGameFileOfAVanishedFileChangesNothing) {
 // import are one folders line.
 TEST(LineOperations, SetDirectoryPathWritesTheFolderWithoutASlashAndTheGamesShowIt) {
     Catalogue catalogue;
-    SetGamesLine(catalogue, 1, "/zx/old/", "jetpac.tap", "");
+    setGamesLine(catalogue, 1, "/zx/old/", "jetpac.tap", "");
     TDatabaseGrid& folders = catalogue.DirectoriesTable();
     const int row = folders.RecordCount();
     EXPECT_EQ(folders.Cell(folders.ColumnIndex("Directory"), row), "/zx/old");
-    SetDirectoryPath(folders, row, "/zx/new");
+    setDirectoryPath(folders, row, "/zx/new");
     EXPECT_EQ(folders.Cell(folders.ColumnIndex("Directory"), row), "/zx/new");
-    SetDirectoryPath(folders, row, "/zx/newer/");
+    setDirectoryPath(folders, row, "/zx/newer/");
     EXPECT_EQ(folders.Cell(folders.ColumnIndex("Directory"), row), "/zx/newer");
-    EXPECT_EQ(GamesCell(catalogue, "Directory", 1), "/zx/newer");
-    SetDirectoryPath(folders, row, "/");
+    EXPECT_EQ(gamesCell(catalogue, "Directory", 1), "/zx/newer");
+    setDirectoryPath(folders, row, "/");
     EXPECT_EQ(folders.Cell(folders.ColumnIndex("Directory"), row), "/");
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 // Fills the games table with one line per name (IDs 1..n), "Game name" and "Year".
-inline void FillGames(TDatabaseGrid& games,
+inline void fillGames(TDatabaseGrid& games,
                       const std::vector<std::pair<std::string, std::string>>& lines) {
     const int name = games.ColumnIndex("Game name");
     const int year = games.ColumnIndex("Year");
@@ -33,7 +33,7 @@ inline std::vector<std::string> Names(const TDatabaseGrid& games) {
 }
 
 // The rows marked, in table order.
-inline std::vector<int> Marked(const TDatabaseGrid& table) {
+inline std::vector<int> marked(const TDatabaseGrid& table) {
     std::vector<int> rows;
     for (int row = 1; row <= table.RecordCount(); ++row)
         if (table.IsMarked(row))
@@ -42,14 +42,14 @@ inline std::vector<int> Marked(const TDatabaseGrid& table) {
 }
 
 // Answers every question with one answer and records the questions.
-class TScriptedInterface final : public UserInterface {
+class ScriptedInterface final : public UserInterface {
 public:
-    explicit TScriptedInterface(Answer answer) : m_answer(answer) {}
-    Answer Ask(const std::string& question, bool) override {
+    explicit ScriptedInterface(Answer answer) : m_answer(answer) {}
+    Answer ask(const std::string& question, bool) override {
         Questions.push_back(question);
         return m_answer;
     }
-    void ShowMessage(const std::string& text) override { Messages.push_back(text); }
+    void showMessage(const std::string& text) override { Messages.push_back(text); }
     std::vector<std::string> Questions, Messages;
 
 private:
@@ -57,7 +57,7 @@ private:
 };
 
 // Records the calls of a long operation.
-class TRecordingProgress final : public Progress {
+class RecordingProgress final : public Progress {
 public:
     void Start(int maximum, const std::string& caption, bool stoppable) override {
         Maximum = maximum;

@@ -6,7 +6,7 @@
 
 namespace {
 
-void ClearSettings() {
+void clearSettings() {
     QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
 }
 
@@ -37,7 +37,7 @@ TEST(MainSettings, WindowPositionStopsAtTheFirstMissingValue) {
         {"nothing", {}, 0, design},
     };
     for (const Case& c : cases) {
-        ClearSettings();
+        clearSettings();
         {
             QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio");
             for (const auto& [name, value] : c.stored)
@@ -58,21 +58,21 @@ TEST(MainSettings, WindowPositionStopsAtTheFirstMissingValue) {
 TEST(MainSettings, RecentFilesKeepTenMostRecentFirst) {
     RecentFileList recent;
     for (int i = 1; i <= 12; ++i)
-        recent.Add("/c/" + std::to_string(i) + ".ldb");
-    ASSERT_EQ(recent.Items().size(), 10u);
-    EXPECT_EQ(recent.Items().front(), "/c/12.ldb");
-    EXPECT_EQ(recent.Items().back(), "/c/3.ldb");
-    recent.Add("/c/5.ldb");
-    EXPECT_EQ(recent.Items().front(), "/c/5.ldb");
-    EXPECT_EQ(recent.Items().size(), 10u);
-    recent.Add("/c/5.LDB"); // another file on this system
-    EXPECT_EQ(recent.Items()[1], "/c/5.ldb");
+        recent.add("/c/" + std::to_string(i) + ".ldb");
+    ASSERT_EQ(recent.items().size(), 10u);
+    EXPECT_EQ(recent.items().front(), "/c/12.ldb");
+    EXPECT_EQ(recent.items().back(), "/c/3.ldb");
+    recent.add("/c/5.ldb");
+    EXPECT_EQ(recent.items().front(), "/c/5.ldb");
+    EXPECT_EQ(recent.items().size(), 10u);
+    recent.add("/c/5.LDB"); // another file on this system
+    EXPECT_EQ(recent.items()[1], "/c/5.ldb");
 }
 
 TEST(MainSettings, RoundTripWithDefaultsForMissingValues) {
-    ClearSettings();
+    clearSettings();
     MainSettings fresh;
-    EXPECT_FALSE(fresh.Load()); // no settings yet: the defaults stay
+    EXPECT_FALSE(fresh.load()); // no settings yet: the defaults stay
     EXPECT_EQ(fresh.PressingENTER, 1);
     EXPECT_EQ(fresh.MarkedLineColor, 65535);
 
@@ -81,19 +81,19 @@ TEST(MainSettings, RoundTripWithDefaultsForMissingValues) {
     changed.ScreensBlinking = true;
     changed.DatabaseFontName = "DejaVu Sans";
     changed.MainWindow = {2, 5, 6, 700, 500};
-    changed.RecentFiles.Add("/b.ldb");
-    changed.RecentFiles.Add("/a.ldb");
+    changed.RecentFiles.add("/b.ldb");
+    changed.RecentFiles.add("/a.ldb");
     changed.BarsState = "AAAA";
     changed.Save("/usr/bin/shelvio");
 
     MainSettings read;
-    ASSERT_TRUE(read.Load());
+    ASSERT_TRUE(read.load());
     EXPECT_EQ(read.MouseClick, 3);
     EXPECT_TRUE(read.ScreensBlinking);
     EXPECT_EQ(read.DatabaseFontName, "DejaVu Sans");
     EXPECT_TRUE(read.MainWindowPositionRead);
     EXPECT_EQ(read.MainWindow.Width, 700);
-    EXPECT_EQ(read.RecentFiles.Items(), (std::vector<std::string>{"/a.ldb", "/b.ldb"}));
+    EXPECT_EQ(read.RecentFiles.items(), (std::vector<std::string>{"/a.ldb", "/b.ldb"}));
     EXPECT_EQ(read.BarsState, "AAAA");
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio");
     EXPECT_EQ(settings.value("Path").toString(), "/usr/bin/shelvio");

@@ -18,22 +18,22 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
+std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream data;
     data << in.rdbuf();
     return data.str();
 }
 
-bool Exists(const std::string& path) {
+bool exists(const std::string& path) {
     return ::access(path.c_str(), F_OK) == 0;
 }
 
-QStringList SavingFiles(const QString& folder) {
+QStringList savingFiles(const QString& folder) {
     return QDir(folder).entryList({"*.saving-*"}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
-void FillCatalogue(Catalogue& catalogue, int games) {
+void fillCatalogue(Catalogue& catalogue, int games) {
     catalogue.DirectoriesTable().AddRecordByColumns("ID|Directory", "1|/zx/games/");
     for (int i = 1; i <= games; ++i)
         catalogue.DetectionTable().AddRecordByColumns(
@@ -42,7 +42,7 @@ void FillCatalogue(Catalogue& catalogue, int games) {
 }
 
 // A process number that no process has: a child that has ended and been reaped.
-long EndedProcess() {
+long endedProcess() {
     const pid_t child = ::fork();
     if (child == 0)
         ::_exit(0);
@@ -64,7 +64,7 @@ public:
     int copies = 0;
 
     int link(const std::string& from, const std::string& to) override {
-        Step();
+        step();
         if (linksFail) {
             errno = EPERM;
             return -1;
@@ -72,15 +72,15 @@ public:
         return SaveFileSystem::link(from, to);
     }
     int rename(const std::string& from, const std::string& to) override {
-        Step();
+        step();
         return SaveFileSystem::rename(from, to);
     }
     int unlink(const std::string& path) override {
-        Step();
+        step();
         return SaveFileSystem::unlink(path);
     }
     int copyFile(const std::string& from, const std::string& to) override {
-        Step();
+        step();
         ++copies;
         if (copiesFail) {
             errno = ENOSPC;
@@ -90,17 +90,17 @@ public:
     }
 
 private:
-    void Step() {
+    void step() {
         if (calls++ == stopAt)
             throw Stop();
     }
 };
 
 // Which catalogue a file holds: its number of named games, -1 when it does not load.
-int GamesIn(const std::string& path) {
+int gamesIn(const std::string& path) {
     Catalogue catalogue;
     std::string error;
-    if (!LoadDatabaseFile(path, catalogue, error))
+    if (!loadDatabaseFile(path, catalogue, error))
         return -1;
     const TDatabaseGrid& games = catalogue.DetectionTable();
     const int name = games.ColumnIndex("Game name");
@@ -127,19 +127,19 @@ TEST_P(StoppedSave, TheCatalogueStaysInPlaceAtEveryStep) {
     int steps = 0;
     {
         Catalogue old;
-        FillCatalogue(old, 2);
+        fillCatalogue(old, 2);
         std::string error;
-        ASSERT_TRUE(SaveDatabaseFile(path, old, error)) << error;
+        ASSERT_TRUE(saveDatabaseFile(path, old, error)) << error;
         Catalogue changed;
-        FillCatalogue(changed, 5);
+        fillCatalogue(changed, 5);
         ScriptedFileSystem counting;
         counting.linksFail = linksFail;
-        ASSERT_TRUE(SaveDatabaseFile(path, changed, error, counting)) << error;
+        ASSERT_TRUE(saveDatabaseFile(path, changed, error, counting)) << error;
         EXPECT_EQ(counting.copies, linksFail ? 1 : 0);
-        EXPECT_EQ(GamesIn(path), 5);
-        EXPECT_EQ(GamesIn(backup), 2);
-        EXPECT_TRUE(SavingFiles(dir.path()).isEmpty())
-            << SavingFiles(dir.path()).join(" ").toStdString();
+        EXPECT_EQ(gamesIn(path), 5);
+        EXPECT_EQ(gamesIn(backup), 2);
+        EXPECT_TRUE(savingFiles(dir.path()).isEmpty())
+            << savingFiles(dir.path()).join(" ").toStdString();
         steps = counting.calls;
         ASSERT_GE(steps, 3);
     }
@@ -147,32 +147,32 @@ TEST_P(StoppedSave, TheCatalogueStaysInPlaceAtEveryStep) {
     for (int stopAt = 0; stopAt < steps; ++stopAt) {
         SCOPED_TRACE("stopped before call " + std::to_string(stopAt));
         Catalogue old;
-        FillCatalogue(old, 2);
+        fillCatalogue(old, 2);
         std::string error;
-        ASSERT_TRUE(SaveDatabaseFile(path, old, error)) << error;
-        const std::string oldBytes = ReadAll(path);
+        ASSERT_TRUE(saveDatabaseFile(path, old, error)) << error;
+        const std::string oldBytes = readAll(path);
 
         Catalogue changed;
-        FillCatalogue(changed, 5);
+        fillCatalogue(changed, 5);
         ScriptedFileSystem stopping;
         stopping.linksFail = linksFail;
         stopping.stopAt = stopAt;
-        EXPECT_THROW(SaveDatabaseFile(path, changed, error, stopping), Stop);
+        EXPECT_THROW(saveDatabaseFile(path, changed, error, stopping), Stop);
 
-        const int games = GamesIn(path);
+        const int games = gamesIn(path);
         EXPECT_TRUE(games == 2 || games == 5) << games;
         if (games == 2) {
-            EXPECT_EQ(ReadAll(path), oldBytes);
+            EXPECT_EQ(readAll(path), oldBytes);
         }
-        if (Exists(backup)) {
-            EXPECT_NE(GamesIn(backup), -1);
+        if (exists(backup)) {
+            EXPECT_NE(gamesIn(backup), -1);
         }
 
         // The next save takes over: it removes what the stopped one left.
-        ASSERT_TRUE(SaveDatabaseFile(path, changed, error)) << error;
-        EXPECT_EQ(GamesIn(path), 5);
-        EXPECT_TRUE(SavingFiles(dir.path()).isEmpty())
-            << SavingFiles(dir.path()).join(" ").toStdString();
+        ASSERT_TRUE(saveDatabaseFile(path, changed, error)) << error;
+        EXPECT_EQ(gamesIn(path), 5);
+        EXPECT_TRUE(savingFiles(dir.path()).isEmpty())
+            << savingFiles(dir.path()).join(" ").toStdString();
     }
 }
 
@@ -188,29 +188,29 @@ TEST(SaveFile, ABackupThatCannotBeMadeStopsTheSave) {
     QTemporaryDir dir;
     const std::string path = QDir(dir.path()).filePath("games.ldb").toStdString();
     Catalogue catalogue;
-    FillCatalogue(catalogue, 2);
+    fillCatalogue(catalogue, 2);
     std::string error;
-    ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error)) << error;
-    const std::string before = ReadAll(path);
+    ASSERT_TRUE(saveDatabaseFile(path, catalogue, error)) << error;
+    const std::string before = readAll(path);
 
-    FillCatalogue(catalogue, 1);
+    fillCatalogue(catalogue, 1);
     ScriptedFileSystem full;
     full.linksFail = true;
     full.copiesFail = true;
-    EXPECT_FALSE(SaveDatabaseFile(path, catalogue, error, full));
+    EXPECT_FALSE(saveDatabaseFile(path, catalogue, error, full));
     EXPECT_EQ(error,
-              "cannot make the backup " + BackupFileName(path) + ": " + std::strerror(ENOSPC));
-    EXPECT_EQ(ReadAll(path), before);
+              "cannot make the backup " + backupFileName(path) + ": " + std::strerror(ENOSPC));
+    EXPECT_EQ(readAll(path), before);
     EXPECT_TRUE(catalogue.HasChanged());
-    EXPECT_TRUE(SavingFiles(dir.path()).isEmpty())
-        << SavingFiles(dir.path()).join(" ").toStdString();
+    EXPECT_TRUE(savingFiles(dir.path()).isEmpty())
+        << savingFiles(dir.path()).join(" ").toStdString();
 }
 
 TEST(SaveFile, TemporaryFilesOfEndedSavesAreRemoved) {
     QTemporaryDir dir;
     const QDir folder(dir.path());
     const std::string path = folder.filePath("games.ldb").toStdString();
-    const long ended = EndedProcess();
+    const long ended = endedProcess();
     const long running = ::getppid();
 
     struct Case {
@@ -232,13 +232,13 @@ TEST(SaveFile, TemporaryFilesOfEndedSavesAreRemoved) {
         std::ofstream(folder.filePath(QString::fromStdString(c.name)).toStdString()) << "partial";
 
     Catalogue catalogue;
-    FillCatalogue(catalogue, 3);
+    fillCatalogue(catalogue, 3);
     std::string error;
-    ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error)) << error;
+    ASSERT_TRUE(saveDatabaseFile(path, catalogue, error)) << error;
     for (const Case& c : cases)
-        EXPECT_EQ(Exists(folder.filePath(QString::fromStdString(c.name)).toStdString()), !c.removed)
+        EXPECT_EQ(exists(folder.filePath(QString::fromStdString(c.name)).toStdString()), !c.removed)
             << c.name;
-    EXPECT_EQ(GamesIn(path), 3);
+    EXPECT_EQ(gamesIn(path), 3);
 }
 
 class LongNameSave : public ::testing::TestWithParam<std::string> {};
@@ -250,19 +250,19 @@ TEST_P(LongNameSave, SavesAndKeepsABackup) {
     const std::string name = GetParam();
     const std::string path = QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
     Catalogue catalogue;
-    FillCatalogue(catalogue, 1);
+    fillCatalogue(catalogue, 1);
     std::string error;
-    ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error)) << error;
-    FillCatalogue(catalogue, 2);
-    ASSERT_TRUE(SaveDatabaseFile(path, catalogue, error)) << error;
-    EXPECT_EQ(GamesIn(path), 3);
-    EXPECT_EQ(GamesIn(BackupFileName(path)), 1);
+    ASSERT_TRUE(saveDatabaseFile(path, catalogue, error)) << error;
+    fillCatalogue(catalogue, 2);
+    ASSERT_TRUE(saveDatabaseFile(path, catalogue, error)) << error;
+    EXPECT_EQ(gamesIn(path), 3);
+    EXPECT_EQ(gamesIn(backupFileName(path)), 1);
     const QStringList files = QDir(dir.path()).entryList(QDir::Files);
     EXPECT_EQ(files.size(), 2) << files.join(" ").toStdString();
 }
 
 namespace {
-std::vector<std::string> LongNames() {
+std::vector<std::string> longNames() {
     std::vector<std::string> names;
     for (std::size_t bytes = 244; bytes <= 255; ++bytes)
         names.push_back(std::string(bytes - 4, 'g') + ".ldb");
@@ -280,7 +280,7 @@ std::vector<std::string> LongNames() {
 }
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(SaveFile, LongNameSave, ::testing::ValuesIn(LongNames()),
+INSTANTIATE_TEST_SUITE_P(SaveFile, LongNameSave, ::testing::ValuesIn(longNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              const std::string& name = info.param;
                              const bool extension =
@@ -304,7 +304,7 @@ TEST(SaveFile, TemporaryNamesFitAFileName) {
         {std::string(238, 'x') + "\xc3\xa9" + "yy", std::string(238, 'x') + ".saving-"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SavingFilePrefix("/a/" + c.name), "/a/" + c.prefix) << c.name.size();
-    EXPECT_EQ(BackupFileName("/a/" + std::string(255, 'x')),
+        EXPECT_EQ(savingFilePrefix("/a/" + c.name), "/a/" + c.prefix) << c.name.size();
+    EXPECT_EQ(backupFileName("/a/" + std::string(255, 'x')),
               "/a/" + std::string(251, 'x') + ".bak");
 }

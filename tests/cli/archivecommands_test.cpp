@@ -22,14 +22,14 @@ protected:
         if (!QFileInfo(SHELVIO_CLI).isExecutable()) {
             GTEST_SKIP() << "shelvio-cli is not built";
         }
-        WriteSampleMembers(dir.path());
-        ASSERT_EQ(RunTool(dir.path(), "zip",
+        writeSampleMembers(dir.path());
+        ASSERT_EQ(runTool(dir.path(), "zip",
                           {"-q", "-r", "t.zip", "b.tap", "A.TZX", "folder", "empty.tap"}),
                   0);
-        ASSERT_EQ(RunTool(dir.path(), "zip", {"-q", "-P", "secret", "p.zip", "b.tap"}), 0);
+        ASSERT_EQ(runTool(dir.path(), "zip", {"-q", "-P", "secret", "p.zip", "b.tap"}), 0);
     }
 
-    QString Path(const QString& name) const { return dir.filePath(name); }
+    QString testPath(const QString& name) const { return dir.filePath(name); }
 
     QTemporaryDir dir;
 };
@@ -49,12 +49,12 @@ TEST_F(ArchiveCommandsTest, ListArchivePrintsTheMemberLines) {
         {{"--masks=*.TZX"}, false, false, "*.TZX"},
     };
     for (const Case& c : cases) {
-        const CliRun run = Cli(QStringList{"list-archive", Path("t.zip")} + c.options);
+        const CliRun run = runCli(QStringList{"list-archive", testPath("t.zip")} + c.options);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         Tcompressedfile file;
         ASSERT_EQ(
-            file.ListMembers(Native(Path("t.zip")), false, false, c.sort, c.numbering, c.masks),
+            file.ListMembers(native(testPath("t.zip")), false, false, c.sort, c.numbering, c.masks),
             kListOk);
         std::string expected;
         for (const std::string& line : file.Members()) {
@@ -62,19 +62,19 @@ TEST_F(ArchiveCommandsTest, ListArchivePrintsTheMemberLines) {
         }
         EXPECT_EQ(run.out, expected) << c.options.join(' ').toStdString();
     }
-    const CliRun sorted = Cli({"list-archive", "--sort", Path("t.zip")});
+    const CliRun sorted = runCli({"list-archive", "--sort", testPath("t.zip")});
     EXPECT_EQ(sorted.out.substr(0, 6), "A.TZX\t");
     EXPECT_NE(sorted.out.find("\nb.tap\t3000\t"), std::string::npos) << sorted.out;
 }
 
 TEST_F(ArchiveCommandsTest, UnusableArchivesExitWithOneLineSayingWhy) {
-    WriteFile(Path("text.zip"), "no archive\n");
-    WriteFile(Path("half.tgz"), "");
-    ASSERT_EQ(RunTool(dir.path(), "tar", {"czf", "whole.tgz", "b.tap", "A.TZX"}), 0);
-    const QByteArray whole = ReadFile(Path("whole.tgz"));
-    WriteFile(Path("half.tgz"), whole.left(whole.size() / 2));
-    if (HaveTool("arj")) {
-        ASSERT_EQ(RunTool(dir.path(), "arj", {"a", "t.arj", "b.tap"}), 0);
+    writeFile(testPath("text.zip"), "no archive\n");
+    writeFile(testPath("half.tgz"), "");
+    ASSERT_EQ(runTool(dir.path(), "tar", {"czf", "whole.tgz", "b.tap", "A.TZX"}), 0);
+    const QByteArray whole = readFile(testPath("whole.tgz"));
+    writeFile(testPath("half.tgz"), whole.left(whole.size() / 2));
+    if (haveTool("arj")) {
+        ASSERT_EQ(runTool(dir.path(), "arj", {"a", "t.arj", "b.tap"}), 0);
     }
     struct Case {
         QString archive;
@@ -87,19 +87,19 @@ TEST_F(ArchiveCommandsTest, UnusableArchivesExitWithOneLineSayingWhy) {
         {"b.tap", "not an archive this program can read"},
         {"half.tgz", "damaged archive"},
     };
-    if (HaveTool("arj")) {
+    if (haveTool("arj")) {
         cases.push_back({"t.arj", "not an archive this program can read"});
     }
     if (geteuid() != 0) {
-        WriteFile(Path("locked.zip"), ReadFile(Path("t.zip")));
-        QFile::setPermissions(Path("locked.zip"), QFileDevice::WriteOwner);
+        writeFile(testPath("locked.zip"), readFile(testPath("t.zip")));
+        QFile::setPermissions(testPath("locked.zip"), QFileDevice::WriteOwner);
         cases.push_back({"locked.zip", "cannot be read: Permission denied"});
     }
     for (const Case& c : cases) {
-        const CliRun run = Cli({"list-archive", Path(c.archive)});
+        const CliRun run = runCli({"list-archive", testPath(c.archive)});
         EXPECT_EQ(run.status, 1) << c.archive.toStdString();
         EXPECT_EQ(run.out, "");
-        const std::string prefix = "shelvio-cli: " + Native(Path(c.archive)) + ": " + c.message;
+        const std::string prefix = "shelvio-cli: " + native(testPath(c.archive)) + ": " + c.message;
         EXPECT_EQ(run.err.substr(0, prefix.size()), prefix) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.err.back(), '\n');
@@ -107,16 +107,18 @@ TEST_F(ArchiveCommandsTest, UnusableArchivesExitWithOneLineSayingWhy) {
 }
 
 TEST_F(ArchiveCommandsTest, ExtractWritesOneMember) {
-    const CliRun run = Cli({"extract", Path("t.zip"), "folder/game.tap", Path("out/game.tap")});
+    const CliRun run =
+        runCli({"extract", testPath("t.zip"), "folder/game.tap", testPath("out/game.tap")});
     EXPECT_EQ(run.status, 1) << "the folder out does not exist yet";
-    EXPECT_EQ(run.err.rfind("shelvio-cli: " + Native(Path("out/game.tap")) + ": ", 0), 0u)
+    EXPECT_EQ(run.err.rfind("shelvio-cli: " + native(testPath("out/game.tap")) + ": ", 0), 0u)
         << run.err;
 
     ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
-    const CliRun done = Cli({"extract", Path("t.zip"), "FOLDER\\game.tap", Path("out/game.tap")});
+    const CliRun done =
+        runCli({"extract", testPath("t.zip"), "FOLDER\\game.tap", testPath("out/game.tap")});
     ASSERT_EQ(done.status, 0) << done.err;
     EXPECT_EQ(done.out, "");
-    EXPECT_EQ(ReadFile(Path("out/game.tap")), QByteArray("game data in a folder"));
+    EXPECT_EQ(readFile(testPath("out/game.tap")), QByteArray("game data in a folder"));
 
     struct Case {
         QString archive;
@@ -127,28 +129,30 @@ TEST_F(ArchiveCommandsTest, ExtractWritesOneMember) {
                           Case{"t.zip", "empty.tap", "the member is empty"},
                           Case{"p.zip", "b.tap", "\"b.tap\" is password-protected"},
                           Case{"nothere.zip", "b.tap", "no such file"}}) {
-        const CliRun failed =
-            Cli({"extract", Path(c.archive), QString::fromStdString(c.member), Path("out/x.tap")});
+        const CliRun failed = runCli({"extract", testPath(c.archive),
+                                      QString::fromStdString(c.member), testPath("out/x.tap")});
         EXPECT_EQ(failed.status, 1) << c.member;
-        EXPECT_EQ(failed.err, "shelvio-cli: " + Native(Path(c.archive)) + ": " + c.message + "\n");
-        EXPECT_FALSE(QFileInfo::exists(Path("out/x.tap")));
+        EXPECT_EQ(failed.err,
+                  "shelvio-cli: " + native(testPath(c.archive)) + ": " + c.message + "\n");
+        EXPECT_FALSE(QFileInfo::exists(testPath("out/x.tap")));
     }
-    EXPECT_EQ(QDir(Path("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"game.tap"});
+    EXPECT_EQ(
+        QDir(testPath("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"game.tap"});
 }
 
 TEST_F(ArchiveCommandsTest, BadUsageExitsWithTwo) {
     const std::vector<QStringList> cases = {
         {"list-archive"},
-        {"list-archive", Path("t.zip"), Path("p.zip")},
-        {"list-archive", Path("t.zip"), "--bogus"},
-        {"list-archive", Path("t.zip"), "--masks"},
-        {"extract", Path("t.zip"), "b.tap"},
-        {"extract", Path("t.zip"), "b.tap", Path("a"), Path("b")},
-        {"extract", "--force", Path("t.zip"), "b.tap", Path("a")},
+        {"list-archive", testPath("t.zip"), testPath("p.zip")},
+        {"list-archive", testPath("t.zip"), "--bogus"},
+        {"list-archive", testPath("t.zip"), "--masks"},
+        {"extract", testPath("t.zip"), "b.tap"},
+        {"extract", testPath("t.zip"), "b.tap", testPath("a"), testPath("b")},
+        {"extract", "--force", testPath("t.zip"), "b.tap", testPath("a")},
     };
     for (const QStringList& arguments : cases) {
-        const CliRun run = Cli(arguments);
+        const CliRun run = runCli(arguments);
         EXPECT_EQ(run.status, 2) << arguments.join(' ').toStdString();
         EXPECT_EQ(run.err.rfind("shelvio-cli: ", 0), 0u) << run.err;
         EXPECT_EQ(run.out, "");

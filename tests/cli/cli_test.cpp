@@ -39,7 +39,7 @@ protected:
         games.AddRecordByColumns(columns, "4|2|odd.tap|Odd|1984|A\\B", 0);
         games.SetCell(games.ColumnIndex("Game name"), 4, "Tab\there\r\nnew line");
         std::string error;
-        ASSERT_TRUE(SaveDatabaseFile(file.toStdString(), catalogue, error)) << error;
+        ASSERT_TRUE(saveDatabaseFile(file.toStdString(), catalogue, error)) << error;
     }
 
     QTemporaryDir dir;
@@ -49,7 +49,7 @@ protected:
 } // namespace
 
 TEST_F(CliTest, ExportWritesEscapedTabSeparatedLines) {
-    const CliRun run = Cli({"export", file});
+    const CliRun run = runCli({"export", file});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string expectedHeading =
         "ID\tFlags\tDirectory\tFile name\tArchive\t#\tGame name\tPublisher\tRe-Release Game name\t"
@@ -62,11 +62,11 @@ TEST_F(CliTest, ExportWritesEscapedTabSeparatedLines) {
         << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 5);
 
-    const CliRun resolved = Cli({"export", file, "--resolve"});
+    const CliRun resolved = runCli({"export", file, "--resolve"});
     EXPECT_NE(resolved.out.find("\n3\t\t/zx/ocean/\tmanic.z80\t"), std::string::npos)
         << resolved.out;
 
-    const CliRun folders = Cli({"export", "--table", "directories", file});
+    const CliRun folders = runCli({"export", "--table", "directories", file});
     EXPECT_EQ(folders.out, "ID\tDirectory\n1\t/zx/ultimate/\n2\t/zx/ocean/\n");
 }
 
@@ -87,7 +87,7 @@ TEST_F(CliTest, SearchMarksLikeTheSearchRow) {
         {{"Game name="}, {}},
     };
     for (const Case& c : cases) {
-        const CliRun run = Cli(QStringList{"search", file} << c.arguments);
+        const CliRun run = runCli(QStringList{"search", file} << c.arguments);
         ASSERT_EQ(run.status, 0) << run.err;
         std::vector<std::string> ids;
         std::size_t line = run.out.find('\n'); // past the heading
@@ -100,12 +100,12 @@ TEST_F(CliTest, SearchMarksLikeTheSearchRow) {
 }
 
 TEST_F(CliTest, InfoDescribesBothTables) {
-    const CliRun text = Cli({"info", file});
+    const CliRun text = runCli({"info", file});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("Table: DetectedGames\n"), std::string::npos);
     EXPECT_NE(text.out.find("Records: 4\n"), std::string::npos);
 
-    const CliRun run = Cli({"info", file, "--json"});
+    const CliRun run = runCli({"info", file, "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
     const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(run.out));
     const QJsonArray tables = json.object()["tables"].toArray();
@@ -148,11 +148,11 @@ TEST_F(CliTest, ACatalogueCutShortWhileReadEndsWithAMessage) {
 
 TEST_F(CliTest, NewWritesAnEmptyCatalogue) {
     const QString fresh = QDir(dir.path()).filePath("fresh.ldb");
-    const CliRun run = Cli({"new", fresh});
+    const CliRun run = runCli({"new", fresh});
     ASSERT_EQ(run.status, 0) << run.err;
     Catalogue catalogue;
     std::string error;
-    ASSERT_TRUE(LoadDatabaseFile(fresh.toStdString(), catalogue, error)) << error;
+    ASSERT_TRUE(loadDatabaseFile(fresh.toStdString(), catalogue, error)) << error;
     EXPECT_TRUE(catalogue.DetectionTable().IsTableEmpty());
     EXPECT_EQ(catalogue.DetectionTable().ColCount(), 19);
     EXPECT_EQ(catalogue.DirectoriesTable().DatabaseName(), "Directories");
@@ -183,20 +183,20 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
         {{"new", QDir(dir.path()).filePath("no/folder/x.ldb")}, 1, "x.ldb: No such file"},
     };
     for (const Case& c : cases) {
-        const CliRun run = Cli(c.arguments);
+        const CliRun run = runCli(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments.join(' ').toStdString();
         EXPECT_NE(run.err.find(c.message), std::string::npos)
             << c.arguments.join(' ').toStdString() << ": " << run.err;
         EXPECT_TRUE(run.out.empty()) << c.arguments.join(' ').toStdString();
     }
 
-    const CliRun help = Cli({"--help"});
+    const CliRun help = runCli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: shelvio-cli"), std::string::npos);
 }
 
 TEST(CliDemo, TheShippedDemoCatalogueOpens) {
-    const CliRun run = Cli({"info", SHELVIO_DEMO});
+    const CliRun run = runCli({"info", SHELVIO_DEMO});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Table: DetectedGames"), std::string::npos);
 }
@@ -229,7 +229,7 @@ TEST_F(CliTest, RefusesAnythingButARegularFileBeforeOpeningIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const CliRun run = Cli(c.arguments);
+        const CliRun run = runCli(c.arguments);
         EXPECT_EQ(run.status, 1);
         const std::string name = QFile::encodeName(c.arguments[1]).toStdString();
         EXPECT_EQ(run.err, "shelvio-cli: " + name + ": " + c.message + "\n");
@@ -244,7 +244,7 @@ TEST_F(CliTest, NewKeepsAnExistingFileUnlessForced) {
     }();
     ASSERT_FALSE(before.isEmpty());
 
-    const CliRun refused = Cli({"new", file});
+    const CliRun refused = runCli({"new", file});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("games.ldb: exists already; --force replaces it"), std::string::npos)
         << refused.err;
@@ -254,11 +254,11 @@ TEST_F(CliTest, NewKeepsAnExistingFileUnlessForced) {
     kept.close();
     EXPECT_FALSE(QFile::exists(file + ".bak"));
 
-    const CliRun forced = Cli({"new", "--force", file});
+    const CliRun forced = runCli({"new", "--force", file});
     ASSERT_EQ(forced.status, 0) << forced.err;
     Catalogue catalogue;
     std::string error;
-    ASSERT_TRUE(LoadDatabaseFile(file.toStdString(), catalogue, error)) << error;
+    ASSERT_TRUE(loadDatabaseFile(file.toStdString(), catalogue, error)) << error;
     EXPECT_TRUE(catalogue.DetectionTable().IsTableEmpty());
 }
 
@@ -286,7 +286,7 @@ TEST_F(CliTest, OutputThatCannotBeWrittenFails) {
         cases.push_back({"list-archive", archive});
     for (const QStringList& arguments : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
-        const CliRun run = Cli(arguments, "/dev/full");
+        const CliRun run = runCli(arguments, "/dev/full");
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "shelvio-cli: cannot write the output: No space left on device\n");
     }

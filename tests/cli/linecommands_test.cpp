@@ -30,21 +30,21 @@ protected:
         games.AddRecordByColumns(columns, "2||1|jsw.tzx|Jet Set Willy", 0);
         games.AddRecordByColumns(columns, "3|I|2|batman.z80|Batman", 0);
         std::string error;
-        ASSERT_TRUE(SaveDatabaseFile(file.toStdString(), catalogue, error)) << error;
+        ASSERT_TRUE(saveDatabaseFile(file.toStdString(), catalogue, error)) << error;
     }
 
-    std::unique_ptr<Catalogue> Read() {
+    std::unique_ptr<Catalogue> read() {
         auto catalogue = std::make_unique<Catalogue>();
         std::string error;
-        EXPECT_TRUE(LoadDatabaseFile(file.toStdString(), *catalogue, error)) << error;
+        EXPECT_TRUE(loadDatabaseFile(file.toStdString(), *catalogue, error)) << error;
         return catalogue;
     }
-    QByteArray Bytes() {
+    QByteArray bytes() {
         QFile f(file);
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }
-    QString Backup() { return QDir(dir.path()).filePath("games.bak"); }
+    QString backup() { return QDir(dir.path()).filePath("games.bak"); }
 
     QTemporaryDir dir;
     QString file = QDir(dir.path()).filePath("games.ldb");
@@ -57,19 +57,19 @@ std::string Cell(TDatabaseGrid& table, const char* column, const std::string& id
 } // namespace
 
 TEST_F(LineCommandsTest, AddPrintsTheNewIdAndLinksAFolderGivenAsAPath) {
-    const CliRun run =
-        Cli({"add", file, "Game name=Atic Atac", "File name=atic.tap", "Directory=/zx/ultimate"});
+    const CliRun run = runCli(
+        {"add", file, "Game name=Atic Atac", "File name=atic.tap", "Directory=/zx/ultimate"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "4\n");
-    EXPECT_TRUE(QFile::exists(Backup()));
-    auto catalogue = Read();
+    EXPECT_TRUE(QFile::exists(backup()));
+    auto catalogue = read();
     TDatabaseGrid& games = catalogue->DetectionTable();
     EXPECT_EQ(Cell(games, "Game name", "4"), "Atic Atac");
     EXPECT_EQ(Cell(games, "Directory", "4"), "1") << "the existing folder line is used";
 
-    const CliRun second = Cli({"add", file, "Directory=/zx/new/"});
+    const CliRun second = runCli({"add", file, "Directory=/zx/new/"});
     ASSERT_EQ(second.status, 0) << second.err;
-    catalogue = Read();
+    catalogue = read();
     EXPECT_EQ(catalogue->DirectoriesTable().RecordCount(), 4);
     EXPECT_EQ(catalogue->DetectionTable().DisplayText(
                   catalogue->DetectionTable().ColumnIndex("Directory"),
@@ -77,7 +77,7 @@ TEST_F(LineCommandsTest, AddPrintsTheNewIdAndLinksAFolderGivenAsAPath) {
               "/zx/new")
         << "folders are written without a trailing /";
 
-    const CliRun folder = Cli({"add", file, "--table", "directories", "Directory=/zx/more/"});
+    const CliRun folder = runCli({"add", file, "--table", "directories", "Directory=/zx/more/"});
     ASSERT_EQ(folder.status, 0) << folder.err;
     EXPECT_EQ(folder.out, "5\n");
 }
@@ -94,14 +94,14 @@ class LineCommandRefusalTest : public LineCommandsTest,
 
 TEST_P(LineCommandRefusalTest, ChangesNothing) {
     const RefusalCase& c = GetParam();
-    const QByteArray before = Bytes();
+    const QByteArray before = bytes();
     QStringList arguments = c.arguments;
     arguments.insert(1, file);
-    const CliRun run = Cli(arguments);
+    const CliRun run = runCli(arguments);
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_EQ(Bytes(), before);
-    EXPECT_FALSE(QFile::exists(Backup()));
+    EXPECT_EQ(bytes(), before);
+    EXPECT_FALSE(QFile::exists(backup()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,32 +116,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LineCommandsTest, DeleteLockAndUnlockByIds) {
-    ASSERT_EQ(Cli({"delete", file, "3", "1"}).status, 0);
-    auto catalogue = Read();
+    ASSERT_EQ(runCli({"delete", file, "3", "1"}).status, 0);
+    auto catalogue = read();
     EXPECT_EQ(catalogue->DetectionTable().RecordCount(), 1);
     EXPECT_EQ(Cell(catalogue->DetectionTable(), "Game name", "2"), "Jet Set Willy");
-    EXPECT_TRUE(QFile::exists(Backup()));
+    EXPECT_TRUE(QFile::exists(backup()));
 
-    ASSERT_EQ(Cli({"lock", file, "2"}).status, 0);
-    EXPECT_EQ(Cell(Read()->DetectionTable(), "Flags", "2"), "L");
-    ASSERT_EQ(Cli({"unlock", file, "2"}).status, 0);
-    EXPECT_EQ(Cell(Read()->DetectionTable(), "Flags", "2"), "");
+    ASSERT_EQ(runCli({"lock", file, "2"}).status, 0);
+    EXPECT_EQ(Cell(read()->DetectionTable(), "Flags", "2"), "L");
+    ASSERT_EQ(runCli({"unlock", file, "2"}).status, 0);
+    EXPECT_EQ(Cell(read()->DetectionTable(), "Flags", "2"), "");
 
-    ASSERT_EQ(Cli({"delete", file, "--table", "directories", "2"}).status, 0);
-    EXPECT_EQ(Read()->DirectoriesTable().RecordCount(), 2);
+    ASSERT_EQ(runCli({"delete", file, "--table", "directories", "2"}).status, 0);
+    EXPECT_EQ(read()->DirectoriesTable().RecordCount(), 2);
 }
 
 TEST_F(LineCommandsTest, FoldersListsAllOrTheUnusedOnes) {
-    const CliRun all = Cli({"folders", file});
+    const CliRun all = runCli({"folders", file});
     ASSERT_EQ(all.status, 0) << all.err;
     EXPECT_EQ(all.out, "1\t/zx/ultimate/\n2\t/zx/ocean/\n3\t/zx/unused/\n");
-    const CliRun unused = Cli({"folders", file, "--unused"});
+    const CliRun unused = runCli({"folders", file, "--unused"});
     ASSERT_EQ(unused.status, 0) << unused.err;
     EXPECT_EQ(unused.out, "3\t/zx/unused/\n");
     EXPECT_EQ(unused.err, "") << "no progress bar when standard error is not a terminal";
-    const QByteArray before = Bytes();
-    EXPECT_EQ(Bytes(), before);
-    EXPECT_FALSE(QFile::exists(Backup())) << "listing saves nothing";
+    const QByteArray before = bytes();
+    EXPECT_EQ(bytes(), before);
+    EXPECT_FALSE(QFile::exists(backup())) << "listing saves nothing";
 }
 
 TEST(TextProgress, DrawsABarOnlyWhenThePercentageChanges) {
@@ -162,7 +162,7 @@ TEST(TextProgress, DrawsABarOnlyWhenThePercentageChanges) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 101);
     EXPECT_EQ(text.back(), '\n');
     EXPECT_NE(text.find("Checking [###############...............]  50 %"), std::string::npos);
-    EXPECT_EQ(TextProgress::Line("x", 100), "x [##############################] 100 %");
+    EXPECT_EQ(TextProgress::line("x", 100), "x [##############################] 100 %");
 
     std::FILE* pipe = std::tmpfile();
     TextProgress quiet(pipe); // a file is no terminal

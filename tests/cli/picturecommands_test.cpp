@@ -14,20 +14,20 @@ namespace {
 
 const QString kPictures = QStringLiteral(SHELVIO_TEST_DATA "/spectrum/");
 
-QString FirstRealScreen() {
+QString firstRealScreen() {
     const QDir folder(QStringLiteral(SHELVIO_REALDATA "/files/scr"));
     const QStringList names = folder.entryList({QStringLiteral("*.scr")}, QDir::Files, QDir::Name);
     return names.isEmpty() ? QString() : folder.filePath(names.front());
 }
 
-QByteArray ReadAll(const QString& path) {
+QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A screen whose first cell flashes (bright blue ink on yellow paper) with its
 // top-left pixel set, the rest black on white.
-QString WriteScreen(const QTemporaryDir& dir) {
+QString writeScreen(const QTemporaryDir& dir) {
     QByteArray screen(6912, '\0');
     for (int i = 6144; i < 6912; ++i)
         screen[i] = char(56);
@@ -41,8 +41,8 @@ QString WriteScreen(const QTemporaryDir& dir) {
 }
 
 // The pixels of a binary PPM as an image; null when it is not one.
-QImage ReadPpm(const QString& path) {
-    const QByteArray bytes = ReadAll(path);
+QImage readPpm(const QString& path) {
+    const QByteArray bytes = readAll(path);
     if (!bytes.startsWith("P6\n"))
         return {};
     QImage image;
@@ -52,18 +52,18 @@ QImage ReadPpm(const QString& path) {
 
 TEST(RenderScreen, WritesPpmAndPngOfTheSamePixels) {
     QTemporaryDir dir;
-    const QString screen = FirstRealScreen().isEmpty() ? WriteScreen(dir) : FirstRealScreen();
+    const QString screen = firstRealScreen().isEmpty() ? writeScreen(dir) : firstRealScreen();
     const QString ppm = dir.filePath(QStringLiteral("out.PPM"));
     const QString png = dir.filePath(QStringLiteral("out.png"));
-    ASSERT_EQ(Cli({"render-screen", screen, ppm}).status, 0);
-    const CliRun run = Cli({"render-screen", screen, png});
+    ASSERT_EQ(runCli({"render-screen", screen, ppm}).status, 0);
+    const CliRun run = runCli({"render-screen", screen, png});
     ASSERT_EQ(run.status, 0) << run.err;
-    const QByteArray header = ReadAll(ppm).left(15);
+    const QByteArray header = readAll(ppm).left(15);
     EXPECT_EQ(header, QByteArray("P6\n256 192\n255\n"));
-    EXPECT_EQ(ReadAll(ppm).size(), 15 + 256 * 192 * 3);
+    EXPECT_EQ(readAll(ppm).size(), 15 + 256 * 192 * 3);
     QImage fromPng;
     ASSERT_TRUE(fromPng.load(png, "PNG"));
-    const QImage fromPpm = ReadPpm(ppm);
+    const QImage fromPpm = readPpm(ppm);
     ASSERT_EQ(fromPng.size(), QSize(256, 192));
     EXPECT_EQ(fromPng.convertToFormat(QImage::Format_RGB32),
               fromPpm.convertToFormat(QImage::Format_RGB32));
@@ -71,13 +71,13 @@ TEST(RenderScreen, WritesPpmAndPngOfTheSamePixels) {
 
 TEST(RenderScreen, OptionsChangeWhatIsDrawn) {
     QTemporaryDir dir;
-    const QString screen = WriteScreen(dir);
-    struct TCase {
+    const QString screen = writeScreen(dir);
+    struct Case {
         QStringList options;
         QSize size;
         QRgb topLeft, second; // pixels (0, 0) and (1, 0)
     };
-    const TCase cases[] = {
+    const Case cases[] = {
         {{}, {256, 192}, qRgb(0, 0, 0xAC), qRgb(0xFC, 0xFC, 0)},
         {{"--flash"}, {256, 192}, qRgb(0xFC, 0xFC, 0), qRgb(0, 0, 0xAC)},
         {{"--no-colours"}, {256, 192}, qRgb(0, 0, 0), qRgb(0xC8, 0xC8, 0xC8)},
@@ -89,11 +89,11 @@ TEST(RenderScreen, OptionsChangeWhatIsDrawn) {
          qRgb(0, 0, 0xAC)}, // nearest pixel: 1 * 256 / 384 = 0
         {{"--zoom", "30"}, {76, 57}, 0, 0},
     };
-    for (const TCase& c : cases) {
+    for (const Case& c : cases) {
         const QString out = dir.filePath(QStringLiteral("out.ppm"));
-        const CliRun run = Cli(QStringList{"render-screen", screen, out} + c.options);
+        const CliRun run = runCli(QStringList{"render-screen", screen, out} + c.options);
         ASSERT_EQ(run.status, 0) << run.err;
-        const QImage image = ReadPpm(out);
+        const QImage image = readPpm(out);
         EXPECT_EQ(image.size(), c.size) << c.options.join(' ').toStdString();
         if (c.topLeft != 0) {
             EXPECT_EQ(image.pixel(0, 0), c.topLeft) << c.options.join(' ').toStdString();
@@ -110,30 +110,30 @@ TEST(RenderScreen, RefusesWhatIsNoScreen) {
     file.write(QByteArray(6913, '\0'));
     file.close();
     const QString out = dir.filePath(QStringLiteral("out.png"));
-    struct TCase {
+    struct Case {
         QStringList arguments;
         int status;
     };
-    const TCase cases[] = {
+    const Case cases[] = {
         {{"render-screen", longer, out}, 1},
         {{"render-screen", dir.filePath("missing.scr"), out}, 1},
-        {{"render-screen", WriteScreen(dir), out, "--zoom", "0"}, 2},
-        {{"render-screen", WriteScreen(dir), out, "--zoom", "big"}, 2},
-        {{"render-screen", WriteScreen(dir)}, 2},
-        {{"render-screen", WriteScreen(dir), dir.filePath("no/such/folder/out.png")}, 1},
+        {{"render-screen", writeScreen(dir), out, "--zoom", "0"}, 2},
+        {{"render-screen", writeScreen(dir), out, "--zoom", "big"}, 2},
+        {{"render-screen", writeScreen(dir)}, 2},
+        {{"render-screen", writeScreen(dir), dir.filePath("no/such/folder/out.png")}, 1},
         {{"render-picture", kPictures + "line-1x100.gif", out}, 1},
-        {{"render-picture", WriteScreen(dir), out}, 1},
+        {{"render-picture", writeScreen(dir), out}, 1},
         {{"render-picture", dir.filePath("missing.png"), out}, 1},
         {{"render-picture", kPictures + "colours.png", out, "--zoom"}, 2},
     };
-    for (const TCase& c : cases) {
-        const CliRun run = Cli(c.arguments);
+    for (const Case& c : cases) {
+        const CliRun run = runCli(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments.join(' ').toStdString();
         EXPECT_FALSE(run.err.empty()) << c.arguments.join(' ').toStdString();
         EXPECT_FALSE(QFile::exists(out)) << c.arguments.join(' ').toStdString();
     }
     EXPECT_NE(
-        Cli({"render-picture", kPictures + "line-1x100.gif", out}).err.find("gives no picture"),
+        runCli({"render-picture", kPictures + "line-1x100.gif", out}).err.find("gives no picture"),
         std::string::npos);
 }
 
@@ -141,15 +141,15 @@ TEST(RenderPicture, WritesThePictureAtItsOwnSize) {
     QTemporaryDir dir;
     for (const char* name : {"colours.png", "colours.gif", "colours.bmp"}) {
         const QString out = dir.filePath(QStringLiteral("out.ppm"));
-        const CliRun run = Cli({"render-picture", kPictures + name, out});
+        const CliRun run = runCli({"render-picture", kPictures + name, out});
         ASSERT_EQ(run.status, 0) << run.err;
-        const QImage image = ReadPpm(out);
+        const QImage image = readPpm(out);
         ASSERT_EQ(image.size(), QSize(4, 3)) << name;
         EXPECT_EQ(image.pixel(1, 1), qRgb(200, 100, 50)) << name;
         EXPECT_EQ(image.pixel(0, 2), qRgb(5, 150, 250)) << name;
     }
     const QString jpeg = dir.filePath(QStringLiteral("flat.png"));
-    ASSERT_EQ(Cli({"render-picture", kPictures + "flat.jpg", jpeg}).status, 0);
+    ASSERT_EQ(runCli({"render-picture", kPictures + "flat.jpg", jpeg}).status, 0);
     QImage image;
     ASSERT_TRUE(image.load(jpeg, "PNG"));
     EXPECT_EQ(image.size(), QSize(40, 24));

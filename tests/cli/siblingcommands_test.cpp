@@ -45,7 +45,7 @@ protected:
     }
 
     // Runs the CLI in folder while this process keeps serving its socket.
-    SendRun Send(const QStringList& arguments, const QString& folder = QString()) {
+    SendRun send(const QStringList& arguments, const QString& folder = QString()) {
         QProcess process;
         process.setWorkingDirectory(folder.isEmpty() ? work.path() : folder);
         process.start(SHELVIO_CLI, QStringList{"send-import"} + arguments);
@@ -76,7 +76,7 @@ protected:
 
 TEST_F(SendImportTest, RunningShelvioRemembersTheAbsolutePath) {
     SiblingServer server;
-    ASSERT_TRUE(server.Listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.ErrorText();
     int requests = 0;
     QObject::connect(&server, &SiblingServer::importRequested, [&] { ++requests; });
     const std::string expected =
@@ -84,20 +84,20 @@ TEST_F(SendImportTest, RunningShelvioRemembersTheAbsolutePath) {
             .toStdString();
 
     // Named relative to the CLI's current folder.
-    SendRun run = Send({"spectrum list.txt"});
+    SendRun run = send({"spectrum list.txt"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(requests, 1);
-    EXPECT_EQ(server.TakePendingImport(), expected);
+    EXPECT_EQ(server.takePendingImport(), expected);
 
     ASSERT_TRUE(QDir(work.path()).mkdir("sub"));
-    run = Send({"--", "../sub/../spectrum list.txt"}, QDir(work.path()).filePath("sub"));
+    run = send({"--", "../sub/../spectrum list.txt"}, QDir(work.path()).filePath("sub"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(requests, 2);
-    EXPECT_EQ(server.TakePendingImport(), expected);
+    EXPECT_EQ(server.takePendingImport(), expected);
 }
 
 TEST_F(SendImportTest, WithoutARunningShelvioNothingIsDelivered) {
-    const SendRun run = Send({list});
+    const SendRun run = send({list});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("no running Shelvio"), std::string::npos) << run.err;
     EXPECT_FALSE(FindSiblingWindow(kSiblingShelvio));
@@ -105,19 +105,19 @@ TEST_F(SendImportTest, WithoutARunningShelvioNothingIsDelivered) {
 
 TEST_F(SendImportTest, MissingFilesAndBadUsageAreRefused) {
     SiblingServer server;
-    ASSERT_TRUE(server.Listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.ErrorText();
     int received = 0;
     QObject::connect(&server, &SiblingServer::messageReceived, [&] { ++received; });
 
-    const SendRun missing = Send({"no such list.txt"});
+    const SendRun missing = send({"no such list.txt"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("no such list.txt: no such file"), std::string::npos) << missing.err;
-    EXPECT_EQ(Send({work.path()}).status, 1);
+    EXPECT_EQ(send({work.path()}).status, 1);
 
     const QStringList badUsages[] = {{}, {list, list}, {"--later", list}};
     for (const QStringList& arguments : badUsages) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
-        const SendRun run = Send(arguments);
+        const SendRun run = send(arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find("Try 'shelvio-cli --help'"), std::string::npos) << run.err;
     }

@@ -33,7 +33,7 @@ TEST(TextCompareTest, FoldsAsciiLettersOnly) {
         {"\xE9", "\xC9", 0xE9 - 0xC9, 0xE9 - 0xC9},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Printable(c.a) + " vs " + Printable(c.b));
+        SCOPED_TRACE(printable(c.a) + " vs " + printable(c.b));
         EXPECT_EQ(compareTextAscii(c.a, c.b), c.text);
         EXPECT_EQ(compareTextAscii(c.b, c.a), -c.text);
         EXPECT_EQ(compareStrAscii(c.a, c.b), c.str);
@@ -96,7 +96,7 @@ TEST(TextHelperTest, ReadsTrimmedIntegers) {
         {"12\xA0", d},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Printable(c.text));
+        SCOPED_TRACE(printable(c.text));
         EXPECT_EQ(StrToIntDefTrim(c.text, d), c.value);
     }
 }
@@ -132,7 +132,7 @@ TEST(TextHelperTest, MakesIdentifiersFromNames) {
         {"a\tb_c", "abc"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Printable(c.name));
+        SCOPED_TRACE(printable(c.name));
         EXPECT_EQ(IdentifierFromName(c.name), c.identifier);
     }
 }
@@ -147,7 +147,7 @@ TEST(TextHelperTest, TrimsBlanksAndControlCharacters) {
         {"\xA0x\xA0", "\xA0x\xA0"}, {"\0x\0"s, "x"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Printable(c.text));
+        SCOPED_TRACE(printable(c.text));
         EXPECT_EQ(trimBlanks(c.text), c.trimmed);
     }
 }

@@ -26,7 +26,7 @@ struct Model {
     std::vector<std::string> names;
     std::vector<std::vector<std::string>> rows;
 
-    void Check(const TDatabaseGrid& table, const std::string& step) const {
+    void check(const TDatabaseGrid& table, const std::string& step) const {
         ASSERT_EQ(table.DatabaseColumns(), JoinStringsChar(names, '|')) << step;
         ASSERT_EQ(table.ColCount(), static_cast<int>(names.size())) << step;
         ASSERT_EQ(table.RecordCount(), static_cast<int>(rows.size())) << step;
@@ -41,25 +41,25 @@ class RandomSequence {
 public:
     explicit RandomSequence(unsigned seed) : m_random(seed) {}
 
-    int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
+    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
 
     // Empty, short, long, longer than a counted string, or not UTF-8.
-    std::string Value() {
-        switch (Below(8)) {
+    std::string value() {
+        switch (below(8)) {
         case 0:
             return {};
         case 1:
-            return std::string(static_cast<std::size_t>(200 + Below(3000)),
-                               static_cast<char>('a' + Below(26)));
+            return std::string(static_cast<std::size_t>(200 + below(3000)),
+                               static_cast<char>('a' + below(26)));
         case 2:
-            return std::string(kMaxCounted + 1 + static_cast<std::size_t>(Below(50)), 'L');
+            return std::string(kMaxCounted + 1 + static_cast<std::size_t>(below(50)), 'L');
         case 3:
             return std::string("\xff\xfe\x80 caf\xe9 \0 zero", 16);
         default: {
             std::string text;
-            const int length = 1 + Below(12);
+            const int length = 1 + below(12);
             for (int i = 0; i < length; ++i)
-                text += static_cast<char>(Below(4) == 0 ? 0x80 + Below(128) : 'A' + Below(58));
+                text += static_cast<char>(below(4) == 0 ? 0x80 + below(128) : 'A' + below(58));
             return text;
         }
         }
@@ -69,19 +69,19 @@ private:
     std::mt19937 m_random;
 };
 
-void SaveAndReload(TDatabaseGrid& table, Model& model) {
+void saveAndReload(TDatabaseGrid& table, Model& model) {
     MemoryStream stream;
     ASSERT_TRUE(table.SaveToStream(stream, true));
-    stream.Seek(0);
+    stream.seek(0);
     ASSERT_TRUE(table.LoadFromStream(stream, true, true));
-    EXPECT_EQ(stream.Remaining(), 0);
+    EXPECT_EQ(stream.remaining(), 0);
     for (auto& record : model.rows)
         for (auto& cell : record)
             if (cell.size() > kMaxCounted)
                 cell.resize(kMaxCounted);
 }
 
-void RunSequence(unsigned seed, int steps) {
+void runSequence(unsigned seed, int steps) {
     RandomSequence random(seed);
     TDatabaseGrid table;
     Model model;
@@ -93,15 +93,15 @@ void RunSequence(unsigned seed, int steps) {
     for (int step = 0; step < steps; ++step) {
         const int records = static_cast<int>(model.rows.size());
         const int columns = static_cast<int>(model.names.size());
-        const int row = 1 + random.Below(records);
-        const int col = random.Below(columns);
+        const int row = 1 + random.below(records);
+        const int col = random.below(columns);
         std::string what;
-        switch (random.Below(16)) {
+        switch (random.below(16)) {
         case 0:
         case 1:
         case 2:
         case 3: {
-            const std::string value = random.Value();
+            const std::string value = random.value();
             what = "edit";
             table.SetCell(col, row, value);
             model.rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col)] = value;
@@ -109,8 +109,8 @@ void RunSequence(unsigned seed, int steps) {
         }
         case 4: {
             // The value is a view of another cell (or of the same one) of the table.
-            const int fromRow = 1 + random.Below(records);
-            const int fromCol = random.Below(columns);
+            const int fromRow = 1 + random.below(records);
+            const int fromCol = random.below(columns);
             what = "copy a cell";
             table.SetCell(col, row, table.Cell(fromCol, fromRow));
             model.rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col)] =
@@ -120,7 +120,7 @@ void RunSequence(unsigned seed, int steps) {
         }
         case 5:
         case 6: {
-            const int position = random.Below(records + 2); // 0 and beyond the end append
+            const int position = random.below(records + 2); // 0 and beyond the end append
             what = "insert";
             const int made = table.NewRecord(position);
             const bool inside = position >= 1 && position <= records;
@@ -164,7 +164,7 @@ void RunSequence(unsigned seed, int steps) {
             break;
         }
         case 9: {
-            const int to = random.Below(columns);
+            const int to = random.below(columns);
             what = "move a column";
             table.MoveColumn(col, to);
             if (col != to) {
@@ -180,7 +180,7 @@ void RunSequence(unsigned seed, int steps) {
             break;
         }
         case 10: {
-            const int to = 1 + random.Below(records);
+            const int to = 1 + random.below(records);
             what = "move a record";
             table.MoveRecord(row, to);
             if (row != to) {
@@ -191,7 +191,7 @@ void RunSequence(unsigned seed, int steps) {
             break;
         }
         case 11: {
-            const int other = 1 + random.Below(records);
+            const int other = 1 + random.below(records);
             what = "swap records";
             table.SwapRecords(row, other);
             std::swap(model.rows[static_cast<std::size_t>(row - 1)],
@@ -222,10 +222,10 @@ void RunSequence(unsigned seed, int steps) {
         }
         default:
             what = "save and reload";
-            SaveAndReload(table, model);
+            saveAndReload(table, model);
             break;
         }
-        model.Check(table, "seed " + std::to_string(seed) + ", step " + std::to_string(step) +
+        model.check(table, "seed " + std::to_string(seed) + ", step " + std::to_string(step) +
                                " (" + what + ")");
         if (::testing::Test::HasFatalFailure())
             return;
@@ -235,14 +235,14 @@ void RunSequence(unsigned seed, int steps) {
     MemoryStream first;
     ASSERT_TRUE(table.SaveToStream(first, true));
     TDatabaseGrid reread;
-    first.Seek(0);
+    first.seek(0);
     ASSERT_TRUE(reread.LoadFromStream(first, true, true));
     MemoryStream second;
     ASSERT_TRUE(reread.SaveToStream(second, true));
-    EXPECT_EQ(first.Bytes(), second.Bytes()) << "seed " << seed;
+    EXPECT_EQ(first.bytes(), second.bytes()) << "seed " << seed;
 }
 
-std::string ReadFile(const std::string& path) {
+std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream data;
     data << in.rdbuf();
@@ -254,7 +254,7 @@ std::string ReadFile(const std::string& path) {
 class CellStoreSequence : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(CellStoreSequence, MatchesAPlainModelAfterEveryStep) {
-    RunSequence(GetParam(), 400);
+    runSequence(GetParam(), 400);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CellStoreSequence,
@@ -264,16 +264,16 @@ INSTANTIATE_TEST_SUITE_P(Seeds, CellStoreSequence,
                          });
 
 TEST(CellStore, TheDemoCatalogueSavedReadAndSavedAgainIsByteIdentical) {
-    const std::string original = ReadFile(SHELVIO_DEMO);
+    const std::string original = readFile(SHELVIO_DEMO);
     ASSERT_FALSE(original.empty());
     Catalogue catalogue;
     std::string error;
     MemoryStream in(original);
-    ASSERT_TRUE(ReadDatabase(in, catalogue.DetectionTable(), catalogue.DirectoriesTable(), error))
+    ASSERT_TRUE(readDatabase(in, catalogue.DetectionTable(), catalogue.DirectoriesTable(), error))
         << error;
     MemoryStream first;
     ASSERT_TRUE(WriteDatabase(first, catalogue.DetectionTable(), catalogue.DirectoriesTable()));
-    EXPECT_EQ(first.Bytes(), original);
+    EXPECT_EQ(first.bytes(), original);
 
     // Edited, then saved twice with a reload between: the same bytes.
     TDatabaseGrid& games = catalogue.DetectionTable();
@@ -282,12 +282,12 @@ TEST(CellStore, TheDemoCatalogueSavedReadAndSavedAgainIsByteIdentical) {
     MemoryStream edited;
     ASSERT_TRUE(WriteDatabase(edited, catalogue.DetectionTable(), catalogue.DirectoriesTable()));
     Catalogue reread;
-    edited.Seek(0);
-    ASSERT_TRUE(ReadDatabase(edited, reread.DetectionTable(), reread.DirectoriesTable(), error))
+    edited.seek(0);
+    ASSERT_TRUE(readDatabase(edited, reread.DetectionTable(), reread.DirectoriesTable(), error))
         << error;
     MemoryStream again;
     ASSERT_TRUE(WriteDatabase(again, reread.DetectionTable(), reread.DirectoriesTable()));
-    EXPECT_EQ(again.Bytes(), edited.Bytes());
+    EXPECT_EQ(again.bytes(), edited.bytes());
     EXPECT_EQ(reread.DetectionTable().Cell(games.ColumnIndex("Game name"), 1), "Edited \xe9");
 }
 
@@ -301,12 +301,12 @@ TEST(CellStore, AppendingABlockKeepsTheCellsAlreadyThere) {
     ASSERT_TRUE(source.SaveToStream(block, true));
 
     TDatabaseGrid table;
-    block.Seek(0);
+    block.seek(0);
     ASSERT_TRUE(table.LoadFromStream(block, true, true));
     table.SetCell(1, 2, "Beta edited");
-    block.Seek(0);
+    block.seek(0);
     ASSERT_TRUE(table.LoadFromStream(block, false, false));
-    block.Seek(0);
+    block.seek(0);
     ASSERT_TRUE(table.LoadFromStream(block, false, false));
     std::vector<std::string> names;
     for (int row = 1; row <= table.RecordCount(); ++row)

@@ -64,21 +64,21 @@ TEST(Crc32, PiecesOfAnySizeGiveTheSameValue) {
          {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{8192}, std::size_t{65537}}) {
         Crc32Accumulator crc;
         for (std::size_t at = 0; at < data.size(); at += piece) {
-            crc.Update(data.data() + at, std::min(piece, data.size() - at));
+            crc.update(data.data() + at, std::min(piece, data.size() - at));
         }
-        EXPECT_EQ(crc.Value(), whole) << "pieces of " << piece;
+        EXPECT_EQ(crc.value(), whole) << "pieces of " << piece;
     }
     Crc32Accumulator crc;
-    crc.Update(data.data(), 10);
-    crc.Reset();
-    crc.Update(data.data(), data.size());
-    EXPECT_EQ(crc.Value(), whole);
+    crc.update(data.data(), 10);
+    crc.reset();
+    crc.update(data.data(), data.size());
+    EXPECT_EQ(crc.value(), whole);
 }
 
 TEST(Crc32, HexIsEightUpperCaseDigits) {
-    EXPECT_EQ(Crc32Hex(0xCBF43926u), "CBF43926");
-    EXPECT_EQ(Crc32Hex(0x0000ABCDu), "0000ABCD");
-    EXPECT_EQ(Crc32Hex(0), "00000000");
+    EXPECT_EQ(crc32Hex(0xCBF43926u), "CBF43926");
+    EXPECT_EQ(crc32Hex(0x0000ABCDu), "0000ABCD");
+    EXPECT_EQ(crc32Hex(0), "00000000");
 }
 
 TEST(Crc32, EqualsTheValueGzipStores) {

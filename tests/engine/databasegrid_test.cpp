@@ -9,7 +9,7 @@
 namespace {
 
 // A table with the columns ID|Name|Year, key ID, and the given records.
-void Fill(TDatabaseGrid& table, const std::vector<std::string>& records) {
+void fill(TDatabaseGrid& table, const std::vector<std::string>& records) {
     table.SetDatabaseColumns("ID|Name|Year");
     table.SetColumnTypes("Number|Text|Number");
     table.SetPrimaryKeyColumn("ID");
@@ -19,7 +19,7 @@ void Fill(TDatabaseGrid& table, const std::vector<std::string>& records) {
         table.AddRecord(record, table.IsTableEmpty() ? -1 : 0);
 }
 
-std::vector<std::string> Column(TDatabaseGrid& table, int col) {
+std::vector<std::string> columnValues(TDatabaseGrid& table, int col) {
     std::vector<std::string> cells;
     for (int row = 1; row <= table.RecordCount(); ++row)
         cells.emplace_back(table.Cell(col, row));
@@ -76,7 +76,7 @@ TEST(DatabaseGridColumns, ColumnListHelpers) {
 
 TEST(DatabaseGridColumns, AddAndDeleteColumnsKeepCellsAligned) {
     TDatabaseGrid table;
-    Fill(table, {"1|Jetpac|1983", "2|Atic Atac|1983"});
+    fill(table, {"1|Jetpac|1983", "2|Atic Atac|1983"});
     table.SetHasChanged(false);
 
     table.AddColumn("Rating", "Number");
@@ -91,7 +91,7 @@ TEST(DatabaseGridColumns, AddAndDeleteColumnsKeepCellsAligned) {
     EXPECT_EQ(table.ColumnTypes(), "Number|Number|Number");
     // The empty header of another column stays in its place.
     EXPECT_EQ(table.ColumnHeaders(), "Key|When|Stars");
-    EXPECT_EQ(Column(table, 1), (Cells{"1983", "1983"}));
+    EXPECT_EQ(columnValues(table, 1), (Cells{"1983", "1983"}));
 
     table.DeleteColumn("unknown");
     EXPECT_EQ(table.ColCount(), 3);
@@ -127,7 +127,7 @@ TEST(DatabaseGridColumns, MovingAColumnMovesEveryList) {
     EXPECT_EQ(MoveField("A||C", 1, 3), "|C|A");
 
     TDatabaseGrid table;
-    Fill(table, {"1|Jetpac|1983"});
+    fill(table, {"1|Jetpac|1983"});
     table.SetColumnHeaders("Key|Title|When");
     table.setcolumnwidths("10|20|30");
     table.MoveColumn(0, 2);
@@ -142,7 +142,7 @@ TEST(DatabaseGridColumns, MovingAColumnMovesEveryList) {
 
 TEST(DatabaseGridRecords, NewRecordReusesEmptyRecordOrInserts) {
     TDatabaseGrid table;
-    Fill(table, {"1|A|", "5||", "7|C|"});
+    fill(table, {"1|A|", "5||", "7|C|"});
     ASSERT_EQ(table.RecordCount(), 3);
     EXPECT_EQ(table.NewRecord(-1), 2); // empty apart from its key, which stays
     EXPECT_EQ(table.Cell(0, 2), "5");
@@ -189,13 +189,13 @@ TEST(DatabaseGridRecords, AddRecordFillsColumnsInOrder) {
     table.SetDatabaseColumns("ID|Name|Year");
     table.AddRecord("1|Jetpac|1983|extra");
     EXPECT_EQ(table.RecordCount(), 1); // the empty start record is reused
-    EXPECT_EQ(Column(table, 2), (Cells{"1983"}));
+    EXPECT_EQ(columnValues(table, 2), (Cells{"1983"}));
     table.AddRecordByColumns("year|Nope|name", "1984|x|Knight Lore");
     EXPECT_EQ(table.Cell(1, 2), "Knight Lore");
     EXPECT_EQ(table.Cell(2, 2), "1984");
     EXPECT_EQ(table.Cell(0, 2), "");
     table.AddRecord("3|Ins", 1);
-    EXPECT_EQ(Column(table, 1), (Cells{"Ins", "Jetpac", "Knight Lore"}));
+    EXPECT_EQ(columnValues(table, 1), (Cells{"Ins", "Jetpac", "Knight Lore"}));
 }
 
 TEST(DatabaseGridRecords, DeleteAndClearRecords) {
@@ -216,10 +216,10 @@ TEST(DatabaseGridRecords, DeleteAndClearRecords) {
     table.AddRecord("4|D");
     table.SetMarkedIds("2|3");
     table.DeleteRecord(0); // rows below 1 mean the first record
-    EXPECT_EQ(Column(table, 0), (Cells{"3", "4"}));
+    EXPECT_EQ(columnValues(table, 0), (Cells{"3", "4"}));
     EXPECT_EQ(table.MarkedIds(), "3");
     table.DeleteRecord(99); // rows past the end mean the last record
-    EXPECT_EQ(Column(table, 0), (Cells{"3"}));
+    EXPECT_EQ(columnValues(table, 0), (Cells{"3"}));
 
     int changes = 0;
     table.OnCellValueChanged = [&](TDatabaseGrid&, int col, int row, const std::string& column,
@@ -238,7 +238,7 @@ TEST(DatabaseGridRecords, DeleteAndClearRecords) {
 
 TEST(DatabaseGridRecords, ReadOnlyTableRefusesChanges) {
     TDatabaseGrid table;
-    Fill(table, {"1|A|1983"});
+    fill(table, {"1|A|1983"});
     table.SetReadOnlyDatabase(true);
     table.SetHasChanged(false);
     table.AddRecord("2|B|");
@@ -470,7 +470,7 @@ TEST(DatabaseGridSearch, MarkMatchingKeepsOrClearsMarksAndReportsProgress) {
     struct Recorder final : ProgressBar {
         std::vector<int> positions;
         int maximum = -1;
-        void SetRange(int, int max) override { maximum = max; }
+        void setRange(int, int max) override { maximum = max; }
         void SetPosition(int position) override { positions.push_back(position); }
     } progress;
 
@@ -512,7 +512,7 @@ TEST(DatabaseGridSort, KeyKinds) {
         table.DeleteRecord(1); // the empty start record
         table.SetSortColumns("K");
         table.Sort();
-        Cells sorted = Column(table, 0);
+        Cells sorted = columnValues(table, 0);
         if (c.input.size() == 4 && std::string(c.type) == "Text" && !c.key) {
             // "Alpha" and "ALPHA" are equal keys and may come in either order.
             ASSERT_EQ(sorted.size(), 4u);
@@ -623,31 +623,31 @@ class RecordingObserver final : public GridObserver {
 public:
     RecordingObserver(std::string name, std::vector<std::string>& log)
         : m_name(std::move(name)), m_log(log) {}
-    void BeginInsertRecords(int firstRow, int count) override {
-        Log("BeginInsert " + std::to_string(firstRow) + " " + std::to_string(count));
+    void beginInsertRecords(int firstRow, int count) override {
+        log("BeginInsert " + std::to_string(firstRow) + " " + std::to_string(count));
     }
-    void EndInsertRecords() override { Log("EndInsert"); }
-    void BeginRemoveRecords(int firstRow, int count) override {
-        Log("BeginRemove " + std::to_string(firstRow) + " " + std::to_string(count));
+    void endInsertRecords() override { log("EndInsert"); }
+    void beginRemoveRecords(int firstRow, int count) override {
+        log("BeginRemove " + std::to_string(firstRow) + " " + std::to_string(count));
     }
-    void EndRemoveRecords() override { Log("EndRemove"); }
-    void BeginReset() override { Log("BeginReset"); }
-    void EndReset() override { Log("EndReset"); }
-    void CellsChanged(int firstRow, int lastRow) override {
-        Log("Cells " + std::to_string(firstRow) + " " + std::to_string(lastRow));
+    void endRemoveRecords() override { log("EndRemove"); }
+    void beginReset() override { log("BeginReset"); }
+    void endReset() override { log("EndReset"); }
+    void cellsChanged(int firstRow, int lastRow) override {
+        log("Cells " + std::to_string(firstRow) + " " + std::to_string(lastRow));
     }
-    void MarksChanged() override { Log("Marks"); }
-    void CurrentCellChanged(int col, int row) override {
-        Log("Current " + std::to_string(col) + " " + std::to_string(row));
+    void marksChanged() override { log("Marks"); }
+    void currentCellMoved(int col, int row) override {
+        log("Current " + std::to_string(col) + " " + std::to_string(row));
     }
-    void TableDestroyed(TDatabaseGrid& table) override {
-        Log("Destroyed");
+    void tableDestroyed(TDatabaseGrid& table) override {
+        log("Destroyed");
         // Detached already: removing itself again is harmless.
         table.RemoveObserver(this);
     }
 
 private:
-    void Log(const std::string& event) { m_log.push_back(m_name + ": " + event); }
+    void log(const std::string& event) { m_log.push_back(m_name + ": " + event); }
     std::string m_name;
     std::vector<std::string>& m_log;
 };

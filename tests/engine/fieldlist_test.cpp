@@ -32,7 +32,7 @@ TEST(FieldListTest, CountsFields) {
         {"||||", '|', 5},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Printable(c.text));
+        SCOPED_TRACE(printable(c.text));
         EXPECT_EQ(FieldCount(c.text, c.separator), c.count);
     }
 }
@@ -65,7 +65,7 @@ TEST(FieldListTest, GetsFieldN) {
          2, '\x80', "b"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Printable(c.text) + " field " + std::to_string(c.n));
+        SCOPED_TRACE(printable(c.text) + " field " + std::to_string(c.n));
         EXPECT_EQ(GetField(c.text, c.n, c.separator), c.field);
     }
 }
@@ -145,7 +145,7 @@ TEST(FieldListTest, RemovesEmptyFields) {
         {"\0\0a\0\0"s, '\0', "a"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Printable(c.text));
+        SCOPED_TRACE(printable(c.text));
         std::string text = c.text;
         RemoveEmptyFields(text, c.separator);
         EXPECT_EQ(text, c.result);
@@ -187,7 +187,7 @@ TEST(FieldListTest, FindsFirstEqualField) {
         {"caf\xC3\xA9", "CAF\xC3\xA9", false, true, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Printable(c.text) + " / " + Printable(c.value));
+        SCOPED_TRACE(printable(c.text) + " / " + printable(c.value));
         int index = -7;
         EXPECT_EQ(FindField(c.text, c.value, index, c.caseSensitive, '|'), c.found);
         EXPECT_EQ(index, c.found ? c.index : -7);
@@ -246,7 +246,7 @@ TEST(StringListTest, SplitsLinesAtCarriageReturns) {
         {"\0abc"s, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Printable(c.text));
+        SCOPED_TRACE(printable(c.text));
         StringList lines = {"left over"};
         SplitLines(lines, c.text);
         EXPECT_EQ(lines, c.lines);

@@ -14,7 +14,7 @@ namespace {
 
 // ---- Compiling -------------------------------------------------------------
 
-const char* CodeName(PatternCode code) {
+const char* codeName(PatternCode code) {
     switch (code) {
     case PatternCode::Literal:
         return "Literal";
@@ -47,7 +47,7 @@ const char* CodeName(PatternCode code) {
 }
 
 // Readable form of a compiled pattern: literals quoted, codes by name, blank-separated.
-std::string Describe(const CompiledPattern& pattern) {
+std::string describe(const CompiledPattern& pattern) {
     std::string out;
     for (const PatternItem& item : pattern) {
         if (!out.empty()) {
@@ -58,7 +58,7 @@ std::string Describe(const CompiledPattern& pattern) {
             out += item.literal;
             out += '\'';
         } else {
-            out += CodeName(item.code);
+            out += codeName(item.code);
         }
     }
     return out;
@@ -66,7 +66,7 @@ std::string Describe(const CompiledPattern& pattern) {
 
 struct CompileCase {
     const char* text;
-    const char* expected; // Describe() of the compiled pattern
+    const char* expected; // describe() of the compiled pattern
 };
 
 std::ostream& operator<<(std::ostream& os, const CompileCase& c) {
@@ -77,7 +77,7 @@ class CompilePatternTest : public ::testing::TestWithParam<CompileCase> {};
 
 TEST_P(CompilePatternTest, ProducesItems) {
     const CompileCase& c = GetParam();
-    EXPECT_EQ(Describe(CompilePattern(c.text)), c.expected);
+    EXPECT_EQ(describe(CompilePattern(c.text)), c.expected);
 }
 
 const CompileCase kCompileCases[] = {
@@ -130,7 +130,7 @@ TEST_P(MatchPatternTest, Decides) {
     const MatchCase& c = GetParam();
     const CompiledPattern pattern = CompilePattern(c.pattern);
     EXPECT_EQ(MatchPattern(pattern, c.text, c.caseSensitive), c.expected)
-        << "compiled as " << Describe(pattern);
+        << "compiled as " << describe(pattern);
 }
 
 constexpr bool kAnyCase = false;
@@ -274,7 +274,7 @@ TEST(PatternMatcherTest, DecidesAsMatchPatternDoes) {
         const CompiledPattern compiled = CompilePattern(pattern);
         for (int j = 0; j < 20; ++j) {
             const std::string text = pick(textAlphabet, 9);
-            ASSERT_EQ(matcher.Matches(text), MatchPattern(compiled, text, false))
+            ASSERT_EQ(matcher.matches(text), MatchPattern(compiled, text, false))
                 << "pattern \"" << pattern << "\", text \"" << text << "\"";
         }
     }
@@ -305,7 +305,7 @@ TEST(PatternMatcherTest, ShortcutCases) {
         {"*\\**", "ab", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PatternMatcher(c.pattern).Matches(c.text), c.expected)
+        EXPECT_EQ(PatternMatcher(c.pattern).matches(c.text), c.expected)
             << "pattern \"" << c.pattern << "\", text \"" << c.text << "\"";
 }
 

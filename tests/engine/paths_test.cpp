@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteFile(const std::string& path, std::size_t size) {
+void writeFile(const std::string& path, std::size_t size) {
     std::ofstream out(path, std::ios::binary);
     out << std::string(size, 'z');
 }
@@ -37,12 +37,12 @@ protected:
         fs::create_directories(m_root + "/Mixed");
         fs::create_directories(m_root + "/MIXED");
         fs::create_directories(m_root + "/NOTES");
-        WriteFile(m_root + "/Games/Spectrum Tapes/Jet Set Willy.TZX", 10);
-        WriteFile(m_root + "/Games/readme.txt", 3);
-        WriteFile(m_root + "/notes", 1);
+        writeFile(m_root + "/Games/Spectrum Tapes/Jet Set Willy.TZX", 10);
+        writeFile(m_root + "/Games/readme.txt", 3);
+        writeFile(m_root + "/notes", 1);
     }
 
-    std::string Under(const std::string& relative) const {
+    std::string under(const std::string& relative) const {
         return relative.empty() ? std::string() : m_root + "/" + relative;
     }
 
@@ -73,7 +73,7 @@ TEST_F(DiskTreeTest, ResolvesDirectoryNamesCaseInsensitively) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        EXPECT_EQ(LongDirectoryName(Under(c.input)), Under(c.expected));
+        EXPECT_EQ(LongDirectoryName(under(c.input)), under(c.expected));
     }
     EXPECT_EQ(LongDirectoryName("/"), "/");
     EXPECT_EQ(LongDirectoryName(""), "");
@@ -98,7 +98,7 @@ TEST_F(DiskTreeTest, ResolvesFileNamesCaseInsensitively) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        EXPECT_EQ(LongFileName(Under(c.input)), Under(c.expected));
+        EXPECT_EQ(LongFileName(under(c.input)), under(c.expected));
     }
 }
 
@@ -125,7 +125,7 @@ TEST_F(DiskTreeTest, ShortNamesAreThePathsThemselves) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const std::string path = Under(c.path);
+        const std::string path = under(c.path);
         EXPECT_EQ(ShortFileName(path), c.exists ? path : "");
         EXPECT_EQ(ShortDirectoryName(path), c.exists ? path : "");
     }
@@ -146,20 +146,20 @@ TEST_F(DiskTreeTest, ClearsOnlyTheReadOnlyState) {
         {P::owner_read | P::owner_write | P::group_read,
          P::owner_read | P::owner_write | P::group_read},
     };
-    const std::string path = Under("Games/readme.txt");
+    const std::string path = under("Games/readme.txt");
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.before));
         fs::permissions(path, c.before);
         ClearReadOnly(path);
         EXPECT_EQ(fs::status(path).permissions(), c.after);
     }
-    ClearReadOnly(Under("Games/missing.txt"));
-    EXPECT_FALSE(fs::exists(Under("Games/missing.txt")));
+    ClearReadOnly(under("Games/missing.txt"));
+    EXPECT_FALSE(fs::exists(under("Games/missing.txt")));
 }
 
 TEST_F(DiskTreeTest, ReadsFileSizes) {
-    WriteFile(Under("empty.bin"), 0);
-    WriteFile(Under("tape.tap"), 6914);
+    writeFile(under("empty.bin"), 0);
+    writeFile(under("tape.tap"), 6914);
     struct Case {
         std::string path;
         bool ok;
@@ -172,14 +172,14 @@ TEST_F(DiskTreeTest, ReadsFileSizes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         std::int64_t size = 99;
-        EXPECT_EQ(GetFileSize64(Under(c.path), size, false), c.ok);
+        EXPECT_EQ(GetFileSize64(under(c.path), size, false), c.ok);
         EXPECT_EQ(size, c.size);
     }
 }
 
 TEST_F(DiskTreeTest, ReadsSizesBeyondFourGigabytes) {
-    const std::string path = Under("huge.img");
-    WriteFile(path, 0);
+    const std::string path = under("huge.img");
+    writeFile(path, 0);
     const std::uintmax_t huge = 5ull * 1024 * 1024 * 1024 + 17; // sparse: takes no space
     fs::resize_file(path, huge);
     std::int64_t size = 0;
@@ -188,7 +188,7 @@ TEST_F(DiskTreeTest, ReadsSizesBeyondFourGigabytes) {
 }
 
 TEST_F(DiskTreeTest, ClearsReadOnlyBeforeReadingSizeWhenAsked) {
-    const std::string path = Under("Games/readme.txt");
+    const std::string path = under("Games/readme.txt");
     for (const bool clear : {false, true}) {
         SCOPED_TRACE(clear);
         fs::permissions(path, fs::perms::owner_read);

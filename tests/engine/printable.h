@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-inline std::string Printable(std::string_view text) {
+inline std::string printable(std::string_view text) {
     std::string result;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);

@@ -15,7 +15,7 @@
 
 namespace {
 
-QString StoreFile(const QString& application, QSettings::Scope scope = QSettings::UserScope) {
+QString storeFile(const QString& application, QSettings::Scope scope = QSettings::UserScope) {
     return QSettings(QSettings::NativeFormat, scope, "Quendra", application).fileName();
 }
 
@@ -77,7 +77,7 @@ TEST(SafeRegistryTest, WritesAndReadsBackValues) {
         EXPECT_TRUE(registry.WriteBool("On", true));
         EXPECT_TRUE(registry.WriteBool("Off", false));
     }
-    ASSERT_TRUE(QFileInfo::exists(StoreFile("RoundTrip")));
+    ASSERT_TRUE(QFileInfo::exists(storeFile("RoundTrip")));
 
     TSafeRegistry registry;
     ASSERT_TRUE(registry.OpenKeyReadOnly(Key("RoundTrip", "Settings\\Bars")));
@@ -104,7 +104,7 @@ TEST(SafeRegistryTest, WritesAndReadsBackValues) {
 }
 
 TEST(SafeRegistryTest, ClosingTheKeyWritesTheFile) {
-    const QString file = StoreFile("Closing");
+    const QString file = storeFile("Closing");
     ASSERT_FALSE(QFileInfo::exists(file));
     TSafeRegistry registry;
     ASSERT_TRUE(registry.OpenKey(Key("Closing", "Settings"), true));
@@ -123,7 +123,7 @@ TEST(SafeRegistryTest, ClosingTheKeyWritesTheFile) {
 TEST(SafeRegistryTest, ReadsOnlyValuesOfTheAskedType) {
     // Written by hand, as a user editing the file would: every value is text
     // until it is read as something.
-    const QString file = StoreFile("Types");
+    const QString file = storeFile("Types");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
     QFile stored(file);
     ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
@@ -227,7 +227,7 @@ TEST(SafeRegistryTest, OpeningWithoutWritingCreatesNothing) {
         ASSERT_TRUE(registry.OpenKey(Key("Untouched", "Settings"), true));
         EXPECT_FALSE(registry.ValueExists("Anything"));
     }
-    EXPECT_FALSE(QFileInfo::exists(StoreFile("Untouched")));
+    EXPECT_FALSE(QFileInfo::exists(storeFile("Untouched")));
     TSafeRegistry registry;
     EXPECT_FALSE(registry.KeyExists(Key("Untouched", "Settings")));
 }
@@ -292,8 +292,8 @@ TEST(SafeRegistryTest, LocalMachineIsASeparateStore) {
         ASSERT_TRUE(machine.OpenKey(Key("Scopes"), true));
         ASSERT_TRUE(machine.WriteString("Emulator", "system"));
     }
-    EXPECT_TRUE(QFileInfo::exists(StoreFile("Scopes", QSettings::SystemScope)));
-    EXPECT_FALSE(QFileInfo::exists(StoreFile("Scopes")));
+    EXPECT_TRUE(QFileInfo::exists(storeFile("Scopes", QSettings::SystemScope)));
+    EXPECT_FALSE(QFileInfo::exists(storeFile("Scopes")));
 
     TSafeRegistry user;
     EXPECT_FALSE(user.OpenKeyReadOnly(Key("Scopes")));

@@ -7,27 +7,27 @@
 
 namespace {
 
-std::string Counted(const std::string& text) {
+std::string counted(const std::string& text) {
     std::string out;
     out += static_cast<char>(text.size() & 0xFF);
     out += static_cast<char>(text.size() >> 8);
     return out + text;
 }
 
-std::string SignatureArea(const std::string& signature = "Database file (C) 2003 by Quillmatic") {
+std::string signatureArea(const std::string& signature = "Database file (C) 2003 by Quillmatic") {
     std::string area(128, '\0');
     area.replace(0, signature.size(), signature);
     return area;
 }
 
 // The block of a table ID|Name (Number|Text, key ID) holding (1, Alpha), name T.
-std::string SmallBlock(const std::string& count = "1", const std::string& version = "v1.00") {
-    return SignatureArea() + Counted(version) + Counted("T") + Counted("") + Counted(count) +
-           Counted("ID|Name") + Counted("Number|Text") + Counted("ID") + Counted("") +
-           Counted("1") + Counted("Alpha");
+std::string smallBlock(const std::string& count = "1", const std::string& version = "v1.00") {
+    return signatureArea() + counted(version) + counted("T") + counted("") + counted(count) +
+           counted("ID|Name") + counted("Number|Text") + counted("ID") + counted("") +
+           counted("1") + counted("Alpha");
 }
 
-void MakeSmallTable(TDatabaseGrid& table) {
+void makeSmallTable(TDatabaseGrid& table) {
     table.SetDatabaseName("T");
     table.SetDatabaseColumns("ID|Name");
     table.SetColumnTypes("Number|Text");
@@ -39,10 +39,10 @@ void MakeSmallTable(TDatabaseGrid& table) {
 class FailingStream final : public Stream {
 public:
     explicit FailingStream(std::int64_t limit) : m_limit(limit) {}
-    std::int64_t Size() const override { return m_written; }
-    std::int64_t Position() const override { return m_written; }
-    std::int64_t Read(void*, std::int64_t) override { return 0; }
-    std::int64_t Write(const void*, std::int64_t count) override {
+    std::int64_t size() const override { return m_written; }
+    std::int64_t position() const override { return m_written; }
+    std::int64_t read(void*, std::int64_t) override { return 0; }
+    std::int64_t write(const void*, std::int64_t count) override {
         const std::int64_t n = std::max<std::int64_t>(0, std::min(count, m_limit - m_written));
         m_written += n;
         return n;
@@ -57,10 +57,10 @@ private:
 
 TEST(TableBlock, WritesTheDocumentedLayout) {
     TDatabaseGrid table;
-    MakeSmallTable(table);
+    makeSmallTable(table);
     MemoryStream stream;
     ASSERT_TRUE(table.SaveToStream(stream, false));
-    EXPECT_EQ(stream.Bytes(), SmallBlock());
+    EXPECT_EQ(stream.bytes(), smallBlock());
     EXPECT_FALSE(table.HasChanged());
     EXPECT_FALSE(table.Modified());
 }
@@ -70,12 +70,12 @@ TEST(TableBlock, ReadsAcceptedVariants) {
         const char* what;
         std::string bytes;
     };
-    std::string lowerCase = SmallBlock();
+    std::string lowerCase = smallBlock();
     lowerCase.replace(0, 8, "DATABASE");
     const Case cases[] = {
         {"signature in other letter case", lowerCase},
-        {"other version text", SmallBlock("1", "v9.99")},
-        {"record count with blanks", SmallBlock(" 1 ")},
+        {"other version text", smallBlock("1", "v9.99")},
+        {"record count with blanks", smallBlock(" 1 ")},
     };
     for (const Case& c : cases) {
         TDatabaseGrid table;
@@ -90,7 +90,7 @@ TEST(TableBlock, ReadsAcceptedVariants) {
 TEST(TableBlock, RejectsBadRecordCountAfterAdoptingStructure) {
     for (const char* count : {"0", "x", "", "-3"}) {
         TDatabaseGrid table;
-        MemoryStream stream(SmallBlock(count));
+        MemoryStream stream(smallBlock(count));
         EXPECT_FALSE(table.LoadFromStream(stream, true, true)) << count;
         EXPECT_EQ(table.DatabaseColumns(), "ID|Name") << count;
         EXPECT_EQ(table.RecordCount(), 1) << count;
@@ -98,7 +98,7 @@ TEST(TableBlock, RejectsBadRecordCountAfterAdoptingStructure) {
 }
 
 TEST(TableBlock, RejectsWrongSignature) {
-    std::string bytes = SmallBlock();
+    std::string bytes = smallBlock();
     bytes[5] = 'X';
     TDatabaseGrid table;
     MemoryStream stream(bytes);
@@ -107,8 +107,8 @@ TEST(TableBlock, RejectsWrongSignature) {
 }
 
 TEST(TableBlock, EveryTruncationFailsCleanly) {
-    const std::string full = SmallBlock();
-    const std::size_t headerEnd = full.size() - Counted("1").size() - Counted("Alpha").size();
+    const std::string full = smallBlock();
+    const std::size_t headerEnd = full.size() - counted("1").size() - counted("Alpha").size();
     for (std::size_t length = 0; length < full.size(); ++length) {
         TDatabaseGrid table;
         table.SetDatabaseColumns("Old");
@@ -133,15 +133,15 @@ TEST(TableBlock, EveryTruncationFailsCleanly) {
 
 TEST(TableBlock, HostileRecordCountIsRefusedBeforeRecordsAreMade) {
     TDatabaseGrid table;
-    MemoryStream stream(SmallBlock("2000000000"));
+    MemoryStream stream(smallBlock("2000000000"));
     EXPECT_FALSE(table.LoadFromStream(stream, true, true));
     EXPECT_EQ(table.RecordCount(), 1);
 
     // Many columns times a large count must not overflow the check either.
     std::string columns(60000, '|');
-    const std::string bytes = SignatureArea() + Counted("v1.00") + Counted("") + Counted("") +
-                              Counted("2147483647") + Counted(columns) + Counted("") + Counted("") +
-                              Counted("");
+    const std::string bytes = signatureArea() + counted("v1.00") + counted("") + counted("") +
+                              counted("2147483647") + counted(columns) + counted("") + counted("") +
+                              counted("");
     TDatabaseGrid wide;
     MemoryStream wideStream(bytes);
     EXPECT_FALSE(wide.LoadFromStream(wideStream, true, true));
@@ -151,32 +151,32 @@ TEST(TableBlock, HostileRecordCountIsRefusedBeforeRecordsAreMade) {
 TEST(TableBlock, ReadsIntoExistingColumnsOnly) {
     TDatabaseGrid table;
     table.SetDatabaseColumns("Name|Extra");
-    MemoryStream stream(SmallBlock());
+    MemoryStream stream(smallBlock());
     ASSERT_TRUE(table.LoadFromStream(stream, false, true));
     EXPECT_EQ(table.DatabaseColumns(), "Name|Extra");
     EXPECT_EQ(table.Cell(0, 1), "Alpha");
     EXPECT_EQ(table.Cell(1, 1), "");
-    EXPECT_EQ(stream.Remaining(), 0); // the skipped column was read past
+    EXPECT_EQ(stream.remaining(), 0); // the skipped column was read past
 }
 
 TEST(TableBlock, AppendsOrReplacesRecords) {
     TDatabaseGrid table;
-    MakeSmallTable(table);
+    makeSmallTable(table);
     table.AddRecord("2|Beta", 0);
 
-    MemoryStream append(SmallBlock());
+    MemoryStream append(smallBlock());
     ASSERT_TRUE(table.LoadFromStream(append, false, false));
     EXPECT_EQ(table.RecordCount(), 3);
     EXPECT_EQ(table.Cell(1, 3), "Alpha");
 
-    MemoryStream replace(SmallBlock());
+    MemoryStream replace(smallBlock());
     ASSERT_TRUE(table.LoadFromStream(replace, false, true));
     EXPECT_EQ(table.RecordCount(), 1);
 
     // A table holding only its empty start record is replaced, not appended to.
     TDatabaseGrid empty;
     empty.SetDatabaseColumns("ID|Name");
-    MemoryStream into(SmallBlock());
+    MemoryStream into(smallBlock());
     ASSERT_TRUE(empty.LoadFromStream(into, false, false));
     EXPECT_EQ(empty.RecordCount(), 1);
     EXPECT_EQ(empty.Cell(1, 1), "Alpha");
@@ -184,7 +184,7 @@ TEST(TableBlock, AppendsOrReplacesRecords) {
 
 TEST(TableBlock, RoundTripsSeveralBlocksAndFilteredRecords) {
     TDatabaseGrid first;
-    MakeSmallTable(first);
+    makeSmallTable(first);
     first.AddRecord("2|" + std::string(70000, 'x'), 0); // longer than a counted string holds
     first.AddRecord("3|Gamma\r\nwith\ttab", 0);
     first.OnSaveRecord = [](TDatabaseGrid& sender, int row, bool& canSave) {
@@ -199,13 +199,13 @@ TEST(TableBlock, RoundTripsSeveralBlocksAndFilteredRecords) {
     MemoryStream stream;
     ASSERT_TRUE(first.SaveToStream(stream, false));
     ASSERT_TRUE(second.SaveToStream(stream, false));
-    stream.Seek(0);
+    stream.seek(0);
 
     TDatabaseGrid readFirst;
     TDatabaseGrid readSecond;
     ASSERT_TRUE(readFirst.LoadFromStream(stream, true, true));
     ASSERT_TRUE(readSecond.LoadFromStream(stream, true, true));
-    EXPECT_EQ(stream.Remaining(), 0);
+    EXPECT_EQ(stream.remaining(), 0);
     ASSERT_EQ(readFirst.RecordCount(), 2);
     EXPECT_EQ(readFirst.Cell(1, 1), std::string(65535, 'x'));
     EXPECT_EQ(readFirst.Cell(1, 2), "Gamma\r\nwith\ttab");
@@ -217,11 +217,11 @@ TEST(TableBlock, RoundTripsSeveralBlocksAndFilteredRecords) {
 TEST(TableBlock, ShortWritesFailAndKeepTheChangeFlags) {
     MemoryStream whole;
     TDatabaseGrid probe;
-    MakeSmallTable(probe);
+    makeSmallTable(probe);
     ASSERT_TRUE(probe.SaveToStream(whole, false));
-    for (std::int64_t limit = 0; limit < whole.Size(); limit += 7) {
+    for (std::int64_t limit = 0; limit < whole.size(); limit += 7) {
         TDatabaseGrid table;
-        MakeSmallTable(table);
+        makeSmallTable(table);
         FailingStream stream(limit);
         EXPECT_FALSE(table.SaveToStream(stream, false)) << limit;
         EXPECT_TRUE(table.HasChanged()) << limit;
@@ -230,26 +230,26 @@ TEST(TableBlock, ShortWritesFailAndKeepTheChangeFlags) {
 
 TEST(TableBlock, ReadOnlyTablesAreWrittenOnlyWhenForced) {
     TDatabaseGrid table;
-    MakeSmallTable(table);
+    makeSmallTable(table);
     table.SetReadOnlyDatabase(true);
     MemoryStream skipped;
     EXPECT_TRUE(table.SaveToStream(skipped, false));
-    EXPECT_EQ(skipped.Size(), 0);
+    EXPECT_EQ(skipped.size(), 0);
     MemoryStream forced;
     EXPECT_TRUE(table.SaveToStream(forced, true));
-    EXPECT_EQ(forced.Bytes(), SmallBlock());
+    EXPECT_EQ(forced.bytes(), smallBlock());
 }
 
 TEST(TableBlock, ProgressIsSteppedPerColumn) {
     struct Recorder final : ProgressBar {
         std::vector<int> positions;
         int maximum = -1;
-        void SetRange(int, int max) override { maximum = max; }
+        void setRange(int, int max) override { maximum = max; }
         void SetPosition(int position) override { positions.push_back(position); }
     } saving, loading;
 
     TDatabaseGrid table;
-    MakeSmallTable(table);
+    makeSmallTable(table);
     table.SaveProgressbar = &saving;
     MemoryStream stream;
     ASSERT_TRUE(table.SaveToStream(stream, false));
@@ -258,7 +258,7 @@ TEST(TableBlock, ProgressIsSteppedPerColumn) {
 
     TDatabaseGrid read;
     read.LoadProgressbar = &loading;
-    stream.Seek(0);
+    stream.seek(0);
     ASSERT_TRUE(read.LoadFromStream(stream, true, true));
     EXPECT_EQ(loading.maximum, 2);
     EXPECT_EQ(loading.positions, (std::vector<int>{0, 1, 2, 0}));
@@ -267,10 +267,10 @@ TEST(TableBlock, ProgressIsSteppedPerColumn) {
 namespace {
 
 // A block header with the given record count and column list, then `cells`.
-std::string HostileBlock(const std::string& count, const std::string& columns,
+std::string hostileBlock(const std::string& count, const std::string& columns,
                          const std::string& cells = {}) {
-    return SignatureArea() + Counted("v1.00") + Counted("T") + Counted("") + Counted(count) +
-           Counted(columns) + Counted("") + Counted("") + Counted("") + cells;
+    return signatureArea() + counted("v1.00") + counted("T") + counted("") + counted(count) +
+           counted(columns) + counted("") + counted("") + counted("") + cells;
 }
 
 } // namespace
@@ -284,21 +284,21 @@ TEST(TableBlock, HostileBlocksAreRefusedWithAReason) {
         const char* reason; // a part of LoadError()
     };
     const Case cases[] = {
-        {"no columns, the largest count", HostileBlock("2147483647", ""), "no columns"},
-        {"no columns, a million records", HostileBlock("1000000", ""), "no columns"},
-        {"no columns, one record", HostileBlock("1", ""), "no columns"},
+        {"no columns, the largest count", hostileBlock("2147483647", ""), "no columns"},
+        {"no columns, a million records", hostileBlock("1000000", ""), "no columns"},
+        {"no columns, one record", hostileBlock("1", ""), "no columns"},
         {"names equal but for case",
-         HostileBlock("1", "ID|Game name|Game Name", Counted("1") + Counted("a") + Counted("b")),
+         hostileBlock("1", "ID|Game name|Game Name", counted("1") + counted("a") + counted("b")),
          "\"Game Name\" appears twice"},
-        {"the same name twice", HostileBlock("1", "ID|ID", Counted("1") + Counted("2")),
+        {"the same name twice", hostileBlock("1", "ID|ID", counted("1") + counted("2")),
          "\"ID\" appears twice"},
         {"an empty name inside",
-         HostileBlock("1", "ID||Name", Counted("1") + Counted("") + Counted("x")),
+         hostileBlock("1", "ID||Name", counted("1") + counted("") + counted("x")),
          "empty column name"},
         {"an empty name at the end",
-         HostileBlock("1", "ID|Name|", Counted("1") + Counted("x") + Counted("")),
+         hostileBlock("1", "ID|Name|", counted("1") + counted("x") + counted("")),
          "empty column name"},
-        {"only separators", HostileBlock("5", "||"), "empty column name"},
+        {"only separators", hostileBlock("5", "||"), "empty column name"},
     };
     for (const Case& c : cases) {
         TDatabaseGrid table;
@@ -319,7 +319,7 @@ TEST(TableBlock, RecordCountsBeyondTheBytesLeftAreRefused) {
     // come from a few bytes, and neither can a count that overflows int products.
     for (const char* count : {"3", "1000000", "2147483647"}) {
         TDatabaseGrid table;
-        MemoryStream stream(HostileBlock(count, "ID|Name", Counted("1") + Counted("Alpha")));
+        MemoryStream stream(hostileBlock(count, "ID|Name", counted("1") + counted("Alpha")));
         EXPECT_FALSE(table.LoadFromStream(stream, true, true)) << count;
         EXPECT_NE(table.LoadError().find("bytes left"), std::string::npos) << count;
         EXPECT_EQ(table.RecordCount(), 1) << count;
@@ -335,7 +335,7 @@ TEST(TableBlock, EveryTruncationOfALargerBlockFailsWithinTheFileSize) {
     source.AddRecord("3|" + std::string(300, 'g') + "|", 0);
     MemoryStream whole;
     ASSERT_TRUE(source.SaveToStream(whole, false));
-    const std::string& full = whole.Bytes();
+    const std::string& full = whole.bytes();
     for (std::size_t length = 0; length < full.size(); ++length) {
         TDatabaseGrid table;
         MemoryStream stream(full.substr(0, length));

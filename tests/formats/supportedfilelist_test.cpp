@@ -99,7 +99,7 @@ struct FilterCase {
 };
 
 // "formats 1 2 flags 2001": the case as a test name.
-void PrintFormats(const FormatSet& set, std::uint16_t flags, std::ostream* os) {
+void printFormats(const FormatSet& set, std::uint16_t flags, std::ostream* os) {
     *os << "formats";
     for (std::size_t number = 0; number < set.size(); ++number) {
         if (set.test(number)) {
@@ -110,7 +110,7 @@ void PrintFormats(const FormatSet& set, std::uint16_t flags, std::ostream* os) {
 }
 
 void PrintTo(const FilterCase& c, std::ostream* os) {
-    PrintFormats(c.set, c.flags, os);
+    printFormats(c.set, c.flags, os);
 }
 
 class BuildFilterCases : public ::testing::TestWithParam<FilterCase> {};
@@ -235,7 +235,7 @@ struct DialogCase {
 
 void PrintTo(const DialogCase& c, std::ostream* os) {
     *os << "format " << c.format << ' ';
-    PrintFormats(c.set, c.flags, os);
+    printFormats(c.set, c.flags, os);
 }
 
 class PrepareOpenDialogCases : public ::testing::TestWithParam<DialogCase> {};

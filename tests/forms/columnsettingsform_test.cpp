@@ -28,9 +28,9 @@ const std::string kEraseWarning =
     "Unselecting the column will erase the whole data in it.\r\nDo you wish to proceed?";
 
 // Answers questions from a script and records what was asked and shown.
-class TScriptedUserInterface final : public UserInterface {
+class ScriptedUserInterface final : public UserInterface {
 public:
-    Answer Ask(const std::string& question, bool withCancel) override {
+    Answer ask(const std::string& question, bool withCancel) override {
         questions.push_back(question);
         cancelOffered.push_back(withCancel);
         if (answers.empty()) {
@@ -41,7 +41,7 @@ public:
         answers.pop_front();
         return answer;
     }
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void showMessage(const std::string& text) override { messages.push_back(text); }
 
     std::deque<Answer> answers;
     std::vector<std::string> questions;
@@ -51,7 +51,7 @@ public:
 
 using Texts = std::vector<std::string>;
 
-Texts EntryTexts(const QListWidget* list) {
+Texts entryTexts(const QListWidget* list) {
     Texts texts;
     for (int i = 0; i < list->count(); ++i)
         texts.push_back(list->item(i)->text().toStdString());
@@ -61,8 +61,8 @@ Texts EntryTexts(const QListWidget* list) {
 class ColumnSettingsFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetUserInterface(&m_ui);
-        m_form.SetTable(Games());
+        setUserInterface(&m_ui);
+        m_form.SetTable(gameRows());
         m_form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_form));
         m_fixed = m_form.findChild<QListWidget*>("FixedColumnsCheckListBox");
@@ -72,13 +72,13 @@ protected:
         ASSERT_TRUE(m_fixed && m_user && m_addButton && m_deleteButton);
     }
     void TearDown() override {
-        SetUserInterface(nullptr);
+        setUserInterface(nullptr);
         EXPECT_TRUE(m_ui.answers.empty()) << "not every scripted answer was used";
     }
 
-    TDatabaseGrid& Games() { return m_catalogue.DetectionTable(); }
+    TDatabaseGrid& gameRows() { return m_catalogue.DetectionTable(); }
 
-    QListWidgetItem* StandardEntry(const std::string& name) {
+    QListWidgetItem* standardEntry(const std::string& name) {
         const QString prefix = QString::fromStdString(name) + ", ";
         for (int i = 0; i < m_fixed->count(); ++i)
             if (m_fixed->item(i)->text().startsWith(prefix))
@@ -88,7 +88,7 @@ protected:
     }
 
     // A left click on the entry's check box, where the user would click.
-    void ClickCheckBox(QListWidgetItem* item) {
+    void clickCheckBox(QListWidgetItem* item) {
         QStyleOptionViewItem option;
         option.initFrom(m_fixed);
         option.rect = m_fixed->visualItemRect(item);
@@ -98,13 +98,13 @@ protected:
         QTest::mouseClick(m_fixed->viewport(), Qt::LeftButton, {}, box.center());
     }
 
-    void SelectUserEntry(int row) {
+    void selectUserEntry(int row) {
         QTest::mouseClick(m_user->viewport(), Qt::LeftButton, {},
                           m_user->visualItemRect(m_user->item(row)).center());
     }
 
     // "&Add", then the add column dialog filled in as the user would.
-    void AddThroughDialog(const QString& name, bool number) {
+    void addThroughDialog(const QString& name, bool number) {
         QTest::mouseClick(m_addButton, Qt::LeftButton);
         Taddnewcolumnform* dialog = m_form.AddColumnForm();
         ASSERT_TRUE(dialog->isVisible());
@@ -122,7 +122,7 @@ protected:
         EXPECT_FALSE(dialog->isVisible()) << "the dialog closes in every case";
     }
 
-    TScriptedUserInterface m_ui;
+    ScriptedUserInterface m_ui;
     Catalogue m_catalogue;
     Tcolumnsettingsform m_form;
     QListWidget* m_fixed = nullptr;
@@ -133,7 +133,7 @@ protected:
 
 TEST_F(ColumnSettingsFormTest, ShowsItsTextsAndHelpContexts) {
     EXPECT_EQ(m_form.windowTitle(), "Column settings ...");
-    EXPECT_EQ(HelpContext(&m_form), 4000);
+    EXPECT_EQ(helpContext(&m_form), 4000);
     EXPECT_EQ(m_addButton->text(), "&Add");
     EXPECT_EQ(m_addButton->toolTip(), "Adds a new user column");
     EXPECT_EQ(m_deleteButton->text(), "&Delete");
@@ -142,7 +142,7 @@ TEST_F(ColumnSettingsFormTest, ShowsItsTextsAndHelpContexts) {
 
     Taddnewcolumnform* dialog = m_form.AddColumnForm();
     EXPECT_EQ(dialog->windowTitle(), "add new user column...");
-    EXPECT_EQ(HelpContext(dialog), 4001);
+    EXPECT_EQ(helpContext(dialog), 4001);
     EXPECT_EQ(dialog->findChild<QRadioButton*>("TextRadioButton")->text(), "Text");
     EXPECT_EQ(dialog->findChild<QRadioButton*>("NumberRadioButton")->text(), "Number");
     EXPECT_EQ(dialog->findChild<QPushButton*>("OKButton")->text(), "&OK");
@@ -203,15 +203,15 @@ TEST_F(ColumnSettingsFormTest, FixedColumnsCannotBeSwitchedOff) {
     QSignalSpy changed(&m_form, &Tcolumnsettingsform::columnsChanged);
     for (const char* name : {"ID", "Directory", "File name", "Archive", "#"}) {
         SCOPED_TRACE(name);
-        QListWidgetItem* entry = StandardEntry(name);
+        QListWidgetItem* entry = standardEntry(name);
         ASSERT_TRUE(entry);
-        ClickCheckBox(entry);
+        clickCheckBox(entry);
         m_fixed->setCurrentItem(entry);
         QTest::keyClick(m_fixed, Qt::Key_Space);
         EXPECT_EQ(entry->checkState(), Qt::Checked);
-        EXPECT_GE(Games().ColumnIndex(name), 0);
+        EXPECT_GE(gameRows().ColumnIndex(name), 0);
     }
-    EXPECT_EQ(Games().DatabaseColumns(), DefaultGamesColumns);
+    EXPECT_EQ(gameRows().DatabaseColumns(), DefaultGamesColumns);
     EXPECT_TRUE(m_ui.questions.empty());
     EXPECT_EQ(changed.count(), 0);
 }
@@ -229,24 +229,24 @@ class SwitchStandardColumnTest : public ColumnSettingsFormTest,
 TEST_P(SwitchStandardColumnTest, OnAppendsItLastOffRemovesAnEmptyOneWithoutAsking) {
     const StandardColumnCase& c = GetParam();
     QSignalSpy changed(&m_form, &Tcolumnsettingsform::columnsChanged);
-    const int before = Games().ColCount();
+    const int before = gameRows().ColCount();
 
-    QListWidgetItem* entry = StandardEntry(c.name);
+    QListWidgetItem* entry = standardEntry(c.name);
     ASSERT_TRUE(entry);
-    ClickCheckBox(entry);
+    clickCheckBox(entry);
     EXPECT_EQ(entry->checkState(), Qt::Checked);
-    ASSERT_EQ(Games().ColCount(), before + 1);
-    EXPECT_EQ(Games().ColumnName(before), c.name);
-    EXPECT_EQ(Games().ColumnType(before), c.type);
-    EXPECT_EQ(Games().ColumnInList(c.name, Games().ButtonColumns()), c.button);
-    EXPECT_EQ(Games().ColumnInList(c.name, Games().OwnerDrawColumns()), c.ownerDraw);
+    ASSERT_EQ(gameRows().ColCount(), before + 1);
+    EXPECT_EQ(gameRows().ColumnName(before), c.name);
+    EXPECT_EQ(gameRows().ColumnType(before), c.type);
+    EXPECT_EQ(gameRows().ColumnInList(c.name, gameRows().ButtonColumns()), c.button);
+    EXPECT_EQ(gameRows().ColumnInList(c.name, gameRows().OwnerDrawColumns()), c.ownerDraw);
     EXPECT_EQ(changed.count(), 1);
 
-    ClickCheckBox(entry);
+    clickCheckBox(entry);
     EXPECT_EQ(entry->checkState(), Qt::Unchecked);
-    EXPECT_LT(Games().ColumnIndex(c.name), 0);
-    EXPECT_EQ(Games().DatabaseColumns(), DefaultGamesColumns);
-    EXPECT_EQ(Games().ColumnTypes(), DefaultGamesColumnTypes);
+    EXPECT_LT(gameRows().ColumnIndex(c.name), 0);
+    EXPECT_EQ(gameRows().DatabaseColumns(), DefaultGamesColumns);
+    EXPECT_EQ(gameRows().ColumnTypes(), DefaultGamesColumnTypes);
     EXPECT_TRUE(m_ui.questions.empty());
     EXPECT_EQ(changed.count(), 2);
 }
@@ -262,124 +262,124 @@ INSTANTIATE_TEST_SUITE_P(Columns, SwitchStandardColumnTest,
 
 TEST_F(ColumnSettingsFormTest, SwitchingOffAColumnWithDataAsksFirst) {
     QSignalSpy changed(&m_form, &Tcolumnsettingsform::columnsChanged);
-    const int publisher = Games().ColumnIndex("Publisher");
-    Games().SetRecordCount(3); // the data sits in the last line only
-    Games().SetCell(publisher, 3, "Ocean");
-    QListWidgetItem* entry = StandardEntry("Publisher");
+    const int publisher = gameRows().ColumnIndex("Publisher");
+    gameRows().SetRecordCount(3); // the data sits in the last line only
+    gameRows().SetCell(publisher, 3, "Ocean");
+    QListWidgetItem* entry = standardEntry("Publisher");
     ASSERT_TRUE(entry);
 
     m_ui.answers = {Answer::No};
-    ClickCheckBox(entry);
+    clickCheckBox(entry);
     ASSERT_EQ(m_ui.questions.size(), 1u);
     EXPECT_EQ(m_ui.questions[0], kEraseWarning);
     EXPECT_FALSE(m_ui.cancelOffered[0]);
     EXPECT_EQ(entry->checkState(), Qt::Checked);
-    EXPECT_EQ(Games().ColumnIndex("Publisher"), publisher);
-    EXPECT_EQ(Games().Cell(publisher, 3), "Ocean");
+    EXPECT_EQ(gameRows().ColumnIndex("Publisher"), publisher);
+    EXPECT_EQ(gameRows().Cell(publisher, 3), "Ocean");
     EXPECT_EQ(changed.count(), 0);
 
     m_ui.answers = {Answer::Yes};
-    ClickCheckBox(entry);
+    clickCheckBox(entry);
     EXPECT_EQ(m_ui.questions.size(), 2u);
     EXPECT_EQ(entry->checkState(), Qt::Unchecked);
-    EXPECT_LT(Games().ColumnIndex("Publisher"), 0);
-    EXPECT_EQ(Games().ColCount(), 18);
+    EXPECT_LT(gameRows().ColumnIndex("Publisher"), 0);
+    EXPECT_EQ(gameRows().ColCount(), 18);
     EXPECT_EQ(changed.count(), 1);
 }
 
 TEST_F(ColumnSettingsFormTest, AddsAUserColumnOfTheChosenType) {
     QSignalSpy changed(&m_form, &Tcolumnsettingsform::columnsChanged);
-    AddThroughDialog("Rating", true);
-    EXPECT_EQ(EntryTexts(m_user), Texts({"Rating, Number"}));
-    const int last = Games().ColCount() - 1;
-    EXPECT_EQ(Games().ColumnName(last), "Rating");
-    EXPECT_EQ(Games().ColumnType(last), "Number");
+    addThroughDialog("Rating", true);
+    EXPECT_EQ(entryTexts(m_user), Texts({"Rating, Number"}));
+    const int last = gameRows().ColCount() - 1;
+    EXPECT_EQ(gameRows().ColumnName(last), "Rating");
+    EXPECT_EQ(gameRows().ColumnType(last), "Number");
     EXPECT_EQ(changed.count(), 1);
 
     // Each opening starts again with no name and Text.
-    AddThroughDialog("Lent to", false);
-    EXPECT_EQ(EntryTexts(m_user), Texts({"Rating, Number", "Lent to, Text"}));
-    EXPECT_EQ(Games().ColumnType(Games().ColCount() - 1), "Text");
+    addThroughDialog("Lent to", false);
+    EXPECT_EQ(entryTexts(m_user), Texts({"Rating, Number", "Lent to, Text"}));
+    EXPECT_EQ(gameRows().ColumnType(gameRows().ColCount() - 1), "Text");
     EXPECT_EQ(changed.count(), 2);
     EXPECT_TRUE(m_ui.messages.empty());
     EXPECT_EQ(m_fixed->count(), 24);
 }
 
 TEST_F(ColumnSettingsFormTest, RefusesANameAlreadyInUse) {
-    Games().AddColumn("Rating", "Number");
+    gameRows().AddColumn("Rating", "Number");
     m_form.FillLists();
-    const std::string columns = Games().DatabaseColumns();
+    const std::string columns = gameRows().DatabaseColumns();
     QSignalSpy changed(&m_form, &Tcolumnsettingsform::columnsChanged);
     for (const char* name : {"year", "ID", "extra SCREEN", "RATING", "Year|"}) {
         SCOPED_TRACE(name);
         m_ui.messages.clear();
-        AddThroughDialog(name, false);
+        addThroughDialog(name, false);
         const std::string shown = std::string(name) == "Year|" ? "Year" : name;
         ASSERT_EQ(m_ui.messages.size(), 1u);
         EXPECT_EQ(m_ui.messages[0], "Column " + shown + " is already in use!");
-        EXPECT_EQ(Games().DatabaseColumns(), columns);
+        EXPECT_EQ(gameRows().DatabaseColumns(), columns);
     }
-    EXPECT_EQ(EntryTexts(m_user), Texts({"Rating, Number"}));
+    EXPECT_EQ(entryTexts(m_user), Texts({"Rating, Number"}));
     EXPECT_EQ(changed.count(), 0);
 }
 
 TEST_F(ColumnSettingsFormTest, AnEmptyNameJustClosesTheAddDialog) {
     QSignalSpy changed(&m_form, &Tcolumnsettingsform::columnsChanged);
-    AddThroughDialog("", true);
-    EXPECT_EQ(Games().DatabaseColumns(), DefaultGamesColumns);
+    addThroughDialog("", true);
+    EXPECT_EQ(gameRows().DatabaseColumns(), DefaultGamesColumns);
     EXPECT_TRUE(m_ui.messages.empty());
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(m_form.AddColumnForm()->AddNewColumn("", "Text"));
 }
 
 TEST_F(ColumnSettingsFormTest, ListsUserColumnsInColumnOrder) {
-    Games().AddColumn("Rating", "Number");
-    Games().AddColumn("Lent to", "Text");
-    Games().AddColumn("File size", "Number");
-    Games().MoveColumn(Games().ColumnIndex("Lent to"), 1);
+    gameRows().AddColumn("Rating", "Number");
+    gameRows().AddColumn("Lent to", "Text");
+    gameRows().AddColumn("File size", "Number");
+    gameRows().MoveColumn(gameRows().ColumnIndex("Lent to"), 1);
     m_form.hide();
     m_form.show(); // every opening shows the table as it is now
-    EXPECT_EQ(EntryTexts(m_user), Texts({"Lent to, Text", "Rating, Number"}));
-    EXPECT_EQ(StandardEntry("File size")->checkState(), Qt::Checked);
+    EXPECT_EQ(entryTexts(m_user), Texts({"Lent to, Text", "Rating, Number"}));
+    EXPECT_EQ(standardEntry("File size")->checkState(), Qt::Checked);
 }
 
 TEST_F(ColumnSettingsFormTest, DeletesTheSelectedUserColumn) {
-    Games().AddColumn("Rating", "Number");
-    Games().AddColumn("Tape, side", "Text");
-    Games().AddColumn("Lent to", "Text");
-    Games().SetCell(Games().ColumnIndex("Rating"), 1, "5");
+    gameRows().AddColumn("Rating", "Number");
+    gameRows().AddColumn("Tape, side", "Text");
+    gameRows().AddColumn("Lent to", "Text");
+    gameRows().SetCell(gameRows().ColumnIndex("Rating"), 1, "5");
     m_form.FillLists();
     QSignalSpy changed(&m_form, &Tcolumnsettingsform::columnsChanged);
     EXPECT_FALSE(m_deleteButton->isEnabled());
 
     // An empty column goes at once; the name is everything before the last ", ".
-    SelectUserEntry(1);
+    selectUserEntry(1);
     ASSERT_TRUE(m_deleteButton->isEnabled());
     QTest::mouseClick(m_deleteButton, Qt::LeftButton);
     EXPECT_TRUE(m_ui.questions.empty());
-    EXPECT_LT(Games().ColumnIndex("Tape, side"), 0);
-    EXPECT_EQ(EntryTexts(m_user), Texts({"Rating, Number", "Lent to, Text"}));
+    EXPECT_LT(gameRows().ColumnIndex("Tape, side"), 0);
+    EXPECT_EQ(entryTexts(m_user), Texts({"Rating, Number", "Lent to, Text"}));
     EXPECT_FALSE(m_deleteButton->isEnabled());
     EXPECT_EQ(changed.count(), 1);
 
     // A column with data needs a Yes.
-    SelectUserEntry(0);
+    selectUserEntry(0);
     m_ui.answers = {Answer::No};
     QTest::mouseClick(m_deleteButton, Qt::LeftButton);
     ASSERT_EQ(m_ui.questions.size(), 1u);
     EXPECT_EQ(m_ui.questions[0], kEraseWarning);
-    EXPECT_GE(Games().ColumnIndex("Rating"), 0);
-    EXPECT_EQ(EntryTexts(m_user), Texts({"Rating, Number", "Lent to, Text"}));
+    EXPECT_GE(gameRows().ColumnIndex("Rating"), 0);
+    EXPECT_EQ(entryTexts(m_user), Texts({"Rating, Number", "Lent to, Text"}));
     EXPECT_TRUE(m_deleteButton->isEnabled());
     EXPECT_EQ(changed.count(), 1);
 
     m_ui.answers = {Answer::Yes};
     QTest::mouseClick(m_deleteButton, Qt::LeftButton);
-    EXPECT_LT(Games().ColumnIndex("Rating"), 0);
-    EXPECT_EQ(EntryTexts(m_user), Texts({"Lent to, Text"}));
+    EXPECT_LT(gameRows().ColumnIndex("Rating"), 0);
+    EXPECT_EQ(entryTexts(m_user), Texts({"Lent to, Text"}));
     EXPECT_FALSE(m_deleteButton->isEnabled());
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(Games().DatabaseColumns(), DefaultGamesColumns + "|Lent to");
+    EXPECT_EQ(gameRows().DatabaseColumns(), DefaultGamesColumns + "|Lent to");
 }
 
 } // namespace

@@ -34,8 +34,8 @@ TEST(DatabaseGridModel, OutlivesItsTableAndShowsNothingAfterwards) {
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     table.reset();
     EXPECT_EQ(resets.count(), 1);
-    EXPECT_FALSE(model.HasTable());
-    EXPECT_FALSE(second.HasTable());
+    EXPECT_FALSE(model.hasTable());
+    EXPECT_FALSE(second.hasTable());
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.columnCount(), 0);
     EXPECT_FALSE(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).isValid());

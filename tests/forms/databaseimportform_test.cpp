@@ -41,29 +41,29 @@ namespace {
 
 // Records every operation of the progress display; stops once a stoppable
 // operation reaches stopAt (0: never).
-class TProgressRecorder final : public Progress {
+class ProgressRecorder final : public Progress {
 public:
-    struct TOperation {
+    struct Operation {
         int maximum;
         std::string caption;
         bool stoppable;
         std::vector<int> positions;
     };
-    explicit TProgressRecorder(int stopAt = 0) : m_stopAt(stopAt) {}
+    explicit ProgressRecorder(int stopAt = 0) : m_stopAt(stopAt) {}
     void Start(int maximum, const std::string& caption, bool stoppable) override {
         Operations.push_back({maximum, caption, stoppable, {}});
         m_stopped = false;
         ++Starts;
     }
     void SetPosition(int position) override {
-        TOperation& operation = Operations.back();
+        Operation& operation = Operations.back();
         operation.positions.push_back(position);
         if (operation.stoppable && m_stopAt > 0 && position >= m_stopAt)
             m_stopped = true;
     }
     bool Stopped() override { return m_stopped; }
     void Finish() override { ++Finishes; }
-    std::vector<TOperation> Operations;
+    std::vector<Operation> Operations;
     int Starts = 0, Finishes = 0;
 
 private:
@@ -71,7 +71,7 @@ private:
     bool m_stopped = false;
 };
 
-void WriteFile(const QString& path, const QByteArray& bytes = "x") {
+void writeFile(const QString& path, const QByteArray& bytes = "x") {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
@@ -79,40 +79,40 @@ void WriteFile(const QString& path, const QByteArray& bytes = "x") {
 }
 
 // Answers every question with answer and records questions and messages.
-class TRecordedAnswers final : public UserInterface {
+class RecordedAnswers final : public UserInterface {
 public:
     Answer answer = Answer::No;
     std::vector<std::string> questions, messages;
-    Answer Ask(const std::string& question, bool) override {
+    Answer ask(const std::string& question, bool) override {
         questions.push_back(question);
         return answer;
     }
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void showMessage(const std::string& text) override { messages.push_back(text); }
 };
 
 // An S.G.D. data line: each field at its character position (from 1), the
 // line 250 characters long.
-std::string SgdLine(const std::vector<std::pair<int, std::string>>& fields, int length = 250) {
+std::string sgdLine(const std::vector<std::pair<int, std::string>>& fields, int length = 250) {
     std::string line(length, ' ');
     for (const auto& [first, text] : fields)
         line.replace(first - 1, text.size(), text);
     return line;
 }
 
-std::string SgdGame(const std::string& name, const std::string& year, const std::string& memory,
+std::string sgdGame(const std::string& name, const std::string& year, const std::string& memory,
                     const std::string& pcName, const std::string& pathIndex) {
-    return SgdLine({{1, name}, {38, year}, {80, memory}, {94, pcName}, {115, pathIndex}});
+    return sgdLine({{1, name}, {38, year}, {80, memory}, {94, pcName}, {115, pathIndex}});
 }
 
 // The labels, ticks and whether the user can change each tick.
-struct TDataColumn {
+struct DataColumn {
     std::string label;
     bool ticked;
     bool changeable;
 };
 
-std::vector<TDataColumn> DataColumns(const TDatabaseimportform& form) {
-    std::vector<TDataColumn> columns;
+std::vector<DataColumn> dataColumns(const TDatabaseimportform& form) {
+    std::vector<DataColumn> columns;
     const QListWidget& list = form.DataColumnList();
     for (int i = 0; i < list.count(); ++i) {
         const QListWidgetItem* item = list.item(i);
@@ -123,8 +123,8 @@ std::vector<TDataColumn> DataColumns(const TDatabaseimportform& form) {
     return columns;
 }
 
-const TDataColumn* FindColumn(const std::vector<TDataColumn>& columns, const std::string& label) {
-    for (const TDataColumn& column : columns)
+const DataColumn* findColumn(const std::vector<DataColumn>& columns, const std::string& label) {
+    for (const DataColumn& column : columns)
         if (column.label == label)
             return &column;
     return nullptr;
@@ -134,32 +134,32 @@ class DatabaseImportFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        document.New();
-        SetUserInterface(&answers);
+        document.newCatalogue();
+        setUserInterface(&answers);
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
     }
-    void TearDown() override { SetUserInterface(nullptr); }
-    QString Path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+    void TearDown() override { setUserInterface(nullptr); }
+    QString testPath(const QString& name) const { return QDir(dir.path()).filePath(name); }
 
     // A SpecBase folder: "specbase.dbf" with these fields and one record, and
     // its memo file.
-    void WriteSpecBase(const QString& folder, const std::vector<WriterField>& fields,
+    void writeSpecBase(const QString& folder, const std::vector<WriterField>& fields,
                        const std::vector<std::string>& record) {
         DbaseWriter writer(0x03, 0x01, fields);
         writer.addRecord(record);
         const std::string table = writer.table();
-        WriteFile(QDir(folder).filePath("specbase.dbf"),
+        writeFile(QDir(folder).filePath("specbase.dbf"),
                   QByteArray(table.data(), qsizetype(table.size())));
-        WriteFile(QDir(folder).filePath("specbase.dbt"), QByteArray(512, '\0'));
+        writeFile(QDir(folder).filePath("specbase.dbt"), QByteArray(512, '\0'));
     }
 
-    TRecordedAnswers answers;
+    RecordedAnswers answers;
     CatalogueDocument document;
-    TProgressRecorder progress;
+    ProgressRecorder progress;
     QTemporaryDir dir;
 };
 
-struct TSourceFolderCase {
+struct SourceFolderCase {
     const char* name;
     int source;
     std::vector<const char*> files;
@@ -168,12 +168,12 @@ struct TSourceFolderCase {
 };
 
 class SourceFolderTest : public DatabaseImportFormTest,
-                         public ::testing::WithParamInterface<TSourceFolderCase> {};
+                         public ::testing::WithParamInterface<SourceFolderCase> {};
 
 TEST_P(SourceFolderTest, NextOnlyForAFolderWithMainAndCompanionFile) {
-    const TSourceFolderCase& c = GetParam();
+    const SourceFolderCase& c = GetParam();
     for (const char* file : c.files)
-        WriteFile(Path(QString::fromLatin1(file)));
+        writeFile(testPath(QString::fromLatin1(file)));
     TDatabaseimportform form(document, progress);
     form.show();
     form.PrepareImport(c.source);
@@ -187,32 +187,32 @@ TEST_P(SourceFolderTest, NextOnlyForAFolderWithMainAndCompanionFile) {
 INSTANTIATE_TEST_SUITE_P(
     Folders, SourceFolderTest,
     ::testing::Values(
-        TSourceFolderCase{"SgdDatWithoutIni", 1, {"games.dat"}, false, 1},
-        TSourceFolderCase{"SgdDatWithIni", 1, {"GAMES.DAT", "more.dat", "SGD.INI"}, true, 2},
-        TSourceFolderCase{"SgdIniWithoutDat", 1, {"sgd.ini", "games.txt"}, false, 0},
-        TSourceFolderCase{"SpecBaseTableWithMemo", 2, {"SPECBASE.DBF", "specbase.dbt"}, true, 1},
-        TSourceFolderCase{"SpecBaseTableAlone", 2, {"specbase.dbf"}, false, 1},
-        TSourceFolderCase{
+        SourceFolderCase{"SgdDatWithoutIni", 1, {"games.dat"}, false, 1},
+        SourceFolderCase{"SgdDatWithIni", 1, {"GAMES.DAT", "more.dat", "SGD.INI"}, true, 2},
+        SourceFolderCase{"SgdIniWithoutDat", 1, {"sgd.ini", "games.txt"}, false, 0},
+        SourceFolderCase{"SpecBaseTableWithMemo", 2, {"SPECBASE.DBF", "specbase.dbt"}, true, 1},
+        SourceFolderCase{"SpecBaseTableAlone", 2, {"specbase.dbf"}, false, 1},
+        SourceFolderCase{
             "WarajevoWithAdditionNoMemo", 3, {"software.dbf", "addition.dbf"}, true, 1},
-        TSourceFolderCase{"WarajevoWithMemo", 3, {"SOFTWARE.DBF", "SOFTWARE.DBT"}, true, 1},
-        TSourceFolderCase{"WarajevoAdditionAlone", 3, {"addition.dbf", "software.dbt"}, false, 0},
-        TSourceFolderCase{"NoSource", 0, {"games.dat", "sgd.ini"}, false, 0}),
+        SourceFolderCase{"WarajevoWithMemo", 3, {"SOFTWARE.DBF", "SOFTWARE.DBT"}, true, 1},
+        SourceFolderCase{"WarajevoAdditionAlone", 3, {"addition.dbf", "software.dbt"}, false, 0},
+        SourceFolderCase{"NoSource", 0, {"games.dat", "sgd.ini"}, false, 0}),
     CaseName());
 
 TEST_F(DatabaseImportFormTest, StartImportWaitsForATickedFoundFile) {
-    WriteFile(Path("sgd.ini"), "GAMEDIR=C:\\GAMES\r\n");
-    WriteFile(Path("games.dat"), QByteArray(300, ' '));
-    WriteFile(Path("other.dat"), QByteArray(12, ' '));
+    writeFile(testPath("sgd.ini"), "GAMEDIR=C:\\GAMES\r\n");
+    writeFile(testPath("games.dat"), QByteArray(300, ' '));
+    writeFile(testPath("other.dat"), QByteArray(12, ' '));
     TDatabaseimportform form(document, progress);
     form.show();
     form.PrepareImport(1);
     form.SetFolder(dir.path());
     QTreeWidget& found = form.FoundFilesList();
     ASSERT_EQ(found.topLevelItemCount(), 2);
-    EXPECT_EQ(found.topLevelItem(0)->text(0), Path("games.dat"));
+    EXPECT_EQ(found.topLevelItem(0)->text(0), testPath("games.dat"));
     EXPECT_EQ(found.topLevelItem(0)->text(1), "300");
     EXPECT_EQ(found.topLevelItem(1)->text(1), "12");
-    EXPECT_EQ(form.SettingsFilePath(), pathBytes(Path("sgd.ini")));
+    EXPECT_EQ(form.SettingsFilePath(), pathBytes(testPath("sgd.ini")));
     EXPECT_FALSE(form.StartImportButton().isEnabled());
     found.topLevelItem(1)->setCheckState(0, Qt::Checked);
     EXPECT_TRUE(form.StartImportButton().isEnabled());
@@ -221,9 +221,9 @@ TEST_F(DatabaseImportFormTest, StartImportWaitsForATickedFoundFile) {
 }
 
 TEST_F(DatabaseImportFormTest, ListingAFoundFileLeavesItsPermissionsAlone) {
-    WriteFile(Path("sgd.ini"));
-    WriteFile(Path("games.dat"), "1234");
-    ASSERT_EQ(::chmod(pathBytes(Path("games.dat")).c_str(), 0444), 0);
+    writeFile(testPath("sgd.ini"));
+    writeFile(testPath("games.dat"), "1234");
+    ASSERT_EQ(::chmod(pathBytes(testPath("games.dat")).c_str(), 0444), 0);
     TDatabaseimportform form(document, progress);
     form.show();
     form.PrepareImport(1);
@@ -231,30 +231,31 @@ TEST_F(DatabaseImportFormTest, ListingAFoundFileLeavesItsPermissionsAlone) {
     ASSERT_EQ(form.FoundFilesList().topLevelItemCount(), 1);
     EXPECT_EQ(form.FoundFilesList().topLevelItem(0)->text(1), "4");
     struct stat info {};
-    ASSERT_EQ(::stat(pathBytes(Path("games.dat")).c_str(), &info), 0);
+    ASSERT_EQ(::stat(pathBytes(testPath("games.dat")).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0444u);
 }
 
 TEST_F(DatabaseImportFormTest, AutoSearchTakesTheFindOfTheLaterRoot) {
-    WriteFile(Path("first/a/b/SGD.EXE"));
-    WriteFile(Path("first/a/b/sgd.ini"));
-    WriteFile(Path("first/a/b/games.dat"));
-    WriteFile(Path("first/c/readme.txt"));
-    WriteFile(Path("second/x/sgd.exe"));
-    WriteFile(Path("second/x/SGD.INI"));
-    WriteFile(Path("second/x/GAMES.DAT"));
-    WriteFile(Path("second/y/z/other.txt"));
-    WriteFile(Path("second/w/v/u/SGD.EXE.bak"));
-    const std::vector<std::string> roots = {pathBytes(Path("first")), pathBytes(Path("second"))};
+    writeFile(testPath("first/a/b/SGD.EXE"));
+    writeFile(testPath("first/a/b/sgd.ini"));
+    writeFile(testPath("first/a/b/games.dat"));
+    writeFile(testPath("first/c/readme.txt"));
+    writeFile(testPath("second/x/sgd.exe"));
+    writeFile(testPath("second/x/SGD.INI"));
+    writeFile(testPath("second/x/GAMES.DAT"));
+    writeFile(testPath("second/y/z/other.txt"));
+    writeFile(testPath("second/w/v/u/SGD.EXE.bak"));
+    const std::vector<std::string> roots = {pathBytes(testPath("first")),
+                                            pathBytes(testPath("second"))};
     TDatabaseimportform form(document, progress);
     form.show();
     form.SearchRoots = [&roots] { return roots; };
     form.PrepareImport(1);
     form.AutoSearch();
-    EXPECT_EQ(form.Folder(), Path("second/x"));
+    EXPECT_EQ(form.Folder(), testPath("second/x"));
     EXPECT_TRUE(form.NextButton().isEnabled());
     ASSERT_EQ(form.FoundFilesList().topLevelItemCount(), 1);
-    EXPECT_EQ(form.FoundFilesList().topLevelItem(0)->text(0), Path("second/x/GAMES.DAT"));
+    EXPECT_EQ(form.FoundFilesList().topLevelItem(0)->text(0), testPath("second/x/GAMES.DAT"));
 
     ASSERT_EQ(progress.Operations.size(), 2u);
     EXPECT_EQ(progress.Operations[0].caption, "Scanning sub-directories ...");
@@ -267,18 +268,19 @@ TEST_F(DatabaseImportFormTest, AutoSearchTakesTheFindOfTheLaterRoot) {
 }
 
 TEST_F(DatabaseImportFormTest, AStoppedAutoSearchLeavesTheFolderAlone) {
-    WriteFile(Path("first/a/SGD.EXE"));
-    WriteFile(Path("second/b/SGD.EXE"));
-    WriteFile(Path("start/sgd.ini"));
-    const std::vector<std::string> roots = {pathBytes(Path("first")), pathBytes(Path("second"))};
-    TProgressRecorder stopping(1);
+    writeFile(testPath("first/a/SGD.EXE"));
+    writeFile(testPath("second/b/SGD.EXE"));
+    writeFile(testPath("start/sgd.ini"));
+    const std::vector<std::string> roots = {pathBytes(testPath("first")),
+                                            pathBytes(testPath("second"))};
+    ProgressRecorder stopping(1);
     TDatabaseimportform form(document, stopping);
     form.show();
     form.SearchRoots = [&roots] { return roots; };
     form.PrepareImport(1);
-    form.SetFolder(Path("start"));
+    form.SetFolder(testPath("start"));
     form.AutoSearch();
-    EXPECT_EQ(form.Folder(), Path("start"));
+    EXPECT_EQ(form.Folder(), testPath("start"));
     EXPECT_EQ(stopping.Starts, stopping.Finishes);
 }
 
@@ -295,14 +297,14 @@ TEST_F(DatabaseImportFormTest, EachSourceSetsCaptionAndHelpContext) {
     for (const auto& source : sources) {
         form.PrepareImport(source.source);
         EXPECT_EQ(form.windowTitle().toStdString(), source.caption);
-        EXPECT_EQ(HelpContext(&form), source.help);
+        EXPECT_EQ(helpContext(&form), source.help);
         EXPECT_EQ(form.Source(), source.source);
     }
 }
 
 TEST_F(DatabaseImportFormTest, SgdDataColumnsWithForcedFileNameAndDirectory) {
-    WriteFile(Path("sgd.ini"));
-    WriteFile(Path("games.dat"));
+    writeFile(testPath("sgd.ini"));
+    writeFile(testPath("games.dat"));
     TDatabaseimportform form(document, progress);
     form.show();
     form.PrepareImport(1);
@@ -311,7 +313,7 @@ TEST_F(DatabaseImportFormTest, SgdDataColumnsWithForcedFileNameAndDirectory) {
     QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
     EXPECT_EQ(form.Pages().currentIndex(), 1);
 
-    const std::vector<TDataColumn> columns = DataColumns(form);
+    const std::vector<DataColumn> columns = dataColumns(form);
     ASSERT_EQ(columns.size(), 24u);
     EXPECT_EQ(columns[0].label, "Name (Game name)");
     EXPECT_EQ(columns[3].label, "Memory (Model)");
@@ -333,8 +335,8 @@ TEST_F(DatabaseImportFormTest, SgdDataColumnsWithForcedFileNameAndDirectory) {
 }
 
 TEST_F(DatabaseImportFormTest, ForcedDataColumnsKeepTheirTickWhenClicked) {
-    WriteFile(Path("sgd.ini"));
-    WriteFile(Path("games.dat"));
+    writeFile(testPath("sgd.ini"));
+    writeFile(testPath("games.dat"));
     TDatabaseimportform form(document, progress);
     form.show();
     form.PrepareImport(1);
@@ -367,7 +369,7 @@ TEST_F(DatabaseImportFormTest, ForcedDataColumnsKeepTheirTickWhenClicked) {
 }
 
 TEST_F(DatabaseImportFormTest, SpecBaseDataColumnsComeFromTheTableFields) {
-    WriteSpecBase(dir.path(),
+    writeSpecBase(dir.path(),
                   {{"filename", 'C', 12},
                    {"FULL_NAME", 'C', 30},
                    {"MACHINE", 'C', 4},
@@ -380,7 +382,7 @@ TEST_F(DatabaseImportFormTest, SpecBaseDataColumnsComeFromTheTableFields) {
     form.SetFolder(dir.path());
     ASSERT_TRUE(form.NextButton().isEnabled());
     QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
-    const std::vector<TDataColumn> columns = DataColumns(form);
+    const std::vector<DataColumn> columns = dataColumns(form);
     ASSERT_EQ(columns.size(), 5u);
     EXPECT_EQ(columns[0].label, "FILENAME (File name)");
     EXPECT_EQ(columns[1].label, "FULL_NAME (Game name)");
@@ -400,15 +402,15 @@ TEST_F(DatabaseImportFormTest, SpecBaseModelUntickedWhenTheCatalogueLacksIt) {
     TDatabaseGrid& games = document.DetectionTable();
     games.DeleteColumn("Model");
     ASSERT_LT(games.ColumnIndex("Model"), 0);
-    WriteSpecBase(dir.path(), {{"FILENAME", 'C', 12}, {"MACHINE", 'C', 4}, {"PATH", 'C', 30}},
+    writeSpecBase(dir.path(), {{"FILENAME", 'C', 12}, {"MACHINE", 'C', 4}, {"PATH", 'C', 30}},
                   {"JETPAC.TAP", "48", "C:\\GAMES"});
     TDatabaseimportform form(document, progress);
     form.show();
     form.PrepareImport(2);
     form.SetFolder(dir.path());
     QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
-    const std::vector<TDataColumn> columns = DataColumns(form);
-    const TDataColumn* model = FindColumn(columns, "MACHINE (Model)");
+    const std::vector<DataColumn> columns = dataColumns(form);
+    const DataColumn* model = findColumn(columns, "MACHINE (Model)");
     ASSERT_NE(model, nullptr);
     EXPECT_FALSE(model->ticked);
     EXPECT_TRUE(model->changeable);
@@ -418,15 +420,15 @@ TEST_F(DatabaseImportFormTest, WarajevoFileEntryIsForcedAndTicked) {
     DbaseWriter writer(0x03, 0x01, {{"PUNOIME", 'C', 30}, {"TRAKA", 'C', 10}});
     writer.addRecord({"Jetpac", "JETPAC  01"});
     const std::string table = writer.table();
-    WriteFile(Path("software.dbf"), QByteArray(table.data(), qsizetype(table.size())));
-    WriteFile(Path("addition.dbf"), QByteArray(table.data(), qsizetype(table.size())));
+    writeFile(testPath("software.dbf"), QByteArray(table.data(), qsizetype(table.size())));
+    writeFile(testPath("addition.dbf"), QByteArray(table.data(), qsizetype(table.size())));
     document.DetectionTable().DeleteColumn("#");
     TDatabaseimportform form(document, progress);
     form.show();
     form.PrepareImport(3);
     form.SetFolder(dir.path());
     QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
-    const std::vector<TDataColumn> columns = DataColumns(form);
+    const std::vector<DataColumn> columns = dataColumns(form);
     ASSERT_EQ(columns.size(), 2u);
     EXPECT_EQ(columns[0].label, "PUNOIME (Game name)");
     EXPECT_EQ(columns[1].label, "TRAKA (File name|#|Directory|Volume ID)");
@@ -435,8 +437,8 @@ TEST_F(DatabaseImportFormTest, WarajevoFileEntryIsForcedAndTicked) {
 }
 
 TEST_F(DatabaseImportFormTest, AnUnreadableTableIsReportedAndLeavesTheListAlone) {
-    WriteFile(Path("specbase.dbf"), "not a table");
-    WriteFile(Path("specbase.dbt"));
+    writeFile(testPath("specbase.dbf"), "not a table");
+    writeFile(testPath("specbase.dbt"));
     TDatabaseimportform form(document, progress);
     form.show();
     form.PrepareImport(2);
@@ -448,9 +450,9 @@ TEST_F(DatabaseImportFormTest, AnUnreadableTableIsReportedAndLeavesTheListAlone)
 }
 
 TEST_F(DatabaseImportFormTest, AnotherSourceFillsTheDataColumnsAnew) {
-    WriteFile(Path("sgd.ini"));
-    WriteFile(Path("games.dat"));
-    WriteSpecBase(dir.path(), {{"FILENAME", 'C', 12}, {"PATH", 'C', 30}},
+    writeFile(testPath("sgd.ini"));
+    writeFile(testPath("games.dat"));
+    writeSpecBase(dir.path(), {{"FILENAME", 'C', 12}, {"PATH", 'C', 30}},
                   {"JETPAC.TAP", "C:\\GAMES"});
     TDatabaseimportform form(document, progress);
     form.show();
@@ -478,38 +480,38 @@ TEST_F(DatabaseImportFormTest, AnotherSourceFillsTheDataColumnsAnew) {
 }
 
 TEST_F(DatabaseImportFormTest, DriveMapIsGuessedShownAndRemembered) {
-    WriteFile(Path("dos/SGD/SGD.INI"), "GAMEDIR = C:\\GAMES\r\nGAMEDIR=D:\\MORE\r\n");
-    WriteFile(Path("dos/SGD/GAMES.DAT"));
-    QDir().mkpath(Path("dos/games"));
+    writeFile(testPath("dos/SGD/SGD.INI"), "GAMEDIR = C:\\GAMES\r\nGAMEDIR=D:\\MORE\r\n");
+    writeFile(testPath("dos/SGD/GAMES.DAT"));
+    QDir().mkpath(testPath("dos/games"));
     TDatabaseimportform form(document, progress);
     form.show();
     form.PrepareImport(1);
-    form.SetFolder(Path("dos/SGD"));
+    form.SetFolder(testPath("dos/SGD"));
     QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
     QTableWidget& table = form.DriveMapTable();
     ASSERT_EQ(table.rowCount(), 2);
     EXPECT_EQ(table.item(0, 0)->text(), "C:");
-    EXPECT_EQ(table.item(0, 1)->text(), Path("dos"));
+    EXPECT_EQ(table.item(0, 1)->text(), testPath("dos"));
     EXPECT_EQ(table.item(1, 0)->text(), "D:");
     EXPECT_EQ(table.item(1, 1)->text(), "");
     // The user maps D: through the chooser and the map goes with the import.
-    QDir().mkpath(Path("elsewhere/MORE"));
-    form.ChooseDriveFolder = [this](const QString&) { return Path("elsewhere") + "/"; };
+    QDir().mkpath(testPath("elsewhere/MORE"));
+    form.ChooseDriveFolder = [this](const QString&) { return testPath("elsewhere") + "/"; };
     table.setCurrentCell(1, 1);
     QTest::mouseClick(form.findChild<QPushButton*>("drivefolder_Button"), Qt::LeftButton);
-    EXPECT_EQ(table.item(1, 1)->text(), Path("elsewhere"));
+    EXPECT_EQ(table.item(1, 1)->text(), testPath("elsewhere"));
     const DriveMap map = form.importRequest().driveMap;
-    EXPECT_EQ(map.Folder('C'), pathBytes(Path("dos")));
-    EXPECT_EQ(map.Folder('D'), pathBytes(Path("elsewhere")));
+    EXPECT_EQ(map.Folder('C'), pathBytes(testPath("dos")));
+    EXPECT_EQ(map.Folder('D'), pathBytes(testPath("elsewhere")));
     form.ImportAccepted();
     DriveMap remembered;
-    remembered.Load();
-    EXPECT_EQ(remembered.Folder('D'), pathBytes(Path("elsewhere")));
+    remembered.load();
+    EXPECT_EQ(remembered.Folder('D'), pathBytes(testPath("elsewhere")));
 }
 
 // Plays the user in the wizard once it shows: the S.G.D. folder, "Next", a
 // tick for GAMES.DAT, and "Start import...".
-void DriveSgdWizard(TDatabaseimportform& form, const QString& folder, bool nonExisting,
+void driveSgdWizard(TDatabaseimportform& form, const QString& folder, bool nonExisting,
                     bool& driven) {
     QTimer::singleShot(0, &form, [&form, folder, nonExisting, &driven] {
         driven = true;
@@ -532,20 +534,20 @@ protected:
     void SetUp() override {
         DatabaseImportFormTest::SetUp();
         const std::string lines =
-            SgdGame("Jetpac", "1983", "48", "JETPAC.TAP", "0") + "\r\n" +
-            SgdGame("Atic Atac", "1983", "4/1", "ATICATAC.TAP", "0") + "\r\n" +   // file missing
-            SgdGame("Lunar Jetman", "1983", "16", "LUNARJET.Z80", "1") + "\r\n" + // no GAMEDIR 1
-            SgdLine({{1, "Too short"}, {94, "JETPAC.TAP"}, {115, "0"}}, 249) + "\r\n" +
-            SgdGame("Sabre Wulf", "1984", "128", "SABREWLF.TAP", "0") + "\r\n";
-        WriteFile(Path("dos/SGD/sgd.ini"), "[Paths]\r\nGAMEDIR=C:\\GAMES\r\n");
-        WriteFile(Path("dos/SGD/GAMES.DAT"), QByteArray(lines.data(), qsizetype(lines.size())));
-        WriteFile(Path("dos/SGD/OTHER.DAT"), "");
-        WriteFile(Path("dos/Games/JetPac.tap"), "tape");
-        WriteFile(Path("dos/Games/sabrewlf.tap"), "tape");
+            sgdGame("Jetpac", "1983", "48", "JETPAC.TAP", "0") + "\r\n" +
+            sgdGame("Atic Atac", "1983", "4/1", "ATICATAC.TAP", "0") + "\r\n" +   // file missing
+            sgdGame("Lunar Jetman", "1983", "16", "LUNARJET.Z80", "1") + "\r\n" + // no GAMEDIR 1
+            sgdLine({{1, "Too short"}, {94, "JETPAC.TAP"}, {115, "0"}}, 249) + "\r\n" +
+            sgdGame("Sabre Wulf", "1984", "128", "SABREWLF.TAP", "0") + "\r\n";
+        writeFile(testPath("dos/SGD/sgd.ini"), "[Paths]\r\nGAMEDIR=C:\\GAMES\r\n");
+        writeFile(testPath("dos/SGD/GAMES.DAT"), QByteArray(lines.data(), qsizetype(lines.size())));
+        writeFile(testPath("dos/SGD/OTHER.DAT"), "");
+        writeFile(testPath("dos/Games/JetPac.tap"), "tape");
+        writeFile(testPath("dos/Games/sabrewlf.tap"), "tape");
     }
 
     // Folder, file name, game name, year and model of every games line.
-    std::vector<std::vector<std::string>> Games() {
+    std::vector<std::vector<std::string>> gameRows() {
         TDatabaseGrid& games = document.DetectionTable();
         std::vector<std::vector<std::string>> rows;
         for (int row = 1; row <= games.RecordCount(); ++row) {
@@ -561,7 +563,7 @@ protected:
         }
         return rows;
     }
-    std::string Flags(int line) {
+    std::string flags(int line) {
         TDatabaseGrid& games = document.DetectionTable();
         return std::string(games.Cell(games.ColumnIndex("Flags"), line));
     }
@@ -571,21 +573,21 @@ TEST_F(SgdWizardTest, ImportThroughTheWizardThenAgainWithMissingFiles) {
     TDatabaseimportform form(document, progress);
     form.show();
     bool driven = false;
-    DriveSgdWizard(form, Path("dos/SGD"), false, driven);
+    driveSgdWizard(form, testPath("dos/SGD"), false, driven);
     DatabaseImportResult result;
     ASSERT_TRUE(form.RunImport(1, result));
     ASSERT_TRUE(driven);
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_EQ(result.merge.added, 2);
     EXPECT_FALSE(result.stopped);
-    const std::string folder = pathBytes(Path("dos/Games"));
+    const std::string folder = pathBytes(testPath("dos/Games"));
     const std::vector<std::vector<std::string>> found = {
         {folder, "JetPac.tap", "Jetpac", "1983", "48k"},
         {folder, "sabrewlf.tap", "Sabre Wulf", "1984", "128k"},
     };
-    EXPECT_EQ(Games(), found);
-    EXPECT_NE(Flags(2).find('N'), std::string::npos);
-    EXPECT_NE(Flags(2).find('V'), std::string::npos);
+    EXPECT_EQ(gameRows(), found);
+    EXPECT_NE(flags(2).find('N'), std::string::npos);
+    EXPECT_NE(flags(2).find('V'), std::string::npos);
     // The import ran through the progress display and was finished.
     EXPECT_EQ(progress.Starts, progress.Finishes);
 
@@ -607,7 +609,7 @@ TEST_F(SgdWizardTest, ImportThroughTheWizardThenAgainWithMissingFiles) {
     std::vector<std::vector<std::string>> all = found;
     all.push_back({folder, "ATICATAC.TAP", "Atic Atac", "1983", "48k/128k"});
     all.push_back({"", "LUNARJET.Z80", "Lunar Jetman", "1983", "16k"});
-    EXPECT_EQ(Games(), all);
+    EXPECT_EQ(gameRows(), all);
 }
 
 TEST_F(SgdWizardTest, TheMainWindowActionImportsAndReportsInTheStatusBar) {
@@ -617,7 +619,7 @@ TEST_F(SgdWizardTest, TheMainWindowActionImportsAndReportsInTheStatusBar) {
     CatalogueDocument& shown = window.Document();
     bool driven = false;
     QTimer::singleShot(0, &window, [&] {
-        DriveSgdWizard(window.DatabaseImportForm(), Path("dos/SGD"), false, driven);
+        driveSgdWizard(window.DatabaseImportForm(), testPath("dos/SGD"), false, driven);
     });
     window.findChild<QAction*>("ImportSgdAction")->trigger();
     ASSERT_TRUE(driven);
@@ -668,19 +670,19 @@ TEST_F(DatabaseImportFormTest, MainWindowActionsOpenTheOneWizard) {
 }
 
 TEST_F(DatabaseImportFormTest, AutoSearchWithTheProgressWindowGivesEverythingBack) {
-    WriteFile(Path("root/a/b/WARAJEVO.EXE"));
-    WriteFile(Path("root/a/b/SOFTWARE.DBF"));
-    WriteFile(Path("root/a/b/addition.dbf"));
+    writeFile(testPath("root/a/b/WARAJEVO.EXE"));
+    writeFile(testPath("root/a/b/SOFTWARE.DBF"));
+    writeFile(testPath("root/a/b/addition.dbf"));
     QWidget mainWindow;
     mainWindow.show();
     TProgressbarForm progressForm(&mainWindow);
     TDatabaseimportform form(document, progressForm, &mainWindow);
-    const std::vector<std::string> roots = {pathBytes(Path("root"))};
+    const std::vector<std::string> roots = {pathBytes(testPath("root"))};
     form.SearchRoots = [&roots] { return roots; };
     form.PrepareImport(3);
     form.show();
     form.AutoSearch();
-    EXPECT_EQ(form.Folder(), Path("root/a/b"));
+    EXPECT_EQ(form.Folder(), testPath("root/a/b"));
     EXPECT_TRUE(form.NextButton().isEnabled());
     EXPECT_FALSE(progressForm.isVisible());
     EXPECT_EQ(progressForm.windowModality(), Qt::NonModal);
@@ -694,7 +696,7 @@ TEST_F(DatabaseImportFormTest, EveryWindowOfTheMainWindowIsEnabledAfterASearch) 
     // The wizard and the other dialogs belong to the main window; a search
     // disables them all while it runs and must give each its state back,
     // whatever order the windows are listed in.
-    WriteFile(Path("root/a/SGD.EXE"));
+    writeFile(testPath("root/a/SGD.EXE"));
     QWidget mainWindow;
     mainWindow.show();
     TProgressbarForm progressForm(&mainWindow);
@@ -704,12 +706,12 @@ TEST_F(DatabaseImportFormTest, EveryWindowOfTheMainWindowIsEnabledAfterASearch) 
     auto disabled = std::make_unique<QDialog>(&mainWindow);
     disabled->setEnabled(false);
     TDatabaseimportform form(document, progressForm, &mainWindow);
-    const std::vector<std::string> roots = {pathBytes(Path("root"))};
+    const std::vector<std::string> roots = {pathBytes(testPath("root"))};
     form.SearchRoots = [&roots] { return roots; };
     form.PrepareImport(1);
     form.show();
     form.AutoSearch();
-    EXPECT_EQ(form.Folder(), Path("root/a"));
+    EXPECT_EQ(form.Folder(), testPath("root/a"));
     EXPECT_TRUE(form.isEnabled());
     EXPECT_TRUE(mainWindow.isEnabled());
     for (const auto& dialog : dialogs)
@@ -719,11 +721,11 @@ TEST_F(DatabaseImportFormTest, EveryWindowOfTheMainWindowIsEnabledAfterASearch) 
 
 TEST_F(DatabaseImportFormTest, FoundFilesAreDrawnWithTheirRowHighlighted) {
     const QString deep = "a-rather-long-folder-name/another-long-folder-name/yet-another-one";
-    WriteFile(Path(deep + "/sgd.ini"));
-    WriteFile(Path(deep + "/GAMES.DAT"), QByteArray(123456, 'x'));
+    writeFile(testPath(deep + "/sgd.ini"));
+    writeFile(testPath(deep + "/GAMES.DAT"), QByteArray(123456, 'x'));
     TDatabaseimportform form(document, progress);
     form.PrepareImport(1);
-    form.SetFolder(Path(deep));
+    form.SetFolder(testPath(deep));
     form.resize(580, 352);
     form.show();
     QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
@@ -752,20 +754,20 @@ TEST_F(DatabaseImportFormTest, FoundFilesAreDrawnWithTheirRowHighlighted) {
 }
 
 TEST_F(DatabaseImportFormTest, SpecBaseImportTakesTheTickedDataColumns) {
-    WriteSpecBase(Path("dos/SPECBASE"),
+    writeSpecBase(testPath("dos/SPECBASE"),
                   {{"FILENAME", 'C', 12},
                    {"FULL_NAME", 'C', 30},
                    {"MACHINE", 'C', 4},
                    {"YEAR", 'C', 4},
                    {"PATH", 'C', 30}},
                   {"JETPAC.TAP", "Jetpac", " tmx", "1983", "C:\\GAMES\\ULTIMATE"});
-    WriteFile(Path("dos/games/Ultimate/jetpac.tap"), "tape");
+    writeFile(testPath("dos/games/Ultimate/jetpac.tap"), "tape");
     TDatabaseimportform form(document, progress);
     form.show();
     bool driven = false;
     QTimer::singleShot(0, &form, [&] {
         driven = true;
-        form.SetFolder(Path("dos/SPECBASE"));
+        form.SetFolder(testPath("dos/SPECBASE"));
         QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
         QListWidget& columns = form.DataColumnList();
         ASSERT_EQ(columns.count(), 5);
@@ -794,11 +796,11 @@ TEST_F(DatabaseImportFormTest, SpecBaseImportTakesTheTickedDataColumns) {
     EXPECT_EQ(cell("Year"), ""); // unticked
     std::string folder;
     document.DirectoriesTable().LookupColumnValue(cell("Directory"), "Directory", folder);
-    EXPECT_EQ(folder, pathBytes(Path("dos/games/Ultimate")));
+    EXPECT_EQ(folder, pathBytes(testPath("dos/games/Ultimate")));
 }
 
 TEST(AutoSearchRoots, HomeFirstThenLocalFileSystemsOnce) {
-    const std::vector<std::string> roots = AutoSearchRoots();
+    const std::vector<std::string> roots = autoSearchRoots();
     ASSERT_FALSE(roots.empty());
     EXPECT_EQ(roots.front(), pathBytes(QFileInfo(QDir::homePath()).canonicalFilePath()));
     for (const std::string& root : roots) {

@@ -29,7 +29,7 @@ namespace {
 
 const QString kPictures = QStringLiteral(SHELVIO_TEST_DATA "/spectrum/");
 
-QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     const QString path = QDir(dir.path()).filePath(name);
     QFile file(path);
     file.open(QIODevice::WriteOnly);
@@ -38,7 +38,7 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 }
 
 // A screen: every cell attribute as given, pixel byte 0xF0 everywhere.
-QByteArray Screen(char attribute) {
+QByteArray screenBytes(char attribute) {
     QByteArray screen(6912, char(0xF0));
     for (int i = 6144; i < 6912; ++i)
         screen[i] = attribute;
@@ -50,10 +50,10 @@ protected:
     void SetUp() override {
         setProgramArguments({});
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
-        steady = WriteFile(dir, "steady.scr", Screen(0x0E)).toStdString();
-        flashing = WriteFile(dir, "flashing.scr", Screen(char(0x8E))).toStdString();
-        wrongSize = WriteFile(dir, "long.scr", Screen(0x0E) + "x").toStdString();
-        info = WriteFile(dir, "info.txt", "First line\r\nSecond line\r\n").toStdString();
+        steady = writeFile(dir, "steady.scr", screenBytes(0x0E)).toStdString();
+        flashing = writeFile(dir, "flashing.scr", screenBytes(char(0x8E))).toStdString();
+        wrongSize = writeFile(dir, "long.scr", screenBytes(0x0E) + "x").toStdString();
+        info = writeFile(dir, "info.txt", "First line\r\nSecond line\r\n").toStdString();
         const std::string inlay = (kPictures + "colours.png").toStdString();
         catalogueFile = QDir(dir.path()).filePath("games.ldb").toStdString();
         Catalogue catalogue;
@@ -73,20 +73,20 @@ protected:
         games.AddRecordByColumns("ID|Directory|File name|Inlay card|Extra Screen",
                                  "5|1|e.tap|cover.gif|steady.scr", 0);
         std::string error;
-        ASSERT_TRUE(SaveDatabaseFile(catalogueFile, catalogue, error)) << error;
+        ASSERT_TRUE(saveDatabaseFile(catalogueFile, catalogue, error)) << error;
     }
 
     // Makes a games line current and lets the window catch up.
-    static void GoToLine(Tmainform& window, int row) {
+    static void goToLine(Tmainform& window, int row) {
         DatabaseGridView& view = window.DetectionTable();
         view.setCurrentIndex(view.model()->index(row - 1, 1));
         QCoreApplication::processEvents();
     }
-    static bool WaitForPicture(DetailDocks& docks) {
-        for (int i = 0; i < 200 && docks.PictureLoading(); ++i)
+    static bool waitForPicture(DetailDocks& docks) {
+        for (int i = 0; i < 200 && docks.pictureLoading(); ++i)
             QTest::qWait(20);
         QCoreApplication::processEvents();
-        return !docks.PictureLoading();
+        return !docks.pictureLoading();
     }
 
     QTemporaryDir dir;
@@ -100,50 +100,50 @@ TEST_F(DetailDocksTest, MovingBetweenLinesLoadsAndClearsThePanes) {
     DetailDocks& docks = window.detailDocks();
     ScreenView& screen = docks.screenView();
 
-    GoToLine(window, 1);
-    ASSERT_TRUE(WaitForPicture(docks));
-    EXPECT_EQ(docks.ShownScreenFile(), steady);
-    EXPECT_EQ(docks.pictureView().Picture().size(), QSize(4, 3));
-    EXPECT_EQ(docks.InfoView().toPlainText(), "First line\nSecond line\n");
-    EXPECT_TRUE(screen.StretchAction()->isEnabled());
+    goToLine(window, 1);
+    ASSERT_TRUE(waitForPicture(docks));
+    EXPECT_EQ(docks.shownScreenFile(), steady);
+    EXPECT_EQ(docks.pictureView().picture().size(), QSize(4, 3));
+    EXPECT_EQ(docks.infoView().toPlainText(), "First line\nSecond line\n");
+    EXPECT_TRUE(screen.stretchAction()->isEnabled());
     EXPECT_TRUE(window.findChild<QAction*>("PictureStretchAction")->isEnabled());
     EXPECT_TRUE(window.findChild<QAction*>("TextCopyAction")->isEnabled());
     // Ink yellow (6), paper blue (1), not bright.
-    EXPECT_EQ(screen.Renderer().Bitmap().At(0, 0), 0xFFD0D000u);
-    EXPECT_EQ(screen.Renderer().Bitmap().At(4, 0), 0xFF0000A0u);
+    EXPECT_EQ(screen.renderer().bitmap().at(0, 0), 0xFFD0D000u);
+    EXPECT_EQ(screen.renderer().bitmap().at(4, 0), 0xFF0000A0u);
 
     // The same inlay file on the next line is not loaded again.
-    const int loads = docks.PictureLoadCount();
-    GoToLine(window, 2);
-    ASSERT_TRUE(WaitForPicture(docks));
-    EXPECT_EQ(docks.PictureLoadCount(), loads);
-    EXPECT_EQ(docks.ShownScreenFile(), flashing);
-    EXPECT_TRUE(docks.InfoView().toPlainText().isEmpty());
+    const int loads = docks.pictureLoadCount();
+    goToLine(window, 2);
+    ASSERT_TRUE(waitForPicture(docks));
+    EXPECT_EQ(docks.pictureLoadCount(), loads);
+    EXPECT_EQ(docks.shownScreenFile(), flashing);
+    EXPECT_TRUE(docks.infoView().toPlainText().isEmpty());
     EXPECT_FALSE(window.findChild<QAction*>("TextCopyAction")->isEnabled());
 
     // Missing files and a screen of 6913 bytes: blank screen, empty views, commands off.
-    GoToLine(window, 3);
-    ASSERT_TRUE(WaitForPicture(docks));
-    EXPECT_TRUE(docks.pictureView().Picture().isNull());
-    EXPECT_FALSE(screen.StretchAction()->isEnabled());
-    EXPECT_FALSE(screen.ZoomBox()->isEnabled());
-    EXPECT_EQ(screen.Renderer().ScreenData()[6144], 56);
-    EXPECT_EQ(screen.Renderer().Bitmap().At(0, 0), 0xFFC8C8C8u);
+    goToLine(window, 3);
+    ASSERT_TRUE(waitForPicture(docks));
+    EXPECT_TRUE(docks.pictureView().picture().isNull());
+    EXPECT_FALSE(screen.stretchAction()->isEnabled());
+    EXPECT_FALSE(screen.zoomBox()->isEnabled());
+    EXPECT_EQ(screen.renderer().screenData()[6144], 56);
+    EXPECT_EQ(screen.renderer().bitmap().at(0, 0), 0xFFC8C8C8u);
     EXPECT_FALSE(window.findChild<QAction*>("PictureStretchAction")->isEnabled());
 
     // A picture one pixel wide after a shown one leaves the view empty.
-    GoToLine(window, 1);
-    ASSERT_TRUE(WaitForPicture(docks));
-    EXPECT_FALSE(docks.pictureView().Picture().isNull());
-    GoToLine(window, 4);
-    ASSERT_TRUE(WaitForPicture(docks));
-    EXPECT_TRUE(docks.pictureView().Picture().isNull());
-    EXPECT_EQ(docks.ShownInlayFile(), (kPictures + "line-1x100.gif").toStdString());
+    goToLine(window, 1);
+    ASSERT_TRUE(waitForPicture(docks));
+    EXPECT_FALSE(docks.pictureView().picture().isNull());
+    goToLine(window, 4);
+    ASSERT_TRUE(waitForPicture(docks));
+    EXPECT_TRUE(docks.pictureView().picture().isNull());
+    EXPECT_EQ(docks.shownInlayFile(), (kPictures + "line-1x100.gif").toStdString());
 
-    GoToLine(window, 5);
-    ASSERT_TRUE(WaitForPicture(docks));
-    EXPECT_EQ(docks.ShownScreenFile(), steady);
-    EXPECT_EQ(docks.pictureView().Picture().size(), QSize(4, 3));
+    goToLine(window, 5);
+    ASSERT_TRUE(waitForPicture(docks));
+    EXPECT_EQ(docks.shownScreenFile(), steady);
+    EXPECT_EQ(docks.pictureView().picture().size(), QSize(4, 3));
 }
 
 TEST_F(DetailDocksTest, EditsAndHiddenToolWindowsRefreshOncePerPass) {
@@ -151,34 +151,34 @@ TEST_F(DetailDocksTest, EditsAndHiddenToolWindowsRefreshOncePerPass) {
     window.show();
     ASSERT_TRUE(window.OpenDatabase(catalogueFile));
     DetailDocks& docks = window.detailDocks();
-    GoToLine(window, 1);
-    ASSERT_TRUE(WaitForPicture(docks));
+    goToLine(window, 1);
+    ASSERT_TRUE(waitForPicture(docks));
 
     // An edit of the current line's cell changes the pane.
     DatabaseGridView& view = window.DetectionTable();
-    const int screenColumn = view.Table().ColumnIndex("Extra Screen");
-    const int before = docks.RefreshCount();
+    const int screenColumn = view.databaseGrid().ColumnIndex("Extra Screen");
+    const int before = docks.refreshCount();
     for (int i = 0; i < 5; ++i)
         view.model()->setData(view.model()->index(0, screenColumn),
                               QString::fromStdString(i % 2 ? steady : flashing));
     QCoreApplication::processEvents();
-    EXPECT_EQ(docks.RefreshCount(), before + 1) << "five edits, one refresh";
-    EXPECT_EQ(docks.ShownScreenFile(), flashing);
+    EXPECT_EQ(docks.refreshCount(), before + 1) << "five edits, one refresh";
+    EXPECT_EQ(docks.shownScreenFile(), flashing);
 
     // Hiding a tool window empties its pane; showing it loads it again.
-    docks.InfoDock()->close();
+    docks.infoDock()->close();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(docks.ShownInfoFile().empty());
-    EXPECT_TRUE(docks.InfoView().toPlainText().isEmpty());
-    docks.InfoDock()->show();
+    EXPECT_TRUE(docks.shownInfoFile().empty());
+    EXPECT_TRUE(docks.infoView().toPlainText().isEmpty());
+    docks.infoDock()->show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(docks.ShownInfoFile(), info);
-    EXPECT_FALSE(docks.InfoView().toPlainText().isEmpty());
+    EXPECT_EQ(docks.shownInfoFile(), info);
+    EXPECT_FALSE(docks.infoView().toPlainText().isEmpty());
 
     // Nothing changes without an event: no refresh runs by itself.
-    const int idle = docks.RefreshCount();
+    const int idle = docks.refreshCount();
     QTest::qWait(100);
-    EXPECT_EQ(docks.RefreshCount(), idle);
+    EXPECT_EQ(docks.refreshCount(), idle);
 }
 
 TEST_F(DetailDocksTest, ScreenShortcutsWorkFromTheTable) {
@@ -187,17 +187,17 @@ TEST_F(DetailDocksTest, ScreenShortcutsWorkFromTheTable) {
     ASSERT_TRUE(window.OpenDatabase(catalogueFile));
     DetailDocks& docks = window.detailDocks();
     ScreenView& screen = docks.screenView();
-    GoToLine(window, 1);
-    ASSERT_TRUE(screen.GridAction()->isEnabled());
+    goToLine(window, 1);
+    ASSERT_TRUE(screen.gridAction()->isEnabled());
     window.activateWindow();
     window.DetectionTable().setFocus();
     // Alt+G is also the "&Game" menu's key: the grid command takes it while enabled.
     for (const auto key : {Qt::Key_G, Qt::Key_C, Qt::Key_B})
         QTest::keyClick(&window.DetectionTable(), key, Qt::AltModifier);
-    EXPECT_TRUE(screen.GridAction()->isChecked());
-    EXPECT_FALSE(screen.ColoursAction()->isChecked());
-    EXPECT_TRUE(screen.BlinkingAction()->isChecked());
-    EXPECT_EQ(screen.Renderer().Bitmap().At(12, 0) & 0xFFFFFFu, 0xFCFCFCu) << "the grid is drawn";
+    EXPECT_TRUE(screen.gridAction()->isChecked());
+    EXPECT_FALSE(screen.coloursAction()->isChecked());
+    EXPECT_TRUE(screen.blinkingAction()->isChecked());
+    EXPECT_EQ(screen.renderer().bitmap().at(12, 0) & 0xFFFFFFu, 0xFCFCFCu) << "the grid is drawn";
 }
 
 TEST_F(DetailDocksTest, BlinkTimerRepaintsOnlyFlashingScreens) {
@@ -206,67 +206,66 @@ TEST_F(DetailDocksTest, BlinkTimerRepaintsOnlyFlashingScreens) {
     ASSERT_TRUE(window.OpenDatabase(catalogueFile));
     DetailDocks& docks = window.detailDocks();
     ScreenView& screen = docks.screenView();
-    GoToLine(window, 1);
+    goToLine(window, 1);
     screen.SetScreenBlinking(true);
-    ASSERT_TRUE(screen.BlinkTimer()->isActive());
-    EXPECT_EQ(screen.BlinkTimer()->interval(), 312);
+    ASSERT_TRUE(screen.blinkTimer()->isActive());
+    EXPECT_EQ(screen.blinkTimer()->interval(), 312);
 
     // Steady screen: ticks flip the phase but ask for no repaint.
-    int repaints = screen.RepaintCount();
+    int repaints = screen.repaintCount();
     for (int i = 0; i < 3; ++i)
-        screen.BlinkTick();
-    EXPECT_EQ(screen.RepaintCount(), repaints);
-    EXPECT_TRUE(screen.Renderer().FlashPhase());
+        screen.blinkTick();
+    EXPECT_EQ(screen.repaintCount(), repaints);
+    EXPECT_TRUE(screen.renderer().flashPhase());
 
     // Flashing screen: every tick repaints, ink and paper exchange.
-    GoToLine(window, 2);
-    const std::uint32_t first = screen.Renderer().Bitmap().At(0, 0);
-    repaints = screen.RepaintCount();
-    screen.BlinkTick();
-    EXPECT_EQ(screen.RepaintCount(), repaints + 1);
-    EXPECT_NE(screen.Renderer().Bitmap().At(0, 0), first);
+    goToLine(window, 2);
+    const std::uint32_t first = screen.renderer().bitmap().at(0, 0);
+    repaints = screen.repaintCount();
+    screen.blinkTick();
+    EXPECT_EQ(screen.repaintCount(), repaints + 1);
+    EXPECT_NE(screen.renderer().bitmap().at(0, 0), first);
 
     // Blinking off: the next tick brings the phase back to steady, then ticks do nothing.
     screen.SetScreenBlinking(false);
     for (int i = 0; i < 3; ++i)
-        screen.BlinkTick();
-    EXPECT_FALSE(screen.Renderer().FlashPhase());
+        screen.blinkTick();
+    EXPECT_FALSE(screen.renderer().flashPhase());
 }
 
 TEST(ScreenView, ZoomChoicesLayOutThePaintBox) {
     ScreenView view;
     view.resize(900, 700);
     view.show();
-    view.SetCommandsEnabled(true);
-    QComboBox* zoom = view.ZoomBox();
+    view.setCommandsEnabled(true);
+    QComboBox* zoom = view.zoomBox();
     ASSERT_EQ(zoom->count(), 18);
     EXPECT_EQ(zoom->itemText(0), "30 %");
     EXPECT_EQ(zoom->itemText(17), "800 %");
     EXPECT_FALSE(zoom->isEnabled()) << "stretch is on";
 
-    struct TCase {
+    struct Case {
         const char* entry;
         QSize box, bitmap;
     };
-    for (const TCase& c :
-         {TCase{"30 %", {76, 57}, {256, 192}}, TCase{"150 %", {384, 288}, {256, 192}},
-          TCase{"200 %", {512, 384}, {512, 384}}}) {
+    for (const Case& c : {Case{"30 %", {76, 57}, {256, 192}}, Case{"150 %", {384, 288}, {256, 192}},
+                          Case{"200 %", {512, 384}, {512, 384}}}) {
         view.SetScreenStretch(false);
         const int index = zoom->findText(QString::fromLatin1(c.entry));
         zoom->setCurrentIndex(index);
         Q_EMIT zoom->activated(index);
-        EXPECT_FALSE(view.StretchAction()->isChecked()) << c.entry;
+        EXPECT_FALSE(view.stretchAction()->isChecked()) << c.entry;
         EXPECT_EQ(view.paintBox()->size(), c.box) << c.entry;
-        EXPECT_EQ(QSize(view.Renderer().Bitmap().Width, view.Renderer().Bitmap().Height), c.bitmap)
+        EXPECT_EQ(QSize(view.renderer().bitmap().Width, view.renderer().bitmap().Height), c.bitmap)
             << c.entry;
         // Centred in the panel.
         const QWidget* panel = view.paintBox()->parentWidget();
         EXPECT_EQ(view.paintBox()->x(), (panel->width() - c.box.width()) / 2) << c.entry;
     }
     // Stretch on: zoom 100, the paint box fills the panel, the zoom box is off.
-    view.StretchAction()->trigger();
-    EXPECT_TRUE(view.StretchAction()->isChecked());
-    EXPECT_EQ(view.Zoom(), 100);
+    view.stretchAction()->trigger();
+    EXPECT_TRUE(view.stretchAction()->isChecked());
+    EXPECT_EQ(view.zoom(), 100);
     EXPECT_EQ(view.paintBox()->size(), view.paintBox()->parentWidget()->size());
     EXPECT_FALSE(zoom->isEnabled());
     // The panel shrinks when the label above it grows: the paint box follows.
@@ -280,7 +279,7 @@ TEST(ScreenView, ZoomChoicesLayOutThePaintBox) {
 TEST(ScreenView, ShowsExactlyWhatTheCommandLineRenders) {
     const QDir folder(QStringLiteral(SHELVIO_REALDATA "/files/scr"));
     const QStringList names = folder.entryList({QStringLiteral("*.scr")}, QDir::Files, QDir::Name);
-    QByteArray data = Screen(char(0x8E));
+    QByteArray data = screenBytes(char(0x8E));
     if (!names.isEmpty()) {
         QFile file(folder.filePath(names.back()));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -295,24 +294,24 @@ TEST(ScreenView, ShowsExactlyWhatTheCommandLineRenders) {
         view.SetScreenData(std::string_view(data.constData(), std::size_t(data.size())));
         const QImage shown =
             view.paintBox()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const PixelBuffer expected = RenderScreenPicture(
+        const PixelBuffer expected = renderScreenPicture(
             std::string_view(data.constData(), std::size_t(data.size())), zoom, false, true, false);
         ASSERT_EQ(shown.size(), QSize(expected.Width, expected.Height)) << zoom;
-        EXPECT_EQ(shown, WrapImage(expected)) << zoom;
+        EXPECT_EQ(shown, wrapImage(expected)) << zoom;
     }
 }
 
 TEST(PictureView, StretchesProportionallyOrShowsNaturalSize) {
     PictureView view;
     view.resize(200, 100);
-    view.SetPicture(QImage(40, 20, QImage::Format_RGB32));
-    EXPECT_EQ(view.PictureRect(), QRect(0, 0, 200, 100));
-    view.SetPicture(QImage(40, 40, QImage::Format_RGB32));
-    EXPECT_EQ(view.PictureRect(), QRect(50, 0, 100, 100));
-    view.SetProportional(false);
-    EXPECT_EQ(view.PictureRect(), QRect(0, 0, 200, 100));
-    view.SetStretch(false);
-    EXPECT_EQ(view.PictureRect(), QRect(0, 0, 40, 40));
+    view.setPicture(QImage(40, 20, QImage::Format_RGB32));
+    EXPECT_EQ(view.pictureRect(), QRect(0, 0, 200, 100));
+    view.setPicture(QImage(40, 40, QImage::Format_RGB32));
+    EXPECT_EQ(view.pictureRect(), QRect(50, 0, 100, 100));
+    view.setProportional(false);
+    EXPECT_EQ(view.pictureRect(), QRect(0, 0, 200, 100));
+    view.setStretch(false);
+    EXPECT_EQ(view.pictureRect(), QRect(0, 0, 40, 40));
 }
 
 TEST_F(DetailDocksTest, ToolWindowsCarryTheirTextsAndSettings) {
@@ -320,11 +319,11 @@ TEST_F(DetailDocksTest, ToolWindowsCarryTheirTextsAndSettings) {
         Tmainform window;
         window.show();
         DetailDocks& docks = window.detailDocks();
-        EXPECT_EQ(docks.InlayDock()->windowTitle(), "Inlay card tool window");
-        EXPECT_EQ(docks.ScreenDock()->windowTitle(), "Extra screen tool window");
-        EXPECT_EQ(docks.InfoDock()->windowTitle(), "Extra info tool window");
-        EXPECT_NE(docks.InlayDock()->findChild<QLabel*>(), nullptr);
-        EXPECT_EQ(docks.InlayDock()->findChild<QLabel*>()->text(), "Inlay card:");
+        EXPECT_EQ(docks.inlayDock()->windowTitle(), "Inlay card tool window");
+        EXPECT_EQ(docks.screenDock()->windowTitle(), "Extra screen tool window");
+        EXPECT_EQ(docks.infoDock()->windowTitle(), "Extra info tool window");
+        EXPECT_NE(docks.inlayDock()->findChild<QLabel*>(), nullptr);
+        EXPECT_EQ(docks.inlayDock()->findChild<QLabel*>()->text(), "Inlay card:");
         EXPECT_EQ(window.findChild<QAction*>("ScreenGridAction")->shortcut(),
                   QKeySequence(Qt::ALT | Qt::Key_G));
         docks.screenView().SetScreenStretch(false);
@@ -337,9 +336,9 @@ TEST_F(DetailDocksTest, ToolWindowsCarryTheirTextsAndSettings) {
     EXPECT_EQ(settings.value("Settings/ScreensZoom").toInt(), 300);
     Tmainform window;
     window.show();
-    EXPECT_EQ(window.detailDocks().screenView().Zoom(), 300);
-    EXPECT_TRUE(window.detailDocks().screenView().GridAction()->isChecked());
-    EXPECT_FALSE(window.detailDocks().pictureView().Proportional());
+    EXPECT_EQ(window.detailDocks().screenView().zoom(), 300);
+    EXPECT_TRUE(window.detailDocks().screenView().gridAction()->isChecked());
+    EXPECT_FALSE(window.detailDocks().pictureView().proportional());
 }
 
 } // namespace

@@ -42,9 +42,9 @@ namespace {
 // Points the XDG folders at empty private ones for the page's life (the MIME
 // database linked in unchanged), so that no association of this machine shows
 // in the previews.
-class TPrivateXdgFolders final {
+class PrivateXdgFolders final {
 public:
-    TPrivateXdgFolders() {
+    PrivateXdgFolders() {
         QStringList dataDirs;
         int linked = 0;
         for (const QString& location :
@@ -61,7 +61,7 @@ public:
         Set("XDG_DATA_HOME", m_root.path() + "/share");
         Set("XDG_DATA_DIRS", dataDirs.isEmpty() ? m_root.path() + "/none" : dataDirs.join(':'));
     }
-    ~TPrivateXdgFolders() {
+    ~PrivateXdgFolders() {
         for (const auto& [name, value] : m_saved) {
             if (value.isNull()) {
                 qunsetenv(name.constData());
@@ -70,8 +70,8 @@ public:
             }
         }
     }
-    TPrivateXdgFolders(const TPrivateXdgFolders&) = delete;
-    TPrivateXdgFolders& operator=(const TPrivateXdgFolders&) = delete;
+    PrivateXdgFolders(const PrivateXdgFolders&) = delete;
+    PrivateXdgFolders& operator=(const PrivateXdgFolders&) = delete;
 
 private:
     void Set(const char* name, const QString& value) {
@@ -84,7 +84,7 @@ private:
     std::vector<std::pair<QByteArray, QByteArray>> m_saved; // a null value: was not set
 };
 
-void ForgetStoredAssociations() {
+void forgetStoredAssociations() {
     for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
         QSettings settings(QSettings::NativeFormat, scope, "Quendra", "Applications");
         settings.clear();
@@ -113,7 +113,7 @@ QAction* Entry(const QMenu* menu, const QString& caption) {
 }
 
 // The entry at the end of a path of captions through the sub-menus.
-QAction* EntryAt(const QMenu* menu, const QStringList& path) {
+QAction* entryAt(const QMenu* menu, const QStringList& path) {
     for (int i = 0; i < path.size(); ++i) {
         QAction* action = Entry(menu, path[i]);
         if (action == nullptr || i + 1 == path.size()) {
@@ -131,69 +131,69 @@ QAction* EntryAt(const QMenu* menu, const QStringList& path) {
 class ExecutionOptionsFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ForgetStoredAssociations();
+        forgetStoredAssociations();
         m_savedProgramDirectory = ProgramDirectory;
         ASSERT_TRUE(m_dir.isValid());
         ProgramDirectory = m_dir.path().toStdString() + "/";
-        Open();
+        open();
     }
     void TearDown() override {
         m_form.reset();
         ProgramDirectory = m_savedProgramDirectory;
-        ForgetStoredAssociations();
+        forgetStoredAssociations();
     }
 
-    void Open() {
+    void open() {
         m_form = std::make_unique<TExecutionOptionsForm>();
         m_form->resize(800, 600);
         m_form->show();
         m_form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
-        Grid().setFocus();
+        grid().setFocus();
     }
 
-    DatabaseGridView& Grid() { return m_form->ApplicationsGrid(); }
-    TDatabaseGrid& Table() { return m_form->Associations().ApplicationsTable(); }
-    QModelIndex Index(const char* column, int row) {
-        return Grid().model()->index(row - 1, Table().ColumnIndex(column));
+    DatabaseGridView& grid() { return m_form->ApplicationsGrid(); }
+    TDatabaseGrid& databaseGrid() { return m_form->Associations().ApplicationsTable(); }
+    QModelIndex index(const char* column, int row) {
+        return grid().model()->index(row - 1, databaseGrid().ColumnIndex(column));
     }
-    QString Shown(const char* column, int row) { return Index(column, row).data().toString(); }
-    bool Editable(const char* column, int row) {
-        Grid().setCurrentIndex(Index(column, row));
-        return Grid().model()->flags(Index(column, row)) & Qt::ItemIsEditable;
+    QString shown(const char* column, int row) { return index(column, row).data().toString(); }
+    bool editable(const char* column, int row) {
+        grid().setCurrentIndex(index(column, row));
+        return grid().model()->flags(index(column, row)) & Qt::ItemIsEditable;
     }
-    QWidget* OpenEditor(const char* column, int row) {
-        Grid().setCurrentIndex(Index(column, row));
-        QTest::keyClick(&Grid(), Qt::Key_F2);
-        return Grid().indexWidget(Index(column, row));
+    QWidget* openEditor(const char* column, int row) {
+        grid().setCurrentIndex(index(column, row));
+        QTest::keyClick(&grid(), Qt::Key_F2);
+        return grid().indexWidget(index(column, row));
     }
     // Chooses a format in the File format cell's combobox by typing its start.
-    void ChooseFormat(int row, const QString& typed) {
-        auto* combo = qobject_cast<LookupComboBox*>(OpenEditor("File format", row));
+    void chooseFormat(int row, const QString& typed) {
+        auto* combo = qobject_cast<LookupComboBox*>(openEditor("File format", row));
         ASSERT_NE(combo, nullptr) << "no combobox in row " << row;
         QTest::keyClicks(combo, typed);
         QTest::keyClick(combo, Qt::Key_Return);
         QCoreApplication::processEvents();
     }
-    QMenu* PressF4() {
+    QMenu* pressF4() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
         auto* menu = m_form->findChild<QMenu*>("InsertVariableMenu");
         return menu != nullptr && menu->isVisible() ? menu : nullptr;
     }
 
-    TPrivateXdgFolders m_xdg;
+    PrivateXdgFolders m_xdg;
     QTemporaryDir m_dir;
     std::string m_savedProgramDirectory;
     std::unique_ptr<TExecutionOptionsForm> m_form;
 };
 
 TEST_F(ExecutionOptionsFormTest, ShowsBothTablesItsActionsAndItsHelpContext) {
-    EXPECT_EQ(HelpContext(m_form.get()), 60);
-    QAbstractItemModelTester applications(Grid().model(),
+    EXPECT_EQ(helpContext(m_form.get()), 60);
+    QAbstractItemModelTester applications(grid().model(),
                                           QAbstractItemModelTester::FailureReportingMode::Fatal);
     QAbstractItemModelTester formats(m_form->FormatsGrid().model(),
                                      QAbstractItemModelTester::FailureReportingMode::Fatal);
-    EXPECT_EQ(Grid().objectName(), "ApplicationsTable");
+    EXPECT_EQ(grid().objectName(), "ApplicationsTable");
     EXPECT_EQ(m_form->FormatsGrid().objectName(), "SpectrumFormatsTable");
     EXPECT_EQ(m_form->PreviewLabel().objectName(), "PreviewLabel");
 
@@ -218,8 +218,8 @@ TEST_F(ExecutionOptionsFormTest, ShowsBothTablesItsActionsAndItsHelpContext) {
     EXPECT_EQ(formatsModel->index(4, 1).data().toString(), "Complex tape files  (*.TZX)");
     EXPECT_FALSE(formatsModel->flags(formatsModel->index(4, 1)) & Qt::ItemIsEditable);
     EXPECT_EQ(m_form->FormatsGrid().font(), QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    EXPECT_EQ(Shown("File format", 1), "standard (all files)");
-    EXPECT_EQ(Grid().horizontalHeader()->sectionSize(0), 124);
+    EXPECT_EQ(shown("File format", 1), "standard (all files)");
+    EXPECT_EQ(grid().horizontalHeader()->sectionSize(0), 124);
 
     EXPECT_EQ(TExecutionOptionsForm::ApplicationNameFilters(),
               QStringList({"Executable files (*.exe)", "Command files (*.com)", "All files (*)"}));
@@ -227,80 +227,80 @@ TEST_F(ExecutionOptionsFormTest, ShowsBothTablesItsActionsAndItsHelpContext) {
 
 TEST_F(ExecutionOptionsFormTest, ExtensionCanBeEditedOnlyInAUserDefinedRow) {
     // Row 1 keeps its format and has no extension of its own.
-    EXPECT_FALSE(Editable("File format", 1));
-    EXPECT_FALSE(Editable("Extension", 1));
-    EXPECT_EQ(OpenEditor("Extension", 1), nullptr);
+    EXPECT_FALSE(editable("File format", 1));
+    EXPECT_FALSE(editable("Extension", 1));
+    EXPECT_EQ(openEditor("Extension", 1), nullptr);
     EXPECT_FALSE(m_form->DeleteAction->isEnabled());
 
     m_form->AddRecordAction->trigger();
-    ASSERT_EQ(Table().RecordCount(), 2);
-    EXPECT_EQ(Grid().currentIndex().row(), 1) << "the new line becomes the current one";
+    ASSERT_EQ(databaseGrid().RecordCount(), 2);
+    EXPECT_EQ(grid().currentIndex().row(), 1) << "the new line becomes the current one";
     EXPECT_TRUE(m_form->DeleteAction->isEnabled());
-    EXPECT_EQ(Shown("File format", 2), "user-defined");
-    EXPECT_TRUE(Editable("Extension", 2));
+    EXPECT_EQ(shown("File format", 2), "user-defined");
+    EXPECT_TRUE(editable("Extension", 2));
 
-    ChooseFormat(2, "COMPLEX");
-    EXPECT_EQ(Shown("File format", 2), "Complex tape files  (*.TZX)");
-    EXPECT_EQ(Shown("Extension", 2), "TZX");
-    EXPECT_FALSE(Editable("Extension", 2));
-    EXPECT_EQ(OpenEditor("Extension", 2), nullptr) << "F2 opens nothing";
+    chooseFormat(2, "COMPLEX");
+    EXPECT_EQ(shown("File format", 2), "Complex tape files  (*.TZX)");
+    EXPECT_EQ(shown("Extension", 2), "TZX");
+    EXPECT_FALSE(editable("Extension", 2));
+    EXPECT_EQ(openEditor("Extension", 2), nullptr) << "F2 opens nothing";
 
-    ChooseFormat(2, "USER");
-    EXPECT_EQ(Shown("File format", 2), "user-defined");
-    EXPECT_TRUE(Editable("Extension", 2));
-    auto* editor = qobject_cast<QLineEdit*>(OpenEditor("Extension", 2));
+    chooseFormat(2, "USER");
+    EXPECT_EQ(shown("File format", 2), "user-defined");
+    EXPECT_TRUE(editable("Extension", 2));
+    auto* editor = qobject_cast<QLineEdit*>(openEditor("Extension", 2));
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "z80");
     EXPECT_EQ(editor->text(), "Z80") << "typed letters become capitals";
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Shown("Extension", 2), "Z80");
-    EXPECT_EQ(Shown("File format", 2), "Z80 snapshot files  (*.Z80)");
-    EXPECT_FALSE(Editable("Extension", 2));
+    EXPECT_EQ(shown("Extension", 2), "Z80");
+    EXPECT_EQ(shown("File format", 2), "Z80 snapshot files  (*.Z80)");
+    EXPECT_FALSE(editable("Extension", 2));
 
     m_form->DeleteAction->trigger();
-    EXPECT_EQ(Table().RecordCount(), 1);
+    EXPECT_EQ(databaseGrid().RecordCount(), 1);
     EXPECT_FALSE(m_form->DeleteAction->isEnabled());
     m_form->DeleteAction->trigger();
-    EXPECT_EQ(Table().RecordCount(), 1) << "row 1 is never deleted";
+    EXPECT_EQ(databaseGrid().RecordCount(), 1) << "row 1 is never deleted";
 }
 
 TEST_F(ExecutionOptionsFormTest, PreviewShowsTheCommandOfTheCurrentRow) {
     QLabel& preview = m_form->PreviewLabel();
-    Grid().setCurrentIndex(Index("Application", 1));
-    ASSERT_TRUE(Grid().model()->setData(Index("Application", 1), "/opt/emu/fuse"));
+    grid().setCurrentIndex(index("Application", 1));
+    ASSERT_TRUE(grid().model()->setData(index("Application", 1), "/opt/emu/fuse"));
     ASSERT_TRUE(
-        Grid().model()->setData(Index("Parameters", 1), "--tape [DestLongFile] [DestShortFile]"));
+        grid().model()->setData(index("Parameters", 1), "--tape [DestLongFile] [DestShortFile]"));
     // The sample does not exist, so it has no short form.
     EXPECT_EQ(preview.text(), "/opt/emu/fuse --tape testfile.tzx ");
     EXPECT_EQ(preview.toolTip(), preview.text());
 
     m_form->AddRecordAction->trigger();
-    auto* editor = qobject_cast<QLineEdit*>(OpenEditor("Extension", 2));
+    auto* editor = qobject_cast<QLineEdit*>(openEditor("Extension", 2));
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "sna");
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
-    ASSERT_TRUE(Grid().model()->setData(Index("Parameters", 2), "-s \"[DestLongFilePath]\""));
+    ASSERT_TRUE(grid().model()->setData(index("Parameters", 2), "-s \"[DestLongFilePath]\""));
     EXPECT_EQ(preview.text(),
               QString::fromStdString("/opt/emu/fuse -s \"" + ProgramDirectory + "testfile.SNA\""));
 
-    Grid().setCurrentIndex(Index("Parameters", 1));
+    grid().setCurrentIndex(index("Parameters", 1));
     EXPECT_EQ(preview.text(), "/opt/emu/fuse --tape testfile.tzx ");
 
     // Nothing to show when the row gives nothing at all (and no fallback
     // emulator stands in).
-    m_form->Associations().SetFallbackEmulators("");
+    m_form->Associations().setFallbackEmulators("");
     for (const char* column : {"Application", "Parameters", "Start directory"}) {
-        ASSERT_TRUE(Grid().model()->setData(Index(column, 1), ""));
+        ASSERT_TRUE(grid().model()->setData(index(column, 1), ""));
     }
     EXPECT_EQ(preview.text(), "");
 }
 
 TEST_F(ExecutionOptionsFormTest, InsertVariableMenuHasItsCaptionsAndReplacesTheCell) {
-    Grid().setCurrentIndex(Index("Parameters", 1));
-    QMenu* menu = PressF4();
+    grid().setCurrentIndex(index("Parameters", 1));
+    QMenu* menu = pressF4();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(Captions(menu), QStringList({"&Standard value", "-", "&Associated application value",
                                            "&Destination file value"}));
@@ -314,71 +314,71 @@ TEST_F(ExecutionOptionsFormTest, InsertVariableMenuHasItsCaptionsAndReplacesTheC
             const QString b = kPlaceholders[placeholder++];
             const QString c = kPlaceholders[placeholder++];
             const QString d = kPlaceholders[placeholder++];
-            EXPECT_EQ(Captions(EntryAt(menu, {owner, form})->menu()),
+            EXPECT_EQ(Captions(entryAt(menu, {owner, form})->menu()),
                       QStringList({"Pure &file name " + a, "&Directory " + b,
                                    "&Path (dir+'\\') " + c, "F&ull file path (path+file) " + d}));
         }
     }
-    EXPECT_EQ(Captions(EntryAt(menu, {owners[0], forms[0]})->menu()).value(0),
+    EXPECT_EQ(Captions(entryAt(menu, {owners[0], forms[0]})->menu()).value(0),
               "Pure &file name [AppShortFile]");
 
-    EntryAt(menu, {"&Destination file value", "&Long (Windows) format",
+    entryAt(menu, {"&Destination file value", "&Long (Windows) format",
                    "F&ull file path (path+file) [DestLongFilePath]"})
         ->trigger();
     menu->hide();
-    EXPECT_EQ(Table().Cell(3, 1), "[DestLongFilePath]");
-    EXPECT_EQ(Shown("Parameters", 1), "[DestLongFilePath]");
+    EXPECT_EQ(databaseGrid().Cell(3, 1), "[DestLongFilePath]");
+    EXPECT_EQ(shown("Parameters", 1), "[DestLongFilePath]");
 }
 
 TEST_F(ExecutionOptionsFormTest, InsertVariableTypesIntoAnOpenEditor) {
-    auto* editor = qobject_cast<QLineEdit*>(OpenEditor("Application", 1));
+    auto* editor = qobject_cast<QLineEdit*>(openEditor("Application", 1));
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "/opt/emu/fuse -t ");
-    QMenu* menu = PressF4();
+    QMenu* menu = pressF4();
     ASSERT_NE(menu, nullptr);
-    EntryAt(menu,
+    entryAt(menu,
             {"&Destination file value", "&Short (DOS) format", "Pure &file name [DestShortFile]"})
         ->trigger();
     menu->hide();
-    ASSERT_EQ(Grid().indexWidget(Index("Application", 1)), editor) << "the editor stays open";
+    ASSERT_EQ(grid().indexWidget(index("Application", 1)), editor) << "the editor stays open";
     EXPECT_EQ(editor->text(), "/opt/emu/fuse -t [DestShortFile]");
     QTest::keyClicks(editor, " x");
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Table().Cell(2, 1), "/opt/emu/fuse -t [DestShortFile] x");
+    EXPECT_EQ(databaseGrid().Cell(2, 1), "/opt/emu/fuse -t [DestShortFile] x");
 }
 
 TEST_F(ExecutionOptionsFormTest, StandardValueAndTheContextMenu) {
     m_form->AddRecordAction->trigger();
-    ASSERT_TRUE(Grid().model()->setData(Index("Start directory", 2), "/somewhere"));
+    ASSERT_TRUE(grid().model()->setData(index("Start directory", 2), "/somewhere"));
 
     // A right click over a cell makes it current and shows the menu there.
-    const QRect cell = Grid().visualRect(Index("Start directory", 2));
+    const QRect cell = grid().visualRect(index("Start directory", 2));
     QContextMenuEvent click(QContextMenuEvent::Mouse, cell.center(),
-                            Grid().viewport()->mapToGlobal(cell.center()));
-    QCoreApplication::sendEvent(Grid().viewport(), &click);
-    EXPECT_EQ(Grid().currentIndex(), Index("Start directory", 2));
+                            grid().viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(grid().viewport(), &click);
+    EXPECT_EQ(grid().currentIndex(), index("Start directory", 2));
     auto* menu = m_form->findChild<QMenu*>("InsertVariableMenu");
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->isVisible());
     Entry(menu, "&Standard value")->trigger();
     menu->hide();
-    EXPECT_EQ(Table().Cell(4, 2), "[AppLongDir]") << "the standard row's start directory";
+    EXPECT_EQ(databaseGrid().Cell(4, 2), "[AppLongDir]") << "the standard row's start directory";
 
     // An empty standard cell gives the column's default.
-    ASSERT_TRUE(Grid().model()->setData(Index("Parameters", 1), ""));
-    Grid().setCurrentIndex(Index("Parameters", 2));
-    menu = PressF4();
+    ASSERT_TRUE(grid().model()->setData(index("Parameters", 1), ""));
+    grid().setCurrentIndex(index("Parameters", 2));
+    menu = pressF4();
     ASSERT_NE(menu, nullptr);
     Entry(menu, "&Standard value")->trigger();
     menu->hide();
-    EXPECT_EQ(Table().Cell(3, 2), "[DestShortFilePath]");
+    EXPECT_EQ(databaseGrid().Cell(3, 2), "[DestShortFilePath]");
 
     // The other columns take no variables.
-    Grid().setCurrentIndex(Index("Extension", 2));
+    grid().setCurrentIndex(index("Extension", 2));
     EXPECT_EQ(m_form->BuildInsertVariableMenu(), nullptr);
-    EXPECT_EQ(PressF4(), nullptr);
+    EXPECT_EQ(pressF4(), nullptr);
 }
 
 TEST_F(ExecutionOptionsFormTest, CellButtonChoosesAFileOrAFolder) {
@@ -391,34 +391,34 @@ TEST_F(ExecutionOptionsFormTest, CellButtonChoosesAFileOrAFolder) {
         asked << "folder:" + current;
         return QStringLiteral("/opt/my emu");
     };
-    QToolButton& button = Grid().CellButton();
+    QToolButton& button = grid().cellButton();
     EXPECT_EQ(button.toolTip(), "choose a file/directory");
 
-    Grid().setCurrentIndex(Index("Application", 1));
+    grid().setCurrentIndex(index("Application", 1));
     ASSERT_TRUE(button.isVisible());
     QTest::mouseClick(&button, Qt::LeftButton);
-    EXPECT_EQ(Table().Cell(2, 1), "/opt/my emu/fuse");
+    EXPECT_EQ(databaseGrid().Cell(2, 1), "/opt/my emu/fuse");
 
-    Grid().setCurrentIndex(Index("Start directory", 1));
+    grid().setCurrentIndex(index("Start directory", 1));
     ASSERT_TRUE(button.isVisible());
     QTest::mouseClick(&button, Qt::LeftButton);
-    EXPECT_EQ(Table().Cell(4, 1), "/opt/my emu");
+    EXPECT_EQ(databaseGrid().Cell(4, 1), "/opt/my emu");
 
-    Grid().setCurrentIndex(Index("Parameters", 1));
+    grid().setCurrentIndex(index("Parameters", 1));
     EXPECT_FALSE(button.isVisible());
     EXPECT_EQ(asked, QStringList({"file:[AppLongPath][AppLongFile]", "folder:[AppLongDir]"}));
 }
 
 TEST_F(ExecutionOptionsFormTest, AssociationsSavedByTheHostComeBack) {
     m_form->AddRecordAction->trigger();
-    auto* editor = qobject_cast<QLineEdit*>(OpenEditor("Extension", 2));
+    auto* editor = qobject_cast<QLineEdit*>(openEditor("Extension", 2));
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "scl");
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
-    ASSERT_TRUE(Grid().model()->setData(Index("Application", 2), "/opt/trdos/emu"));
+    ASSERT_TRUE(grid().model()->setData(index("Application", 2), "/opt/trdos/emu"));
     m_form->CopyRecordAction->trigger();
-    ASSERT_EQ(Table().RecordCount(), 3);
+    ASSERT_EQ(databaseGrid().RecordCount(), 3);
     ASSERT_TRUE(m_form->Save());
     m_form.reset();
 
@@ -427,12 +427,12 @@ TEST_F(ExecutionOptionsFormTest, AssociationsSavedByTheHostComeBack) {
     EXPECT_EQ(registry.ReadString("Special extensions").value_or("-"), "SCL;");
     EXPECT_EQ(registry.ReadString("SCL application").value_or("-"), "/opt/trdos/emu");
 
-    Open();
-    ASSERT_EQ(Table().RecordCount(), 3);
-    EXPECT_EQ(Shown("File format", 2), "TR-DOS image files  (*.SCL)");
-    EXPECT_EQ(Shown("Application", 2), "/opt/trdos/emu");
-    EXPECT_EQ(Shown("Application", 3), "/opt/trdos/emu");
-    EXPECT_EQ(Shown("File format", 3), "user-defined");
+    open();
+    ASSERT_EQ(databaseGrid().RecordCount(), 3);
+    EXPECT_EQ(shown("File format", 2), "TR-DOS image files  (*.SCL)");
+    EXPECT_EQ(shown("Application", 2), "/opt/trdos/emu");
+    EXPECT_EQ(shown("Application", 3), "/opt/trdos/emu");
+    EXPECT_EQ(shown("File format", 3), "user-defined");
 }
 
 // "Options ..." then Cancel: neither the rows in memory nor the settings file
@@ -441,8 +441,8 @@ class OptionsDialogCancelTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(OptionsDialogCancelTest, CancelLeavesRowsAndSettingsAsTheyWere) {
     const bool storedBefore = GetParam();
-    ForgetStoredAssociations();
-    TPrivateXdgFolders xdg;
+    forgetStoredAssociations();
+    PrivateXdgFolders xdg;
     const QString settingsFile =
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Applications")
             .fileName();
@@ -470,7 +470,7 @@ TEST_P(OptionsDialogCancelTest, CancelLeavesRowsAndSettingsAsTheyWere) {
                 text += std::string(table.Cell(col, row)) + "|";
             all.push_back(text);
         }
-        all.push_back(page->Associations().FallbackEmulators());
+        all.push_back(page->Associations().fallbackEmulators());
         return all;
     };
     const std::vector<std::string> rowsBefore = rows();
@@ -486,7 +486,7 @@ TEST_P(OptionsDialogCancelTest, CancelLeavesRowsAndSettingsAsTheyWere) {
             QLineEdit& fallback = page->FallbackEmulatorsEdit();
             fallback.selectAll();
             QTest::keyClicks(&fallback, "my-emulator");
-            EXPECT_EQ(page->Associations().FallbackEmulators(), "my-emulator");
+            EXPECT_EQ(page->Associations().fallbackEmulators(), "my-emulator");
             if (accept)
                 dialog.accept();
             else
@@ -512,7 +512,7 @@ TEST_P(OptionsDialogCancelTest, CancelLeavesRowsAndSettingsAsTheyWere) {
     ASSERT_TRUE(registry.OpenKeyReadOnly(kApplicationsKey));
     EXPECT_EQ(registry.ReadString("Standard application").value_or("-"), "/opt/other/emu");
     EXPECT_EQ(registry.ReadString("Fallback emulators").value_or("-"), "my-emulator");
-    ForgetStoredAssociations();
+    forgetStoredAssociations();
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, OptionsDialogCancelTest, ::testing::Values(true, false),
@@ -523,21 +523,21 @@ INSTANTIATE_TEST_SUITE_P(Settings, OptionsDialogCancelTest, ::testing::Values(tr
 // F1 on the page, in a dialog with the help key (as the options dialog has
 // it), shows the page's topic.
 TEST(ExecutionOptionsFormHelp, F1ShowsTheApplicationsTopic) {
-    TPrivateXdgFolders xdg;
+    PrivateXdgFolders xdg;
     QDialog dialog;
     auto* page = new TExecutionOptionsForm(&dialog);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(page);
-    SetHelpContext(&dialog, 160);
-    InstallHelpKey(&dialog);
+    setHelpContext(&dialog, 160);
+    installHelpKey(&dialog);
     dialog.show();
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     page->ApplicationsGrid().setFocus();
     QTest::keyClick(&page->ApplicationsGrid(), Qt::Key_F1);
-    HelpWindow* help = HelpWindow::Instance();
+    HelpWindow* help = HelpWindow::instance();
     ASSERT_NE(help, nullptr);
-    EXPECT_EQ(help->Browser()->source(), HelpWindow::TopicUrl(TExecutionOptionsForm::kHelpContext));
+    EXPECT_EQ(help->browser()->source(), HelpWindow::topicUrl(TExecutionOptionsForm::kHelpContext));
     delete help;
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-QStringList LinkTargets(const QTextDocument* document) {
+QStringList linkTargets(const QTextDocument* document) {
     QStringList targets;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -32,8 +32,8 @@ QStringList LinkTargets(const QTextDocument* document) {
 }
 
 // The topic files shipped with the program, without the contents page.
-QStringList TopicFiles() {
-    HelpWindow::HasTopic(0); // makes sure the resources are registered
+QStringList topicFiles() {
+    HelpWindow::hasTopic(0); // makes sure the resources are registered
     QStringList files = QDir(QStringLiteral(":/help")).entryList({QStringLiteral("*.html")});
     files.removeAll(QStringLiteral("index.html"));
     return files;
@@ -41,11 +41,11 @@ QStringList TopicFiles() {
 
 class HelpWindowTest : public ::testing::Test {
 protected:
-    void TearDown() override { delete HelpWindow::Instance(); }
+    void TearDown() override { delete HelpWindow::instance(); }
 
-    HelpWindow* Shown(int context) {
+    HelpWindow* shown(int context) {
         ShowHelpTopic(context);
-        HelpWindow* window = HelpWindow::Instance();
+        HelpWindow* window = HelpWindow::instance();
         EXPECT_TRUE(window && window->isVisible());
         return window;
     }
@@ -65,13 +65,13 @@ class HelpTopicTest : public HelpWindowTest, public ::testing::WithParamInterfac
 
 TEST_P(HelpTopicTest, ShowsTheTopicOfItsContext) {
     const TopicCase& c = GetParam();
-    EXPECT_TRUE(HelpWindow::HasTopic(c.context));
-    HelpWindow* window = Shown(c.context);
+    EXPECT_TRUE(HelpWindow::hasTopic(c.context));
+    HelpWindow* window = shown(c.context);
     ASSERT_TRUE(window);
-    EXPECT_EQ(window->Browser()->source(), HelpWindow::TopicUrl(c.context));
-    EXPECT_EQ(window->Browser()->documentTitle(), c.title);
+    EXPECT_EQ(window->browser()->source(), HelpWindow::topicUrl(c.context));
+    EXPECT_EQ(window->browser()->documentTitle(), c.title);
     EXPECT_TRUE(window->windowTitle().endsWith(c.title)) << window->windowTitle().toStdString();
-    EXPECT_TRUE(window->Browser()->toPlainText().contains(c.phrase));
+    EXPECT_TRUE(window->browser()->toPlainText().contains(c.phrase));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,18 +90,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HelpWindowTest, AContextWithoutATopicSaysSoAndLeadsToTheContents) {
     for (int context : {12345, 0, 4002}) {
         SCOPED_TRACE(context);
-        EXPECT_FALSE(HelpWindow::HasTopic(context));
-        HelpWindow* window = Shown(context);
+        EXPECT_FALSE(HelpWindow::hasTopic(context));
+        HelpWindow* window = shown(context);
         ASSERT_TRUE(window);
-        QTextBrowser* browser = window->Browser();
+        QTextBrowser* browser = window->browser();
         const QString text = browser->toPlainText();
         EXPECT_TRUE(text.contains("There is no help for this item yet")) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::number(context)));
 
-        const QStringList links = LinkTargets(browser->document());
+        const QStringList links = linkTargets(browser->document());
         ASSERT_EQ(links, QStringList({"index.html"}));
         browser->setSource(browser->source().resolved(QUrl(links.first())));
-        EXPECT_EQ(browser->source(), HelpWindow::ContentsUrl());
+        EXPECT_EQ(browser->source(), HelpWindow::contentsUrl());
         EXPECT_EQ(browser->documentTitle(), "Shelvio help");
 
         auto* back = window->findChild<QPushButton*>("BackButton");
@@ -112,18 +112,18 @@ TEST_F(HelpWindowTest, AContextWithoutATopicSaysSoAndLeadsToTheContents) {
 }
 
 TEST_F(HelpWindowTest, OneWindowServesEveryRequest) {
-    HelpWindow* first = Shown(1);
-    HelpWindow* second = Shown(4000);
+    HelpWindow* first = shown(1);
+    HelpWindow* second = shown(4000);
     EXPECT_EQ(first, second);
     EXPECT_FALSE(first->isModal());
-    EXPECT_EQ(first->Browser()->documentTitle(), "Column settings");
+    EXPECT_EQ(first->browser()->documentTitle(), "Column settings");
 
     QTest::mouseClick(first->findChild<QPushButton*>("ContentsButton"), Qt::LeftButton);
-    EXPECT_EQ(first->Browser()->source(), HelpWindow::ContentsUrl());
+    EXPECT_EQ(first->browser()->source(), HelpWindow::contentsUrl());
 }
 
 TEST_F(HelpWindowTest, JoinsAModalDialogSoThatItTakesInput) {
-    HelpWindow* window = Shown(1);
+    HelpWindow* window = shown(1);
     ASSERT_TRUE(window);
     EXPECT_EQ(window->parentWidget(), nullptr);
     {
@@ -131,20 +131,20 @@ TEST_F(HelpWindowTest, JoinsAModalDialogSoThatItTakesInput) {
         dialog.setWindowModality(Qt::ApplicationModal);
         dialog.show();
         ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
-        ASSERT_EQ(Shown(4000), window);
+        ASSERT_EQ(shown(4000), window);
         EXPECT_EQ(window->parentWidget(), &dialog);
         EXPECT_TRUE(window->isWindow());
-        EXPECT_EQ(window->Browser()->documentTitle(), "Column settings");
+        EXPECT_EQ(window->browser()->documentTitle(), "Column settings");
     }
-    EXPECT_EQ(HelpWindow::Instance(), nullptr) << "the window went with its dialog";
-    EXPECT_TRUE(Shown(2));
+    EXPECT_EQ(HelpWindow::instance(), nullptr) << "the window went with its dialog";
+    EXPECT_TRUE(shown(2));
 }
 
 TEST_F(HelpWindowTest, TheContentsListEveryTopic) {
-    const QStringList topics = TopicFiles();
+    const QStringList topics = topicFiles();
     ASSERT_FALSE(topics.isEmpty());
-    ShowHelpContents();
-    const QStringList links = LinkTargets(HelpWindow::Instance()->Browser()->document());
+    showHelpContents();
+    const QStringList links = linkTargets(HelpWindow::instance()->browser()->document());
     EXPECT_EQ(QSet<QString>(links.begin(), links.end()),
               QSet<QString>(topics.begin(), topics.end()));
     static const QRegularExpression topicName(QStringLiteral("^\\d+\\.html$"));
@@ -153,7 +153,7 @@ TEST_F(HelpWindowTest, TheContentsListEveryTopic) {
 }
 
 TEST_F(HelpWindowTest, EveryLinkBetweenTopicsLeadsToATopic) {
-    const QStringList files = TopicFiles() << QStringLiteral("index.html");
+    const QStringList files = topicFiles() << QStringLiteral("index.html");
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         QFile topic(QStringLiteral(":/help/") + file);
@@ -161,7 +161,7 @@ TEST_F(HelpWindowTest, EveryLinkBetweenTopicsLeadsToATopic) {
         QTextDocument document;
         document.setHtml(QString::fromUtf8(topic.readAll()));
         EXPECT_FALSE(document.metaInformation(QTextDocument::DocumentTitle).isEmpty());
-        for (const QString& link : LinkTargets(&document))
+        for (const QString& link : linkTargets(&document))
             EXPECT_TRUE(QFile::exists(QStringLiteral(":/help/") + link)) << link.toStdString();
     }
 }

@@ -41,16 +41,16 @@
 
 namespace {
 
-class TRecordedMessages final : public UserInterface {
+class RecordedMessages final : public UserInterface {
 public:
     std::vector<std::string> messages;
-    Answer Ask(const std::string&, bool) override { return Answer::No; }
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    Answer ask(const std::string&, bool) override { return Answer::No; }
+    void showMessage(const std::string& text) override { messages.push_back(text); }
 };
 
 // Runs handle on the import column dialog once it is shown modally (polling the
 // event loop the dialog runs); gives up after two seconds.
-void WhenMappingDialogShows(std::function<void(TImportColumnSettingsForm&)> handle) {
+void whenMappingDialogShows(std::function<void(TImportColumnSettingsForm&)> handle) {
     auto tries = std::make_shared<int>(0);
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [handle, tries, poll] {
@@ -68,15 +68,15 @@ void WhenMappingDialogShows(std::function<void(TImportColumnSettingsForm&)> hand
 class ImportWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetUserInterface(&ui);
+        setUserInterface(&ui);
         setProgramArguments({});
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
     }
     void TearDown() override {
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
-        SetUserInterface(nullptr);
+        setUserInterface(nullptr);
     }
-    static QAction* Action(Tmainform& window, const char* name) {
+    static QAction* action(Tmainform& window, const char* name) {
         return window.findChild<QAction*>(QString::fromLatin1(name));
     }
     static std::string Cell(Tmainform& window, const char* column, int row) {
@@ -85,7 +85,7 @@ protected:
         return col < 0 ? std::string("<no column>") : std::string(games.Cell(col, row));
     }
 
-    TRecordedMessages ui;
+    RecordedMessages ui;
     QTemporaryDir dir;
 };
 
@@ -96,22 +96,22 @@ const QByteArray kRatedList = "Name\tYear\tRating\tSize\r\n"
 
 TEST_F(ImportWindowTest, TabulatedTextGoesThroughTheMappingDialog) {
     const QString file = dir.filePath("rated.txt");
-    WriteFile(file, kRatedList);
+    writeFile(file, kRatedList);
     Tmainform window;
     window.show();
     window.ChooseImportFileName = [file] { return file; };
-    QAction* import = Action(window, "ImportTabFileAction");
+    QAction* import = action(window, "ImportTabFileAction");
     ASSERT_NE(import, nullptr);
     EXPECT_EQ(import->text(), "Import &tabulated text file");
     EXPECT_EQ(import->statusTip(), "Imports a tabulator-separated text file");
-    EXPECT_EQ(HelpContext(import), 4010);
-    EXPECT_EQ(HelpContext(&window.ImportColumnSettingsForm()), 4010);
-    EXPECT_TRUE(HelpWindow::HasTopic(4010));
+    EXPECT_EQ(helpContext(import), 4010);
+    EXPECT_EQ(helpContext(&window.ImportColumnSettingsForm()), 4010);
+    EXPECT_TRUE(HelpWindow::hasTopic(4010));
     const std::string columnsBefore = window.Document().DetectionTable().DatabaseColumns();
 
     // Cancel: nothing is imported and no column is switched on.
     bool shown = false;
-    WhenMappingDialogShows([&shown](TImportColumnSettingsForm& dialog) {
+    whenMappingDialogShows([&shown](TImportColumnSettingsForm& dialog) {
         shown = true;
         dialog.Buttons().button(QDialogButtonBox::Cancel)->click();
     });
@@ -123,7 +123,7 @@ TEST_F(ImportWindowTest, TabulatedTextGoesThroughTheMappingDialog) {
 
     // OK after sending "Rating" to "Language" and keeping the other proposals.
     std::vector<std::string> rows;
-    WhenMappingDialogShows([&rows](TImportColumnSettingsForm& dialog) {
+    whenMappingDialogShows([&rows](TImportColumnSettingsForm& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Import column settings ....");
         QTableWidget& editor = dialog.Editor();
         EXPECT_EQ(editor.horizontalHeaderItem(0)->text(), "Import column");
@@ -155,19 +155,19 @@ TEST_F(ImportWindowTest, TabulatedTextGoesThroughTheMappingDialog) {
 
 TEST_F(ImportWindowTest, TabulatedTextRefusalsAreShownAndChangeNothing) {
     const QString file = dir.filePath("bad.txt");
-    WriteFile(file, "Name\tYear\t\r\nJetpac\t1983\r\n");
+    writeFile(file, "Name\tYear\t\r\nJetpac\t1983\r\n");
     Tmainform window;
     window.show();
     window.ChooseImportFileName = [file] { return file; };
-    Action(window, "ImportTabFileAction")->trigger();
+    action(window, "ImportTabFileAction")->trigger();
     window.ChooseImportFileName = [] { return QString(); }; // the chooser cancelled
-    Action(window, "ImportTabFileAction")->trigger();
+    action(window, "ImportTabFileAction")->trigger();
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Text file contains empty column headers!"});
     EXPECT_FALSE(window.Document().HasChanged());
 }
 
 // Lets the window's event loop run for ms milliseconds.
-void RunEvents(int ms) {
+void runEvents(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
@@ -192,12 +192,12 @@ protected:
         ImportWindowTest::TearDown();
     }
     // shelvio-cli send-import FILE, the window's events running meanwhile.
-    int Send(const QString& file) {
+    int send(const QString& file) {
         QProcess process;
         process.start(SHELVIO_CLI, {"send-import", file});
         const QDeadlineTimer deadline(30000);
         while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
-            RunEvents(10);
+            runEvents(10);
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished();
@@ -214,7 +214,7 @@ protected:
 TEST_F(SiblingImportTest, SentFileIsImportedOnceWhenTheWindowIsQuiet) {
     // A sibling's list: its bookkeeping columns are left out without asking.
     const QString file = dir.filePath("found.txt");
-    WriteFile(file, "Program\tFound?\tType\tSource\tYear\r\n"
+    writeFile(file, "Program\tFound?\tType\tSource\tYear\r\n"
                     "Jetpac\tyes\tTAP\tdisk 1\t1983\r\n");
     Tmainform window;
     window.show();
@@ -223,14 +223,14 @@ TEST_F(SiblingImportTest, SentFileIsImportedOnceWhenTheWindowIsQuiet) {
     // While a dialog is open the file waits.
     QDialog busy(&window);
     busy.open();
-    ASSERT_EQ(Send(file), 0);
-    RunEvents(300);
-    EXPECT_EQ(window.PendingImport(), Native(file));
+    ASSERT_EQ(send(file), 0);
+    runEvents(300);
+    EXPECT_EQ(window.PendingImport(), native(file));
     EXPECT_EQ(Cell(window, "Game name", 1), "");
 
     busy.reject();
     for (int i = 0; i < 100 && !window.PendingImport().empty(); ++i)
-        RunEvents(20);
+        runEvents(20);
     EXPECT_EQ(window.PendingImport(), "");
     EXPECT_EQ(Cell(window, "Game name", 1), "Jetpac");
     EXPECT_EQ(Cell(window, "Year", 1), "1983");
@@ -239,7 +239,7 @@ TEST_F(SiblingImportTest, SentFileIsImportedOnceWhenTheWindowIsQuiet) {
         << "Found?, Type and Source make no column";
 
     // Once only: more quiet moments import nothing again.
-    RunEvents(300);
+    runEvents(300);
     EXPECT_EQ(Cell(window, "Game name", 2), "");
     EXPECT_EQ(Cell(window, "Flags", 1), "N");
     EXPECT_TRUE(ui.messages.empty());
@@ -256,24 +256,24 @@ class ScanWindowTest : public ImportWindowTest {
 protected:
     void SetUp() override {
         ImportWindowTest::SetUp();
-        if (!QFile::exists(kRealFiles + "/standard-tap.tap") || !HaveTool("zip"))
+        if (!QFile::exists(kRealFiles + "/standard-tap.tap") || !haveTool("zip"))
             GTEST_SKIP() << "needs the real Spectrum files and zip";
         root = dir.filePath("games");
-        WriteFile(root + "/standard-tap.tap", ReadFile(kRealFiles + "/standard-tap.tap"));
-        WriteFile(root + "/48k/Plus Three (1987)(Amstrad).z80",
-                  ReadFile(kRealFiles + "/plus3.z80"));
-        WriteFile(dir.filePath("zip/loop.tzx"), ReadFile(kRealFiles + "/loop.tzx"));
-        WriteFile(dir.filePath("zip/jump.tzx"), ReadFile(kRealFiles + "/jump.tzx"));
-        WriteFile(dir.filePath("zip/readme.txt"), "two tapes");
-        ASSERT_EQ(RunTool(dir.filePath("zip"), "zip",
-                          {"-q", Native(root + "/tapes.zip").c_str(), "readme.txt", "loop.tzx",
+        writeFile(root + "/standard-tap.tap", readFile(kRealFiles + "/standard-tap.tap"));
+        writeFile(root + "/48k/Plus Three (1987)(Amstrad).z80",
+                  readFile(kRealFiles + "/plus3.z80"));
+        writeFile(dir.filePath("zip/loop.tzx"), readFile(kRealFiles + "/loop.tzx"));
+        writeFile(dir.filePath("zip/jump.tzx"), readFile(kRealFiles + "/jump.tzx"));
+        writeFile(dir.filePath("zip/readme.txt"), "two tapes");
+        ASSERT_EQ(runTool(dir.filePath("zip"), "zip",
+                          {"-q", native(root + "/tapes.zip").c_str(), "readme.txt", "loop.tzx",
                            "jump.tzx"}),
                   0);
-        WriteFile(root + "/broken.zip", "PK\x03\x04 no zip at all");
+        writeFile(root + "/broken.zip", "PK\x03\x04 no zip at all");
     }
 
     // Every games line as "folder|file|archive|#|name|year|publisher|flags".
-    static std::vector<std::string> Lines(Tmainform& window) {
+    static std::vector<std::string> lineTexts(Tmainform& window) {
         TDatabaseGrid& games = window.Document().DetectionTable();
         std::vector<std::string> lines;
         for (int row = 1; row <= games.RecordCount(); ++row) {
@@ -288,7 +288,7 @@ protected:
         std::sort(lines.begin(), lines.end());
         return lines;
     }
-    static std::string Status(Tmainform& window) {
+    static std::string status(Tmainform& window) {
         return window.statusBar()->currentMessage().toStdString();
     }
 
@@ -299,18 +299,18 @@ TEST_F(ScanWindowTest, ImportFolderFlagsNewLinesAndARescanTheChangedOne) {
     Tmainform window;
     window.show();
     window.ChooseImportFolderName = [this] { return root; };
-    QAction* import = Action(window, "ImportFolderAction");
+    QAction* import = action(window, "ImportFolderAction");
     ASSERT_NE(import, nullptr);
     import->trigger();
-    const std::string folder = Native(root);
-    EXPECT_EQ(Lines(window),
+    const std::string folder = native(root);
+    EXPECT_EQ(lineTexts(window),
               (std::vector<std::string>{
                   folder + "/48k|Plus Three (1987)(Amstrad).z80|||Plus Three|1987|Amstrad|VN",
                   folder + "|jump.tzx|tapes.zip\\|3|jump|||VN",
                   folder + "|loop.tzx|tapes.zip\\|2|loop|||VN",
                   folder + "|standard-tap.tap|||standard-tap|||VN",
               }));
-    EXPECT_EQ(Status(window), "4 new, 0 updated, 0 unchanged, 0 locked");
+    EXPECT_EQ(status(window), "4 new, 0 updated, 0 unchanged, 0 locked");
     ASSERT_EQ(ui.messages.size(), 1u) << "one message names what could not be read";
     EXPECT_NE(ui.messages[0].find("broken.zip"), std::string::npos) << ui.messages[0];
     const TDatabaseGrid& games = window.Document().DetectionTable();
@@ -323,19 +323,19 @@ TEST_F(ScanWindowTest, ImportFolderFlagsNewLinesAndARescanTheChangedOne) {
     tape.write("\x00", 1);
     tape.close();
     import->trigger();
-    EXPECT_EQ(Lines(window),
+    EXPECT_EQ(lineTexts(window),
               (std::vector<std::string>{
                   folder + "/48k|Plus Three (1987)(Amstrad).z80|||Plus Three|1987|Amstrad|V",
                   folder + "|jump.tzx|tapes.zip\\|3|jump|||V",
                   folder + "|loop.tzx|tapes.zip\\|2|loop|||V",
                   folder + "|standard-tap.tap|||standard-tap|||VU",
               }));
-    EXPECT_EQ(Status(window), "0 new, 1 updated, 3 unchanged, 0 locked");
+    EXPECT_EQ(status(window), "0 new, 1 updated, 3 unchanged, 0 locked");
 
     // Cancelling the folder dialog scans nothing.
     window.ChooseImportFolderName = [] { return QString(); };
     import->trigger();
-    EXPECT_EQ(Lines(window).size(), 4u);
+    EXPECT_EQ(lineTexts(window).size(), 4u);
 }
 
 TEST_F(ScanWindowTest, DroppedArchiveAndFolderAreScanned) {
@@ -365,17 +365,17 @@ TEST_F(ScanWindowTest, DroppedArchiveAndFolderAreScanned) {
 
     // A dropped zip gives a line per Spectrum member.
     ASSERT_TRUE(drop({QUrl::fromLocalFile(root + "/tapes.zip")}));
-    const std::string folder = Native(root);
-    EXPECT_EQ(Lines(window), (std::vector<std::string>{
-                                 folder + "|jump.tzx|tapes.zip\\|3|jump|||VN",
-                                 folder + "|loop.tzx|tapes.zip\\|2|loop|||VN",
-                             }));
-    EXPECT_EQ(Status(window), "2 new, 0 updated, 0 unchanged, 0 locked");
+    const std::string folder = native(root);
+    EXPECT_EQ(lineTexts(window), (std::vector<std::string>{
+                                     folder + "|jump.tzx|tapes.zip\\|3|jump|||VN",
+                                     folder + "|loop.tzx|tapes.zip\\|2|loop|||VN",
+                                 }));
+    EXPECT_EQ(status(window), "2 new, 0 updated, 0 unchanged, 0 locked");
 
     // The whole folder then: the zip's lines are found again, the rest is new.
     ASSERT_TRUE(drop({QUrl::fromLocalFile(root)}));
-    EXPECT_EQ(Lines(window).size(), 4u);
-    EXPECT_EQ(Status(window), "2 new, 0 updated, 2 unchanged, 0 locked");
+    EXPECT_EQ(lineTexts(window).size(), 4u);
+    EXPECT_EQ(status(window), "2 new, 0 updated, 2 unchanged, 0 locked");
     EXPECT_TRUE(window.Document().HasChanged());
 }
 

@@ -27,13 +27,13 @@
 namespace {
 
 // Answers questions from a script and records every question and message.
-class TScriptedAnswers final : public UserInterface {
+class ScriptedAnswers final : public UserInterface {
 public:
     std::deque<Answer> answers;
     std::vector<std::string> questions;
     std::vector<std::string> messages;
 
-    Answer Ask(const std::string& question, bool) override {
+    Answer ask(const std::string& question, bool) override {
         questions.push_back(question);
         if (answers.empty())
             return Answer::Cancel;
@@ -41,13 +41,13 @@ public:
         answers.pop_front();
         return answer;
     }
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void showMessage(const std::string& text) override { messages.push_back(text); }
 };
 
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetUserInterface(&ui);
+        setUserInterface(&ui);
         setProgramArguments({});
         // Every test starts with no settings at all.
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
@@ -63,19 +63,19 @@ protected:
         games.AddRecordByColumns(columns, "2||2|batman.tzx|Batman|1986", 0);
         games.AddRecordByColumns(columns, "3||3|kikstart.tap|Kikstart 2|1987", 0);
         std::string error;
-        ASSERT_TRUE(SaveDatabaseFile(catalogueFile, catalogue, error)) << error;
+        ASSERT_TRUE(saveDatabaseFile(catalogueFile, catalogue, error)) << error;
     }
-    void TearDown() override { SetUserInterface(nullptr); }
+    void TearDown() override { setUserInterface(nullptr); }
 
-    static QModelIndex Index(Tmainform& window, const char* column, int row) {
+    static QModelIndex index(Tmainform& window, const char* column, int row) {
         DatabaseGridView& view = window.DetectionTable();
-        return view.model()->index(row - 1, view.Table().ColumnIndex(column));
+        return view.model()->index(row - 1, view.databaseGrid().ColumnIndex(column));
     }
-    static QAction* Action(Tmainform& window, const char* name) {
+    static QAction* action(Tmainform& window, const char* name) {
         return window.findChild<QAction*>(QString::fromLatin1(name));
     }
 
-    TScriptedAnswers ui;
+    ScriptedAnswers ui;
     QTemporaryDir dir;
     std::string catalogueFile;
 };
@@ -91,20 +91,20 @@ TEST_F(MainFormTest, OpenEditSaveAndReopen) {
         QAbstractItemModelTester tester(view.model(),
                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
         EXPECT_EQ(view.model()->rowCount(), 3);
-        EXPECT_EQ(Index(window, "Directory", 2).data().toString(), "/zx/Ocean/");
+        EXPECT_EQ(index(window, "Directory", 2).data().toString(), "/zx/Ocean/");
 
         // Allowed and refused cells.
-        EXPECT_TRUE(view.model()->flags(Index(window, "Game name", 2)) & Qt::ItemIsEditable);
+        EXPECT_TRUE(view.model()->flags(index(window, "Game name", 2)) & Qt::ItemIsEditable);
         EXPECT_TRUE(
-            view.model()->setData(Index(window, "Game name", 2), "Batman: The Caped Crusader"));
-        EXPECT_FALSE(view.model()->flags(Index(window, "Flags", 1)) & Qt::ItemIsEditable);
-        EXPECT_FALSE(view.model()->setData(Index(window, "Flags", 1), "L"));
-        EXPECT_EQ(Index(window, "Flags", 1).data().toString(), "V");
+            view.model()->setData(index(window, "Game name", 2), "Batman: The Caped Crusader"));
+        EXPECT_FALSE(view.model()->flags(index(window, "Flags", 1)) & Qt::ItemIsEditable);
+        EXPECT_FALSE(view.model()->setData(index(window, "Flags", 1), "L"));
+        EXPECT_EQ(index(window, "Flags", 1).data().toString(), "V");
         EXPECT_TRUE(window.isWindowModified());
 
         // A real keyboard edit through the in-place editor.
         view.setFocus();
-        view.setCurrentIndex(Index(window, "Year", 3));
+        view.setCurrentIndex(index(window, "Year", 3));
         QTest::keyClick(&view, Qt::Key_F2);
         auto* editor = view.viewport()->findChild<QLineEdit*>();
         ASSERT_NE(editor, nullptr);
@@ -112,17 +112,17 @@ TEST_F(MainFormTest, OpenEditSaveAndReopen) {
         QTest::keyClicks(editor, "1988");
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents(); // the editor commits through a queued call
-        EXPECT_EQ(Index(window, "Year", 3).data().toString(), "1988");
+        EXPECT_EQ(index(window, "Year", 3).data().toString(), "1988");
 
-        Action(window, "FileSaveAction")->trigger();
+        action(window, "FileSaveAction")->trigger();
         EXPECT_TRUE(ui.messages.empty());
         EXPECT_FALSE(window.isWindowModified());
-        EXPECT_EQ(window.RecentFiles().Items().front(), catalogueFile);
+        EXPECT_EQ(window.RecentFiles().items().front(), catalogueFile);
     }
     Tmainform reopened;
     ASSERT_TRUE(reopened.OpenDatabase(catalogueFile));
-    EXPECT_EQ(Index(reopened, "Game name", 2).data().toString(), "Batman: The Caped Crusader");
-    EXPECT_EQ(Index(reopened, "Year", 3).data().toString(), "1988");
+    EXPECT_EQ(index(reopened, "Game name", 2).data().toString(), "Batman: The Caped Crusader");
+    EXPECT_EQ(index(reopened, "Year", 3).data().toString(), "1988");
     EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath("games.bak")));
 }
 
@@ -137,17 +137,17 @@ TEST_F(MainFormTest, SaveQuestionAnswers) {
         SetUp();
         Tmainform window;
         ASSERT_TRUE(window.OpenDatabase(catalogueFile));
-        window.DetectionTable().model()->setData(Index(window, "Game name", 1), "Changed");
+        window.DetectionTable().model()->setData(index(window, "Game name", 1), "Changed");
         ui.questions.clear();
         ui.answers = {c.answer};
-        Action(window, "FileNewAction")->trigger();
+        action(window, "FileNewAction")->trigger();
         ASSERT_EQ(ui.questions,
                   std::vector<std::string>{"Current database not saved. Save it now?"});
         EXPECT_EQ(window.catalogue().DetectionTable().IsTableEmpty(), c.emptiedAfterNew);
 
         Catalogue onDisk;
         std::string error;
-        ASSERT_TRUE(LoadDatabaseFile(catalogueFile, onDisk, error));
+        ASSERT_TRUE(loadDatabaseFile(catalogueFile, onDisk, error));
         const TDatabaseGrid& games = onDisk.DetectionTable();
         EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 1) == "Changed", c.fileChanged);
     }
@@ -155,7 +155,7 @@ TEST_F(MainFormTest, SaveQuestionAnswers) {
     // Nothing unsaved: nothing asked.
     Tmainform window;
     ui.questions.clear();
-    Action(window, "FileNewAction")->trigger();
+    action(window, "FileNewAction")->trigger();
     EXPECT_TRUE(ui.questions.empty());
 }
 
@@ -220,13 +220,13 @@ TEST_F(MainFormTest, LookupComboboxOffersFoldersAndTypesAhead) {
     Tmainform window;
     ASSERT_TRUE(window.OpenDatabase(catalogueFile));
     DatabaseGridView& view = window.DetectionTable();
-    const QModelIndex cell = Index(window, "Directory", 1);
+    const QModelIndex cell = index(window, "Directory", 1);
     ASSERT_TRUE(view.model()->flags(cell) & Qt::ItemIsEditable);
     QStyleOptionViewItem option;
-    std::unique_ptr<QWidget> editor(view.Delegate().createEditor(view.viewport(), option, cell));
+    std::unique_ptr<QWidget> editor(view.delegate().createEditor(view.viewport(), option, cell));
     auto* combo = qobject_cast<LookupComboBox*>(editor.get());
     ASSERT_NE(combo, nullptr);
-    view.Delegate().setEditorData(combo, cell);
+    view.delegate().setEditorData(combo, cell);
     ASSERT_EQ(combo->count(), 3);
     EXPECT_EQ(combo->currentText(), "/zx/Ultimate/");
 
@@ -235,10 +235,10 @@ TEST_F(MainFormTest, LookupComboboxOffersFoldersAndTypesAhead) {
     EXPECT_EQ(combo->currentText(), "/zx/Mastertronic/");
     QTest::keyClick(combo, Qt::Key_Backspace);
     QTest::keyClicks(combo, "O");
-    EXPECT_EQ(combo->TypedText(), "/ZX/O");
+    EXPECT_EQ(combo->typedText(), "/ZX/O");
     EXPECT_EQ(combo->currentText(), "/zx/Ocean/");
 
-    view.Delegate().setModelData(combo, view.model(), cell);
+    view.delegate().setModelData(combo, view.model(), cell);
     EXPECT_EQ(cell.data(DatabaseGridModel::RawTextRole).toString(), "2");
     EXPECT_EQ(cell.data().toString(), "/zx/Ocean/");
 }
@@ -248,24 +248,24 @@ TEST_F(MainFormTest, GridKeysColumnMovesAndSorting) {
     window.show();
     ASSERT_TRUE(window.OpenDatabase(catalogueFile));
     DatabaseGridView& view = window.DetectionTable();
-    TDatabaseGrid& table = view.Table();
+    TDatabaseGrid& table = view.databaseGrid();
     QAbstractItemModelTester tester(view.model(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
     view.setFocus();
 
     // Delete empties an allowed cell, never a denied one.
-    view.setCurrentIndex(Index(window, "Flags", 1));
+    view.setCurrentIndex(index(window, "Flags", 1));
     QTest::keyClick(&view, Qt::Key_Delete);
-    EXPECT_EQ(Index(window, "Flags", 1).data().toString(), "V");
-    view.setCurrentIndex(Index(window, "Year", 1));
+    EXPECT_EQ(index(window, "Flags", 1).data().toString(), "V");
+    view.setCurrentIndex(index(window, "Year", 1));
     QTest::keyClick(&view, Qt::Key_Delete);
-    EXPECT_EQ(Index(window, "Year", 1).data().toString(), "");
+    EXPECT_EQ(index(window, "Year", 1).data().toString(), "");
 
     // The cell button stands over button columns only.
-    view.setCurrentIndex(Index(window, "File name", 2));
-    EXPECT_TRUE(view.CellButton().isVisible());
-    view.setCurrentIndex(Index(window, "Game name", 2));
-    EXPECT_FALSE(view.CellButton().isVisible());
+    view.setCurrentIndex(index(window, "File name", 2));
+    EXPECT_TRUE(view.cellButton().isVisible());
+    view.setCurrentIndex(index(window, "Game name", 2));
+    EXPECT_FALSE(view.cellButton().isVisible());
 
     // Dragging a header moves the column in the table and all its lists.
     const int from = table.ColumnIndex("Game name");
@@ -279,12 +279,12 @@ TEST_F(MainFormTest, GridKeysColumnMovesAndSorting) {
     EXPECT_TRUE(window.isWindowModified());
 
     // Sorting by the current column, descending input.
-    view.model()->setData(Index(window, "Game name", 1), "Zzap");
-    view.setCurrentIndex(Index(window, "Game name", 1));
-    Action(window, "DatabaseSortAction")->trigger();
-    EXPECT_EQ(Index(window, "Game name", 1).data().toString(), "Batman");
-    EXPECT_EQ(Index(window, "Game name", 3).data().toString(), "Zzap");
-    EXPECT_EQ(Index(window, "Directory", 3).data().toString(), "/zx/Ultimate/");
+    view.model()->setData(index(window, "Game name", 1), "Zzap");
+    view.setCurrentIndex(index(window, "Game name", 1));
+    action(window, "DatabaseSortAction")->trigger();
+    EXPECT_EQ(index(window, "Game name", 1).data().toString(), "Batman");
+    EXPECT_EQ(index(window, "Game name", 3).data().toString(), "Zzap");
+    EXPECT_EQ(index(window, "Directory", 3).data().toString(), "/zx/Ultimate/");
 
     // Marks colour the line.
     table.SetMarkedIds("3");
@@ -322,15 +322,15 @@ TEST_F(MainFormTest, FileButtonLinksTheFolderAndChoosesAnArchiveMember) {
         return 0;
     };
     DatabaseGridView& view = window.DetectionTable();
-    view.setCurrentIndex(Index(window, "File name", 2));
-    Q_EMIT view.cellButtonClicked(view.Table().Col(), 2);
+    view.setCurrentIndex(index(window, "File name", 2));
+    Q_EMIT view.cellButtonClicked(view.databaseGrid().Col(), 2);
 
     EXPECT_EQ(offered, std::vector<std::string>{"tapes/jetpac.tap"});
-    EXPECT_EQ(Index(window, "File name", 2).data(DatabaseGridModel::RawTextRole).toString(),
+    EXPECT_EQ(index(window, "File name", 2).data(DatabaseGridModel::RawTextRole).toString(),
               "tapes/jetpac.tap");
-    EXPECT_EQ(Index(window, "Archive", 2).data(DatabaseGridModel::RawTextRole).toString(),
+    EXPECT_EQ(index(window, "Archive", 2).data(DatabaseGridModel::RawTextRole).toString(),
               "games.zip\\");
-    EXPECT_EQ(Index(window, "Directory", 2).data().toString(), games.path());
-    EXPECT_EQ(Index(window, "Flags", 2).data().toString(), "VL");
+    EXPECT_EQ(index(window, "Directory", 2).data().toString(), games.path());
+    EXPECT_EQ(index(window, "Flags", 2).data().toString(), "VL");
     EXPECT_EQ(window.catalogue().DirectoriesTable().RecordCount(), 4); // the new folder was added
 }

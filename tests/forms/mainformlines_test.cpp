@@ -36,11 +36,11 @@
 
 namespace {
 
-class TAnswers final : public UserInterface {
+class Answers final : public UserInterface {
 public:
     std::deque<Answer> answers;
     std::vector<std::string> questions;
-    Answer Ask(const std::string& question, bool) override {
+    Answer ask(const std::string& question, bool) override {
         questions.push_back(question);
         if (answers.empty())
             return Answer::Cancel;
@@ -48,13 +48,13 @@ public:
         answers.pop_front();
         return answer;
     }
-    void ShowMessage(const std::string&) override {}
+    void showMessage(const std::string&) override {}
 };
 
 class MainFormLinesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetUserInterface(&ui);
+        setUserInterface(&ui);
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
         TDatabaseGrid& games = window.catalogue().DetectionTable();
         const std::string columns = "ID|Flags|File name|Game name|Year|Joysticks";
@@ -71,18 +71,18 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         view().setFocus();
     }
-    void TearDown() override { SetUserInterface(nullptr); }
+    void TearDown() override { setUserInterface(nullptr); }
 
     DatabaseGridView& view() { return window.DetectionTable(); }
     TDatabaseGrid& games() { return window.catalogue().DetectionTable(); }
-    QAction* Action(const char* name) {
+    QAction* action(const char* name) {
         return window.findChild<QAction*>(QString::fromLatin1(name));
     }
-    QModelIndex Index(const char* column, int row) {
+    QModelIndex index(const char* column, int row) {
         return view().model()->index(row - 1, games().ColumnIndex(column));
     }
-    QPoint Centre(int row) { return view().visualRect(Index("Game name", row)).center(); }
-    std::vector<int> Marked() {
+    QPoint centre(int row) { return view().visualRect(index("Game name", row)).center(); }
+    std::vector<int> marked() {
         std::vector<int> rows;
         for (int row = 1; row <= games().RecordCount(); ++row)
             if (games().IsMarked(row))
@@ -92,7 +92,7 @@ protected:
     std::vector<QString> Names() {
         std::vector<QString> names;
         for (int row = 1; row <= games().RecordCount(); ++row)
-            names.push_back(Index("Game name", row).data().toString());
+            names.push_back(index("Game name", row).data().toString());
         return names;
     }
     // A key event as the keyboard sends it: no extra modifier key presses.
@@ -100,13 +100,13 @@ protected:
         QKeyEvent event(type, key, modifiers);
         QApplication::sendEvent(&view(), &event);
     }
-    void Click(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    void click(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         Key(QEvent::KeyPress, key, modifiers);
         Key(QEvent::KeyRelease, key, modifiers);
     }
-    QString Status() { return window.findChild<QLabel*>(QStringLiteral("statusText"))->text(); }
+    QString status() { return window.findChild<QLabel*>(QStringLiteral("statusText"))->text(); }
 
-    TAnswers ui;
+    Answers ui;
     Tmainform window;
 };
 
@@ -114,100 +114,100 @@ protected:
 
 TEST_F(MainFormLinesTest, MouseMarkingWithCtrlShiftAndPlainClicks) {
     QWidget* viewport = view().viewport();
-    view().setCurrentIndex(Index("Game name", 2));
+    view().setCurrentIndex(index("Game name", 2));
     QTest::keyPress(&view(), Qt::Key_Control, Qt::ControlModifier);
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, Centre(4));
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, Centre(5));
-    EXPECT_EQ(Marked(), (std::vector<int>{2, 4, 5}))
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, centre(4));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, centre(5));
+    EXPECT_EQ(marked(), (std::vector<int>{2, 4, 5}))
         << "the anchor line is marked with the clicked ones";
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, Centre(4));
-    EXPECT_EQ(Marked(), (std::vector<int>{2, 5})) << "Ctrl-click on a marked line unmarks it";
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, centre(4));
+    EXPECT_EQ(marked(), (std::vector<int>{2, 5})) << "Ctrl-click on a marked line unmarks it";
     QTest::keyRelease(&view(), Qt::Key_Control, Qt::NoModifier);
-    EXPECT_EQ(window.Marking().Anchor(), -1);
-    EXPECT_EQ(Status(), "6 total lines; 2 files marked");
+    EXPECT_EQ(window.Marking().anchor(), -1);
+    EXPECT_EQ(status(), "6 total lines; 2 files marked");
 
-    view().setCurrentIndex(Index("Game name", 3));
+    view().setCurrentIndex(index("Game name", 3));
     QTest::keyPress(&view(), Qt::Key_Shift, Qt::ShiftModifier);
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, Centre(6));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, centre(6));
     QTest::keyRelease(&view(), Qt::Key_Shift, Qt::NoModifier);
-    EXPECT_EQ(Marked(), (std::vector<int>{3, 4, 5, 6}));
+    EXPECT_EQ(marked(), (std::vector<int>{3, 4, 5, 6}));
 
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, Centre(1));
-    EXPECT_TRUE(Marked().empty()) << "a plain click unmarks everything";
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, centre(1));
+    EXPECT_TRUE(marked().empty()) << "a plain click unmarks everything";
     EXPECT_EQ(games().Row(), 1);
 }
 
 TEST_F(MainFormLinesTest, KeyboardMarkingWithShiftArrowsAndEnd) {
-    view().setCurrentIndex(Index("Game name", 2));
+    view().setCurrentIndex(index("Game name", 2));
     Key(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
     for (int i = 0; i < 3; ++i)
-        Click(Qt::Key_Down, Qt::ShiftModifier);
+        click(Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(games().Row(), 5);
-    EXPECT_EQ(Marked(), (std::vector<int>{2, 3, 4, 5}));
-    Click(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
-    EXPECT_EQ(Marked(), (std::vector<int>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(marked(), (std::vector<int>{2, 3, 4, 5}));
+    click(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(marked(), (std::vector<int>{2, 3, 4, 5, 6}));
     Key(QEvent::KeyRelease, Qt::Key_Shift);
-    EXPECT_EQ(window.Marking().Anchor(), -1);
+    EXPECT_EQ(window.Marking().anchor(), -1);
 
-    Action("SelectNextAction")->trigger();
+    action("SelectNextAction")->trigger();
     EXPECT_EQ(games().Row(), 2) << "the next marked line after the last wraps to the first";
-    Click(Qt::Key_Up);
-    EXPECT_TRUE(Marked().empty()) << "a plain cursor move unmarks everything";
-    EXPECT_FALSE(Action("SelectNextAction")->isEnabled());
+    click(Qt::Key_Up);
+    EXPECT_TRUE(marked().empty()) << "a plain cursor move unmarks everything";
+    EXPECT_FALSE(action("SelectNextAction")->isEnabled());
 }
 
 TEST_F(MainFormLinesTest, AddInsertDeleteAndLock) {
-    view().setCurrentIndex(Index("Game name", 3));
-    Action("InsertLineAction")->trigger();
+    view().setCurrentIndex(index("Game name", 3));
+    action("InsertLineAction")->trigger();
     EXPECT_EQ(games().RecordCount(), 7);
     EXPECT_EQ(games().Row(), 3);
-    EXPECT_EQ(Index("ID", 3).data().toString(), "7");
+    EXPECT_EQ(index("ID", 3).data().toString(), "7");
     // Adding reuses the empty inserted line (with the next ID) and goes there.
-    Action("AddLineAction")->trigger();
+    action("AddLineAction")->trigger();
     EXPECT_EQ(games().RecordCount(), 7);
     EXPECT_EQ(games().Row(), 3);
-    EXPECT_EQ(Index("ID", 3).data().toString(), "8");
+    EXPECT_EQ(index("ID", 3).data().toString(), "8");
     games().SetCell(games().ColumnIndex("Game name"), 3, "Cookie");
-    Action("AddLineAction")->trigger();
+    action("AddLineAction")->trigger();
     EXPECT_EQ(games().RecordCount(), 8);
     EXPECT_EQ(games().Row(), 8);
 
     games().SetMarkedIds("2|4|8");
     ui.answers = {Answer::No, Answer::Yes};
-    Action("DeleteLineAction")->trigger();
+    action("DeleteLineAction")->trigger();
     EXPECT_EQ(games().RecordCount(), 8);
-    Action("DeleteLineAction")->trigger();
+    action("DeleteLineAction")->trigger();
     EXPECT_EQ(ui.questions.back(), "Do you really want to delete all marked lines?");
     EXPECT_EQ(Names(),
               (std::vector<QString>{"Jetpac", "Manic Miner", "Head over Heels", "Zzap", ""}));
-    EXPECT_EQ(Status(), "5 total lines; 0 files marked");
+    EXPECT_EQ(status(), "5 total lines; 0 files marked");
     EXPECT_TRUE(window.isWindowModified());
 
-    view().setCurrentIndex(Index("Game name", 2));
-    EXPECT_FALSE(Action("LockAction")->isChecked());
-    Action("LockAction")->trigger();
-    EXPECT_EQ(Index("Flags", 2).data(DatabaseGridModel::RawTextRole).toString(), "IL");
-    EXPECT_TRUE(Action("LockAction")->isChecked());
-    view().setCurrentIndex(Index("Game name", 1));
-    EXPECT_FALSE(Action("LockAction")->isChecked()) << "the check follows the current line";
+    view().setCurrentIndex(index("Game name", 2));
+    EXPECT_FALSE(action("LockAction")->isChecked());
+    action("LockAction")->trigger();
+    EXPECT_EQ(index("Flags", 2).data(DatabaseGridModel::RawTextRole).toString(), "IL");
+    EXPECT_TRUE(action("LockAction")->isChecked());
+    view().setCurrentIndex(index("Game name", 1));
+    EXPECT_FALSE(action("LockAction")->isChecked()) << "the check follows the current line";
 }
 
 TEST_F(MainFormLinesTest, SearchRowSearchesWithAndWithoutWildcards) {
     SearchRow& search = window.DetectionSearchGrid();
     ASSERT_EQ(search.columnCount(), games().ColCount());
-    search.SetValue(games().ColumnIndex("Year"), QStringLiteral("198?"));
-    Action("SearchAction")->trigger();
-    EXPECT_EQ(Marked(), (std::vector<int>{1, 2, 3, 4, 5}));
+    search.setValue(games().ColumnIndex("Year"), QStringLiteral("198?"));
+    action("SearchAction")->trigger();
+    EXPECT_EQ(marked(), (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(games().Row(), 1);
 
-    Action("WildcardSearchAction")->trigger(); // off: whole values
-    Action("SearchAction")->trigger();
-    EXPECT_TRUE(Marked().empty());
+    action("WildcardSearchAction")->trigger(); // off: whole values
+    action("SearchAction")->trigger();
+    EXPECT_TRUE(marked().empty());
 
     // Ctrl+F goes to the search row; Enter there searches.
-    Action("WildcardSearchAction")->trigger();
+    action("WildcardSearchAction")->trigger();
     search.Clear();
-    view().setCurrentIndex(Index("Game name", 6));
+    view().setCurrentIndex(index("Game name", 6));
     QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(search.hasFocus() || search.isAncestorOf(QApplication::focusWidget()));
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -215,15 +215,15 @@ TEST_F(MainFormLinesTest, SearchRowSearchesWithAndWithoutWildcards) {
     QTest::keyClicks(editor, QStringLiteral("*a*"));
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents(); // the editor closes through the event queue
-    EXPECT_EQ(Marked(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(marked(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(games().Row(), 1);
     EXPECT_TRUE(view().hasFocus());
 
     // The and method needs every value.
-    search.SetValue(games().ColumnIndex("Year"), QStringLiteral("1983"));
-    Action("AndOrAction")->trigger();
-    Action("SearchAction")->trigger();
-    EXPECT_EQ(Marked(), (std::vector<int>{1, 3, 4}));
+    search.setValue(games().ColumnIndex("Year"), QStringLiteral("1983"));
+    action("AndOrAction")->trigger();
+    action("SearchAction")->trigger();
+    EXPECT_EQ(marked(), (std::vector<int>{1, 3, 4}));
 }
 
 TEST_F(MainFormLinesTest, SearchRowStaysAlignedWithTheTable) {
@@ -245,7 +245,7 @@ TEST_F(MainFormLinesTest, SearchRowStaysAlignedWithTheTable) {
 
     // A moved column moves in the search row too.
     const QString value = QStringLiteral("Jet*");
-    search.SetValue(games().ColumnIndex("Game name"), value);
+    search.setValue(games().ColumnIndex("Game name"), value);
     view().horizontalHeader()->moveSection(games().ColumnIndex("Game name"), 0);
     EXPECT_EQ(games().ColumnIndex("Game name"), 0);
     EXPECT_EQ(search.columnWidth(0), view().columnWidth(0));
@@ -266,8 +266,8 @@ TEST_F(MainFormLinesTest, HeaderClicksSortStablyBothWays) {
                                              "Manic Miner", "Atic Atac"}));
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
     // "Sort database" still sorts ascending by the current column.
-    view().setCurrentIndex(Index("Year", 1));
-    Action("DatabaseSortAction")->trigger();
+    view().setCurrentIndex(index("Year", 1));
+    action("DatabaseSortAction")->trigger();
     EXPECT_EQ(Names(), (std::vector<QString>{"Jetpac", "Manic Miner", "Atic Atac", "Batman",
                                              "Head over Heels", "Zzap"}));
 }
@@ -278,9 +278,9 @@ TEST_F(MainFormLinesTest, CodedColumnDialogsWriteTheirCells) {
     QTimer::singleShot(0, &window, [this] {
         Tflagsform& form = window.FlagsForm();
         EXPECT_EQ(form.windowTitle(), "Flags selection...");
-        EXPECT_EQ(form.Ticks(), (std::vector<bool>{true, true, false, true, false}));
-        form.Items().item(2)->setCheckState(Qt::Checked); // "Validated file (found)"
-        EXPECT_EQ(form.Items().item(3)->checkState(), Qt::Unchecked);
+        EXPECT_EQ(form.ticks(), (std::vector<bool>{true, true, false, true, false}));
+        form.items().item(2)->setCheckState(Qt::Checked); // "Validated file (found)"
+        EXPECT_EQ(form.items().item(3)->checkState(), Qt::Unchecked);
         form.accept();
     });
     window.EditCodedCell(flags, 2);
@@ -298,11 +298,11 @@ TEST_F(MainFormLinesTest, CodedColumnDialogsWriteTheirCells) {
     games().SetCell(problems, 5, "5");
     QTimer::singleShot(0, &window, [this] {
         Tproblemform& form = window.ProblemForm();
-        EXPECT_EQ(form.Items().count(), 31);
-        EXPECT_EQ(form.Items().item(0)->checkState(), Qt::Checked);
-        EXPECT_EQ(form.Items().item(2)->checkState(), Qt::Checked);
-        for (int i = 0; i < form.Items().count(); ++i)
-            form.Items().item(i)->setCheckState(Qt::Checked);
+        EXPECT_EQ(form.items().count(), 31);
+        EXPECT_EQ(form.items().item(0)->checkState(), Qt::Checked);
+        EXPECT_EQ(form.items().item(2)->checkState(), Qt::Checked);
+        for (int i = 0; i < form.items().count(); ++i)
+            form.items().item(i)->setCheckState(Qt::Checked);
         form.accept();
     });
     window.EditCodedCell(problems, 5);
@@ -315,15 +315,15 @@ TEST_F(MainFormLinesTest, CodedColumnDialogsWriteTheirCells) {
 
 TEST_F(MainFormLinesTest, FlagsAndJoysticksArePaintedAsIcons) {
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(FlagIcon(i).size(), QSize(16, 16)) << i;
-        EXPECT_EQ(JoystickIcon(i).size(), QSize(16, 16)) << i;
+        EXPECT_EQ(flagIcon(i).size(), QSize(16, 16)) << i;
+        EXPECT_EQ(joystickIcon(i).size(), QSize(16, 16)) << i;
     }
     const int joysticks = games().ColumnIndex("Joysticks");
     view().setColumnWidth(joysticks, 120);
-    view().scrollTo(Index("Joysticks", 4));
+    view().scrollTo(index("Joysticks", 4));
     QApplication::processEvents();
     const QImage shot = view().viewport()->grab().toImage();
-    const QRect cell = view().visualRect(Index("Joysticks", 4));
+    const QRect cell = view().visualRect(index("Joysticks", 4));
     // "KXR": two framed icons, each frame 18 pixels wide, 20 apart; the X is skipped.
     auto black = [&](int dx) {
         return shot.pixelColor(cell.left() + dx, cell.top() + 2) == QColor(Qt::black);
@@ -341,25 +341,25 @@ TEST_F(MainFormLinesTest, MarkUsedFoldersShowMarkedOnlyAndPages) {
     folders.AddRecordByColumns("ID|Directory", "2|/zx/b/");
     folders.AddRecordByColumns("ID|Directory", "3|/zx/c/");
     games().SetCell(games().ColumnIndex("Directory"), 1, "3");
-    EXPECT_FALSE(Action("MarkUsageAction")->isEnabled());
+    EXPECT_FALSE(action("MarkUsageAction")->isEnabled());
     QTest::keyClick(&view(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(&window.ActiveTable(), &window.DirectoriesTable());
-    EXPECT_TRUE(Action("MarkUsageAction")->isEnabled());
-    Action("MarkUsageAction")->trigger();
+    EXPECT_TRUE(action("MarkUsageAction")->isEnabled());
+    action("MarkUsageAction")->trigger();
     EXPECT_EQ(folders.MarkedIds(), "3");
-    EXPECT_EQ(Status(), "3 total lines; 1 directories marked");
+    EXPECT_EQ(status(), "3 total lines; 1 directories marked");
 
-    Action("ShowMarkedOnlyAction")->trigger();
+    action("ShowMarkedOnlyAction")->trigger();
     EXPECT_TRUE(window.DirectoriesTable().isRowHidden(0));
     EXPECT_FALSE(window.DirectoriesTable().isRowHidden(2));
     EXPECT_EQ(folders.RecordCount(), 3) << "hiding changes nothing in the table";
-    view().setCurrentIndex(Index("ID", 1));
+    view().setCurrentIndex(index("ID", 1));
     window.DirectoriesTable().setCurrentIndex(window.DirectoriesTable().model()->index(0, 1));
-    Action("DatabaseSortAction")->trigger(); // a sort resets the view; the filter stays
+    action("DatabaseSortAction")->trigger(); // a sort resets the view; the filter stays
     EXPECT_EQ(folders.Cell(1, 1), "/zx/a/");
     EXPECT_TRUE(window.DirectoriesTable().isRowHidden(0));
     EXPECT_FALSE(window.DirectoriesTable().isRowHidden(2));
-    Action("ShowMarkedOnlyAction")->trigger();
+    action("ShowMarkedOnlyAction")->trigger();
     EXPECT_FALSE(window.DirectoriesTable().isRowHidden(0));
     QTest::keyClick(&window.DirectoriesTable(), Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(&window.ActiveTable(), &window.DetectionTable());
@@ -436,16 +436,16 @@ TEST_F(MainFormLinesTest, EveryLineCommandAndDialogHasItsHelpTopic) {
         const char* phrase;
     };
     const Topic topics[] = {
-        {Action("AddLineAction"), 11, "Add new line"},
-        {Action("SearchAction"), 11, "search row"},
-        {Action("MarkUsageAction"), 11, "Mark used entries"},
+        {action("AddLineAction"), 11, "Add new line"},
+        {action("SearchAction"), 11, "search row"},
+        {action("MarkUsageAction"), 11, "Mark used entries"},
         {&window.FlagsForm(), 4050, "Validated file"},
         {&window.JoystickForm(), 4060, "Kempston Joystick"},
         {&window.ProblemForm(), 4070, "one bit"},
     };
     for (const Topic& topic : topics) {
         ASSERT_NE(topic.object, nullptr);
-        EXPECT_EQ(HelpContext(topic.object), topic.context) << topic.phrase;
+        EXPECT_EQ(helpContext(topic.object), topic.context) << topic.phrase;
         QFile file(QStringLiteral(":/help/%1.html").arg(topic.context));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << topic.context;
         EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QString::fromLatin1(topic.phrase)))
@@ -455,20 +455,20 @@ TEST_F(MainFormLinesTest, EveryLineCommandAndDialogHasItsHelpTopic) {
 
 TEST_F(MainFormLinesTest, CellButtonOpensTheCodedDialogAndCutOffCellsShowTheirText) {
     const int flags = games().ColumnIndex("Flags");
-    view().setCurrentIndex(Index("Flags", 6));
-    ASSERT_TRUE(view().CellButton().isVisible());
+    view().setCurrentIndex(index("Flags", 6));
+    ASSERT_TRUE(view().cellButton().isVisible());
     QTimer::singleShot(0, &window, [this] {
-        window.FlagsForm().Items().item(1)->setCheckState(Qt::Checked); // "Locked line"
+        window.FlagsForm().items().item(1)->setCheckState(Qt::Checked); // "Locked line"
         window.FlagsForm().accept();
     });
-    QTest::mouseClick(&view().CellButton(), Qt::LeftButton);
+    QTest::mouseClick(&view().cellButton(), Qt::LeftButton);
     EXPECT_EQ(games().Cell(flags, 6), "L");
-    EXPECT_TRUE(Action("LockAction")->isChecked());
+    EXPECT_TRUE(action("LockAction")->isChecked());
 
     // A tooltip shows the whole text of a cell that is cut off, and none for one that fits.
     const int name = games().ColumnIndex("Game name");
     view().setColumnWidth(name, 30);
-    const QRect cut = view().visualRect(Index("Game name", 5));
+    const QRect cut = view().visualRect(index("Game name", 5));
     QHelpEvent shortCell(QEvent::ToolTip, cut.center(),
                          view().viewport()->mapToGlobal(cut.center()));
     QApplication::sendEvent(view().viewport(), &shortCell);
@@ -476,7 +476,7 @@ TEST_F(MainFormLinesTest, CellButtonOpensTheCodedDialogAndCutOffCellsShowTheirTe
     view().setColumnWidth(name, 300);
     QToolTip::hideText();
     QApplication::processEvents();
-    const QRect fits = view().visualRect(Index("Game name", 6));
+    const QRect fits = view().visualRect(index("Game name", 6));
     QHelpEvent longCell(QEvent::ToolTip, fits.center(),
                         view().viewport()->mapToGlobal(fits.center()));
     QApplication::sendEvent(view().viewport(), &longCell);

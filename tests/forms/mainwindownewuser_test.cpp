@@ -19,13 +19,13 @@
 
 namespace {
 
-class TRecordedDetails final : public UserInterface {
+class RecordedDetails final : public UserInterface {
 public:
     std::vector<std::string> messages;
     std::vector<std::string> details;
-    Answer Ask(const std::string&, bool) override { return Answer::No; }
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    void ShowDetailedMessage(const std::string& text, const std::string& detail) override {
+    Answer ask(const std::string&, bool) override { return Answer::No; }
+    void showMessage(const std::string& text) override { messages.push_back(text); }
+    void showDetailedMessage(const std::string& text, const std::string& detail) override {
         messages.push_back(text);
         details.push_back(detail);
     }
@@ -34,15 +34,15 @@ public:
 class MainWindowNewUserTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetUserInterface(&ui);
+        setUserInterface(&ui);
         setProgramArguments({});
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
     }
     void TearDown() override {
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
-        SetUserInterface(nullptr);
+        setUserInterface(nullptr);
     }
-    TRecordedDetails ui;
+    RecordedDetails ui;
     QTemporaryDir dir;
 };
 
@@ -50,7 +50,7 @@ TEST_F(MainWindowNewUserTest, CaptionNamesTheOpenCatalogue) {
     const std::string file = QDir(dir.path()).filePath("My Games.ldb").toStdString();
     Catalogue catalogue;
     std::string error;
-    ASSERT_TRUE(SaveDatabaseFile(file, catalogue, error)) << error;
+    ASSERT_TRUE(saveDatabaseFile(file, catalogue, error)) << error;
     Tmainform window;
     window.show();
     EXPECT_EQ(window.windowTitle(), "Shelvio    [*]");
@@ -82,22 +82,22 @@ TEST_F(MainWindowNewUserTest, FileMessagesNameTheFileAndTheReason) {
 
 // The position values are read in the order State, LeftPos, TopPos, Width,
 // Height; the first missing one ends the reading and only those before it apply.
-struct TPositionCase {
+struct PositionCase {
     const char* name;
     std::map<std::string, int> values;
     bool movedToStored; // left and top applied
     bool sized;         // width applied
 };
 
-void PrintTo(const TPositionCase& c, std::ostream* os) {
+void PrintTo(const PositionCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class MainWindowPositionTest : public MainWindowNewUserTest,
-                               public ::testing::WithParamInterface<TPositionCase> {};
+                               public ::testing::WithParamInterface<PositionCase> {};
 
 TEST_P(MainWindowPositionTest, OnlyTheValuesBeforeTheFirstMissingOneApply) {
-    const TPositionCase& c = GetParam();
+    const PositionCase& c = GetParam();
     QPoint defaultPosition;
     QSize defaultSize;
     {
@@ -126,15 +126,15 @@ TEST_P(MainWindowPositionTest, OnlyTheValuesBeforeTheFirstMissingOneApply) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MainWindowPositionTest,
     ::testing::Values(
-        TPositionCase{"StateOnly", {{"State", 0}}, false, false},
-        TPositionCase{"NoState", {{"LeftPos", 70}, {"TopPos", 80}, {"Width", 640}}, false, false},
-        TPositionCase{"NoWidth", {{"State", 0}, {"LeftPos", 70}, {"TopPos", 80}}, true, false},
-        TPositionCase{
+        PositionCase{"StateOnly", {{"State", 0}}, false, false},
+        PositionCase{"NoState", {{"LeftPos", 70}, {"TopPos", 80}, {"Width", 640}}, false, false},
+        PositionCase{"NoWidth", {{"State", 0}, {"LeftPos", 70}, {"TopPos", 80}}, true, false},
+        PositionCase{
             "All",
             {{"State", 0}, {"LeftPos", 70}, {"TopPos", 80}, {"Width", 640}, {"Height", 400}},
             true,
             true}),
-    [](const ::testing::TestParamInfo<TPositionCase>& info) {
+    [](const ::testing::TestParamInfo<PositionCase>& info) {
         return std::string(info.param.name);
     });
 

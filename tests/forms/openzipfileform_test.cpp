@@ -23,15 +23,15 @@
 
 namespace {
 
-class TRecordedMessages final : public UserInterface {
+class RecordedMessages final : public UserInterface {
 public:
     std::vector<std::string> messages;
-    Answer Ask(const std::string&, bool) override { return Answer::Cancel; }
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    Answer ask(const std::string&, bool) override { return Answer::Cancel; }
+    void showMessage(const std::string& text) override { messages.push_back(text); }
 };
 
 // A zip made by the zip tool, holding b.tap, A.TZX and readme.txt.
-std::string MakeZip(const QTemporaryDir& dir) {
+std::string makeZip(const QTemporaryDir& dir) {
     for (const char* name : {"b.tap", "A.TZX", "readme.txt"}) {
         QFile file(QDir(dir.path()).filePath(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -52,7 +52,7 @@ TEST(OpenZipFileForm, ChoosesAMemberFromTheSortedList) {
     if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty())
         GTEST_SKIP() << "the zip tool is not installed";
     QTemporaryDir dir;
-    const std::string archive = MakeZip(dir);
+    const std::string archive = makeZip(dir);
     TOpenZipFileForm form;
     EXPECT_EQ(form.windowTitle(), "Open compressed file...");
 
@@ -86,27 +86,27 @@ TEST(OpenZipFileForm, ChoosesAMemberFromTheSortedList) {
                                return form.Choose(name, lines);
                            }),
               "");
-    TRecordedMessages messages;
-    SetUserInterface(&messages);
+    RecordedMessages messages;
+    setUserInterface(&messages);
     EXPECT_EQ(
         ChooseMember(archive, "*.z80", [](const std::string&, const StringList&) { return 0; }),
         "");
-    SetUserInterface(nullptr);
+    setUserInterface(nullptr);
     EXPECT_EQ(messages.messages, std::vector<std::string>{"No compressed file found!"});
 }
 
 // In each of the four views a click on a member selects it (OK enabled) and
 // OK or a double click chooses it.
-struct TViewCase {
+struct ViewCase {
     const char* name;
     const char* hint; // the toolbar action's hint
     bool doubleClick;
 };
 
-class OpenZipFileFormViews : public ::testing::TestWithParam<TViewCase> {};
+class OpenZipFileFormViews : public ::testing::TestWithParam<ViewCase> {};
 
 TEST_P(OpenZipFileFormViews, ClickingAMemberChoosesIt) {
-    const TViewCase& c = GetParam();
+    const ViewCase& c = GetParam();
     const StringList lines = {"A.TZX\t10\tTape\t\t....\t00000000",
                               "b.tap\t20\tTape\t\t....\t00000000",
                               "c.z80\t30\tSnapshot\t\t....\t00000000"};
@@ -141,14 +141,14 @@ TEST_P(OpenZipFileFormViews, ClickingAMemberChoosesIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Views, OpenZipFileFormViews,
-    ::testing::Values(TViewCase{"LargeSymbols", "large symbols", false},
-                      TViewCase{"SmallSymbols", "small symbols", false},
-                      TViewCase{"List", "list", false}, TViewCase{"Details", "details", false},
-                      TViewCase{"LargeSymbolsDoubleClick", "large symbols", true},
-                      TViewCase{"SmallSymbolsDoubleClick", "small symbols", true},
-                      TViewCase{"ListDoubleClick", "list", true},
-                      TViewCase{"DetailsDoubleClick", "details", true}),
-    [](const ::testing::TestParamInfo<TViewCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(ViewCase{"LargeSymbols", "large symbols", false},
+                      ViewCase{"SmallSymbols", "small symbols", false},
+                      ViewCase{"List", "list", false}, ViewCase{"Details", "details", false},
+                      ViewCase{"LargeSymbolsDoubleClick", "large symbols", true},
+                      ViewCase{"SmallSymbolsDoubleClick", "small symbols", true},
+                      ViewCase{"ListDoubleClick", "list", true},
+                      ViewCase{"DetailsDoubleClick", "details", true}),
+    [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
 
 // An archive of a kind the reader cannot read says so, as shelvio-cli does.
 TEST(OpenZipFileForm, UnreadableKindSaysWhy) {
@@ -158,17 +158,17 @@ TEST(OpenZipFileForm, UnreadableKindSaysWhy) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("ZOO 2.10 Archive.\x1a not really");
     file.close();
-    TRecordedMessages messages;
-    SetUserInterface(&messages);
+    RecordedMessages messages;
+    setUserInterface(&messages);
     EXPECT_EQ(ChooseMember(path.toStdString(), "*.*",
                            [](const std::string&, const StringList&) { return 0; }),
               "");
-    SetUserInterface(nullptr);
+    setUserInterface(nullptr);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].rfind(path.toStdString() + ": ", 0), 0u) << messages.messages[0];
     EXPECT_EQ(messages.messages[0].find("No compressed file found!"), std::string::npos);
-    EXPECT_FALSE(IsReadableArchive("games.zoo"));
-    EXPECT_TRUE(IsReadableArchive("games.7Z"));
+    EXPECT_FALSE(isReadableArchive("games.zoo"));
+    EXPECT_TRUE(isReadableArchive("games.7Z"));
 }
 
 // F1 in the dialog shows its help topic.
@@ -179,8 +179,8 @@ TEST(OpenZipFileForm, F1ShowsItsTopic) {
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_F1);
-    HelpWindow* help = HelpWindow::Instance();
+    HelpWindow* help = HelpWindow::instance();
     ASSERT_NE(help, nullptr);
-    EXPECT_EQ(help->Browser()->source(), HelpWindow::TopicUrl(105));
+    EXPECT_EQ(help->browser()->source(), HelpWindow::topicUrl(105));
     delete help;
 }

@@ -33,7 +33,7 @@ protected:
 
     // Triggers the options command and lets edit() work in the open dialog before
     // it is closed with OK (accept) or Cancel.
-    static void RunOptions(Tmainform& window, const std::function<void(Toptionsform&)>& edit,
+    static void runOptions(Tmainform& window, const std::function<void(Toptionsform&)>& edit,
                            bool accept) {
         Toptionsform& form = window.OptionsForm();
         bool seen = false;
@@ -51,17 +51,17 @@ TEST_F(OptionsFormTest, TreeSelectsThreePages) {
     ApplicationAssociations associations;
     Toptionsform form(associations);
     EXPECT_EQ(form.windowTitle(), "options ...");
-    EXPECT_EQ(HelpContext(&form), 160);
+    EXPECT_EQ(helpContext(&form), 160);
     QTreeWidget* tree = form.Tree();
     ASSERT_EQ(tree->topLevelItemCount(), 3);
-    struct TNode {
+    struct Node {
         const char* parent;
         const char* child;
         int page;
     };
-    const TNode nodes[] = {{"General options", "Keyboard/mouse cursor movement", 0},
-                           {"Database options", "Display options", 1},
-                           {"Applications", nullptr, 2}};
+    const Node nodes[] = {{"General options", "Keyboard/mouse cursor movement", 0},
+                          {"Database options", "Display options", 1},
+                          {"Applications", nullptr, 2}};
     for (int i = 0; i < 3; ++i) {
         QTreeWidgetItem* item = tree->topLevelItem(i);
         EXPECT_EQ(item->text(0), nodes[i].parent);
@@ -77,7 +77,7 @@ TEST_F(OptionsFormTest, TreeSelectsThreePages) {
         }
     }
     EXPECT_EQ(form.Pages()->widget(2), &form.ExecutionOptions());
-    EXPECT_EQ(HelpContext(&form.ExecutionOptions()), 60);
+    EXPECT_EQ(helpContext(&form.ExecutionOptions()), 60);
 }
 
 TEST_F(OptionsFormTest, ChoiceListsHoldTheirTexts) {
@@ -115,10 +115,10 @@ TEST_F(OptionsFormTest, CancelKeepsEverythingAndOkChangesTheActions) {
     Tmainform window;
     window.show();
     DatabaseGridView& games = window.DetectionTable();
-    const Color colour = games.Table().MarkedColor();
+    const Color colour = games.databaseGrid().MarkedColor();
     const QString family = games.font().family();
 
-    RunOptions(
+    runOptions(
         window,
         [](Toptionsform& form) {
             form.ActionBox(3)->setCurrentIndex(0);
@@ -129,10 +129,10 @@ TEST_F(OptionsFormTest, CancelKeepsEverythingAndOkChangesTheActions) {
         false);
     EXPECT_EQ(window.Settings().MouseDoubleClick, 1);
     EXPECT_EQ(window.Settings().PressingF3, 0);
-    EXPECT_EQ(games.Table().MarkedColor(), colour);
+    EXPECT_EQ(games.databaseGrid().MarkedColor(), colour);
     EXPECT_EQ(games.font().family(), family);
 
-    RunOptions(
+    runOptions(
         window,
         [](Toptionsform& form) {
             form.ActionBox(3)->setCurrentIndex(0);
@@ -143,13 +143,13 @@ TEST_F(OptionsFormTest, CancelKeepsEverythingAndOkChangesTheActions) {
         true);
     EXPECT_EQ(window.Settings().MouseDoubleClick, 0);
     EXPECT_EQ(window.Settings().PressingF3, 2);
-    EXPECT_EQ(window.DirectoriesTable().Table().MarkedColor(), 0x0000FFu);
+    EXPECT_EQ(window.DirectoriesTable().databaseGrid().MarkedColor(), 0x0000FFu);
     EXPECT_EQ(games.font().pointSize(), 15);
     EXPECT_EQ(window.DirectoriesTable().font().pointSize(), 15);
-    EXPECT_GT(games.Table().DefaultRowHeight(), QFontMetrics(games.font()).height());
+    EXPECT_GT(games.databaseGrid().DefaultRowHeight(), QFontMetrics(games.font()).height());
 
     // The dialog opens again with what was chosen.
-    RunOptions(
+    runOptions(
         window,
         [](Toptionsform& form) {
             EXPECT_EQ(form.ActionBox(3)->currentIndex(), 0);

@@ -23,19 +23,19 @@ struct Replay {
 
 using FuzzFunction = int (*)(const std::uint8_t*, std::size_t);
 
-FuzzFunction TargetNamed(const std::string& name) {
+FuzzFunction targetNamed(const std::string& name) {
     if (name == "catalogue")
-        return FuzzCatalogueFile;
+        return fuzzCatalogueFile;
     if (name == "archive")
-        return FuzzArchiveLister;
+        return fuzzArchiveLister;
     if (name == "zipdirectory")
-        return FuzzZipDirectory;
+        return fuzzZipDirectory;
     if (name == "dbase")
-        return FuzzDbaseTable;
+        return fuzzDbaseTable;
     return nullptr;
 }
 
-std::vector<Replay> Replays() {
+std::vector<Replay> allReplays() {
     std::vector<Replay> replays;
     const QDir root(QStringLiteral(SHELVIO_FUZZ_REGRESSIONS));
     for (const QString& target : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
@@ -56,7 +56,7 @@ class FuzzRegression : public ::testing::TestWithParam<Replay> {};
 
 TEST_P(FuzzRegression, RunsCleanly) {
     const Replay& replay = GetParam();
-    const FuzzFunction target = TargetNamed(replay.target);
+    const FuzzFunction target = targetNamed(replay.target);
     ASSERT_NE(target, nullptr) << "no fuzz target named " << replay.target;
     QFile file(QString::fromStdString(replay.file));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << replay.file;
@@ -71,11 +71,11 @@ TEST(FuzzRegressions, EveryFolderNamesATarget) {
     const QStringList folders = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     EXPECT_FALSE(folders.isEmpty());
     for (const QString& target : folders)
-        EXPECT_NE(TargetNamed(target.toStdString()), nullptr) << target.toStdString();
+        EXPECT_NE(targetNamed(target.toStdString()), nullptr) << target.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fuzz, FuzzRegression, ::testing::ValuesIn(Replays()),
+    Fuzz, FuzzRegression, ::testing::ValuesIn(allReplays()),
     [](const ::testing::TestParamInfo<Replay>& info) {
         std::string name =
             info.param.target + "_" +

@@ -17,16 +17,16 @@
 namespace {
 
 TEST(ImportKinds, ThirtyFourNamesEndingInTheFileEntry) {
-    EXPECT_EQ(ImportKindName(0), "Unknown data");
-    EXPECT_EQ(ImportKindName(kAySound), "AY Sound");
-    EXPECT_EQ(ImportKindName(kAuthors), "Author(s)");
-    EXPECT_EQ(ImportKindName(kShortName), "Short name");
-    EXPECT_EQ(ImportKindName(33), "File name|#|Directory|Volume ID");
-    EXPECT_EQ(ImportKindName(34), "");
-    EXPECT_EQ(ImportKindName(-1), "");
-    EXPECT_EQ(ImportColumnTypeName(kTextColumn), "Text");
-    EXPECT_EQ(ImportColumnTypeName(kNumberColumn), "Number");
-    EXPECT_EQ(ImportColumnTypeName(kFileColumn), "File");
+    EXPECT_EQ(importKindName(0), "Unknown data");
+    EXPECT_EQ(importKindName(kAySound), "AY Sound");
+    EXPECT_EQ(importKindName(kAuthors), "Author(s)");
+    EXPECT_EQ(importKindName(kShortName), "Short name");
+    EXPECT_EQ(importKindName(33), "File name|#|Directory|Volume ID");
+    EXPECT_EQ(importKindName(34), "");
+    EXPECT_EQ(importKindName(-1), "");
+    EXPECT_EQ(importColumnTypeName(kTextColumn), "Text");
+    EXPECT_EQ(importColumnTypeName(kNumberColumn), "Number");
+    EXPECT_EQ(importColumnTypeName(kFileColumn), "File");
 }
 
 TEST(SgdDefinitions, TheirLabelsAndPositionsCoverTheLine) {
@@ -54,12 +54,12 @@ TEST(SgdDefinitions, TheirLabelsAndPositionsCoverTheLine) {
                                              "Extra Screen",
                                              "Extra Info",
                                              "Pokes"};
-    const ColumnDefinitions& definitions = SgdDefinitions();
+    const ColumnDefinitions& definitions = sgdDefinitions();
     ASSERT_EQ(definitions.size(), labels.size());
     // Fields and the single characters between them fill positions 1 to 250.
     std::vector<int> covered(251, 0);
     for (std::size_t i = 0; i < definitions.size(); ++i) {
-        EXPECT_EQ(DefinitionLabel(definitions[i]), labels[i]);
+        EXPECT_EQ(definitionLabel(definitions[i]), labels[i]);
         for (int p = definitions[i].FirstChar;
              p < definitions[i].FirstChar + definitions[i].CharCount; ++p)
             ++covered[static_cast<std::size_t>(p)];
@@ -97,21 +97,21 @@ const FileCase kFileCases[] = {
 class SourceFiles : public ::testing::TestWithParam<FileCase> {};
 TEST_P(SourceFiles, AreKnownByName) {
     const FileCase& c = GetParam();
-    EXPECT_EQ(IsMainFile(c.source, c.path), c.main);
-    EXPECT_EQ(IsCompanionFile(c.source, c.path), c.companion);
+    EXPECT_EQ(isMainFile(c.source, c.path), c.main);
+    EXPECT_EQ(isCompanionFile(c.source, c.path), c.companion);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, SourceFiles, ::testing::ValuesIn(kFileCases), CaseName());
 
 TEST(SourceFolder, NeedsAMainAndACompanionFileAndListsWithoutChangingPermissions) {
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString();
-    WriteBytes(root + "/sgd/GAMES.DAT", std::string(300, 'x'));
-    WriteBytes(root + "/sgd/more.dat", "");
-    WriteBytes(root + "/warajevo/software.dbf", "x");
-    WriteBytes(root + "/warajevo/ADDITION.DBF", "x");
+    writeBytes(root + "/sgd/GAMES.DAT", std::string(300, 'x'));
+    writeBytes(root + "/sgd/more.dat", "");
+    writeBytes(root + "/warajevo/software.dbf", "x");
+    writeBytes(root + "/warajevo/ADDITION.DBF", "x");
     ASSERT_EQ(::chmod((root + "/sgd/GAMES.DAT").c_str(), 0444), 0);
 
-    SourceFolder found = ExamineSourceFolder(ImportSource::Sgd, root + "/sgd");
+    SourceFolder found = examineSourceFolder(ImportSource::Sgd, root + "/sgd");
     EXPECT_FALSE(found.isSourceFolder) << ".dat files without sgd.ini";
     ASSERT_EQ(found.mainFiles.size(), 2u);
     EXPECT_EQ(found.mainFiles[0].path, root + "/sgd/GAMES.DAT");
@@ -121,31 +121,31 @@ TEST(SourceFolder, NeedsAMainAndACompanionFileAndListsWithoutChangingPermissions
     ASSERT_EQ(::stat((root + "/sgd/GAMES.DAT").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0444u) << "listing leaves a read-only file read-only";
 
-    WriteBytes(root + "/sgd/Sgd.Ini", "GAMEDIR=C:\\GAMES\n");
-    found = ExamineSourceFolder(ImportSource::Sgd, root + "/sgd/");
+    writeBytes(root + "/sgd/Sgd.Ini", "GAMEDIR=C:\\GAMES\n");
+    found = examineSourceFolder(ImportSource::Sgd, root + "/sgd/");
     EXPECT_TRUE(found.isSourceFolder);
     EXPECT_EQ(found.settingsFile, root + "/sgd/Sgd.Ini");
 
-    EXPECT_TRUE(ExamineSourceFolder(ImportSource::Warajevo, root + "/warajevo").isSourceFolder)
+    EXPECT_TRUE(examineSourceFolder(ImportSource::Warajevo, root + "/warajevo").isSourceFolder)
         << "software.dbf with addition.dbf but no software.dbt";
-    EXPECT_FALSE(ExamineSourceFolder(ImportSource::SpecBase, root + "/warajevo").isSourceFolder);
-    EXPECT_FALSE(ExamineSourceFolder(ImportSource::None, root + "/sgd").isSourceFolder);
+    EXPECT_FALSE(examineSourceFolder(ImportSource::SpecBase, root + "/warajevo").isSourceFolder);
+    EXPECT_FALSE(examineSourceFolder(ImportSource::None, root + "/sgd").isSourceFolder);
 }
 
 TEST(DefaultAndForcedKinds, PerSource) {
     for (int kind = 0; kind < kImportKindCount; ++kind) {
         const bool fileOrFolder = kind == kFileName || kind == kDirectory;
-        EXPECT_EQ(IsForcedKind(ImportSource::Sgd, kind), fileOrFolder) << kind;
-        EXPECT_EQ(IsForcedKind(ImportSource::SpecBase, kind), fileOrFolder) << kind;
-        EXPECT_EQ(IsForcedKind(ImportSource::Warajevo, kind), kind == kFileEntry) << kind;
-        EXPECT_FALSE(IsDefaultKind(ImportSource::Sgd, kind));
-        EXPECT_FALSE(IsDefaultKind(ImportSource::SpecBase, kind));
-        EXPECT_EQ(IsDefaultKind(ImportSource::Warajevo, kind), kind == kFileEntry);
+        EXPECT_EQ(isForcedKind(ImportSource::Sgd, kind), fileOrFolder) << kind;
+        EXPECT_EQ(isForcedKind(ImportSource::SpecBase, kind), fileOrFolder) << kind;
+        EXPECT_EQ(isForcedKind(ImportSource::Warajevo, kind), kind == kFileEntry) << kind;
+        EXPECT_FALSE(isDefaultKind(ImportSource::Sgd, kind));
+        EXPECT_FALSE(isDefaultKind(ImportSource::SpecBase, kind));
+        EXPECT_EQ(isDefaultKind(ImportSource::Warajevo, kind), kind == kFileEntry);
     }
 }
 
 TEST(DestinationList, TickedKindsInOrderWithTheFileEntryAsFourColumns) {
-    const ColumnDefinitions& warajevo = WarajevoPredefinitions();
+    const ColumnDefinitions& warajevo = warajevoPredefinitions();
     std::vector<bool> ticked(warajevo.size(), false);
     ticked[1] = true;  // GODISTE
     ticked[9] = true;  // PUNOIME
@@ -153,7 +153,7 @@ TEST(DestinationList, TickedKindsInOrderWithTheFileEntryAsFourColumns) {
     EXPECT_EQ(BuildDestinationList(warajevo, ticked),
               "Year|Game name|File name|#|Directory|Volume ID");
     EXPECT_EQ(BuildDestinationList(warajevo, std::vector<bool>(warajevo.size(), false)), "");
-    EXPECT_EQ(BuildDestinationList(SgdDefinitions(), {true, false, true}), "Game name|Publisher")
+    EXPECT_EQ(BuildDestinationList(sgdDefinitions(), {true, false, true}), "Game name|Publisher")
         << "missing ticks count as unticked";
 }
 
@@ -162,7 +162,7 @@ TEST(ImportColumns, TickedDefinitionsGetTheirMissingColumnsWithTheirTypes) {
     TDatabaseGrid& games = document.DetectionTable();
     ASSERT_LT(games.ColumnIndex("Volume ID"), 0);
     ASSERT_LT(games.ColumnIndex("Short name"), 0);
-    ColumnDefinitions definitions = WarajevoPredefinitions();
+    ColumnDefinitions definitions = warajevoPredefinitions();
     definitions.push_back({"EXTRA", kUnknownData, kNumberColumn, 0, 0});
     std::vector<bool> ticked(definitions.size(), false);
     ticked[12] = true;                     // TRAKA: File name, #, Directory, Volume ID
@@ -184,22 +184,22 @@ TEST(InitialTicks, FollowTheCatalogueColumnsAndTheDefaultSet) {
     TDatabaseGrid& games = document.DetectionTable();
     games.DeleteColumn("Model");
     ASSERT_LT(games.ColumnIndex("Model"), 0);
-    const ColumnDefinitions& specbase = SpecBasePredefinitions();
-    const std::vector<bool> ticks = InitialTicks(ImportSource::SpecBase, specbase, games);
+    const ColumnDefinitions& specbase = specBasePredefinitions();
+    const std::vector<bool> ticks = initialTicks(ImportSource::SpecBase, specbase, games);
     for (std::size_t i = 0; i < specbase.size(); ++i)
-        EXPECT_EQ(ticks[i], games.ColumnIndex(ImportKindName(specbase[i].Kind)) >= 0)
+        EXPECT_EQ(ticks[i], games.ColumnIndex(importKindName(specbase[i].Kind)) >= 0)
             << specbase[i].SourceName;
-    EXPECT_EQ(DefinitionLabel(specbase[4]), "MACHINE (Model)");
+    EXPECT_EQ(definitionLabel(specbase[4]), "MACHINE (Model)");
     EXPECT_FALSE(ticks[4]);
     EXPECT_TRUE(ticks[0]) << "FILENAME: the catalogue has File name";
-    const ColumnDefinitions& warajevo = WarajevoPredefinitions();
-    EXPECT_TRUE(InitialTicks(ImportSource::Warajevo, warajevo, games)[12])
+    const ColumnDefinitions& warajevo = warajevoPredefinitions();
+    EXPECT_TRUE(initialTicks(ImportSource::Warajevo, warajevo, games)[12])
         << "TRAKA is in the default set";
 }
 
 // A SpecBase-like table with a lower-case field name, an unknown integer field
 // and number texts.
-std::string WriteNumbersTable(const std::string& path) {
+std::string writeNumbersTable(const std::string& path) {
     DbaseWriter writer(0x03, 0x00,
                        {{"filename", 'C', 12},
                         {"SIZE", 'C', 12},
@@ -217,38 +217,38 @@ std::string WriteNumbersTable(const std::string& path) {
     row("007", "12", "3.00");
     row("12 345", "0", "0.00");
     row("99999999999", "1", "1.00");
-    WriteBytes(path, writer.table());
+    writeBytes(path, writer.table());
     return path;
 }
 
 TEST(TableDefinitions, MatchPredefinedNamesInAnyCaseAndTypeTheRest) {
     QTemporaryDir dir;
-    const std::string path = WriteNumbersTable(dir.filePath("SPECBASE.DBF").toStdString());
+    const std::string path = writeNumbersTable(dir.filePath("SPECBASE.DBF").toStdString());
     ColumnDefinitions definitions;
     std::string error;
-    ASSERT_TRUE(DefinitionsFromTable(path, SpecBasePredefinitions(), definitions, error)) << error;
+    ASSERT_TRUE(DefinitionsFromTable(path, specBasePredefinitions(), definitions, error)) << error;
     ASSERT_EQ(definitions.size(), 5u);
-    EXPECT_EQ(definitions[0], SpecBasePredefinitions()[0]) << "filename matches FILENAME";
-    EXPECT_EQ(DefinitionLabel(definitions[0]), "FILENAME (File name)");
+    EXPECT_EQ(definitions[0], specBasePredefinitions()[0]) << "filename matches FILENAME";
+    EXPECT_EQ(definitionLabel(definitions[0]), "FILENAME (File name)");
     EXPECT_EQ(definitions[1].Kind, kFileSize);
     EXPECT_EQ(definitions[2].Kind, kUnknownData);
     EXPECT_EQ(definitions[2].ColumnType, kNumberColumn) << "a whole-number field";
-    EXPECT_EQ(DefinitionLabel(definitions[2]), "RATING (Unknown data)");
+    EXPECT_EQ(definitionLabel(definitions[2]), "RATING (Unknown data)");
     EXPECT_EQ(definitions[3].ColumnType, kTextColumn);
     EXPECT_EQ(definitions[4].ColumnType, kTextColumn) << "a number with decimals";
 
-    EXPECT_FALSE(DefinitionsFromTable("", SpecBasePredefinitions(), definitions, error));
+    EXPECT_FALSE(DefinitionsFromTable("", specBasePredefinitions(), definitions, error));
     EXPECT_TRUE(definitions.empty());
-    WriteBytes(dir.filePath("broken.dbf").toStdString(), "\x03\x01\x02");
+    writeBytes(dir.filePath("broken.dbf").toStdString(), "\x03\x01\x02");
     EXPECT_FALSE(DefinitionsFromTable(dir.filePath("broken.dbf").toStdString(),
-                                      SpecBasePredefinitions(), definitions, error));
+                                      specBasePredefinitions(), definitions, error));
     EXPECT_TRUE(definitions.empty());
     EXPECT_FALSE(error.empty());
 }
 
 TEST(TableValues, NumberDefinitionsKeepTheDigitsOfTexts) {
     QTemporaryDir dir;
-    const std::string path = WriteNumbersTable(dir.filePath("specbase.dbf").toStdString());
+    const std::string path = writeNumbersTable(dir.filePath("specbase.dbf").toStdString());
     DbaseTable table;
     ASSERT_TRUE(table.open(QString::fromStdString(path))) << table.errorString().toStdString();
     const Tcolumndefinition size{"SIZE", kFileSize, kNumberColumn, 0, 0};
@@ -273,8 +273,8 @@ TEST(TableValues, NumberDefinitionsKeepTheDigitsOfTexts) {
         EXPECT_EQ(ReadTableValue(table, missing), "") << "a missing field reads as empty";
     }
     EXPECT_EQ(record, expected.size());
-    if (HavePythonDbf()) {
-        EXPECT_EQ(PythonDbfRecords(path), "JETPAC.TAP\t1,234 bytes\t7\tx\t12.5\n"
+    if (havePythonDbf()) {
+        EXPECT_EQ(pythonDbfRecords(path), "JETPAC.TAP\t1,234 bytes\t7\tx\t12.5\n"
                                           "JETPAC.TAP\tabc\t\tx\t\n"
                                           "JETPAC.TAP\t007\t12\tx\t3.0\n"
                                           "JETPAC.TAP\t12 345\t0\tx\t0.0\n"
@@ -321,9 +321,9 @@ class ResolveImportFiles : public ::testing::TestWithParam<ResolveCase> {};
 TEST_P(ResolveImportFiles, ResolveEachNameWithoutRegardToLetterCase) {
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString();
-    WriteBytes(root + "/Games/Spectrum/JetPac.tap", "tape");
-    WriteBytes(root + "/Games/Spectrum/Inlays/JETPAC.JPG", "jpeg");
-    MakeFolder(root + "/Games/Empty");
+    writeBytes(root + "/Games/Spectrum/JetPac.tap", "tape");
+    writeBytes(root + "/Games/Spectrum/Inlays/JETPAC.JPG", "jpeg");
+    makeFolder(root + "/Games/Empty");
     DriveMap map;
     map.Set('c', root);
     const auto expand = [&](std::string text) {
@@ -351,9 +351,9 @@ TEST(PathResolver, PrefersTheExactSpellingThenTheFirstInByteOrderAsTheEngineDoes
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString();
     for (const char* name : {"Game.tap", "GAME.TAP", "game.tap"})
-        WriteBytes(root + "/" + name, name);
-    MakeFolder(root + "/game.TAP");
-    MakeFolder(root + "/Sub/inner");
+        writeBytes(root + "/" + name, name);
+    makeFolder(root + "/game.TAP");
+    makeFolder(root + "/Sub/inner");
     PathResolver resolver;
     const std::vector<std::pair<std::string, std::string>> files = {{"/game.tap", "/game.tap"},
                                                                     {"/GaMe.TaP", "/GAME.TAP"},
@@ -361,7 +361,7 @@ TEST(PathResolver, PrefersTheExactSpellingThenTheFirstInByteOrderAsTheEngineDoes
                                                                     {"/SUB/INNER", ""},
                                                                     {"/nothing", ""}};
     for (const auto& [asked, expected] : files) {
-        EXPECT_EQ(resolver.File(root + asked), expected.empty() ? "" : root + expected) << asked;
+        EXPECT_EQ(resolver.file(root + asked), expected.empty() ? "" : root + expected) << asked;
         EXPECT_EQ(LongFileName(root + asked), expected.empty() ? "" : root + expected) << asked;
     }
     const std::vector<std::pair<std::string, std::string>> folders = {

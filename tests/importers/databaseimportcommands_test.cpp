@@ -13,13 +13,13 @@ protected:
     void SetUp() override {
         m_root = m_dir.path().toStdString();
         m_catalogue = m_dir.filePath("games.ldb");
-        ASSERT_EQ(Cli({"new", m_catalogue}).status, 0);
+        ASSERT_EQ(runCli({"new", m_catalogue}).status, 0);
     }
-    std::vector<TRowValues> Rows(const std::vector<std::string>& columns) {
+    std::vector<RowValues> rows(const std::vector<std::string>& columns) {
         CatalogueDocument document;
         std::string error;
-        EXPECT_TRUE(document.Open(m_catalogue.toStdString(), error)) << error;
-        return GamesRows(document, columns);
+        EXPECT_TRUE(document.open(m_catalogue.toStdString(), error)) << error;
+        return gamesRows(document, columns);
     }
     static QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -29,78 +29,78 @@ protected:
 };
 
 TEST_F(DatabaseImportCommands, ImportSgdGuessesTheDriveAndMergesAgain) {
-    const std::string folder = MakeSgdFolder(m_root);
+    const std::string folder = makeSgdFolder(m_root);
     const std::string games = m_root + "/dos/Games/Spectrum";
-    CliRun run = Cli({"import-sgd", m_catalogue, Q(folder)});
+    CliRun run = runCli({"import-sgd", m_catalogue, Q(folder)});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "2 new, 0 updated, 0 unchanged, 0 locked\n");
     EXPECT_NE(run.err.find("drive C: is " + m_root + "/dos"), std::string::npos) << run.err;
-    EXPECT_EQ(Rows({"Game name", "Model", "Origin", "File name", "Directory", "Flags"}),
-              (std::vector<TRowValues>{{"Jet Pac", "48k", "Original", "JetPac.tap", games, "VN"},
-                                       {"Atic Atac", "48k/128k", "", "aticatac.z80", games, "VN"}}))
+    EXPECT_EQ(rows({"Game name", "Model", "Origin", "File name", "Directory", "Flags"}),
+              (std::vector<RowValues>{{"Jet Pac", "48k", "Original", "JetPac.tap", games, "VN"},
+                                      {"Atic Atac", "48k/128k", "", "aticatac.z80", games, "VN"}}))
         << "every data column is taken and its column made";
 
-    run = Cli({"import-sgd", m_catalogue, Q(folder), "--non-existing"});
+    run = runCli({"import-sgd", m_catalogue, Q(folder), "--non-existing"});
     EXPECT_EQ(run.out, "1 new, 0 updated, 2 unchanged, 0 locked\n") << run.err;
-    run = Cli({"import-sgd", m_catalogue, Q(folder), "--drive", Q("C=" + m_root + "/nowhere")});
+    run = runCli({"import-sgd", m_catalogue, Q(folder), "--drive", Q("C=" + m_root + "/nowhere")});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "0 new, 0 updated, 0 unchanged, 0 locked\n")
         << "--drive overrides the guess";
 }
 
 TEST_F(DatabaseImportCommands, ColumnsNamesTheDataToTakeBesideFileAndFolder) {
-    const std::string folder = MakeSgdFolder(m_root);
-    CliRun run = Cli({"import-sgd", m_catalogue, Q(folder), "--columns", "name|YEAR"});
+    const std::string folder = makeSgdFolder(m_root);
+    CliRun run = runCli({"import-sgd", m_catalogue, Q(folder), "--columns", "name|YEAR"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Rows({"Game name", "Year", "Model", "File name", "Origin"}),
-              (std::vector<TRowValues>{{"Jet Pac", "1983", "", "JetPac.tap", "<no column>"},
-                                       {"Atic Atac", "1983", "", "aticatac.z80", "<no column>"}}))
+    EXPECT_EQ(rows({"Game name", "Year", "Model", "File name", "Origin"}),
+              (std::vector<RowValues>{{"Jet Pac", "1983", "", "JetPac.tap", "<no column>"},
+                                      {"Atic Atac", "1983", "", "aticatac.z80", "<no column>"}}))
         << "no column is made for data not taken";
-    run = Cli({"import-sgd", m_catalogue, Q(folder), "--columns", "Name|Colour"});
+    run = runCli({"import-sgd", m_catalogue, Q(folder), "--columns", "Name|Colour"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("Colour"), std::string::npos) << run.err;
 }
 
 TEST_F(DatabaseImportCommands, TheQuestionIsAnsweredNoUnlessYes) {
-    const std::string folder = MakeSgdFolder(m_root, false);
-    CliRun run = Cli({"import-sgd", m_catalogue, Q(folder), "--non-existing"});
+    const std::string folder = makeSgdFolder(m_root, false);
+    CliRun run = runCli({"import-sgd", m_catalogue, Q(folder), "--non-existing"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("No GAMEDIR found in SGD.INI. Continue anyway? No"), std::string::npos)
         << run.err;
-    run = Cli({"import-sgd", m_catalogue, Q(folder), "--non-existing", "--yes"});
+    run = runCli({"import-sgd", m_catalogue, Q(folder), "--non-existing", "--yes"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "3 new, 0 updated, 0 unchanged, 0 locked\n");
 }
 
 TEST_F(DatabaseImportCommands, ImportSpecBaseAndWarajevo) {
-    CliRun run = Cli({"import-specbase", m_catalogue, Q(MakeSpecBaseFolder(m_root))});
+    CliRun run = runCli({"import-specbase", m_catalogue, Q(makeSpecBaseFolder(m_root))});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "2 new, 0 updated, 0 unchanged, 0 locked\n");
-    run = Cli({"import-warajevo", m_catalogue, Q(MakeWarajevoFolder(m_root)), "--columns",
-               "PUNOIME|vrsta"});
+    run = runCli({"import-warajevo", m_catalogue, Q(makeWarajevoFolder(m_root)), "--columns",
+                  "PUNOIME|vrsta"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "4 new, 0 updated, 0 unchanged, 0 locked\n")
         << "Warajevo gives the files numbers (\"#\"), so they are lines of their own";
-    EXPECT_EQ(Rows({"Game name", "Game type", "File name", "#", "Volume ID"}),
-              (std::vector<TRowValues>{{"Jet Pac", "", "JetPac.tap", "", ""},
-                                       {"Atic Atac", "", "aticatac.z80", "", ""},
-                                       {"Jet Pac", "Arcade", "JetPac.tap", "01", "TAPE 1"},
-                                       {"Atic Atac", "ARC", "aticatac.z80", "02", "DISK 2"},
-                                       {"Micro", "arcd", "Micro.mdr", "04", "CARTRIDGE1"},
-                                       {"Full path", "Arcade", "JetPac.tap", "05", "CD 1"}}))
+    EXPECT_EQ(rows({"Game name", "Game type", "File name", "#", "Volume ID"}),
+              (std::vector<RowValues>{{"Jet Pac", "", "JetPac.tap", "", ""},
+                                      {"Atic Atac", "", "aticatac.z80", "", ""},
+                                      {"Jet Pac", "Arcade", "JetPac.tap", "01", "TAPE 1"},
+                                      {"Atic Atac", "ARC", "aticatac.z80", "02", "DISK 2"},
+                                      {"Micro", "arcd", "Micro.mdr", "04", "CARTRIDGE1"},
+                                      {"Full path", "Arcade", "JetPac.tap", "05", "CD 1"}}))
         << "the file entry always comes whole, with its Volume ID column";
 }
 
 TEST_F(DatabaseImportCommands, RefusesBadArgumentsAndFolders) {
-    const std::string folder = MakeSgdFolder(m_root);
-    EXPECT_EQ(Cli({"import-sgd", m_catalogue}).status, 2);
-    EXPECT_EQ(Cli({"import-sgd", m_catalogue, Q(folder), Q(folder)}).status, 2);
-    EXPECT_EQ(Cli({"import-sgd", m_catalogue, Q(folder), "--drive", "C"}).status, 2);
-    CliRun run = Cli({"import-specbase", m_catalogue, Q(folder)});
+    const std::string folder = makeSgdFolder(m_root);
+    EXPECT_EQ(runCli({"import-sgd", m_catalogue}).status, 2);
+    EXPECT_EQ(runCli({"import-sgd", m_catalogue, Q(folder), Q(folder)}).status, 2);
+    EXPECT_EQ(runCli({"import-sgd", m_catalogue, Q(folder), "--drive", "C"}).status, 2);
+    CliRun run = runCli({"import-specbase", m_catalogue, Q(folder)});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("holds no SpecBase catalogue"), std::string::npos) << run.err;
-    EXPECT_EQ(Cli({"import-warajevo", m_dir.filePath("missing.ldb"), Q(folder)}).status, 1);
+    EXPECT_EQ(runCli({"import-warajevo", m_dir.filePath("missing.ldb"), Q(folder)}).status, 1);
 }
 
 } // namespace

@@ -20,26 +20,26 @@
 #include <vector>
 
 // Writes bytes to path, making its folders.
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
+inline void writeBytes(const std::string& path, const std::string& bytes) {
     QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
     QFile file(QString::fromStdString(path));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path;
     ASSERT_EQ(file.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
 }
 
-inline void MakeFolder(const std::string& path) {
+inline void makeFolder(const std::string& path) {
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path))) << path;
 }
 
 // An S.G.D. line: every field of the fixed definitions at its byte position,
 // padded with blanks (values are bytes of code page 437); the line is 250
 // bytes unless length says otherwise.
-inline std::string SgdLine(const std::map<std::string, std::string>& fields,
+inline std::string sgdLine(const std::map<std::string, std::string>& fields,
                            std::size_t length = 250) {
     std::string line(std::max<std::size_t>(length, 250), ' ');
     for (const auto& [name, value] : fields) {
         bool known = false;
-        for (const Tcolumndefinition& definition : SgdDefinitions()) {
+        for (const Tcolumndefinition& definition : sgdDefinitions()) {
             if (definition.SourceName != name)
                 continue;
             known = true;
@@ -53,15 +53,15 @@ inline std::string SgdLine(const std::map<std::string, std::string>& fields,
 }
 
 // Answers questions from a script and records what was asked and told.
-class TScriptedPrompts final : public UserInterface {
+class ScriptedPrompts final : public UserInterface {
 public:
-    explicit TScriptedPrompts(Answer answer = Answer::No) : m_answer(answer) {}
-    Answer Ask(const std::string& question, bool withCancel) override {
+    explicit ScriptedPrompts(Answer answer = Answer::No) : m_answer(answer) {}
+    Answer ask(const std::string& question, bool withCancel) override {
         Questions.push_back(question);
         WithCancel = withCancel;
         return m_answer;
     }
-    void ShowMessage(const std::string& text) override { Messages.push_back(text); }
+    void showMessage(const std::string& text) override { Messages.push_back(text); }
     std::vector<std::string> Questions, Messages;
     bool WithCancel = false;
 
@@ -71,15 +71,15 @@ private:
 
 // A catalogue's games lines as maps of the columns asked for (the folder read
 // through the folders table), lines in table order.
-using TRowValues = std::vector<std::string>;
-inline std::vector<TRowValues> GamesRows(CatalogueDocument& document,
-                                         const std::vector<std::string>& columns) {
+using RowValues = std::vector<std::string>;
+inline std::vector<RowValues> gamesRows(CatalogueDocument& document,
+                                        const std::vector<std::string>& columns) {
     TDatabaseGrid& games = document.DetectionTable();
-    std::vector<TRowValues> rows;
+    std::vector<RowValues> rows;
     for (int row = 1; row <= games.RecordCount(); ++row) {
         if (games.IsRecordEmpty(row, false))
             continue;
-        TRowValues values;
+        RowValues values;
         for (const std::string& column : columns) {
             const int col = games.ColumnIndex(column);
             std::string value =
@@ -97,7 +97,7 @@ inline std::vector<TRowValues> GamesRows(CatalogueDocument& document,
 }
 
 // The folders table's paths, in table order.
-inline std::vector<std::string> FolderPaths(CatalogueDocument& document) {
+inline std::vector<std::string> folderPaths(CatalogueDocument& document) {
     TDatabaseGrid& folders = document.DirectoriesTable();
     std::vector<std::string> paths;
     const int col = folders.ColumnIndex("Directory");
@@ -108,7 +108,7 @@ inline std::vector<std::string> FolderPaths(CatalogueDocument& document) {
 }
 
 // Debian's python3-dbf, an independent reader of the tests' dBase files.
-inline bool HavePythonDbf() {
+inline bool havePythonDbf() {
     QProcess p;
     p.start("/usr/bin/python3",
             {"-c", "import warnings; warnings.simplefilter('ignore'); import dbf"});
@@ -117,7 +117,7 @@ inline bool HavePythonDbf() {
 
 // The live records of a table as python3-dbf reads them: one line each,
 // values (trailing blanks cut) joined by TAB.
-inline std::string PythonDbfRecords(const std::string& path) {
+inline std::string pythonDbfRecords(const std::string& path) {
     const char* const script = R"PY(
 import sys, warnings
 warnings.simplefilter('ignore')

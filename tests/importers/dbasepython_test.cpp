@@ -53,13 +53,13 @@ elif mode == 'write':
     t.close()
 )PY";
 
-bool HavePythonDbf() {
+bool havePythonDbf() {
     QProcess p;
     p.start(kPython, {"-c", "import warnings; warnings.simplefilter('ignore'); import dbf"});
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-QByteArray RunScript(const QStringList& arguments) {
+QByteArray runScript(const QStringList& arguments) {
     QProcess p;
     p.start(kPython, QStringList{"-c", kScript} + arguments);
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
@@ -69,14 +69,14 @@ QByteArray RunScript(const QStringList& arguments) {
     return p.readAllStandardOutput();
 }
 
-void WriteFile(const QString& path, const std::string& bytes) {
+void writeFile(const QString& path, const std::string& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes.data(), qsizetype(bytes.size()));
 }
 
 // The live records of a table as python3-dbf's script shows them.
-QByteArray Lines(DbaseTable& t) {
+QByteArray lineTexts(DbaseTable& t) {
     QByteArray lines;
     for (t.first(); !t.atEnd(); t.next()) {
         for (int f = 0; f < t.fieldCount(); ++f) {
@@ -94,13 +94,13 @@ QByteArray Lines(DbaseTable& t) {
 class PythonDbf : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!HavePythonDbf())
+        if (!havePythonDbf())
             GTEST_SKIP() << "python3-dbf is not installed";
     }
 };
 
 TEST_F(PythonDbf, LanguageDriversNameTheSameCodePages) {
-    const QByteArray out = RunScript({"codepages"});
+    const QByteArray out = runScript({"codepages"});
     int compared = 0;
     for (const QByteArray& line : out.split('\n')) {
         const QList<QByteArray> parts = line.split(' ');
@@ -109,9 +109,9 @@ TEST_F(PythonDbf, LanguageDriversNameTheSameCodePages) {
         const auto driver = static_cast<std::uint8_t>(parts[0].toInt(nullptr, 16));
         const QByteArray name = parts[1];
         if (name == "utf8") {
-            EXPECT_EQ(DbaseCodePageOfDriver(driver), 65001);
+            EXPECT_EQ(dbaseCodePageOfDriver(driver), 65001);
         } else if (name.startsWith("cp")) {
-            EXPECT_EQ(DbaseCodePageOfDriver(driver), name.mid(2).toInt())
+            EXPECT_EQ(dbaseCodePageOfDriver(driver), name.mid(2).toInt())
                 << "driver " << int(driver);
             ++compared;
         }
@@ -149,18 +149,18 @@ TEST_P(PythonReadsWriter, SameRecords) {
     writer.addRecord(
         {c.encoded, "1984", "?", "", writer.addMemo(c.encoded + " memo " + std::string(600, 'x'))});
     QTemporaryDir dir;
-    WriteFile(dir.filePath("games.dbf"), writer.table());
-    WriteFile(dir.filePath(c.layout == WriterMemo::FoxPro ? "games.fpt" : "games.dbt"),
+    writeFile(dir.filePath("games.dbf"), writer.table());
+    writeFile(dir.filePath(c.layout == WriterMemo::FoxPro ? "games.fpt" : "games.dbt"),
               writer.memo());
 
     const QByteArray expected = "Jet Pac\t1983\tT\t1983-05-01\tUltimate\r\nPlay the Game\n" +
                                 QByteArray::fromStdString(c.utf8) + "\t1984\t\t\t" +
                                 QByteArray::fromStdString(c.utf8) + " memo " +
                                 QByteArray(600, 'x') + "\n";
-    EXPECT_EQ(RunScript({"read", dir.filePath("games.dbf")}), expected);
+    EXPECT_EQ(runScript({"read", dir.filePath("games.dbf")}), expected);
     DbaseTable table;
     ASSERT_TRUE(table.open(dir.filePath("games.dbf"))) << table.errorString().toStdString();
-    EXPECT_EQ(Lines(table), expected);
+    EXPECT_EQ(lineTexts(table), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PythonReadsWriter,
@@ -189,7 +189,7 @@ TEST_P(ReaderReadsPython, SameRecords) {
     const PythonWrittenCase& c = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath("games.dbf");
-    RunScript({"write", c.kind, c.codePage, path, c.text});
+    runScript({"write", c.kind, c.codePage, path, c.text});
     EXPECT_TRUE(QFile::exists(dir.filePath(c.memoFile)));
     DbaseTable table;
     ASSERT_TRUE(table.open(path)) << table.errorString().toStdString();
@@ -198,8 +198,8 @@ TEST_P(ReaderReadsPython, SameRecords) {
     ASSERT_EQ(table.fieldCount(), 5);
     EXPECT_TRUE(table.field(1).isInteger());
     const QByteArray text = c.text.toUtf8();
-    EXPECT_EQ(Lines(table), "Jet Pac\t1983\tT\t1983-05-01\tUltimate\r\nPlay the Game\n" + text +
-                                "\t1984\t\t\t" + text + " memo " + QByteArray(600, 'x') + "\n");
+    EXPECT_EQ(lineTexts(table), "Jet Pac\t1983\tT\t1983-05-01\tUltimate\r\nPlay the Game\n" + text +
+                                    "\t1984\t\t\t" + text + " memo " + QByteArray(600, 'x') + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

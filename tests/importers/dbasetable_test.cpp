@@ -21,7 +21,7 @@
 
 namespace {
 
-QByteArray Bytes(const std::string& s) {
+QByteArray bytes(const std::string& s) {
     return QByteArray(s.data(), qsizetype(s.size()));
 }
 
@@ -35,7 +35,7 @@ struct MemoryTable {
     bool opened = false;
 
     MemoryTable(const std::string& dbf, const std::string& memo, bool withMemo = true)
-        : tableBytes(Bytes(dbf)), memoBytes(Bytes(memo)) {
+        : tableBytes(bytes(dbf)), memoBytes(bytes(memo)) {
         tableBuffer.setBuffer(&tableBytes);
         memoBuffer.setBuffer(&memoBytes);
         tableBuffer.open(QIODevice::ReadOnly);
@@ -254,11 +254,11 @@ TEST_P(DbaseMemos, ReadFromTheFileBesideTheTable) {
     ASSERT_TRUE(dir.isValid());
     QFile table(dir.filePath("games.dbf"));
     ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-    table.write(Bytes(writer.table()));
+    table.write(bytes(writer.table()));
     table.close();
     QFile memo(dir.filePath(c.memoFile));
     ASSERT_TRUE(memo.open(QIODevice::WriteOnly));
-    memo.write(Bytes(writer.memo()));
+    memo.write(bytes(writer.memo()));
     memo.close();
 
     DbaseTable t;
@@ -355,7 +355,7 @@ struct Damage {
 };
 
 // A good table: C(8) at 1, N(4) at 9, M(10) at 13, 2 records of 23 bytes.
-std::string GoodTable(std::uint8_t version = 0x83) {
+std::string goodTable(std::uint8_t version = 0x83) {
     DbaseWriter writer(version, 0x01, {{"NAME", 'C', 8}, {"YEAR", 'N', 4}, {"NOTES", 'M', 10}});
     writer.setMemo(version == 0xF5 ? WriterMemo::FoxPro : WriterMemo::DbaseIII, 512);
     writer.addRecord({"A", "1982", writer.addMemo("x")});
@@ -368,7 +368,7 @@ constexpr std::size_t kField = 32; // first field descriptor
 class DbaseDamagedTable : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DbaseDamagedTable, IsRefusedWithAnError) {
-    std::string bytes = GetParam().name.rfind("Fox", 0) == 0 ? GoodTable(0xF5) : GoodTable();
+    std::string bytes = GetParam().name.rfind("Fox", 0) == 0 ? goodTable(0xF5) : goodTable();
     GetParam().apply(bytes);
     MemoryTable t(bytes, {});
     EXPECT_FALSE(t.opened);
@@ -479,7 +479,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Cut at every byte --------------------------------------------------------
 
 // Every value the table gives, record by record, errors as "!".
-std::vector<std::string> AllValues(DbaseTable& t) {
+std::vector<std::string> allValues(DbaseTable& t) {
     std::vector<std::string> values;
     for (t.first(); !t.atEnd(); t.next())
         for (int f = 0; f < t.fieldCount(); ++f) {
@@ -506,7 +506,7 @@ TEST_P(DbaseCut, AtEveryByteGivesAnErrorOrTheSameValues) {
 
     MemoryTable whole(table, memo);
     ASSERT_TRUE(whole.opened);
-    const std::vector<std::string> expected = AllValues(whole.table);
+    const std::vector<std::string> expected = allValues(whole.table);
     ASSERT_EQ(expected, (std::vector<std::string>{"Alpha", "1982", "T", "first é note", "Gamma",
                                                   "1984", "", std::string(600, 'g')}));
 
@@ -516,12 +516,12 @@ TEST_P(DbaseCut, AtEveryByteGivesAnErrorOrTheSameValues) {
             EXPECT_FALSE(t.table.errorString().isEmpty()) << cut;
             continue;
         }
-        EXPECT_EQ(AllValues(t.table), expected) << "table cut at " << cut;
+        EXPECT_EQ(allValues(t.table), expected) << "table cut at " << cut;
     }
     for (std::size_t cut = 0; cut < memo.size(); ++cut) {
         MemoryTable t(table, memo.substr(0, cut));
         ASSERT_TRUE(t.opened) << cut;
-        const std::vector<std::string> values = AllValues(t.table);
+        const std::vector<std::string> values = allValues(t.table);
         ASSERT_EQ(values.size(), expected.size());
         for (std::size_t i = 0; i < values.size(); ++i)
             if (values[i] != expected[i]) {

@@ -4,17 +4,17 @@
 
 namespace {
 
-void PutLe(std::string& s, std::size_t at, std::uint64_t v, int bytes) {
+void putLe(std::string& s, std::size_t at, std::uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i)
         s[at + i] = static_cast<char>(v >> (8 * i) & 0xFF);
 }
 
-void PutBe(std::string& s, std::size_t at, std::uint64_t v, int bytes) {
+void putBe(std::string& s, std::size_t at, std::uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i)
         s[at + i] = static_cast<char>(v >> (8 * (bytes - 1 - i)) & 0xFF);
 }
 
-bool IsFox(std::uint8_t version) {
+bool isFox(std::uint8_t version) {
     return version == 0x30 || version == 0x31 || version == 0xF5;
 }
 
@@ -28,9 +28,9 @@ void DbaseWriter::setMemo(WriterMemo layout, int blockSize) {
     m_blockSize = layout == WriterMemo::DbaseIII ? 512 : blockSize;
     m_memo.assign(512, '\0');
     if (m_layout == WriterMemo::DbaseIV)
-        PutLe(m_memo, 20, std::uint64_t(m_blockSize), 2);
+        putLe(m_memo, 20, std::uint64_t(m_blockSize), 2);
     if (m_layout == WriterMemo::FoxPro)
-        PutBe(m_memo, 6, std::uint64_t(m_blockSize), 2);
+        putBe(m_memo, 6, std::uint64_t(m_blockSize), 2);
     if (m_layout == WriterMemo::DbaseIV && m_blockSize < 512)
         m_memo.resize(std::size_t(m_blockSize)); // the header takes one block
 }
@@ -48,8 +48,8 @@ std::string DbaseWriter::addMemo(const std::string& bytes, std::uint32_t foxType
         break;
     case WriterMemo::FoxPro:
         entry.assign(8, '\0');
-        PutBe(entry, 0, foxType, 4);
-        PutBe(entry, 4, bytes.size(), 4);
+        putBe(entry, 0, foxType, 4);
+        putBe(entry, 4, bytes.size(), 4);
         entry += bytes;
         break;
     case WriterMemo::None:
@@ -62,10 +62,10 @@ std::string DbaseWriter::addMemo(const std::string& bytes, std::uint32_t foxType
     // The next free block in the header.
     const std::uint64_t next = m_memo.size() / std::size_t(m_blockSize);
     if (m_layout == WriterMemo::FoxPro)
-        PutBe(m_memo, 0, next, 4);
+        putBe(m_memo, 0, next, 4);
     else
-        PutLe(m_memo, 0, next, 4);
-    return IsFox(m_version) && m_version != 0xF5 ? le32(block) : number(std::to_string(block), 10);
+        putLe(m_memo, 0, next, 4);
+    return isFox(m_version) && m_version != 0xF5 ? le32(block) : number(std::to_string(block), 10);
 }
 
 void DbaseWriter::addRecord(const std::vector<std::string>& cells, bool deleted) {
@@ -88,9 +88,9 @@ std::string DbaseWriter::table() const {
     out[1] = 126; // 2026-12-15
     out[2] = 12;
     out[3] = 15;
-    PutLe(out, 4, m_records.size(), 4);
-    PutLe(out, 8, headerLength, 2);
-    PutLe(out, 10, recordLength, 2);
+    putLe(out, 4, m_records.size(), 4);
+    putLe(out, 8, headerLength, 2);
+    putLe(out, 10, recordLength, 2);
     out[29] = static_cast<char>(m_driver);
     std::size_t offset = 1;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
@@ -98,8 +98,8 @@ std::string DbaseWriter::table() const {
         const std::size_t at = 32 + 32 * i;
         std::memcpy(out.data() + at, f.name.data(), std::min<std::size_t>(f.name.size(), 10));
         out[at + 11] = f.type;
-        if (IsFox(m_version))
-            PutLe(out, at + 12, offset, 4);
+        if (isFox(m_version))
+            putLe(out, at + 12, offset, 4);
         const int length = f.type == 'C' ? f.length & 0xFF : f.length;
         out[at + 16] = static_cast<char>(length);
         out[at + 17] = static_cast<char>(f.type == 'C' ? f.length >> 8 : f.decimals);
@@ -126,13 +126,13 @@ std::string DbaseWriter::number(const std::string& s, int length) {
 
 std::string DbaseWriter::le32(std::uint32_t v) {
     std::string out(4, '\0');
-    PutLe(out, 0, v, 4);
+    putLe(out, 0, v, 4);
     return out;
 }
 
 std::string DbaseWriter::le64(std::uint64_t v) {
     std::string out(8, '\0');
-    PutLe(out, 0, v, 8);
+    putLe(out, 0, v, 8);
     return out;
 }
 

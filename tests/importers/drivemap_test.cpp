@@ -31,22 +31,22 @@ class DriveMapPaths : public ::testing::TestWithParam<LocalCase> {};
 TEST_P(DriveMapPaths, BecomeLocal) {
     DriveMap map;
     map.Set('C', "/mnt/c/");
-    map.SetBaseFolder("/home/me/sgd/");
-    EXPECT_EQ(map.ToLocal(GetParam().dosPath), GetParam().local);
+    map.setBaseFolder("/home/me/sgd/");
+    EXPECT_EQ(map.toLocal(GetParam().dosPath), GetParam().local);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, DriveMapPaths, ::testing::ValuesIn(kLocalCases), CaseName());
 
 TEST(DriveMap, TakesLetterAndFolderFromText) {
     DriveMap map;
-    EXPECT_TRUE(map.SetFromText("c=/mnt/c/"));
+    EXPECT_TRUE(map.setFromText("c=/mnt/c/"));
     EXPECT_EQ(map.Folder('C'), "/mnt/c");
     EXPECT_EQ(map.Folder('c'), "/mnt/c");
     for (const char* bad : {"C=", "CC=/x", "1=/x", "C:/x", ""})
-        EXPECT_FALSE(map.SetFromText(bad)) << bad;
+        EXPECT_FALSE(map.setFromText(bad)) << bad;
     EXPECT_EQ(map.Entries().size(), 1u);
-    EXPECT_EQ(DosDriveLetter("d:\\x"), 'D');
-    EXPECT_EQ(DosDriveLetter("\\x"), 0);
-    EXPECT_EQ(DosDriveLetter("1:\\x"), 0);
+    EXPECT_EQ(dosDriveLetter("d:\\x"), 'D');
+    EXPECT_EQ(dosDriveLetter("\\x"), 0);
+    EXPECT_EQ(dosDriveLetter("1:\\x"), 0);
 }
 
 TEST(DriveMap, IsKeptInTheSettings) {
@@ -55,11 +55,11 @@ TEST(DriveMap, IsKeptInTheSettings) {
     map.Set('E', "/media/cd");
     ASSERT_TRUE(map.Save());
     DriveMap read;
-    read.Load();
+    read.load();
     EXPECT_EQ(read, map);
-    map.Remove('E');
+    map.remove('E');
     ASSERT_TRUE(map.Save());
-    read.Load();
+    read.load();
     EXPECT_EQ(read, map) << "a removed letter is gone from the settings";
     TSafeRegistry registry;
     ASSERT_TRUE(registry.OpenKeyReadOnly(DriveMapKey));
@@ -70,34 +70,34 @@ TEST(DriveMap, IsKeptInTheSettings) {
 TEST(DriveMap, IsGuessedFromTheAncestorsOfTheCatalogueFolder) {
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString();
-    MakeFolder(root + "/dos/Games/Spectrum");
-    MakeFolder(root + "/dos/SGD/a");
-    MakeFolder(root + "/dos/a");
-    MakeFolder(root + "/dos/B");
-    MakeFolder(root + "/alt/GAMES/SPECTRUM");
+    makeFolder(root + "/dos/Games/Spectrum");
+    makeFolder(root + "/dos/SGD/a");
+    makeFolder(root + "/dos/a");
+    makeFolder(root + "/dos/B");
+    makeFolder(root + "/alt/GAMES/SPECTRUM");
     const std::string source = root + "/dos/SGD";
     const std::vector<std::string> named = {
         "C:\\GAMES\\SPECTRUM\\", "C:\\UTILS",        "E:\\A", "e:\\b\\",
         "F:\\NOWHERE",           "\\GAMES\\SPECTRUM"};
 
-    DriveMap guess = DriveMap::Guess(source, named);
+    DriveMap guess = DriveMap::guess(source, named);
     EXPECT_EQ(guess.Folder('C'), root + "/dos") << "the folder under which GAMES\\SPECTRUM exists";
     EXPECT_EQ(guess.Folder('E'), root + "/dos")
         << "the ancestor holding both of E's folders beats the nearer one holding one";
-    EXPECT_FALSE(guess.IsMapped('F')) << "nothing found, nothing remembered";
-    EXPECT_EQ(guess.BaseFolder(), source);
+    EXPECT_FALSE(guess.isMapped('F')) << "nothing found, nothing remembered";
+    EXPECT_EQ(guess.baseFolder(), source);
 
     DriveMap remembered;
     remembered.Set('C', root + "/alt");
     remembered.Set('F', "/media/f");
     remembered.Set('G', "/media/g");
-    guess = DriveMap::Guess(source, named, remembered);
+    guess = DriveMap::guess(source, named, remembered);
     EXPECT_EQ(guess.Folder('C'), root + "/alt") << "a remembered folder that holds them stays";
     EXPECT_EQ(guess.Folder('F'), "/media/f") << "nothing found: the remembered folder";
     EXPECT_EQ(guess.Folder('G'), "/media/g") << "letters not named stay";
 
     remembered.Set('C', root + "/dos/Games");
-    EXPECT_EQ(DriveMap::Guess(source, named, remembered).Folder('C'), root + "/dos")
+    EXPECT_EQ(DriveMap::guess(source, named, remembered).Folder('C'), root + "/dos")
         << "a remembered folder that holds none of them gives way to the guess";
 }
 

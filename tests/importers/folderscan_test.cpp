@@ -40,7 +40,7 @@ class NamePartsTable : public ::testing::TestWithParam<NameCase> {};
 TEST_P(NamePartsTable, SplitsTheFileName) {
     const NameCase& c = GetParam();
     std::string name, year, publisher;
-    NameParts(c.fileName, name, year, publisher);
+    nameParts(c.fileName, name, year, publisher);
     EXPECT_EQ(name, c.gameName);
     EXPECT_EQ(year, c.year);
     EXPECT_EQ(publisher, c.publisher);
@@ -55,53 +55,53 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         m_root = m_dir.filePath("games");
-        WriteFile(m_root + "/jetpac.tap", QByteArray(300, '\x01'));
-        WriteFile(m_root + "/deep/er/Manic Miner (1983)(Bug-Byte).z80", QByteArray(49179, '\x02'));
-        WriteFile(m_root + "/notes.txt", "not a program");
-        WriteFile(m_root + "/broken.zip", "PK\x03\x04 this is no zip at all");
-        WriteFile(m_dir.filePath("zip/one.tzx"), QByteArray(1000, '\x03'));
-        WriteFile(m_dir.filePath("zip/two.sna"), QByteArray(49179, '\x04'));
-        WriteFile(m_dir.filePath("zip/info.txt"), "readme");
-        WriteFile(m_dir.filePath("zip/three.tap"), QByteArray(77, '\x05'));
-        ASSERT_EQ(RunTool(m_dir.filePath("zip"), "zip",
-                          {"-q", Native(m_root + "/pack.zip").c_str(), "one.tzx", "info.txt",
+        writeFile(m_root + "/jetpac.tap", QByteArray(300, '\x01'));
+        writeFile(m_root + "/deep/er/Manic Miner (1983)(Bug-Byte).z80", QByteArray(49179, '\x02'));
+        writeFile(m_root + "/notes.txt", "not a program");
+        writeFile(m_root + "/broken.zip", "PK\x03\x04 this is no zip at all");
+        writeFile(m_dir.filePath("zip/one.tzx"), QByteArray(1000, '\x03'));
+        writeFile(m_dir.filePath("zip/two.sna"), QByteArray(49179, '\x04'));
+        writeFile(m_dir.filePath("zip/info.txt"), "readme");
+        writeFile(m_dir.filePath("zip/three.tap"), QByteArray(77, '\x05'));
+        ASSERT_EQ(runTool(m_dir.filePath("zip"), "zip",
+                          {"-q", native(m_root + "/pack.zip").c_str(), "one.tzx", "info.txt",
                            "two.sna", "three.tap"}),
                   0);
-        if (HaveTool("7z")) {
-            ASSERT_EQ(RunTool(m_dir.filePath("zip"), "7z",
-                              {"a", "-bd", Native(m_root + "/deep/more.7z").c_str(), "three.tap"}),
+        if (haveTool("7z")) {
+            ASSERT_EQ(runTool(m_dir.filePath("zip"), "7z",
+                              {"a", "-bd", native(m_root + "/deep/more.7z").c_str(), "three.tap"}),
                       0);
         }
     }
 
-    std::string Root() const { return Native(m_root); }
+    std::string Root() const { return native(m_root); }
 
     QTemporaryDir m_dir;
     QString m_root;
 };
 
 TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
-    TStoppingProgress progress;
-    const FolderScanResult scan = ScanFiles({Root()}, true, progress);
+    StoppingProgress progress;
+    const FolderScanResult scan = scanFiles({Root()}, true, progress);
     const std::string root = Root();
     // The zip's CRCs come from its directory, as the zip tool wrote them.
     std::vector<std::string> expected = {
         root + "/deep/er\tManic Miner (1983)(Bug-Byte).z80\t\t\t49179\t" +
-            Crc32Hex(Crc32(QByteArray(49179, '\x02').constData(), 49179)) +
+            crc32Hex(Crc32(QByteArray(49179, '\x02').constData(), 49179)) +
             "\tManic Miner\t1983\tBug-Byte",
         root + "\tjetpac.tap\t\t\t300\t" +
-            Crc32Hex(Crc32(QByteArray(300, '\x01').constData(), 300)) + "\tjetpac\t\t",
+            crc32Hex(Crc32(QByteArray(300, '\x01').constData(), 300)) + "\tjetpac\t\t",
         root + "\tone.tzx\tpack.zip\\\t1\t1000\t" +
-            Crc32Hex(Crc32(QByteArray(1000, '\x03').constData(), 1000)) + "\tone\t\t",
+            crc32Hex(Crc32(QByteArray(1000, '\x03').constData(), 1000)) + "\tone\t\t",
         root + "\ttwo.sna\tpack.zip\\\t3\t49179\t" +
-            Crc32Hex(Crc32(QByteArray(49179, '\x04').constData(), 49179)) + "\ttwo\t\t",
+            crc32Hex(Crc32(QByteArray(49179, '\x04').constData(), 49179)) + "\ttwo\t\t",
         root + "\tthree.tap\tpack.zip\\\t4\t77\t" +
-            Crc32Hex(Crc32(QByteArray(77, '\x05').constData(), 77)) + "\tthree\t\t",
+            crc32Hex(Crc32(QByteArray(77, '\x05').constData(), 77)) + "\tthree\t\t",
     };
-    if (HaveTool("7z"))
+    if (haveTool("7z"))
         expected.insert(expected.begin() + 1,
                         root + "/deep\tthree.tap\tmore.7z\\\t1\t77\t" +
-                            Crc32Hex(Crc32(QByteArray(77, '\x05').constData(), 77)) +
+                            crc32Hex(Crc32(QByteArray(77, '\x05').constData(), 77)) +
                             "\tthree\t\t");
     EXPECT_EQ(scan.rows, expected);
     ASSERT_EQ(scan.problems.size(), 1u);
@@ -109,32 +109,32 @@ TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
     EXPECT_FALSE(scan.stopped);
     EXPECT_EQ(progress.Caption, "Scanning files...");
 
-    const FolderScanResult plain = ScanFiles({Root()}, false, progress);
+    const FolderScanResult plain = scanFiles({Root()}, false, progress);
     EXPECT_EQ(plain.rows.size(), 2u) << "without archives only the loose files";
     EXPECT_TRUE(plain.problems.empty());
 }
 
 TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
     CatalogueDocument document;
-    TStoppingProgress progress;
-    MergeResult first = MergeScan(document, ScanFiles({Root()}, true, progress), progress);
-    const int files = HaveTool("7z") ? 6 : 5;
+    StoppingProgress progress;
+    MergeResult first = mergeScan(document, scanFiles({Root()}, true, progress), progress);
+    const int files = haveTool("7z") ? 6 : 5;
     EXPECT_EQ(first.added, files);
     TDatabaseGrid& games = document.DetectionTable();
     ASSERT_GE(games.ColumnIndex("CRC"), 0) << "the columns the rows need are switched on";
     ASSERT_GE(games.ColumnIndex("File size"), 0);
-    for (const TGameLine& line : ReadLines(document))
+    for (const GameLine& line : readLines(document))
         EXPECT_EQ(line.flags, "VN") << line;
 
-    MergeResult again = MergeScan(document, ScanFiles({Root()}, true, progress), progress);
-    EXPECT_EQ(MergeSummary(again),
+    MergeResult again = mergeScan(document, scanFiles({Root()}, true, progress), progress);
+    EXPECT_EQ(mergeSummary(again),
               "0 new, 0 updated, " + std::to_string(files) + " unchanged, 0 locked");
-    for (const TGameLine& line : ReadLines(document))
+    for (const GameLine& line : readLines(document))
         EXPECT_EQ(line.flags, "V") << line;
 
     // jetpac.tap grows; the Manic Miner line is locked and its file changes too.
-    WriteFile(m_root + "/jetpac.tap", QByteArray(301, '\x01'));
-    WriteFile(m_root + "/deep/er/Manic Miner (1983)(Bug-Byte).z80", QByteArray(10, '\x09'));
+    writeFile(m_root + "/jetpac.tap", QByteArray(301, '\x01'));
+    writeFile(m_root + "/deep/er/Manic Miner (1983)(Bug-Byte).z80", QByteArray(10, '\x09'));
     int manic = 0, jetpac = 0;
     for (int row = 1; row <= games.RecordCount(); ++row) {
         const std::string name(games.Cell(games.ColumnIndex("File name"), row));
@@ -146,8 +146,8 @@ TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
     ASSERT_GT(manic, 0);
     ASSERT_GT(jetpac, 0);
     SetLock(games, manic, true);
-    MergeResult third = MergeScan(document, ScanFiles({Root()}, true, progress), progress);
-    EXPECT_EQ(MergeSummary(third),
+    MergeResult third = mergeScan(document, scanFiles({Root()}, true, progress), progress);
+    EXPECT_EQ(mergeSummary(third),
               "0 new, 1 updated, " + std::to_string(files - 2) + " unchanged, 1 locked");
     EXPECT_EQ(games.Cell(games.ColumnIndex("File size"), jetpac), "301");
     EXPECT_EQ(games.Cell(games.ColumnIndex("Flags"), jetpac), "VU");
@@ -157,26 +157,26 @@ TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
 
 TEST_F(FolderScan, CommandLineScanSavesAndCounts) {
     const QString catalogue = m_dir.filePath("scan.ldb");
-    ASSERT_EQ(Cli({"new", catalogue}).status, 0);
-    const int files = HaveTool("7z") ? 6 : 5;
-    CliRun run = Cli({"scan", catalogue, m_root});
+    ASSERT_EQ(runCli({"new", catalogue}).status, 0);
+    const int files = haveTool("7z") ? 6 : 5;
+    CliRun run = runCli({"scan", catalogue, m_root});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, std::to_string(files) + " new, 0 updated, 0 unchanged, 0 locked\n");
     EXPECT_NE(run.err.find("broken.zip"), std::string::npos)
         << "the damaged archive is named on stderr";
-    run = Cli({"scan", catalogue, m_root});
+    run = runCli({"scan", catalogue, m_root});
     EXPECT_EQ(run.out, "0 new, 0 updated, " + std::to_string(files) + " unchanged, 0 locked\n");
-    run = Cli({"scan", catalogue, m_root + "/jetpac.tap", "--no-archives"});
+    run = runCli({"scan", catalogue, m_root + "/jetpac.tap", "--no-archives"});
     EXPECT_EQ(run.out, "0 new, 0 updated, 1 unchanged, 0 locked\n")
         << "a single file is scanned too";
-    run = Cli({"scan", catalogue});
+    run = runCli({"scan", catalogue});
     EXPECT_EQ(run.status, 2);
-    run = Cli({"scan", m_dir.filePath("missing.ldb"), m_root});
+    run = runCli({"scan", m_dir.filePath("missing.ldb"), m_root});
     EXPECT_EQ(run.status, 1);
 }
 
 // Stops as soon as the listing of files reports progress; records every step.
-class TStopWhileListing final : public Progress {
+class StopWhileListing final : public Progress {
 public:
     void Start(int maximum, const std::string& caption, bool stoppable) override {
         steps.push_back(caption + (stoppable ? " stoppable" : "") + " max " +
@@ -196,35 +196,35 @@ private:
 TEST_F(FolderScan, StopWhileListingLeavesTheCatalogueUnchanged) {
     // Enough entries for the listing to report progress.
     for (int i = 0; i < 300; ++i)
-        WriteFile(m_root + QString("/many/game%1.tap").arg(i), QByteArray(20, '\x07'));
+        writeFile(m_root + QString("/many/game%1.tap").arg(i), QByteArray(20, '\x07'));
     CatalogueDocument document;
-    TStoppingProgress quiet;
-    MergeScan(document, ScanFiles({Root() + "/deep"}, true, quiet), quiet);
-    const std::vector<TGameLine> before = ReadLines(document);
+    StoppingProgress quiet;
+    mergeScan(document, scanFiles({Root() + "/deep"}, true, quiet), quiet);
+    const std::vector<GameLine> before = readLines(document);
     const std::string columns = document.DetectionTable().DatabaseColumns();
     document.DetectionTable().SetHasChanged(false);
     document.DirectoriesTable().SetHasChanged(false);
 
-    TStopWhileListing progress;
-    const FolderScanResult scan = ScanFiles({Root()}, true, progress);
+    StopWhileListing progress;
+    const FolderScanResult scan = scanFiles({Root()}, true, progress);
     EXPECT_TRUE(scan.stopped);
     EXPECT_TRUE(scan.rows.empty());
     EXPECT_EQ(progress.steps,
               (std::vector<std::string>{"Listing files... stoppable max 0", "finish"}))
         << "nothing is read after the stop";
-    const MergeResult result = MergeScan(document, scan, progress);
+    const MergeResult result = mergeScan(document, scan, progress);
     EXPECT_TRUE(result.stopped);
-    EXPECT_EQ(MergeSummary(result), "0 new, 0 updated, 0 unchanged, 0 locked");
-    EXPECT_EQ(ReadLines(document), before) << "flags of the last merge are kept too";
+    EXPECT_EQ(mergeSummary(result), "0 new, 0 updated, 0 unchanged, 0 locked");
+    EXPECT_EQ(readLines(document), before) << "flags of the last merge are kept too";
     EXPECT_EQ(document.DetectionTable().DatabaseColumns(), columns);
     EXPECT_FALSE(document.HasChanged());
 
     // Unstopped, the listing reports as it goes and the reading follows.
-    TStoppingProgress counted;
-    const FolderScanResult whole = ScanFiles({Root()}, true, counted);
+    StoppingProgress counted;
+    const FolderScanResult whole = scanFiles({Root()}, true, counted);
     EXPECT_FALSE(whole.stopped);
     EXPECT_EQ(counted.Starts, 2);
-    EXPECT_EQ(whole.rows.size(), 300u + (HaveTool("7z") ? 6u : 5u));
+    EXPECT_EQ(whole.rows.size(), 300u + (haveTool("7z") ? 6u : 5u));
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 namespace {
 
-std::string Padded(const std::string& text, std::size_t length) {
+std::string padded(const std::string& text, std::size_t length) {
     std::string out = text;
     out.resize(length, ' ');
     return out;
@@ -13,45 +13,45 @@ std::string Padded(const std::string& text, std::size_t length) {
 
 } // namespace
 
-TGoldenDrive MakeGoldenDrive(const std::string& root) {
-    TGoldenDrive drive;
+GoldenDrive makeGoldenDrive(const std::string& root) {
+    GoldenDrive drive;
     drive.root = root + "/dos";
     drive.games = drive.root + "/Games/Spectrum";
     drive.empty = drive.root + "/Games/Empty";
-    WriteBytes(drive.games + "/JetPac.tap", "jetpac");
-    WriteBytes(drive.games + "/aticatac.z80", "atic");
-    WriteBytes(drive.games + "/Micro.mdr", "micro");
-    MakeFolder(drive.empty);
+    writeBytes(drive.games + "/JetPac.tap", "jetpac");
+    writeBytes(drive.games + "/aticatac.z80", "atic");
+    writeBytes(drive.games + "/Micro.mdr", "micro");
+    makeFolder(drive.empty);
     return drive;
 }
 
-std::string MakeSgdFolder(const std::string& root, bool withGameDir) {
-    const TGoldenDrive drive = MakeGoldenDrive(root);
+std::string makeSgdFolder(const std::string& root, bool withGameDir) {
+    const GoldenDrive drive = makeGoldenDrive(root);
     const std::string folder = drive.root + "/SGD";
-    WriteBytes(folder + "/SGD.INI",
+    writeBytes(folder + "/SGD.INI",
                withGameDir ? "[SGD]\r\nGAMEDIR=C:\\GAMES\\SPECTRUM\\\r\n" : "[SGD]\r\n");
-    WriteBytes(
+    writeBytes(
         folder + "/GAMES.DAT",
-        SgdLine({{"Name", "Jet Pac"},
+        sgdLine({{"Name", "Jet Pac"},
                  {"Year", "1983"},
                  {"Memory", "48"},
                  {"PC-Name", "JETPAC.TAP"},
                  {"Path index", "  0"},
                  {"Origin", "O"}}) +
             "\r\n" +
-            SgdLine({{"Name", "Atic Atac"},
+            sgdLine({{"Name", "Atic Atac"},
                      {"Year", "1983"},
                      {"Memory", "4/1"},
                      {"PC-Name", "ATICATAC.Z80"},
                      {"Path index", "  0"}}) +
             "\r\n" +
-            SgdLine({{"Name", "Missing"}, {"PC-Name", "MISSING.TAP"}, {"Path index", "  0"}}) +
+            sgdLine({{"Name", "Missing"}, {"PC-Name", "MISSING.TAP"}, {"Path index", "  0"}}) +
             "\r\n");
     return folder;
 }
 
-std::string MakeSpecBaseFolder(const std::string& root) {
-    MakeGoldenDrive(root);
+std::string makeSpecBaseFolder(const std::string& root) {
+    makeGoldenDrive(root);
     const std::string folder = root + "/dos/SPECBASE";
     DbaseWriter writer(0x83, 0x00,
                        {{"FILENAME", 'C', 12},
@@ -80,13 +80,13 @@ std::string MakeSpecBaseFolder(const std::string& root) {
            false);
     record("MISSING.TAP", "Missing", "", "", "", "", "C:\\GAMES\\EMPTY\\", "1", false);
     record("JETPAC.TAP", "Deleted", "", "", "", "", "C:\\GAMES\\SPECTRUM\\", "", true);
-    WriteBytes(folder + "/SPECBASE.DBF", writer.table());
-    WriteBytes(folder + "/SPECBASE.DBT", writer.memo());
+    writeBytes(folder + "/SPECBASE.DBF", writer.table());
+    writeBytes(folder + "/SPECBASE.DBT", writer.memo());
     return folder;
 }
 
-std::string MakeWarajevoFolder(const std::string& root, bool withAddition) {
-    MakeGoldenDrive(root);
+std::string makeWarajevoFolder(const std::string& root, bool withAddition) {
+    makeGoldenDrive(root);
     const std::string folder = root + "/dos/WARAJEVO";
     DbaseWriter software(0x83, 0x00,
                          {{"PUNOIME", 'C', 30},
@@ -114,15 +114,15 @@ std::string MakeWarajevoFolder(const std::string& root, bool withAddition) {
     record("Full path", "1984", "ARCD", "", "", "FULLPATH05", "", "");
     record("Short", "", "", "", "", "SHORT   03", "", "");
     record("No entry", "", "", "", "", "NOKEY", "", "");
-    WriteBytes(folder + "/SOFTWARE.DBF", software.table());
-    WriteBytes(folder + "/SOFTWARE.DBT", software.memo());
+    writeBytes(folder + "/SOFTWARE.DBF", software.table());
+    writeBytes(folder + "/SOFTWARE.DBT", software.memo());
     if (!withAddition)
         return folder;
 
     // File entries are stored padded to the field's width; the importer reads
     // their parts at fixed places even where the folder is blank.
-    const std::string spectrum = Padded("C:\\GAMES\\SPECTRUM", 36);
-    const auto volume = [](const std::string& id) { return "(" + Padded(id, 11) + ")"; };
+    const std::string spectrum = padded("C:\\GAMES\\SPECTRUM", 36);
+    const auto volume = [](const std::string& id) { return "(" + padded(id, 11) + ")"; };
     const std::vector<std::string> entries = {
         "VARCDArcade",
         "JENGLEnglish",
@@ -130,13 +130,13 @@ std::string MakeWarajevoFolder(const std::string& root, bool withAddition) {
         "TJETPAC  01" + spectrum + volume("TAPE 1"),
         "SATICATAC02" + spectrum + volume("DISK 2"),
         "MMICRO   04" + spectrum + volume("CARTRIDGE1"),
-        "OFULLPATH05" + Padded("C:\\GAMES\\SPECTRUM\\JETPAC.TAP", 36) + volume("CD 1"),
+        "OFULLPATH05" + padded("C:\\GAMES\\SPECTRUM\\JETPAC.TAP", 36) + volume("CD 1"),
         "TSHORT   03" + std::string(35, ' '), // a number, no folder
-        "TJETPAC  01" + Padded("C:\\GAMES\\EMPTY", 36) + volume("OTHER"),
+        "TJETPAC  01" + padded("C:\\GAMES\\EMPTY", 36) + volume("OTHER"),
     };
     DbaseWriter addition(0x03, 0x00, {{"REDPODAT", 'C', 80}});
     for (const std::string& entry : entries)
         addition.addRecord({DbaseWriter::text(entry, 80)});
-    WriteBytes(folder + "/Addition.dbf", addition.table());
+    writeBytes(folder + "/Addition.dbf", addition.table());
     return folder;
 }

@@ -14,23 +14,23 @@
 
 #include <string>
 
-struct TGoldenDrive {
+struct GoldenDrive {
     std::string root;  // ROOT/dos: what drive C: stands for
     std::string games; // ROOT/dos/Games/Spectrum
     std::string empty; // ROOT/dos/Games/Empty
 };
 
-TGoldenDrive MakeGoldenDrive(const std::string& root);
+GoldenDrive makeGoldenDrive(const std::string& root);
 
 // GAMEDIR=C:\GAMES\SPECTRUM\; lines: Jet Pac, Atic Atac, Missing (MISSING.TAP).
-std::string MakeSgdFolder(const std::string& root, bool withGameDir = true);
+std::string makeSgdFolder(const std::string& root, bool withGameDir = true);
 
 // Records: Jet Pac (MACHINE " tmx ", SIZE "12 345", REMARKS memo), Atic Atac
 // (MACHINE "ZX81", PATH without trailing "\"), Missing (in C:\GAMES\EMPTY\),
 // a deleted record; the extra integer field RATING.
-std::string MakeSpecBaseFolder(const std::string& root);
+std::string makeSpecBaseFolder(const std::string& root);
 
 // software.dbf records: Jet Pac (T entry), Atic Atac (lower-case TRAKA, S
 // entry), Micro (M entry with volume ID), Full path (O entry), Short (a
 // 46-character entry), No entry; the extra integer field EXTRA.
-std::string MakeWarajevoFolder(const std::string& root, bool withAddition = true);
+std::string makeWarajevoFolder(const std::string& root, bool withAddition = true);

@@ -19,11 +19,11 @@ const std::string kKeys = "Directory|File name|Archive|#|Game name";
 
 struct MergeCase {
     std::string name;
-    std::vector<TGameLine> before;
+    std::vector<GameLine> before;
     std::vector<std::string> rows;
     int firstRow;
     std::string destinations;
-    std::vector<TGameLine> after;
+    std::vector<GameLine> after;
     int added, updated, unchanged, locked;
 };
 
@@ -213,17 +213,17 @@ TEST_P(MergeTable, GivesTheLinesFlagsAndCounts) {
     const MergeCase& c = GetParam();
     CatalogueDocument document;
     document.CheckLineFile = [](TDatabaseGrid&, int) { return kNoLocation; };
-    FillLines(document, c.before);
-    TStoppingProgress progress;
+    fillLines(document, c.before);
+    StoppingProgress progress;
     const MergeResult result =
         MergeImportRows(document, c.rows, c.firstRow, c.destinations, progress);
-    EXPECT_EQ(ReadLines(document), c.after);
+    EXPECT_EQ(readLines(document), c.after);
     EXPECT_EQ(result.added, c.added);
     EXPECT_EQ(result.updated, c.updated);
     EXPECT_EQ(result.unchanged, c.unchanged);
     EXPECT_EQ(result.locked, c.locked);
     EXPECT_FALSE(result.stopped);
-    EXPECT_EQ(document.Busy(), 0);
+    EXPECT_EQ(document.busy(), 0);
     EXPECT_EQ(progress.Starts, 1);
     EXPECT_EQ(progress.Finishes, 1);
     EXPECT_EQ(progress.Caption, "Calculating import data...");
@@ -238,15 +238,15 @@ TEST(MergeImportRows, StopEndsAfterTheCurrentRowAndKeepsWhatWasMerged) {
     document.CheckLineFile = [](TDatabaseGrid&, int) { return kNoLocation; };
     const std::vector<std::string> rows = {"/zx\ta.tap\t\t\tA", "", "/zx\tb.tap\t\t\tB",
                                            "/zx\tc.tap\t\t\tC"};
-    TStoppingProgress progress(3);
+    StoppingProgress progress(3);
     const MergeResult result = MergeImportRows(document, rows, 0, kKeys, progress);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.added, 2);
     EXPECT_EQ(progress.Positions, (std::vector<int>{1, 2, 3}))
         << "an empty row still moves the bar";
-    EXPECT_EQ(ReadLines(document).size(), 2u);
+    EXPECT_EQ(readLines(document).size(), 2u);
     EXPECT_EQ(progress.Finishes, 1);
-    EXPECT_EQ(document.Busy(), 0);
+    EXPECT_EQ(document.busy(), 0);
 }
 
 TEST(MergeImportRows, ChecksEveryMergedFileOnDiskButNotLockedOnes) {
@@ -259,8 +259,8 @@ TEST(MergeImportRows, ChecksEveryMergedFileOnDiskButNotLockedOnes) {
     file.close();
 
     CatalogueDocument document; // the real file check
-    FillLines(document, {{folder, "locked.tap", "", "", "Locked", "L"}});
-    TStoppingProgress progress;
+    fillLines(document, {{folder, "locked.tap", "", "", "Locked", "L"}});
+    StoppingProgress progress;
     const MergeResult result =
         MergeImportRows(document,
                         {folder + "\tpresent.tap\t\t\tHere", folder + "\tmissing.tap\t\t\tGone",
@@ -268,10 +268,10 @@ TEST(MergeImportRows, ChecksEveryMergedFileOnDiskButNotLockedOnes) {
                         0, kKeys, progress);
     EXPECT_EQ(result.added, 2);
     EXPECT_EQ(result.locked, 1);
-    const std::vector<TGameLine> expected = {{folder, "locked.tap", "", "", "Locked", "L"},
-                                             {folder, "present.tap", "", "", "Here", "VN"},
-                                             {folder, "missing.tap", "", "", "Gone", "IN"}};
-    EXPECT_EQ(ReadLines(document), expected);
+    const std::vector<GameLine> expected = {{folder, "locked.tap", "", "", "Locked", "L"},
+                                            {folder, "present.tap", "", "", "Here", "VN"},
+                                            {folder, "missing.tap", "", "", "Gone", "IN"}};
+    EXPECT_EQ(readLines(document), expected);
 }
 
 TEST(MergeImportRows, CellEditsDuringTheMergeDoNotRecheckThroughTheDocument) {
@@ -282,18 +282,18 @@ TEST(MergeImportRows, CellEditsDuringTheMergeDoNotRecheckThroughTheDocument) {
         return kUnusable;
     };
     document.DetectionTable().MarkRecord(1);
-    TStoppingProgress progress;
+    StoppingProgress progress;
     MergeImportRows(document, {"/zx\ta.tap\t\t\tA", "/zx\tb.tap\t\t\tB"}, 0, kKeys, progress);
     EXPECT_EQ(checks, 2) << "one check per merged row, none from the edit reaction";
 }
 
 TEST(ClearImportFlags, RemovesOnlyNAndU) {
     CatalogueDocument document;
-    FillLines(
+    fillLines(
         document,
         {{"", "a", "", "", "", "IVLNU"}, {"", "b", "", "", "", "N"}, {"", "c", "", "", "", "V"}});
     ClearImportFlags(document.DetectionTable());
-    const auto lines = ReadLines(document);
+    const auto lines = readLines(document);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].flags, "IVL");
     EXPECT_EQ(lines[1].flags, "");
@@ -302,7 +302,7 @@ TEST(ClearImportFlags, RemovesOnlyNAndU) {
 
 TEST(FindImportLine, FindsOrMakesTheLine) {
     CatalogueDocument document;
-    FillLines(document, {{"/zx", "a.tap", "", "", "A", ""}});
+    fillLines(document, {{"/zx", "a.tap", "", "", "A", ""}});
     int line = 0;
     EXPECT_TRUE(FindImportLine(document, "/ZX", "A.TAP", "", "", line));
     EXPECT_EQ(line, 1);
@@ -316,7 +316,7 @@ TEST(FindImportLine, FindsOrMakesTheLine) {
 // ---- The index against a plain scan -------------------------------------------
 
 // The first line whose keys equal these, as a scan of every line finds it.
-int ScanForLine(CatalogueDocument& document, const std::string& directory,
+int scanForLine(CatalogueDocument& document, const std::string& directory,
                 const std::string& fileName, const std::string& archive,
                 const std::string& number) {
     if (directory.empty() && fileName.empty() && archive.empty() && number.empty())
@@ -345,13 +345,13 @@ TEST(ImportLineIndex, FindsTheSameLineAsAPlainScanWhileTheMergeChangesLines) {
     for (int round = 0; round < 20; ++round) {
         CatalogueDocument document;
         document.CheckLineFile = [](TDatabaseGrid&, int) { return kNoLocation; };
-        std::vector<TGameLine> lines;
+        std::vector<GameLine> lines;
         for (int i = 0; i < 60; ++i)
             lines.push_back({pick({"", "/zx", "/ZX", "/zx/tapes", "/other"}),
                              pick({"", "a.tap", "A.TAP", "b.z80", "é.tap"}),
                              pick({"", "p.zip\\", "P.ZIP\\"}), pick({"", "1", "2"}),
                              "n" + std::to_string(i), ""});
-        FillLines(document, lines);
+        fillLines(document, lines);
         // A reference to a folder line that does not exist yet: linking a new
         // folder may give it one.
         TDatabaseGrid& games = document.DetectionTable();
@@ -365,8 +365,8 @@ TEST(ImportLineIndex, FindsTheSameLineAsAPlainScanWhileTheMergeChangesLines) {
             const std::string fileName = pick({"", "a.tap", "b.Z80", "É.tap", "é.TAP", "c.tap"});
             const std::string archive = pick({"", "p.zip\\", "q.zip\\"});
             const std::string number = pick({"", "1", "2", "3"});
-            const int expected = ScanForLine(document, directory, fileName, archive, number);
-            ASSERT_EQ(index.Find(directory, fileName, archive, number), expected)
+            const int expected = scanForLine(document, directory, fileName, archive, number);
+            ASSERT_EQ(index.find(directory, fileName, archive, number), expected)
                 << "round " << round << " probe " << probe << ": " << directory << "|" << fileName
                 << "|" << archive << "|" << number;
             if (expected == 0 && probe % 3 == 0) {
@@ -375,12 +375,12 @@ TEST(ImportLineIndex, FindsTheSameLineAsAPlainScanWhileTheMergeChangesLines) {
                 games.SetCell(games.ColumnIndex("File name"), row, fileName);
                 games.SetCell(games.ColumnIndex("Archive"), row, archive);
                 games.SetCell(games.ColumnIndex("#"), row, number);
-                index.Update(row);
+                index.update(row);
             } else if (expected > 0 && probe % 4 == 0) {
                 // A key changed on a found line.
                 games.SetCell(games.ColumnIndex("File name"), expected,
                               pick({"a.tap", "z.tap", ""}));
-                index.Update(expected);
+                index.update(expected);
             }
         }
     }

@@ -11,22 +11,22 @@
 #include <tuple>
 #include <vector>
 
-struct TGameLine {
+struct GameLine {
     std::string directory, fileName, archive, number, name, flags;
-    bool operator==(const TGameLine& other) const {
+    bool operator==(const GameLine& other) const {
         return std::tie(directory, fileName, archive, number, name, flags) ==
                std::tie(other.directory, other.fileName, other.archive, other.number, other.name,
                         other.flags);
     }
 };
 
-inline std::ostream& operator<<(std::ostream& out, const TGameLine& line) {
+inline std::ostream& operator<<(std::ostream& out, const GameLine& line) {
     return out << "{" << line.directory << " | " << line.fileName << " | " << line.archive << " | "
                << line.number << " | " << line.name << " | " << line.flags << "}";
 }
 
 // The ID of the folders line holding path; a line is added when none does.
-inline std::string FolderId(CatalogueDocument& document, const std::string& path) {
+inline std::string folderId(CatalogueDocument& document, const std::string& path) {
     TDatabaseGrid& folders = document.DirectoriesTable();
     const int pathCol = folders.ColumnIndex("Directory");
     for (int row = 1; row <= folders.RecordCount(); ++row)
@@ -43,16 +43,16 @@ inline std::string FolderId(CatalogueDocument& document, const std::string& path
 }
 
 // Fills the games table with the lines (IDs 1..n).
-inline void FillLines(CatalogueDocument& document, const std::vector<TGameLine>& lines) {
+inline void fillLines(CatalogueDocument& document, const std::vector<GameLine>& lines) {
     TDatabaseGrid& games = document.DetectionTable();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int row = static_cast<int>(i) + 1;
         if (row > games.RecordCount())
             games.AddRecordByColumns("ID", std::to_string(row), games.RecordCount() + 1);
-        const TGameLine& line = lines[i];
+        const GameLine& line = lines[i];
         games.SetCell(games.ColumnIndex("ID"), row, std::to_string(row));
         games.SetCell(games.ColumnIndex("Directory"), row,
-                      line.directory.empty() ? std::string() : FolderId(document, line.directory));
+                      line.directory.empty() ? std::string() : folderId(document, line.directory));
         games.SetCell(games.ColumnIndex("File name"), row, line.fileName);
         games.SetCell(games.ColumnIndex("Archive"), row, line.archive);
         games.SetCell(games.ColumnIndex("#"), row, line.number);
@@ -62,9 +62,9 @@ inline void FillLines(CatalogueDocument& document, const std::vector<TGameLine>&
 }
 
 // Every games line, its folder read through the folders table.
-inline std::vector<TGameLine> ReadLines(CatalogueDocument& document) {
+inline std::vector<GameLine> readLines(CatalogueDocument& document) {
     TDatabaseGrid& games = document.DetectionTable();
-    std::vector<TGameLine> lines;
+    std::vector<GameLine> lines;
     for (int row = 1; row <= games.RecordCount(); ++row) {
         if (games.IsRecordEmpty(row, false))
             continue;
@@ -81,9 +81,9 @@ inline std::vector<TGameLine> ReadLines(CatalogueDocument& document) {
 }
 
 // Records a merge's progress and stops it once position reaches stopAt (0: never).
-class TStoppingProgress final : public Progress {
+class StoppingProgress final : public Progress {
 public:
-    explicit TStoppingProgress(int stopAt = 0) : m_stopAt(stopAt) {}
+    explicit StoppingProgress(int stopAt = 0) : m_stopAt(stopAt) {}
     void Start(int maximum, const std::string& caption, bool stoppable) override {
         Maximum = maximum;
         Caption = caption;

@@ -22,26 +22,26 @@ void PrintTo(const CodeCase& c, std::ostream* out) {
 }
 
 const CodeCase kCodeCases[] = {
-    {"Memory16", SgdModel, "16", "16k"},
-    {"Memory48And128", SgdModel, "4/1", "48k/128k"},
-    {"MemoryUsr0", SgdModel, "US0", "USR0"},
-    {"MemoryPlus2", SgdModel, "+2", "+2/+2A"},
-    {"MemoryPentagonInAnyCase", SgdModel, "PENTAG", "Pentagon"},
-    {"MemoryUnknownStays", SgdModel, "TK", "TK"},
-    {"MemoryEmpty", SgdModel, "", ""},
-    {"OriginCompilation", SgdOrigin, "C", "Compilation"},
-    {"OriginTypeIn", SgdOrigin, "T", "Type-in"},
-    {"OriginBuggered", SgdOrigin, "B", "Buggered/corrupted"},
-    {"OriginUnknownLetterStays", SgdOrigin, "X", "X"},
-    {"OriginLowerCaseStays", SgdOrigin, "o", "o"},
-    {"OriginEmptyStaysEmpty", SgdOrigin, "", ""},
-    {"EmulatorZero", SgdEmulator, "0", "Z80"},
-    {"EmulatorWarajevo", SgdEmulator, "2", "Warajevo"},
-    {"EmulatorTen", SgdEmulator, "10", "Russian/Yudin"},
-    {"EmulatorElevenStays", SgdEmulator, "11", "11"},
-    {"EmulatorEmptyGivesNothing", SgdEmulator, "", ""},
-    {"EmulatorTextGivesNothing", SgdEmulator, "ab", ""},
-    {"EmulatorMinusTwoStays", SgdEmulator, "-2", "-2"},
+    {"Memory16", sgdModel, "16", "16k"},
+    {"Memory48And128", sgdModel, "4/1", "48k/128k"},
+    {"MemoryUsr0", sgdModel, "US0", "USR0"},
+    {"MemoryPlus2", sgdModel, "+2", "+2/+2A"},
+    {"MemoryPentagonInAnyCase", sgdModel, "PENTAG", "Pentagon"},
+    {"MemoryUnknownStays", sgdModel, "TK", "TK"},
+    {"MemoryEmpty", sgdModel, "", ""},
+    {"OriginCompilation", sgdOrigin, "C", "Compilation"},
+    {"OriginTypeIn", sgdOrigin, "T", "Type-in"},
+    {"OriginBuggered", sgdOrigin, "B", "Buggered/corrupted"},
+    {"OriginUnknownLetterStays", sgdOrigin, "X", "X"},
+    {"OriginLowerCaseStays", sgdOrigin, "o", "o"},
+    {"OriginEmptyStaysEmpty", sgdOrigin, "", ""},
+    {"EmulatorZero", sgdEmulator, "0", "Z80"},
+    {"EmulatorWarajevo", sgdEmulator, "2", "Warajevo"},
+    {"EmulatorTen", sgdEmulator, "10", "Russian/Yudin"},
+    {"EmulatorElevenStays", sgdEmulator, "11", "11"},
+    {"EmulatorEmptyGivesNothing", sgdEmulator, "", ""},
+    {"EmulatorTextGivesNothing", sgdEmulator, "ab", ""},
+    {"EmulatorMinusTwoStays", sgdEmulator, "-2", "-2"},
 };
 
 class SgdCodes : public ::testing::TestWithParam<CodeCase> {};
@@ -53,14 +53,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, SgdCodes, ::testing::ValuesIn(kCodeCases), CaseN
 TEST(SgdIni, GameDirLinesInAnyCaseWithBlanksRemoved) {
     QTemporaryDir dir;
     const std::string ini = dir.filePath("sgd.ini").toStdString();
-    WriteBytes(ini, "[SGD]\r\n gamedir = C:\\GAMES\\SPECTRUM \r\nSOUND=1\r\nGameDir=D:\\Old "
+    writeBytes(ini, "[SGD]\r\n gamedir = C:\\GAMES\\SPECTRUM \r\nSOUND=1\r\nGameDir=D:\\Old "
                     "Games\\\nGAMEDIRX=no\r\n#GAMEDIR=no\rGAMEDIR=\r\n");
     std::vector<std::string> directories;
-    ASSERT_TRUE(ReadSgdGameDirectories(ini, directories));
+    ASSERT_TRUE(readSgdGameDirectories(ini, directories));
     EXPECT_EQ(directories, (std::vector<std::string>{"C:\\GAMES\\SPECTRUM", "D:\\OldGames\\", ""}));
     directories.clear();
-    EXPECT_FALSE(ReadSgdGameDirectories(dir.filePath("none.ini").toStdString(), directories));
-    EXPECT_FALSE(ReadSgdGameDirectories(dir.path().toStdString(), directories))
+    EXPECT_FALSE(readSgdGameDirectories(dir.filePath("none.ini").toStdString(), directories));
+    EXPECT_FALSE(readSgdGameDirectories(dir.path().toStdString(), directories))
         << "a folder is no settings file";
 }
 
@@ -72,24 +72,24 @@ protected:
         m_root = m_dir.path().toStdString();
         m_games = m_root + "/dos/Games/Spectrum";
         m_sgd = m_root + "/dos/SGD";
-        WriteBytes(m_games + "/JetPac.tap", "jetpac");
-        WriteBytes(m_games + "/aticatac.z80", "atic");
-        WriteBytes(m_games + "/Inlays/JETPAC.jpg", "jpeg");
-        WriteBytes(m_games + "/Inlays/jetpac.gif", "gif");
-        WriteBytes(m_games + "/Inlays/ATICATAC.GIF", "gif");
-        WriteBytes(m_games + "/ScrShot/jetpac.SCR", std::string(6912, '\0'));
-        WriteBytes(m_games + "/INFO/JETPAC.SCO", "scores");
-        WriteBytes(m_games + "/INFO/JETPAC.TXT", "text");
-        WriteBytes(m_games + "/INFO/ATICATAC.TXT", "text");
-        WriteBytes(m_sgd + "/SGD.INI", "GAMEDIR=C:\\GAMES\\SPECTRUM\\\r\nGAMEDIR=C:\\UTILS\r\n");
-        MakeFolder(m_root + "/dos/utils");
+        writeBytes(m_games + "/JetPac.tap", "jetpac");
+        writeBytes(m_games + "/aticatac.z80", "atic");
+        writeBytes(m_games + "/Inlays/JETPAC.jpg", "jpeg");
+        writeBytes(m_games + "/Inlays/jetpac.gif", "gif");
+        writeBytes(m_games + "/Inlays/ATICATAC.GIF", "gif");
+        writeBytes(m_games + "/ScrShot/jetpac.SCR", std::string(6912, '\0'));
+        writeBytes(m_games + "/INFO/JETPAC.SCO", "scores");
+        writeBytes(m_games + "/INFO/JETPAC.TXT", "text");
+        writeBytes(m_games + "/INFO/ATICATAC.TXT", "text");
+        writeBytes(m_sgd + "/SGD.INI", "GAMEDIR=C:\\GAMES\\SPECTRUM\\\r\nGAMEDIR=C:\\UTILS\r\n");
+        makeFolder(m_root + "/dos/utils");
         m_map.Set('C', m_root + "/dos");
     }
 
     // Jet Pac and Atic Atac exist; the third game is missing, the fourth has a
     // path index past the GAMEDIR lines; the last line is one byte short.
-    std::string GamesDat() const {
-        return SgdLine({{"Name", "Jet Pac"},
+    std::string gamesDat() const {
+        return sgdLine({{"Name", "Jet Pac"},
                         {"Year", "1983"},
                         {"Publisher", "Ultimate Play The Game"},
                         {"Memory", "48"},
@@ -110,7 +110,7 @@ protected:
                         {"Score", " 85"},
                         {"Author", "Chris Stamper, Tim Stamper Caf\x82"}}) +
                "\r\n" +
-               SgdLine({{"Name", "Atic Atac"},
+               sgdLine({{"Name", "Atic Atac"},
                         {"Publisher", std::string(36, '\xB0')},
                         {"Year", "1983"},
                         {"Memory", "4/1"},
@@ -119,21 +119,21 @@ protected:
                         {"Origin", "X"},
                         {"Emulator override", "11"}}) +
                "\r\n" +
-               SgdLine({{"Name", "Missing"},
+               sgdLine({{"Name", "Missing"},
                         {"Memory", "TK"},
                         {"PC-Name", "MISSING.TAP"},
                         {"Path index", "  0"}}) +
                "\r\n" +
-               SgdLine({{"Name", "Outside"}, {"PC-Name", "JETPAC.TAP"}, {"Path index", "  2"}}) +
-               "\r\n" + SgdLine({{"Name", "Too short"}, {"PC-Name", "JETPAC.TAP"}}, 249) + "\r\n";
+               sgdLine({{"Name", "Outside"}, {"PC-Name", "JETPAC.TAP"}, {"Path index", "  2"}}) +
+               "\r\n" + sgdLine({{"Name", "Too short"}, {"PC-Name", "JETPAC.TAP"}}, 249) + "\r\n";
     }
 
-    ImportRequest Request(bool nonExisting) const {
+    ImportRequest makeRequest(bool nonExisting) const {
         ImportRequest request;
         request.source = ImportSource::Sgd;
         request.files = {{m_sgd + "/GAMES.DAT", true}};
-        request.definitions = SgdDefinitions();
-        request.ticked.assign(SgdDefinitions().size(), true);
+        request.definitions = sgdDefinitions();
+        request.ticked.assign(sgdDefinitions().size(), true);
         request.importNonExisting = nonExisting;
         request.settingsFile = m_sgd + "/SGD.INI";
         request.driveMap = m_map;
@@ -153,18 +153,18 @@ const std::vector<std::string> kAllColumns = {
     "Flags"};
 
 TEST_F(SgdFolder, ImportsEveryFieldOfTheExistingGames) {
-    WriteBytes(m_sgd + "/GAMES.DAT", GamesDat());
+    writeBytes(m_sgd + "/GAMES.DAT", gamesDat());
     CatalogueDocument document;
-    ImportRequest request = Request(false);
+    ImportRequest request = makeRequest(false);
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
-    TStoppingProgress progress;
-    TScriptedPrompts prompts;
+    StoppingProgress progress;
+    ScriptedPrompts prompts;
     const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
     EXPECT_TRUE(prompts.Messages.empty());
     EXPECT_TRUE(prompts.Questions.empty());
-    EXPECT_EQ(MergeSummary(result.merge), "2 new, 0 updated, 0 unchanged, 0 locked");
+    EXPECT_EQ(mergeSummary(result.merge), "2 new, 0 updated, 0 unchanged, 0 locked");
     EXPECT_TRUE(result.selectFirstLine);
-    const std::vector<TRowValues> expected = {
+    const std::vector<RowValues> expected = {
         {"Jet Pac",
          "1983",
          "Ultimate Play The Game",
@@ -221,54 +221,54 @@ TEST_F(SgdFolder, ImportsEveryFieldOfTheExistingGames) {
          "",
          "VN"},
     };
-    EXPECT_EQ(GamesRows(document, kAllColumns), expected);
-    EXPECT_EQ(FolderPaths(document), std::vector<std::string>{m_games})
+    EXPECT_EQ(gamesRows(document, kAllColumns), expected);
+    EXPECT_EQ(folderPaths(document), std::vector<std::string>{m_games})
         << "one folder, written without a trailing separator";
 }
 
 TEST_F(SgdFolder, MissingGamesComeOnlyWhenAskedFor) {
-    WriteBytes(m_sgd + "/GAMES.DAT", GamesDat());
+    writeBytes(m_sgd + "/GAMES.DAT", gamesDat());
     CatalogueDocument document;
-    ImportRequest request = Request(true);
+    ImportRequest request = makeRequest(true);
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
-    TStoppingProgress progress;
-    TScriptedPrompts prompts;
+    StoppingProgress progress;
+    ScriptedPrompts prompts;
     const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
-    EXPECT_EQ(MergeSummary(result.merge), "4 new, 0 updated, 0 unchanged, 0 locked")
+    EXPECT_EQ(mergeSummary(result.merge), "4 new, 0 updated, 0 unchanged, 0 locked")
         << "the 249-byte line is never read";
-    EXPECT_EQ(GamesRows(document, {"Game name", "Model", "File name", "Directory", "Flags"}),
-              (std::vector<TRowValues>{{"Jet Pac", "48k", "JetPac.tap", m_games, "VN"},
-                                       {"Atic Atac", "48k/128k", "aticatac.z80", m_games, "VN"},
-                                       {"Missing", "TK", "MISSING.TAP", m_games, "IN"},
-                                       {"Outside", "", "JETPAC.TAP", "", "N"}}))
+    EXPECT_EQ(gamesRows(document, {"Game name", "Model", "File name", "Directory", "Flags"}),
+              (std::vector<RowValues>{{"Jet Pac", "48k", "JetPac.tap", m_games, "VN"},
+                                      {"Atic Atac", "48k/128k", "aticatac.z80", m_games, "VN"},
+                                      {"Missing", "TK", "MISSING.TAP", m_games, "IN"},
+                                      {"Outside", "", "JETPAC.TAP", "", "N"}}))
         << "a missing game's folder is given in its form on disk; without a folder "
            "there is no location to check";
 }
 
 TEST_F(SgdFolder, SameGamesFromAFolderScanShareTheFolderLine) {
-    WriteBytes(m_sgd + "/GAMES.DAT", GamesDat());
+    writeBytes(m_sgd + "/GAMES.DAT", gamesDat());
     CatalogueDocument document;
     // The folder as a scan or the folder chooser writes it.
-    FillLines(document, {{m_games, "JetPac.tap", "", "", "Jetpac", ""}});
-    ImportRequest request = Request(false);
+    fillLines(document, {{m_games, "JetPac.tap", "", "", "Jetpac", ""}});
+    ImportRequest request = makeRequest(false);
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
-    TStoppingProgress progress;
-    TScriptedPrompts prompts;
+    StoppingProgress progress;
+    ScriptedPrompts prompts;
     const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
-    EXPECT_EQ(MergeSummary(result.merge), "1 new, 1 updated, 0 unchanged, 0 locked");
-    EXPECT_EQ(FolderPaths(document), std::vector<std::string>{m_games});
-    EXPECT_EQ(GamesRows(document, {"Game name", "Flags"}),
-              (std::vector<TRowValues>{{"Jet Pac", "VU"}, {"Atic Atac", "VN"}}));
+    EXPECT_EQ(mergeSummary(result.merge), "1 new, 1 updated, 0 unchanged, 0 locked");
+    EXPECT_EQ(folderPaths(document), std::vector<std::string>{m_games});
+    EXPECT_EQ(gamesRows(document, {"Game name", "Flags"}),
+              (std::vector<RowValues>{{"Jet Pac", "VU"}, {"Atic Atac", "VN"}}));
 }
 
 TEST_F(SgdFolder, WithoutGameDirTheQuestionDecides) {
-    WriteBytes(m_sgd + "/GAMES.DAT", GamesDat());
-    WriteBytes(m_sgd + "/SGD.INI", "[SGD]\r\n");
+    writeBytes(m_sgd + "/GAMES.DAT", gamesDat());
+    writeBytes(m_sgd + "/SGD.INI", "[SGD]\r\n");
     for (const Answer answer : {Answer::No, Answer::Cancel, Answer::Yes}) {
         CatalogueDocument document;
-        ImportRequest request = Request(true);
-        TStoppingProgress progress;
-        TScriptedPrompts prompts(answer);
+        ImportRequest request = makeRequest(true);
+        StoppingProgress progress;
+        ScriptedPrompts prompts(answer);
         const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
         ASSERT_EQ(prompts.Questions, std::vector<std::string>{kNoGameDirQuestion});
         EXPECT_TRUE(prompts.WithCancel);
@@ -280,31 +280,31 @@ TEST_F(SgdFolder, WithoutGameDirTheQuestionDecides) {
         }
         // Every game counts as missing: no folder is known, so "Outside" is
         // the line of "Jet Pac" (same file name, no folder) again.
-        EXPECT_EQ(MergeSummary(result.merge), "3 new, 1 updated, 0 unchanged, 0 locked");
+        EXPECT_EQ(mergeSummary(result.merge), "3 new, 1 updated, 0 unchanged, 0 locked");
         EXPECT_TRUE(result.selectFirstLine);
     }
 }
 
 TEST_F(SgdFolder, UnreadableFilesAreToldAndTheNextFileFollows) {
-    WriteBytes(m_sgd + "/GAMES.DAT", GamesDat());
+    writeBytes(m_sgd + "/GAMES.DAT", gamesDat());
     CatalogueDocument document;
-    ImportRequest request = Request(false);
+    ImportRequest request = makeRequest(false);
     request.settingsFile = m_sgd + "/GONE.INI";
     request.files = {{m_sgd + "/GONE.DAT", true}, {m_sgd + "/GAMES.DAT", true}};
-    TStoppingProgress progress;
-    TScriptedPrompts prompts(Answer::Yes);
+    StoppingProgress progress;
+    ScriptedPrompts prompts(Answer::Yes);
     const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
     EXPECT_EQ(prompts.Messages, (std::vector<std::string>{kSgdIniError, kDatError}));
     EXPECT_EQ(prompts.Questions, std::vector<std::string>{kNoGameDirQuestion});
     EXPECT_EQ(result.merges, 1);
-    EXPECT_EQ(MergeSummary(result.merge), "0 new, 0 updated, 0 unchanged, 0 locked")
+    EXPECT_EQ(mergeSummary(result.merge), "0 new, 0 updated, 0 unchanged, 0 locked")
         << "without folders and without missing files, no line is taken";
 }
 
 // Stops the nth operation with the caption at its first position.
-class TStopAt final : public Progress {
+class StopAt final : public Progress {
 public:
-    TStopAt(std::string caption, int nth) : m_caption(std::move(caption)), m_file(nth) {}
+    StopAt(std::string caption, int nth) : m_caption(std::move(caption)), m_file(nth) {}
     void Start(int, const std::string& caption, bool stoppable) override {
         EXPECT_TRUE(stoppable);
         m_reading = caption == m_caption;
@@ -317,7 +317,7 @@ public:
     bool Stopped() override { return m_reading && m_reads == m_file; }
     void Finish() override { --m_open; }
     std::vector<std::string> Captions;
-    int Open() const { return m_open; }
+    int open() const { return m_open; }
 
 private:
     std::string m_caption;
@@ -328,44 +328,44 @@ private:
 };
 
 TEST_F(SgdFolder, AStopWhileReadingSkipsThatFileOnly) {
-    const std::string jetpac = GamesDat().substr(0, 252);
-    const std::string atic = GamesDat().substr(252, 252);
-    WriteBytes(m_sgd + "/A.DAT", jetpac);
-    WriteBytes(m_sgd + "/B.DAT", atic);
-    WriteBytes(m_sgd + "/C.DAT", atic);
-    WriteBytes(m_sgd + "/D.DAT", jetpac);
+    const std::string jetpac = gamesDat().substr(0, 252);
+    const std::string atic = gamesDat().substr(252, 252);
+    writeBytes(m_sgd + "/A.DAT", jetpac);
+    writeBytes(m_sgd + "/B.DAT", atic);
+    writeBytes(m_sgd + "/C.DAT", atic);
+    writeBytes(m_sgd + "/D.DAT", jetpac);
     CatalogueDocument document;
-    ImportRequest request = Request(false);
+    ImportRequest request = makeRequest(false);
     request.files = {{m_sgd + "/A.DAT", true},
                      {m_sgd + "/B.DAT", true},
                      {m_sgd + "/C.DAT", false},
                      {m_sgd + "/D.DAT", true}};
-    TStopAt progress(kImportCaption, 2);
-    TScriptedPrompts prompts;
+    StopAt progress(kImportCaption, 2);
+    ScriptedPrompts prompts;
     const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
-    EXPECT_EQ(progress.Open(), 0) << "every Start is finished";
+    EXPECT_EQ(progress.open(), 0) << "every Start is finished";
     EXPECT_EQ(progress.Captions,
               (std::vector<std::string>{kImportCaption, kCalculatingImportCaption, kImportCaption,
                                         kImportCaption, kCalculatingImportCaption}))
         << "B is read and stopped, C is not ticked, D is read and merged";
     EXPECT_EQ(result.merges, 2);
-    EXPECT_EQ(GamesRows(document, {"Game name", "Flags"}),
-              (std::vector<TRowValues>{{"Jet Pac", "V"}}))
+    EXPECT_EQ(gamesRows(document, {"Game name", "Flags"}),
+              (std::vector<RowValues>{{"Jet Pac", "V"}}))
         << "D merged the same game again, unchanged";
 }
 
 TEST_F(SgdFolder, AStopOfAMergeEndsTheImport) {
-    WriteBytes(m_sgd + "/A.DAT", GamesDat());
-    WriteBytes(m_sgd + "/B.DAT", GamesDat());
+    writeBytes(m_sgd + "/A.DAT", gamesDat());
+    writeBytes(m_sgd + "/B.DAT", gamesDat());
     CatalogueDocument document;
-    ImportRequest request = Request(false);
+    ImportRequest request = makeRequest(false);
     request.files = {{m_sgd + "/A.DAT", true}, {m_sgd + "/B.DAT", true}};
-    TStopAt progress(kCalculatingImportCaption, 1);
-    TScriptedPrompts prompts;
+    StopAt progress(kCalculatingImportCaption, 1);
+    ScriptedPrompts prompts;
     const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.merges, 1);
-    EXPECT_EQ(MergeSummary(result.merge), "1 new, 0 updated, 0 unchanged, 0 locked")
+    EXPECT_EQ(mergeSummary(result.merge), "1 new, 0 updated, 0 unchanged, 0 locked")
         << "the first row is merged, then the merge and the import end";
     EXPECT_EQ(progress.Captions,
               (std::vector<std::string>{kImportCaption, kCalculatingImportCaption}));
@@ -383,27 +383,27 @@ void PrintTo(const LineCase& c, std::ostream* out) {
 
 const LineCase kLineCases[] = {
     {"ExactlyTwoHundredFiftyBytesAreRead",
-     SgdLine({{"Name", "Game"}, {"PC-Name", "A.TAP"}, {"Path index", "0"}}), true,
+     sgdLine({{"Name", "Game"}, {"PC-Name", "A.TAP"}, {"Path index", "0"}}), true,
      "Game\tA.TAP\tC:/GAMES"},
     {"TwoHundredFortyNineBytesAreNot",
-     SgdLine({{"Name", "Game"}, {"PC-Name", "A.TAP"}, {"Path index", "0"}}, 249), false, ""},
+     sgdLine({{"Name", "Game"}, {"PC-Name", "A.TAP"}, {"Path index", "0"}}, 249), false, ""},
     {"LongerLinesAreRead",
-     SgdLine({{"Name", "Game"}, {"PC-Name", "A.TAP"}, {"Path index", "0"}}, 300), true,
+     sgdLine({{"Name", "Game"}, {"PC-Name", "A.TAP"}, {"Path index", "0"}}, 300), true,
      "Game\tA.TAP\tC:/GAMES"},
     {"BlanksInsideTheFileNameGo",
-     SgdLine({{"Name", "Game"}, {"PC-Name", "A B .TAP"}, {"Path index", "0"}}), true,
+     sgdLine({{"Name", "Game"}, {"PC-Name", "A B .TAP"}, {"Path index", "0"}}), true,
      "Game\tAB.TAP\tC:/GAMES"},
-    {"AnEmptyFileNameDotIsEmpty", SgdLine({{"Name", "Game"}, {"PC-Name", "    .   "}}), true,
+    {"AnEmptyFileNameDotIsEmpty", sgdLine({{"Name", "Game"}, {"PC-Name", "    .   "}}), true,
      "Game\t\t"},
     {"PathIndexOneIsTheSecondGameDir",
-     SgdLine({{"Name", "Tool"}, {"PC-Name", "T.TAP"}, {"Path index", "  1"}}), true,
+     sgdLine({{"Name", "Tool"}, {"PC-Name", "T.TAP"}, {"Path index", "  1"}}), true,
      "Tool\tT.TAP\tC:/UTILS"},
     {"PathIndexPastTheGameDirsHasNoFolder",
-     SgdLine({{"Name", "Lost"}, {"PC-Name", "L.TAP"}, {"Path index", "  2"}}), true,
+     sgdLine({{"Name", "Lost"}, {"PC-Name", "L.TAP"}, {"Path index", "  2"}}), true,
      "Lost\tL.TAP\t"},
-    {"ControlCharactersAreTrimmed", SgdLine({{"Name", "\t Game\x01 "}}), true, "Game\t\t"},
+    {"ControlCharactersAreTrimmed", sgdLine({{"Name", "\t Game\x01 "}}), true, "Game\t\t"},
     {"CodePage437IsConvertedAfterCutting",
-     SgdLine({{"Name", std::string(36, '\x82')}, {"Year", "1984"}}), true,
+     sgdLine({{"Name", std::string(36, '\x82')}, {"Year", "1984"}}), true,
      [] {
          std::string name;
          for (int i = 0; i < 36; ++i)
@@ -416,7 +416,7 @@ class SgdLines : public ::testing::TestWithParam<LineCase> {};
 TEST_P(SgdLines, GiveTheirRow) {
     SgdContext context;
     context.gameDirectories = {"C:\\GAMES\\", "C:\\UTILS"};
-    static const ColumnDefinitions definitions = SgdDefinitions();
+    static const ColumnDefinitions definitions = sgdDefinitions();
     std::vector<bool> ticked(definitions.size(), false);
     ticked[0] = ticked[7] = ticked[9] = true;
     context.definitions = &definitions;
@@ -425,20 +425,20 @@ TEST_P(SgdLines, GiveTheirRow) {
     DriveMap noDrives;
     context.driveMap = &noDrives;
     std::string row;
-    EXPECT_EQ(ConvertSgdLine(GetParam().line, context, row), GetParam().gives);
+    EXPECT_EQ(convertSgdLine(GetParam().line, context, row), GetParam().gives);
     EXPECT_EQ(row, GetParam().row);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, SgdLines, ::testing::ValuesIn(kLineCases), CaseName());
 
 TEST_F(SgdFolder, SideFilesAreFoundInTheirFoldersInAnyCase) {
-    EXPECT_EQ(FindSgdSideFile(m_games, "JetPac.tap", "INLAYS", {".JPG", ".GIF"}),
+    EXPECT_EQ(findSgdSideFile(m_games, "JetPac.tap", "INLAYS", {".JPG", ".GIF"}),
               m_games + "/Inlays/JETPAC.jpg");
-    EXPECT_EQ(FindSgdSideFile(m_games, "aticatac.z80", "INLAYS", {".JPG", ".GIF"}),
+    EXPECT_EQ(findSgdSideFile(m_games, "aticatac.z80", "INLAYS", {".JPG", ".GIF"}),
               m_games + "/Inlays/ATICATAC.GIF")
         << "the second extension when the first is missing";
-    EXPECT_EQ(FindSgdSideFile(m_games, "JetPac.tap", "POKES", {".POK"}), "");
-    EXPECT_EQ(FindSgdSideFile(m_games, "missing.tap", "INFO", {".SCO", ".TXT"}), "");
-    EXPECT_EQ(FindSgdSideFile("", "JetPac.tap", "INFO", {".SCO"}), "");
+    EXPECT_EQ(findSgdSideFile(m_games, "JetPac.tap", "POKES", {".POK"}), "");
+    EXPECT_EQ(findSgdSideFile(m_games, "missing.tap", "INFO", {".SCO", ".TXT"}), "");
+    EXPECT_EQ(findSgdSideFile("", "JetPac.tap", "INFO", {".SCO"}), "");
 }
 
 } // namespace

@@ -13,10 +13,10 @@
 
 namespace {
 
-class TMessages final : public UserInterface {
+class Messages final : public UserInterface {
 public:
-    Answer Ask(const std::string&, bool) override { return Answer::No; }
-    void ShowMessage(const std::string& text) override { Messages.push_back(text); }
+    Answer ask(const std::string&, bool) override { return Answer::No; }
+    void showMessage(const std::string& text) override { Messages.push_back(text); }
     std::vector<std::string> Messages;
 };
 
@@ -43,7 +43,7 @@ class ProposalTable : public ::testing::TestWithParam<ProposalCase> {};
 
 TEST_P(ProposalTable, ProposesTheDestination) {
     CatalogueDocument document;
-    const auto pickList = ImportPickList(document.DetectionTable());
+    const auto pickList = importPickList(document.DetectionTable());
     EXPECT_EQ(ProposeDestination(pickList, GetParam().column), GetParam().proposal);
 }
 
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ProposalTable, ::testing::ValuesIn(kProposalCase
 
 TEST(ImportPickList, OffersIgnoreThenColumnsThenMissingStandardColumns) {
     CatalogueDocument document;
-    const auto list = ImportPickList(document.DetectionTable());
+    const auto list = importPickList(document.DetectionTable());
     ASSERT_GT(list.size(), 3u);
     EXPECT_EQ(list[0], "<ignore data>");
     EXPECT_EQ(list[1], "ID");
@@ -117,10 +117,10 @@ TEST(MapImportColumns, CancelChangesNothing) {
 
 class TextFile : public ::testing::Test {
 protected:
-    std::string Write(const QByteArray& data) {
+    std::string write(const QByteArray& data) {
         const QString path = m_dir.filePath("import.txt");
-        WriteFile(path, data);
-        return Native(path);
+        writeFile(path, data);
+        return native(path);
     }
     QTemporaryDir m_dir;
 };
@@ -138,10 +138,10 @@ class TextRefusals : public TextFile, public ::testing::WithParamInterface<Refus
 
 TEST_P(TextRefusals, RefuseWithTheMessageAndChangeNothing) {
     CatalogueDocument document;
-    TMessages ui;
-    TStoppingProgress progress;
+    Messages ui;
+    StoppingProgress progress;
     const std::string columns = document.DetectionTable().DatabaseColumns();
-    EXPECT_FALSE(ImportTextFile(document, Write(GetParam().data), "", nullptr, ui, progress));
+    EXPECT_FALSE(ImportTextFile(document, write(GetParam().data), "", nullptr, ui, progress));
     EXPECT_EQ(ui.Messages, std::vector<std::string>{GetParam().message});
     EXPECT_EQ(progress.Starts, 0);
     EXPECT_EQ(document.DetectionTable().DatabaseColumns(), columns);
@@ -161,22 +161,22 @@ INSTANTIATE_TEST_SUITE_P(Files, TextRefusals, ::testing::ValuesIn(kRefusals), Ca
 
 TEST_F(TextFile, MissingFileIsNamed) {
     CatalogueDocument document;
-    TMessages ui;
-    TStoppingProgress progress;
+    Messages ui;
+    StoppingProgress progress;
     EXPECT_FALSE(
-        ImportTextFile(document, Native(m_dir.filePath("absent.txt")), "", nullptr, ui, progress));
+        ImportTextFile(document, native(m_dir.filePath("absent.txt")), "", nullptr, ui, progress));
     EXPECT_EQ(ui.Messages, std::vector<std::string>{"Text file not found!"});
 }
 
 TEST_F(TextFile, ImportsEveryLineEndingAndMergesAfterTheHeading) {
     for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r"), QByteArray("\n")}) {
         CatalogueDocument document;
-        TMessages ui;
-        TStoppingProgress progress;
+        Messages ui;
+        StoppingProgress progress;
         MergeResult result;
         const QByteArray data =
             "Name\tYear\tSize" + end + "Jetpac\t1983\t16" + end + "Atic Atac\t1983\t48" + end;
-        ASSERT_TRUE(ImportTextFile(document, Write(data), "", nullptr, ui, progress, &result));
+        ASSERT_TRUE(ImportTextFile(document, write(data), "", nullptr, ui, progress, &result));
         EXPECT_EQ(result.added, 2) << end.toHex().toStdString();
         TDatabaseGrid& games = document.DetectionTable();
         ASSERT_GE(games.ColumnIndex("File size"), 0);
@@ -190,7 +190,7 @@ TEST_F(TextFile, ImportsEveryLineEndingAndMergesAfterTheHeading) {
 
 // The export without its Flags column (the second): the flags of imported
 // lines tell what the import did.
-std::string WithoutFlags(const std::string& exported) {
+std::string withoutFlags(const std::string& exported) {
     std::string out;
     std::size_t start = 0;
     while (start < exported.size()) {
@@ -211,54 +211,55 @@ std::string WithoutFlags(const std::string& exported) {
 TEST_F(TextFile, ExportImportsBackLosslessly) {
     // A catalogue with folders, an archive member and awkward texts.
     const QString source = m_dir.filePath("source.ldb");
-    ASSERT_EQ(Cli({"new", source}).status, 0);
+    ASSERT_EQ(runCli({"new", source}).status, 0);
     ASSERT_EQ(
-        Cli({"add", source, "Directory=/zx/tapes", "File name=jetpac.tap", "Game name=Jetpac"})
+        runCli({"add", source, "Directory=/zx/tapes", "File name=jetpac.tap", "Game name=Jetpac"})
             .status,
         0);
-    ASSERT_EQ(Cli({"add", source, "Directory=/zx/zips", "File name=a.tzx", "Archive=pack.zip\\",
-                   "#=2", "Game name=Back\\slash \"quoted\"", "Year=1984"})
+    ASSERT_EQ(runCli({"add", source, "Directory=/zx/zips", "File name=a.tzx", "Archive=pack.zip\\",
+                      "#=2", "Game name=Back\\slash \"quoted\"", "Year=1984"})
                   .status,
               0);
-    ASSERT_EQ(Cli({"add", source, "Game name=No folder", "Publisher=Ultimate"}).status, 0);
-    const CliRun exported = Cli({"export", source, "--resolve"});
+    ASSERT_EQ(runCli({"add", source, "Game name=No folder", "Publisher=Ultimate"}).status, 0);
+    const CliRun exported = runCli({"export", source, "--resolve"});
     ASSERT_EQ(exported.status, 0);
-    const std::string text = Write(QByteArray::fromStdString(exported.out));
+    const std::string text = write(QByteArray::fromStdString(exported.out));
 
     const QString target = m_dir.filePath("target.ldb");
-    ASSERT_EQ(Cli({"new", target}).status, 0);
-    CliRun run =
-        Cli({"import-tab", target, QString::fromStdString(text), "--escaped", "--map", "Flags="});
+    ASSERT_EQ(runCli({"new", target}).status, 0);
+    CliRun run = runCli(
+        {"import-tab", target, QString::fromStdString(text), "--escaped", "--map", "Flags="});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "3 new, 0 updated, 0 unchanged, 0 locked\n");
-    const CliRun back = Cli({"export", target, "--resolve"});
-    EXPECT_EQ(WithoutFlags(back.out), WithoutFlags(exported.out));
-    EXPECT_NE(WithoutFlags(exported.out), exported.out);
+    const CliRun back = runCli({"export", target, "--resolve"});
+    EXPECT_EQ(withoutFlags(back.out), withoutFlags(exported.out));
+    EXPECT_NE(withoutFlags(exported.out), exported.out);
 
     // The same file again: the lines with a location are found and unchanged; a
     // line with neither folder, file name, archive nor number is always new.
-    run = Cli({"import-tab", target, QString::fromStdString(text), "--escaped", "--map", "Flags="});
+    run = runCli(
+        {"import-tab", target, QString::fromStdString(text), "--escaped", "--map", "Flags="});
     EXPECT_EQ(run.out, "1 new, 0 updated, 2 unchanged, 0 locked\n");
 }
 
 TEST_F(TextFile, CommandLineNamesUnmappedColumnsAndHonoursMapAndIgnore) {
     const QString catalogue = m_dir.filePath("c.ldb");
-    ASSERT_EQ(Cli({"new", catalogue}).status, 0);
+    ASSERT_EQ(runCli({"new", catalogue}).status, 0);
     const QString text = QString::fromStdString(
-        Write("Program\tRating\tVotes\tWhere\r\nJetpac\t9\t100\tshelf 2\r\n"));
+        write("Program\tRating\tVotes\tWhere\r\nJetpac\t9\t100\tshelf 2\r\n"));
     CliRun run =
-        Cli({"import-tab", catalogue, text, "--ignore", "votes", "--map", "Where=Language"});
+        runCli({"import-tab", catalogue, text, "--ignore", "votes", "--map", "Where=Language"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "1 new, 0 updated, 0 unchanged, 0 locked\n");
     EXPECT_NE(run.err.find("\"Rating\" has no destination"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("Votes"), std::string::npos) << "an ignored column is not named";
-    const CliRun out = Cli({"search", catalogue, "Game name=Jetpac"});
+    const CliRun out = runCli({"search", catalogue, "Game name=Jetpac"});
     EXPECT_NE(out.out.find("shelf 2"), std::string::npos) << out.out;
 
-    EXPECT_EQ(Cli({"import-tab", catalogue, text, "--map", "Where=Nowhere"}).status, 2);
-    EXPECT_EQ(Cli({"import-tab", catalogue, text, "--map", "Missing=Year"}).status, 2);
+    EXPECT_EQ(runCli({"import-tab", catalogue, text, "--map", "Where=Nowhere"}).status, 2);
+    EXPECT_EQ(runCli({"import-tab", catalogue, text, "--map", "Missing=Year"}).status, 2);
     const CliRun refused =
-        Cli({"import-tab", catalogue, QString::fromStdString(Write("Name\t\r\nX\r\n"))});
+        runCli({"import-tab", catalogue, QString::fromStdString(write("Name\t\r\nX\r\n"))});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("Text file contains empty column headers!"), std::string::npos);
 }

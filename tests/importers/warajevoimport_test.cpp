@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string Padded(const std::string& text, std::size_t length) {
+std::string padded(const std::string& text, std::size_t length) {
     std::string out = text;
     out.resize(length, ' ');
     return out;
@@ -41,7 +41,7 @@ const CodeCase kCodeCases[] = {
 };
 class WarajevoCodes : public ::testing::TestWithParam<CodeCase> {};
 TEST_P(WarajevoCodes, LookUp) {
-    EXPECT_EQ(WarajevoCode(kCodeEntries, GetParam().letter, GetParam().value), GetParam().expected);
+    EXPECT_EQ(warajevoCode(kCodeEntries, GetParam().letter, GetParam().value), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, WarajevoCodes, ::testing::ValuesIn(kCodeCases), CaseName());
 
@@ -54,7 +54,7 @@ struct EntryCase {
 void PrintTo(const EntryCase& c, std::ostream* out) {
     *out << c.name;
 }
-const std::string kDir = Padded("C:\\GAMES\\ZX", 36);
+const std::string kDir = padded("C:\\GAMES\\ZX", 36);
 const EntryCase kEntryCases[] = {
     {"TapeEntryGivesStemNumberAndFolder",
      {"TJETPAC  01" + kDir},
@@ -85,23 +85,23 @@ const EntryCase kEntryCases[] = {
      "JETPAC  01",
      {"JETPAC.TAP", "01", "C:\\GAMES\\ZX", ""}},
     {"FortySixCharactersGiveOnlyTheName",
-     {"TJETPAC  01" + Padded("C:\\GAMES\\ZX", 35)},
+     {"TJETPAC  01" + padded("C:\\GAMES\\ZX", 35)},
      "JETPAC  01",
      {"JETPAC.TAP", "", "", ""}},
     {"FortySevenCharactersGiveAll",
-     {"TJETPAC  01" + Padded("C:\\GAMES\\ZX", 35) + "X"},
+     {"TJETPAC  01" + padded("C:\\GAMES\\ZX", 35) + "X"},
      "JETPAC  01",
-     {"JETPAC.TAP", "01", Padded("C:\\GAMES\\ZX", 35) + "X", ""}},
+     {"JETPAC.TAP", "01", padded("C:\\GAMES\\ZX", 35) + "X", ""}},
     {"FullPathEntry",
-     {"OWHOLE   07" + Padded("C:\\GAMES\\ZX\\JetPac.tap", 36)},
+     {"OWHOLE   07" + padded("C:\\GAMES\\ZX\\JetPac.tap", 36)},
      "WHOLE   07",
      {"JetPac.tap", "07", "C:\\GAMES\\ZX", ""}},
     {"FullPathEntryOfFortySixCharactersHasNoName",
-     {"OWHOLE   07" + Padded("C:\\GAMES\\ZX\\JetPac.tap", 35)},
+     {"OWHOLE   07" + padded("C:\\GAMES\\ZX\\JetPac.tap", 35)},
      "WHOLE   07",
      {"", "", "", ""}},
     {"TheFirstOfTwoEntriesWins",
-     {"TJETPAC  01" + kDir, "SJETPAC  01" + Padded("C:\\OTHER", 36)},
+     {"TJETPAC  01" + kDir, "SJETPAC  01" + padded("C:\\OTHER", 36)},
      "JETPAC  01",
      {"JETPAC.TAP", "01", "C:\\GAMES\\ZX", ""}},
     {"CodeEntriesAreNoFileEntries",
@@ -115,7 +115,7 @@ const EntryCase kEntryCases[] = {
 };
 class WarajevoFileEntries : public ::testing::TestWithParam<EntryCase> {};
 TEST_P(WarajevoFileEntries, LookUp) {
-    const WarajevoFile file = WarajevoFileEntry(GetParam().entries, GetParam().key);
+    const WarajevoFile file = warajevoFileEntry(GetParam().entries, GetParam().key);
     EXPECT_EQ(file.fileName, GetParam().expected.fileName);
     EXPECT_EQ(file.number, GetParam().expected.number);
     EXPECT_EQ(file.directory, GetParam().expected.directory);
@@ -129,21 +129,21 @@ protected:
         m_root = m_dir.path().toStdString();
         m_games = m_root + "/dos/Games/Spectrum";
     }
-    ImportRequest Request(const std::string& folder, bool nonExisting) {
+    ImportRequest makeRequest(const std::string& folder, bool nonExisting) {
         ImportRequest request;
         request.source = ImportSource::Warajevo;
-        const SourceFolder found = ExamineSourceFolder(ImportSource::Warajevo, folder);
+        const SourceFolder found = examineSourceFolder(ImportSource::Warajevo, folder);
         EXPECT_TRUE(found.isSourceFolder);
         for (const FoundFile& file : found.mainFiles)
             request.files.push_back({file.path, true});
         std::string error;
-        EXPECT_TRUE(DefinitionsFromTable(request.files.at(0).path, WarajevoPredefinitions(),
+        EXPECT_TRUE(DefinitionsFromTable(request.files.at(0).path, warajevoPredefinitions(),
                                          request.definitions, error))
             << error;
         request.ticked.assign(request.definitions.size(), true);
         request.importNonExisting = nonExisting;
-        request.driveMap = DriveMap::Guess(
-            folder, SourceDosDirectories(ImportSource::Warajevo, request.files[0].path, ""));
+        request.driveMap = DriveMap::guess(
+            folder, sourceDosDirectories(ImportSource::Warajevo, request.files[0].path, ""));
         return request;
     }
     QTemporaryDir m_dir;
@@ -155,15 +155,15 @@ const std::vector<std::string> kColumns = {
     "#",         "Directory", "Volume ID", "Remarks",  "Unknown data", "Flags"};
 
 TEST_F(WarajevoFolder, TheWriterIsReadAlikeByPythonDbf) {
-    const std::string folder = MakeWarajevoFolder(m_root);
-    if (!HavePythonDbf())
+    const std::string folder = makeWarajevoFolder(m_root);
+    if (!havePythonDbf())
         GTEST_SKIP() << "python3-dbf is not installed";
-    const std::string lines = PythonDbfRecords(folder + "/Addition.dbf");
+    const std::string lines = pythonDbfRecords(folder + "/Addition.dbf");
     EXPECT_EQ(lines.substr(0, lines.find('\n', lines.find('\n', lines.find('\n') + 1) + 1) + 1),
               "VARCDArcade\nJENGLEnglish\nPULTMUltimate Play The Game\n");
     std::vector<std::string> entries;
     std::string error;
-    ASSERT_TRUE(ReadWarajevoEntries(folder + "/Addition.dbf", entries, error)) << error;
+    ASSERT_TRUE(readWarajevoEntries(folder + "/Addition.dbf", entries, error)) << error;
     std::string ours;
     for (std::string entry : entries) {
         while (!entry.empty() && entry.back() == ' ')
@@ -171,82 +171,82 @@ TEST_F(WarajevoFolder, TheWriterIsReadAlikeByPythonDbf) {
         ours += entry + "\n";
     }
     EXPECT_EQ(ours, lines);
-    const std::string software = PythonDbfRecords(folder + "/SOFTWARE.DBF");
+    const std::string software = pythonDbfRecords(folder + "/SOFTWARE.DBF");
     EXPECT_EQ(software.substr(0, software.find('\n') + 1),
               "Jet Pac\t1983\tARCD\tENGL\tULTM\tJETPAC  01\tUltimate's first\t7\n");
 }
 
 TEST_F(WarajevoFolder, ImportsTheFilesTheEntriesName) {
-    const std::string folder = MakeWarajevoFolder(m_root);
-    ImportRequest request = Request(folder, false);
+    const std::string folder = makeWarajevoFolder(m_root);
+    ImportRequest request = makeRequest(folder, false);
     EXPECT_EQ(request.driveMap.Folder('C'), m_root + "/dos");
     EXPECT_EQ(BuildDestinationList(request.definitions, request.ticked),
               "Game name|Year|Game type|Language|Author(s)|File name|#|Directory|Volume "
               "ID|Remarks|Unknown data");
     CatalogueDocument document;
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
-    TStoppingProgress progress;
-    TScriptedPrompts prompts;
+    StoppingProgress progress;
+    ScriptedPrompts prompts;
     const DatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
     EXPECT_TRUE(prompts.Messages.empty());
-    EXPECT_EQ(MergeSummary(result.merge), "4 new, 0 updated, 0 unchanged, 0 locked");
-    EXPECT_EQ(GamesRows(document, kColumns),
-              (std::vector<TRowValues>{{"Jet Pac", "1983", "Arcade", "English",
-                                        "Ultimate Play The Game", "JetPac.tap", "01", m_games,
-                                        "TAPE 1", "Ultimate's first", "7", "VN"},
-                                       {"Atic Atac", "1983", "ARC", "SRB", "XXXX", "aticatac.z80",
-                                        "02", m_games, "DISK 2", "", "", "VN"},
-                                       {"Micro", "1985", "arcd", "English", "PULT", "Micro.mdr",
-                                        "04", m_games, "CARTRIDGE1", "", "", "VN"},
-                                       {"Full path", "1984", "Arcade", "", "", "JetPac.tap", "05",
-                                        m_games, "CD 1", "", "", "VN"}}));
-    EXPECT_EQ(FolderPaths(document), std::vector<std::string>{m_games});
+    EXPECT_EQ(mergeSummary(result.merge), "4 new, 0 updated, 0 unchanged, 0 locked");
+    EXPECT_EQ(gamesRows(document, kColumns),
+              (std::vector<RowValues>{{"Jet Pac", "1983", "Arcade", "English",
+                                       "Ultimate Play The Game", "JetPac.tap", "01", m_games,
+                                       "TAPE 1", "Ultimate's first", "7", "VN"},
+                                      {"Atic Atac", "1983", "ARC", "SRB", "XXXX", "aticatac.z80",
+                                       "02", m_games, "DISK 2", "", "", "VN"},
+                                      {"Micro", "1985", "arcd", "English", "PULT", "Micro.mdr",
+                                       "04", m_games, "CARTRIDGE1", "", "", "VN"},
+                                      {"Full path", "1984", "Arcade", "", "", "JetPac.tap", "05",
+                                       m_games, "CD 1", "", "", "VN"}}));
+    EXPECT_EQ(folderPaths(document), std::vector<std::string>{m_games});
 }
 
 TEST_F(WarajevoFolder, EntriesWithoutAFileComeWhenAskedFor) {
-    const std::string folder = MakeWarajevoFolder(m_root);
-    ImportRequest request = Request(folder, true);
+    const std::string folder = makeWarajevoFolder(m_root);
+    ImportRequest request = makeRequest(folder, true);
     CatalogueDocument document;
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
-    TStoppingProgress progress;
-    TScriptedPrompts prompts;
+    StoppingProgress progress;
+    ScriptedPrompts prompts;
     const DatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
-    EXPECT_EQ(MergeSummary(result.merge), "6 new, 0 updated, 0 unchanged, 0 locked");
-    const std::vector<TRowValues> rows =
-        GamesRows(document, {"Game name", "File name", "#", "Directory", "Volume ID", "Flags"});
+    EXPECT_EQ(mergeSummary(result.merge), "6 new, 0 updated, 0 unchanged, 0 locked");
+    const std::vector<RowValues> rows =
+        gamesRows(document, {"Game name", "File name", "#", "Directory", "Volume ID", "Flags"});
     ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows[4], (TRowValues{"Short", "SHORT.TAP", "03", "", "", "N"}))
+    EXPECT_EQ(rows[4], (RowValues{"Short", "SHORT.TAP", "03", "", "", "N"}))
         << "an entry stored with blanks in place of its folder keeps its number";
-    EXPECT_EQ(rows[5], (TRowValues{"No entry", "NOKEY", "", "", "", "N"}));
+    EXPECT_EQ(rows[5], (RowValues{"No entry", "NOKEY", "", "", "", "N"}));
 }
 
 TEST_F(WarajevoFolder, WithoutAdditionNothingIsImported) {
-    const std::string folder = MakeWarajevoFolder(m_root, false);
+    const std::string folder = makeWarajevoFolder(m_root, false);
     ImportRequest request;
     request.source = ImportSource::Warajevo;
     request.files = {{folder + "/SOFTWARE.DBF", true}};
-    request.definitions = WarajevoPredefinitions();
+    request.definitions = warajevoPredefinitions();
     request.ticked.assign(request.definitions.size(), true);
     CatalogueDocument document;
-    TStoppingProgress progress;
-    TScriptedPrompts prompts;
+    StoppingProgress progress;
+    ScriptedPrompts prompts;
     const DatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
     EXPECT_EQ(prompts.Messages, std::vector<std::string>{kAdditionError});
     EXPECT_EQ(result.merges, 0);
     EXPECT_EQ(progress.Starts, 0);
 
-    WriteBytes(folder + "/ADDITION.DBF", "\x03 broken");
+    writeBytes(folder + "/ADDITION.DBF", "\x03 broken");
     prompts.Messages.clear();
     EXPECT_EQ(ImportWarajevo(document, request, progress, prompts).merges, 0);
     EXPECT_EQ(prompts.Messages, std::vector<std::string>{kAdditionError});
 }
 
 TEST_F(WarajevoFolder, AStopDropsEveryRow) {
-    const std::string folder = MakeWarajevoFolder(m_root);
-    ImportRequest request = Request(folder, false);
+    const std::string folder = makeWarajevoFolder(m_root);
+    ImportRequest request = makeRequest(folder, false);
     CatalogueDocument document;
-    TStoppingProgress progress(3);
-    TScriptedPrompts prompts;
+    StoppingProgress progress(3);
+    ScriptedPrompts prompts;
     const DatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.merges, 0);
@@ -254,7 +254,7 @@ TEST_F(WarajevoFolder, AStopDropsEveryRow) {
     EXPECT_EQ(progress.Finishes, 2);
     EXPECT_EQ(progress.Positions, (std::vector<int>{1, 2, 3}));
     CatalogueDocument fresh;
-    EXPECT_EQ(GamesRows(document, {"ID", "Game name"}), GamesRows(fresh, {"ID", "Game name"}))
+    EXPECT_EQ(gamesRows(document, {"ID", "Game name"}), gamesRows(fresh, {"ID", "Game name"}))
         << "nothing merged";
 }
 

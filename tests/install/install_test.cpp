@@ -22,7 +22,7 @@ struct ProgramRun {
 };
 
 ProgramRun
-RunProgram(const QString& program, const QStringList& arguments,
+runProgram(const QString& program, const QStringList& arguments,
            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -39,7 +39,7 @@ RunProgram(const QString& program, const QStringList& arguments,
     return run;
 }
 
-bool Have(const QString& program) {
+bool have(const QString& program) {
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
@@ -50,7 +50,7 @@ protected:
         destdir = new QTemporaryDir();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DESTDIR", destdir->path());
-        install = new ProgramRun(RunProgram(
+        install = new ProgramRun(runProgram(
             QStringLiteral(SHELVIO_CMAKE),
             {"--install", QStringLiteral(SHELVIO_BUILD_DIR), "--prefix", "/usr"}, environment));
     }
@@ -60,7 +60,7 @@ protected:
     }
     void SetUp() override { ASSERT_EQ(install->status, 0) << install->output.toStdString(); }
 
-    static QString Installed(const QString& path) { return destdir->path() + "/usr/" + path; }
+    static QString installed(const QString& path) { return destdir->path() + "/usr/" + path; }
 
     static QTemporaryDir* destdir;
     static ProgramRun* install;
@@ -89,19 +89,19 @@ TEST_F(InstallTest, EverythingLandsUnderThePrefix) {
     expected << "share/man/man1/shelvio-cli.1.gz";
 #endif
     for (const QString& path : expected)
-        EXPECT_TRUE(QFileInfo(Installed(path)).isFile()) << path.toStdString();
-    EXPECT_TRUE(QFileInfo(Installed("bin/shelvio-cli")).isExecutable());
+        EXPECT_TRUE(QFileInfo(installed(path)).isFile()) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(installed("bin/shelvio-cli")).isExecutable());
     // A staged install leaves the caches to the package manager.
-    EXPECT_FALSE(QFile::exists(Installed("share/mime/mime.cache")));
-    EXPECT_FALSE(QFile::exists(Installed("share/applications/mimeinfo.cache")));
+    EXPECT_FALSE(QFile::exists(installed("share/mime/mime.cache")));
+    EXPECT_FALSE(QFile::exists(installed("share/applications/mimeinfo.cache")));
 
     // The installed program runs.
-    const ProgramRun help = RunProgram(Installed("bin/shelvio-cli"), {"--help"});
+    const ProgramRun help = runProgram(installed("bin/shelvio-cli"), {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.output.contains("list-archive")) << help.output.toStdString();
     // ... and finds its commands module in the library folder: the module's
     // own message, not one about loading it.
-    const ProgramRun list = RunProgram(Installed("bin/shelvio-cli"),
+    const ProgramRun list = runProgram(installed("bin/shelvio-cli"),
                                        {"list-archive", destdir->path() + "/missing.zip"});
     EXPECT_EQ(list.status, 1);
     EXPECT_TRUE(list.output.contains("missing.zip")) << list.output.toStdString();
@@ -110,7 +110,7 @@ TEST_F(InstallTest, EverythingLandsUnderThePrefix) {
 
 TEST_F(InstallTest, TheIconsArePicturesOfTheirSize) {
     for (const int size : {16, 32, 48, 256}) {
-        QFile file(Installed(QString("share/icons/hicolor/%1x%1/apps/shelvio.png").arg(size)));
+        QFile file(installed(QString("share/icons/hicolor/%1x%1/apps/shelvio.png").arg(size)));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray head = file.read(24);
         ASSERT_EQ(head.left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
@@ -127,16 +127,16 @@ TEST_F(InstallTest, TheIconsArePicturesOfTheirSize) {
 }
 
 TEST_F(InstallTest, TheDesktopEntryIsValidAndOpensCatalogues) {
-    const QString entry = Installed("share/applications/shelvio.desktop");
+    const QString entry = installed("share/applications/shelvio.desktop");
     QFile file(entry);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.contains("\nExec=shelvio %f\n"));
     EXPECT_TRUE(text.contains("\nIcon=shelvio\n"));
     EXPECT_TRUE(text.contains("MimeType=application/x-shelvio-catalogue;"));
-    if (!Have("desktop-file-validate"))
+    if (!have("desktop-file-validate"))
         GTEST_SKIP() << "desktop-file-validate is not installed";
-    const ProgramRun validate = RunProgram("desktop-file-validate", {entry});
+    const ProgramRun validate = runProgram("desktop-file-validate", {entry});
     EXPECT_EQ(validate.status, 0) << validate.output.toStdString();
     EXPECT_TRUE(validate.output.trimmed().isEmpty()) << validate.output.toStdString();
 }
@@ -144,18 +144,18 @@ TEST_F(InstallTest, TheDesktopEntryIsValidAndOpensCatalogues) {
 // The MIME XML is accepted by update-mime-database, and with the database it
 // builds a catalogue is known by name and, renamed, by its signature.
 TEST_F(InstallTest, CataloguesAreKnownByNameAndByContents) {
-    if (!Have("update-mime-database"))
+    if (!have("update-mime-database"))
         GTEST_SKIP() << "update-mime-database is not installed";
     const QString share = destdir->path() + "/mime-check/share";
     ASSERT_TRUE(QDir().mkpath(share + "/mime/packages"));
     for (const char* name : {"shelvio-catalogue.xml", "shelvio-spectrum.xml"})
-        ASSERT_TRUE(QFile::copy(Installed(QString("share/mime/packages/") + name),
+        ASSERT_TRUE(QFile::copy(installed(QString("share/mime/packages/") + name),
                                 share + "/mime/packages/" + name));
     // The system's own types too, so that the catalogue type must win against them.
     for (const QString& system : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
                                                            "mime/packages/freedesktop.org.xml"))
         QFile::copy(system, share + "/mime/packages/freedesktop.org.xml");
-    const ProgramRun update = RunProgram("update-mime-database", {"-V", share + "/mime"});
+    const ProgramRun update = runProgram("update-mime-database", {"-V", share + "/mime"});
     ASSERT_EQ(update.status, 0) << update.output.toStdString();
     EXPECT_FALSE(update.output.contains("Error")) << update.output.toStdString();
     EXPECT_FALSE(update.output.contains("arning")) << update.output.toStdString();
@@ -165,7 +165,7 @@ TEST_F(InstallTest, CataloguesAreKnownByNameAndByContents) {
     const QString folder = destdir->path() + "/files";
     ASSERT_TRUE(QDir().mkpath(folder));
     const ProgramRun made =
-        RunProgram(Installed("bin/shelvio-cli"), {"new", folder + "/games.ldb"});
+        runProgram(installed("bin/shelvio-cli"), {"new", folder + "/games.ldb"});
     ASSERT_EQ(made.status, 0) << made.output.toStdString();
     ASSERT_TRUE(QFile::copy(folder + "/games.ldb", folder + "/games.backup-2024"));
     ASSERT_TRUE(QFile::copy(folder + "/games.ldb", folder + "/catalogue"));
@@ -204,7 +204,7 @@ TEST_F(InstallTest, CataloguesAreKnownByNameAndByContents) {
 // its own, so the machine's stays untouched) the install refreshes the MIME and
 // desktop caches that a staged install leaves alone.
 TEST_F(InstallTest, TheSystemPrefixGetsItsCachesRefreshed) {
-    if (!Have("unshare") || !Have("update-mime-database") || !Have("update-desktop-database"))
+    if (!have("unshare") || !have("update-mime-database") || !have("update-desktop-database"))
         GTEST_SKIP() << "unshare, update-mime-database and update-desktop-database are needed";
     const QString script =
         QString("mount -t tmpfs tmpfs /usr/local || exit 77; "
@@ -216,7 +216,7 @@ TEST_F(InstallTest, TheSystemPrefixGetsItsCachesRefreshed) {
             .arg(QStringLiteral(SHELVIO_CMAKE), QStringLiteral(SHELVIO_BUILD_DIR));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DESTDIR");
-    const ProgramRun run = RunProgram("unshare", {"--mount", "sh", "-c", script}, environment);
+    const ProgramRun run = runProgram("unshare", {"--mount", "sh", "-c", script}, environment);
     if (run.status == 77 || (run.status == 1 && run.output.contains("unshare")))
         GTEST_SKIP() << "no private mount namespace here: " << run.output.toStdString();
     EXPECT_EQ(run.status, 0) << run.output.toStdString();

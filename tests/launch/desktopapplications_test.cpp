@@ -24,7 +24,7 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-std::string Bytes(const QString& text) {
+std::string bytes(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
@@ -32,49 +32,49 @@ std::string Bytes(const QString& text) {
 
 // ---- Exec lines -------------------------------------------------------------------
 
-struct TExecCase {
+struct ExecCase {
     const char* name;
     const char* value;
     bool valid;
     Words words;
 };
 
-void PrintTo(const TExecCase& c, std::ostream* os) {
+void PrintTo(const ExecCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class SplitExecLineTest : public ::testing::TestWithParam<TExecCase> {};
+class SplitExecLineTest : public ::testing::TestWithParam<ExecCase> {};
 
 TEST_P(SplitExecLineTest, UndoesEscapesAndQuotes) {
-    const TExecCase& c = GetParam();
+    const ExecCase& c = GetParam();
     Words words{"stale"};
-    EXPECT_EQ(SplitExecLine(c.value, words), c.valid);
+    EXPECT_EQ(splitExecLine(c.value, words), c.valid);
     EXPECT_EQ(words, c.words);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitExecLineTest,
-    ::testing::Values(TExecCase{"Plain", "fuse %f", true, {"fuse", "%f"}},
-                      TExecCase{"QuotedProgram",
-                                R"("/opt/my emu/fuse" --tape %f)",
-                                true,
-                                {"/opt/my emu/fuse", "--tape", "%f"}},
-                      TExecCase{"EscapesInQuotes",
-                                R"(emu "say \\"hi\\"" "cost \\$5" "back\\\\slash" "\\`x\\`")",
-                                true,
-                                {"emu", "say \"hi\"", "cost $5", "back\\slash", "`x`"}},
-                      TExecCase{"StringEscapeBlank", R"(emu\sdir %F)", true, {"emu", "dir", "%F"}},
-                      TExecCase{"EmptyQuotedWord", R"(emu "" x)", true, {"emu", "", "x"}},
-                      TExecCase{"ManyBlanks", "  emu   a  ", true, {"emu", "a"}},
-                      TExecCase{"CodeInsideAWord",
-                                "env FOO=1 emu --file=%f",
-                                true,
-                                {"env", "FOO=1", "emu", "--file=%f"}},
-                      TExecCase{"Empty", "", true, {}},
-                      TExecCase{"OpenQuote", R"(emu "open)", false, {}}),
+    ::testing::Values(ExecCase{"Plain", "fuse %f", true, {"fuse", "%f"}},
+                      ExecCase{"QuotedProgram",
+                               R"("/opt/my emu/fuse" --tape %f)",
+                               true,
+                               {"/opt/my emu/fuse", "--tape", "%f"}},
+                      ExecCase{"EscapesInQuotes",
+                               R"(emu "say \\"hi\\"" "cost \\$5" "back\\\\slash" "\\`x\\`")",
+                               true,
+                               {"emu", "say \"hi\"", "cost $5", "back\\slash", "`x`"}},
+                      ExecCase{"StringEscapeBlank", R"(emu\sdir %F)", true, {"emu", "dir", "%F"}},
+                      ExecCase{"EmptyQuotedWord", R"(emu "" x)", true, {"emu", "", "x"}},
+                      ExecCase{"ManyBlanks", "  emu   a  ", true, {"emu", "a"}},
+                      ExecCase{"CodeInsideAWord",
+                               "env FOO=1 emu --file=%f",
+                               true,
+                               {"env", "FOO=1", "emu", "--file=%f"}},
+                      ExecCase{"Empty", "", true, {}},
+                      ExecCase{"OpenQuote", R"(emu "open)", false, {}}),
     CaseName());
 
-struct TExpandCase {
+struct ExpandCase {
     const char* name;
     Words exec;
     const char* file;
@@ -82,52 +82,52 @@ struct TExpandCase {
     Words expected;
 };
 
-void PrintTo(const TExpandCase& c, std::ostream* os) {
+void PrintTo(const ExpandCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ExpandExecArgumentsTest : public ::testing::TestWithParam<TExpandCase> {};
+class ExpandExecArgumentsTest : public ::testing::TestWithParam<ExpandCase> {};
 
 TEST_P(ExpandExecArgumentsTest, FillsInTheFieldCodes) {
-    const TExpandCase& c = GetParam();
+    const ExpandCase& c = GetParam();
     DesktopApplication application;
     application.name = "Fake Emu";
     application.icon = c.icon;
     application.file = "/apps/fake.desktop";
     application.exec = c.exec;
-    EXPECT_EQ(ExpandExecArguments(application, c.file), c.expected);
+    EXPECT_EQ(expandExecArguments(application, c.file), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExpandExecArgumentsTest,
     ::testing::Values(
-        TExpandCase{"File", {"emu", "%f"}, "/g/a b.tzx", "", {"/g/a b.tzx"}},
-        TExpandCase{"ListsAndUrlsGetTheOneFile",
-                    {"emu", "%F", "%u", "%U"},
-                    "/g/a b.tzx",
-                    "",
-                    {"/g/a b.tzx", "/g/a b.tzx", "/g/a b.tzx"}},
-        TExpandCase{
+        ExpandCase{"File", {"emu", "%f"}, "/g/a b.tzx", "", {"/g/a b.tzx"}},
+        ExpandCase{"ListsAndUrlsGetTheOneFile",
+                   {"emu", "%F", "%u", "%U"},
+                   "/g/a b.tzx",
+                   "",
+                   {"/g/a b.tzx", "/g/a b.tzx", "/g/a b.tzx"}},
+        ExpandCase{
             "CodeInsideAWord", {"emu", "--file=%f"}, "/g/a b.tzx", "", {"--file=/g/a b.tzx"}},
-        TExpandCase{"IconNameAndDesktopFile",
-                    {"emu", "%i", "%c", "%k"},
-                    "",
-                    "fake",
-                    {"--icon", "fake", "Fake Emu", "/apps/fake.desktop"}},
-        TExpandCase{"NoIcon", {"emu", "%i", "x"}, "", "", {"x"}},
-        TExpandCase{"PercentAndDroppedCodes",
-                    {"emu", "100%%", "%d", "%D", "%n", "%N", "%v", "%m", "x%zy", "%"},
-                    "",
-                    "",
-                    {"100%", "xy", "%"}},
-        TExpandCase{"NoFile", {"emu", "%f", "-x"}, "", "", {"-x"}},
-        TExpandCase{"FileHoldingCodesStaysAsItIs",
-                    {"emu", "%f"},
-                    "/g/%f %% %c [DestLongFile]",
-                    "",
-                    {"/g/%f %% %c [DestLongFile]"}},
-        TExpandCase{"EmptyWordStays", {"emu", ""}, "/g/a", "", {""}},
-        TExpandCase{"ProgramOnly", {"emu"}, "/g/a", "", {}}),
+        ExpandCase{"IconNameAndDesktopFile",
+                   {"emu", "%i", "%c", "%k"},
+                   "",
+                   "fake",
+                   {"--icon", "fake", "Fake Emu", "/apps/fake.desktop"}},
+        ExpandCase{"NoIcon", {"emu", "%i", "x"}, "", "", {"x"}},
+        ExpandCase{"PercentAndDroppedCodes",
+                   {"emu", "100%%", "%d", "%D", "%n", "%N", "%v", "%m", "x%zy", "%"},
+                   "",
+                   "",
+                   {"100%", "xy", "%"}},
+        ExpandCase{"NoFile", {"emu", "%f", "-x"}, "", "", {"-x"}},
+        ExpandCase{"FileHoldingCodesStaysAsItIs",
+                   {"emu", "%f"},
+                   "/g/%f %% %c [DestLongFile]",
+                   "",
+                   {"/g/%f %% %c [DestLongFile]"}},
+        ExpandCase{"EmptyWordStays", {"emu", ""}, "/g/a", "", {""}},
+        ExpandCase{"ProgramOnly", {"emu"}, "/g/a", "", {}}),
     CaseName());
 
 // ---- Folders ------------------------------------------------------------------------
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Tokens in a case's files: {TYPE} the document's MIME type, {TYPEUPPER} the
 // same in capitals, {ALIAS} its first alias, {PARENT} its first ancestor, {EMU}
 // the fake emulator's path.
-struct TLookupCase {
+struct LookupCase {
     const char* name;
     const char* document; // written into the tree's "games" folder
     std::vector<std::pair<const char*, const char*>> files;
@@ -147,7 +147,7 @@ struct TLookupCase {
     const char* expectedProgram; // "{EMU}" or a path below the tree
 };
 
-void PrintTo(const TLookupCase& c, std::ostream* os) {
+void PrintTo(const LookupCase& c, std::ostream* os) {
     *os << c.name;
 }
 
@@ -155,17 +155,17 @@ const char* const kEntry = "[Desktop Entry]\nType=Application\nName=Emu\nExec=\"
 const char* const kHome = "share/applications/";
 const char* const kSystem = "usr-share/applications/";
 
-class XdgLookupTest : public ::testing::TestWithParam<TLookupCase> {
+class XdgLookupTest : public ::testing::TestWithParam<LookupCase> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_tree.IsValid());
-        m_emulator = m_tree.AddFakeEmulator("emulators/fake emu", m_tree.Root() + "/out.txt");
+        ASSERT_TRUE(m_tree.isValid());
+        m_emulator = m_tree.addFakeEmulator("emulators/fake emu", m_tree.Root() + "/out.txt");
         ASSERT_FALSE(m_emulator.isEmpty());
         ASSERT_FALSE(
-            m_tree.AddFakeEmulator("bin/fake-emu-in-path", m_tree.Root() + "/out.txt").isEmpty());
+            m_tree.addFakeEmulator("bin/fake-emu-in-path", m_tree.Root() + "/out.txt").isEmpty());
     }
 
-    QString Expand(QString text, const QString& document) const {
+    QString expand(QString text, const QString& document) const {
         const QMimeDatabase database;
         const QMimeType type = database.mimeTypeForFile(document);
         QString parent;
@@ -178,7 +178,7 @@ protected:
         const QString alias = type.aliases().value(0);
         if ((text.contains("{ALIAS}") && alias.isEmpty()) ||
             (text.contains("{PARENT}") && parent.isEmpty()) || !type.isValid()) {
-            ADD_FAILURE() << "the MIME database lacks what the case needs for " << Bytes(document);
+            ADD_FAILURE() << "the MIME database lacks what the case needs for " << bytes(document);
         }
         text.replace("{TYPEUPPER}", type.name().toUpper());
         text.replace("{TYPE}", type.name());
@@ -189,27 +189,27 @@ protected:
         return text;
     }
 
-    TXdgTestTree m_tree;
+    XdgTestTree m_tree;
     QString m_emulator;
 };
 
 TEST_P(XdgLookupTest, FindsTheDefaultApplication) {
-    if (RanInFreshProcess()) {
+    if (ranInFreshProcess()) {
         return;
     }
-    const TLookupCase& c = GetParam();
+    const LookupCase& c = GetParam();
     const QString document = m_tree.Root() + "/games/" + c.document;
-    ASSERT_TRUE(m_tree.Write(QString("games/") + c.document,
+    ASSERT_TRUE(m_tree.write(QString("games/") + c.document,
                              QByteArray::fromHex("504b0506000000000000000000000000000000000000")));
     for (const auto& [path, text] : c.files) {
-        ASSERT_TRUE(m_tree.Write(path, Expand(text, document).toUtf8()));
+        ASSERT_TRUE(m_tree.write(path, expand(text, document).toUtf8()));
     }
-    m_tree.SetCurrentDesktop(c.desktop);
+    m_tree.setCurrentDesktop(c.desktop);
 
     DesktopApplication application;
-    const bool found = FindDesktopApplication(Bytes(document), application);
+    const bool found = findDesktopApplication(bytes(document), application);
     std::string executable = "unchanged";
-    EXPECT_EQ(FindAssociatedExecutable(Bytes(document), executable), found);
+    EXPECT_EQ(FindAssociatedExecutable(bytes(document), executable), found);
     if (*c.expectedId == '\0') {
         EXPECT_FALSE(found) << application.id;
         EXPECT_EQ(executable, "");
@@ -217,7 +217,7 @@ TEST_P(XdgLookupTest, FindsTheDefaultApplication) {
     }
     ASSERT_TRUE(found);
     EXPECT_EQ(application.id, c.expectedId);
-    EXPECT_EQ(application.executable, Bytes(Expand(c.expectedProgram, document)));
+    EXPECT_EQ(application.executable, bytes(expand(c.expectedProgram, document)));
     EXPECT_EQ(executable, application.executable);
     EXPECT_EQ(application.name, "Emu");
 }
@@ -225,15 +225,15 @@ TEST_P(XdgLookupTest, FindsTheDefaultApplication) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, XdgLookupTest,
     ::testing::Values(
-        TLookupCase{"DefaultOfTheUser",
-                    "tape.zip",
-                    {{"share/applications/a.desktop", kEntry},
-                     {"config/mimeapps.list", "[Default Applications]\n{TYPE}=a.desktop\n"}},
-                    "",
-                    "a.desktop",
-                    "{TYPE}",
-                    "{EMU}"},
-        TLookupCase{
+        LookupCase{"DefaultOfTheUser",
+                   "tape.zip",
+                   {{"share/applications/a.desktop", kEntry},
+                    {"config/mimeapps.list", "[Default Applications]\n{TYPE}=a.desktop\n"}},
+                   "",
+                   "a.desktop",
+                   "{TYPE}",
+                   "{EMU}"},
+        LookupCase{
             "UninstalledDefaultIsSkipped",
             "tape.zip",
             {{"usr-share/applications/b.desktop", kEntry},
@@ -242,145 +242,141 @@ INSTANTIATE_TEST_SUITE_P(
             "b.desktop",
             "{TYPE}",
             "{EMU}"},
-        TLookupCase{"UserBeforeSystemAdministrator",
-                    "tape.zip",
-                    {{"share/applications/a.desktop", kEntry},
-                     {"share/applications/b.desktop", kEntry},
-                     {"config/mimeapps.list", "[Default Applications]\n{TYPE}=a.desktop\n"},
-                     {"etc-xdg/mimeapps.list", "[Default Applications]\n{TYPE}=b.desktop\n"}},
-                    "",
-                    "a.desktop",
-                    "{TYPE}",
-                    "{EMU}"},
-        TLookupCase{"SystemAdministratorWhenTheUserHasNone",
-                    "tape.zip",
-                    {{"share/applications/b.desktop", kEntry},
-                     {"config/mimeapps.list", "[Default Applications]\nimage/png=a.desktop\n"},
-                     {"etc-xdg/mimeapps.list", "[Default Applications]\n{TYPE}=b.desktop\n"}},
-                    "",
-                    "b.desktop",
-                    "{TYPE}",
-                    "{EMU}"},
-        TLookupCase{
-            "DesktopSpecificListFirst",
-            "tape.zip",
-            {{"share/applications/a.desktop", kEntry},
-             {"share/applications/b.desktop", kEntry},
-             {"config/mimeapps.list", "[Default Applications]\n{TYPE}=a.desktop\n"},
-             {"config/shelvio-mimeapps.list", "[Default Applications]\n{TYPE}=b.desktop\n"}},
-            "Other:SHELVIO",
-            "b.desktop",
-            "{TYPE}",
-            "{EMU}"},
-        TLookupCase{
-            "OtherDesktopsListIsIgnored",
-            "tape.zip",
-            {{"share/applications/a.desktop", kEntry},
-             {"share/applications/b.desktop", kEntry},
-             {"config/mimeapps.list", "[Default Applications]\n{TYPE}=a.desktop\n"},
-             {"config/shelvio-mimeapps.list", "[Default Applications]\n{TYPE}=b.desktop\n"}},
-            "GNOME",
-            "a.desktop",
-            "{TYPE}",
-            "{EMU}"},
-        TLookupCase{"DistributionDefault",
-                    "tape.zip",
-                    {{"usr-share/applications/b.desktop", kEntry},
-                     {"usr-share/applications/mimeapps.list",
-                      "[Default Applications]\n{TYPE}=b.desktop\n"}},
-                    "",
-                    "b.desktop",
-                    "{TYPE}",
-                    "{EMU}"},
-        TLookupCase{"AnyDefaultBeforeAddedAssociations",
-                    "tape.zip",
-                    {{"share/applications/a.desktop", kEntry},
-                     {"usr-share/applications/b.desktop", kEntry},
-                     {"config/mimeapps.list", "[Added Associations]\n{TYPE}=a.desktop\n"},
-                     {"usr-share/applications/mimeapps.list",
-                      "[Default Applications]\n{TYPE}=b.desktop\n"}},
-                    "",
-                    "b.desktop",
-                    "{TYPE}",
-                    "{EMU}"},
-        TLookupCase{"AddedAssociationsInTheirOrder",
-                    "tape.zip",
-                    {{"share/applications/a.desktop", kEntry},
-                     {"share/applications/b.desktop", kEntry},
-                     {"config/mimeapps.list",
-                      "[Added Associations]\n{TYPE}=gone.desktop;b.desktop;a.desktop;\n"}},
-                    "",
-                    "b.desktop",
-                    "{TYPE}",
-                    "{EMU}"},
-        TLookupCase{
-            "CacheWhenNothingElse",
-            "tape.zip",
-            {{"usr-share/applications/b.desktop", kEntry},
-             {"usr-share/applications/mimeinfo.cache", "[MIME Cache]\n{TYPE}=b.desktop;\n"}},
-            "",
-            "b.desktop",
-            "{TYPE}",
-            "{EMU}"},
-        TLookupCase{"RemovedAssociationHidesTheCachedOne",
-                    "tape.zip",
-                    {{"usr-share/applications/b.desktop", kEntry},
-                     {"usr-share/applications/mimeinfo.cache", "[MIME Cache]\n{TYPE}=b.desktop;\n"},
-                     {"config/mimeapps.list", "[Removed Associations]\n{TYPE}=b.desktop;\n"}},
-                    "",
-                    "",
-                    "",
-                    ""},
-        TLookupCase{"RemovedAssociationKeepsTheOthers",
-                    "tape.zip",
-                    {{"usr-share/applications/a.desktop", kEntry},
-                     {"usr-share/applications/b.desktop", kEntry},
-                     {"usr-share/applications/mimeinfo.cache",
-                      "[MIME Cache]\n{TYPE}=b.desktop;a.desktop;\n"},
-                     {"config/mimeapps.list", "[Removed Associations]\n{TYPE}=b.desktop;\n"}},
-                    "",
-                    "a.desktop",
-                    "{TYPE}",
-                    "{EMU}"},
-        TLookupCase{"RemovalHoldsOnlyBelowItsFile",
-                    "tape.zip",
-                    {{"share/applications/a.desktop", kEntry},
-                     {"config/mimeapps.list", "[Added Associations]\n{TYPE}=a.desktop;\n"},
-                     {"usr-share/applications/mimeapps.list",
-                      "[Removed Associations]\n{TYPE}=a.desktop;\n"}},
-                    "",
-                    "a.desktop",
-                    "{TYPE}",
-                    "{EMU}"},
-        TLookupCase{"IdWithDashesInASubfolder",
-                    "tape.zip",
-                    {{"share/applications/spectrum/emulators/fake.desktop", kEntry},
-                     {"config/mimeapps.list",
-                      "[Default Applications]\n{TYPE}=spectrum-emulators-fake.desktop\n"}},
-                    "",
-                    "spectrum-emulators-fake.desktop",
-                    "{TYPE}",
-                    "{EMU}"},
-        TLookupCase{
-            "IdCannotLeaveTheApplicationsFolder",
-            "tape.zip",
-            {{"share/escape.desktop", kEntry},
-             {"config/mimeapps.list", "[Default Applications]\n{TYPE}=..-escape.desktop\n"}},
-            "",
-            "",
-            "",
-            ""},
-        TLookupCase{"HiddenEntryHidesTheSystemOne",
-                    "tape.zip",
-                    {{"share/applications/b.desktop",
-                      "[Desktop Entry]\nType=Application\nName=Emu\nExec=true\nHidden=true\n"},
-                     {"usr-share/applications/b.desktop", kEntry},
-                     {"config/mimeapps.list", "[Default Applications]\n{TYPE}=b.desktop\n"}},
-                    "",
-                    "",
-                    "",
-                    ""},
-        TLookupCase{
+        LookupCase{"UserBeforeSystemAdministrator",
+                   "tape.zip",
+                   {{"share/applications/a.desktop", kEntry},
+                    {"share/applications/b.desktop", kEntry},
+                    {"config/mimeapps.list", "[Default Applications]\n{TYPE}=a.desktop\n"},
+                    {"etc-xdg/mimeapps.list", "[Default Applications]\n{TYPE}=b.desktop\n"}},
+                   "",
+                   "a.desktop",
+                   "{TYPE}",
+                   "{EMU}"},
+        LookupCase{"SystemAdministratorWhenTheUserHasNone",
+                   "tape.zip",
+                   {{"share/applications/b.desktop", kEntry},
+                    {"config/mimeapps.list", "[Default Applications]\nimage/png=a.desktop\n"},
+                    {"etc-xdg/mimeapps.list", "[Default Applications]\n{TYPE}=b.desktop\n"}},
+                   "",
+                   "b.desktop",
+                   "{TYPE}",
+                   "{EMU}"},
+        LookupCase{"DesktopSpecificListFirst",
+                   "tape.zip",
+                   {{"share/applications/a.desktop", kEntry},
+                    {"share/applications/b.desktop", kEntry},
+                    {"config/mimeapps.list", "[Default Applications]\n{TYPE}=a.desktop\n"},
+                    {"config/shelvio-mimeapps.list", "[Default Applications]\n{TYPE}=b.desktop\n"}},
+                   "Other:SHELVIO",
+                   "b.desktop",
+                   "{TYPE}",
+                   "{EMU}"},
+        LookupCase{"OtherDesktopsListIsIgnored",
+                   "tape.zip",
+                   {{"share/applications/a.desktop", kEntry},
+                    {"share/applications/b.desktop", kEntry},
+                    {"config/mimeapps.list", "[Default Applications]\n{TYPE}=a.desktop\n"},
+                    {"config/shelvio-mimeapps.list", "[Default Applications]\n{TYPE}=b.desktop\n"}},
+                   "GNOME",
+                   "a.desktop",
+                   "{TYPE}",
+                   "{EMU}"},
+        LookupCase{"DistributionDefault",
+                   "tape.zip",
+                   {{"usr-share/applications/b.desktop", kEntry},
+                    {"usr-share/applications/mimeapps.list",
+                     "[Default Applications]\n{TYPE}=b.desktop\n"}},
+                   "",
+                   "b.desktop",
+                   "{TYPE}",
+                   "{EMU}"},
+        LookupCase{"AnyDefaultBeforeAddedAssociations",
+                   "tape.zip",
+                   {{"share/applications/a.desktop", kEntry},
+                    {"usr-share/applications/b.desktop", kEntry},
+                    {"config/mimeapps.list", "[Added Associations]\n{TYPE}=a.desktop\n"},
+                    {"usr-share/applications/mimeapps.list",
+                     "[Default Applications]\n{TYPE}=b.desktop\n"}},
+                   "",
+                   "b.desktop",
+                   "{TYPE}",
+                   "{EMU}"},
+        LookupCase{"AddedAssociationsInTheirOrder",
+                   "tape.zip",
+                   {{"share/applications/a.desktop", kEntry},
+                    {"share/applications/b.desktop", kEntry},
+                    {"config/mimeapps.list",
+                     "[Added Associations]\n{TYPE}=gone.desktop;b.desktop;a.desktop;\n"}},
+                   "",
+                   "b.desktop",
+                   "{TYPE}",
+                   "{EMU}"},
+        LookupCase{"CacheWhenNothingElse",
+                   "tape.zip",
+                   {{"usr-share/applications/b.desktop", kEntry},
+                    {"usr-share/applications/mimeinfo.cache", "[MIME Cache]\n{TYPE}=b.desktop;\n"}},
+                   "",
+                   "b.desktop",
+                   "{TYPE}",
+                   "{EMU}"},
+        LookupCase{"RemovedAssociationHidesTheCachedOne",
+                   "tape.zip",
+                   {{"usr-share/applications/b.desktop", kEntry},
+                    {"usr-share/applications/mimeinfo.cache", "[MIME Cache]\n{TYPE}=b.desktop;\n"},
+                    {"config/mimeapps.list", "[Removed Associations]\n{TYPE}=b.desktop;\n"}},
+                   "",
+                   "",
+                   "",
+                   ""},
+        LookupCase{"RemovedAssociationKeepsTheOthers",
+                   "tape.zip",
+                   {{"usr-share/applications/a.desktop", kEntry},
+                    {"usr-share/applications/b.desktop", kEntry},
+                    {"usr-share/applications/mimeinfo.cache",
+                     "[MIME Cache]\n{TYPE}=b.desktop;a.desktop;\n"},
+                    {"config/mimeapps.list", "[Removed Associations]\n{TYPE}=b.desktop;\n"}},
+                   "",
+                   "a.desktop",
+                   "{TYPE}",
+                   "{EMU}"},
+        LookupCase{"RemovalHoldsOnlyBelowItsFile",
+                   "tape.zip",
+                   {{"share/applications/a.desktop", kEntry},
+                    {"config/mimeapps.list", "[Added Associations]\n{TYPE}=a.desktop;\n"},
+                    {"usr-share/applications/mimeapps.list",
+                     "[Removed Associations]\n{TYPE}=a.desktop;\n"}},
+                   "",
+                   "a.desktop",
+                   "{TYPE}",
+                   "{EMU}"},
+        LookupCase{"IdWithDashesInASubfolder",
+                   "tape.zip",
+                   {{"share/applications/spectrum/emulators/fake.desktop", kEntry},
+                    {"config/mimeapps.list",
+                     "[Default Applications]\n{TYPE}=spectrum-emulators-fake.desktop\n"}},
+                   "",
+                   "spectrum-emulators-fake.desktop",
+                   "{TYPE}",
+                   "{EMU}"},
+        LookupCase{"IdCannotLeaveTheApplicationsFolder",
+                   "tape.zip",
+                   {{"share/escape.desktop", kEntry},
+                    {"config/mimeapps.list", "[Default Applications]\n{TYPE}=..-escape.desktop\n"}},
+                   "",
+                   "",
+                   "",
+                   ""},
+        LookupCase{"HiddenEntryHidesTheSystemOne",
+                   "tape.zip",
+                   {{"share/applications/b.desktop",
+                     "[Desktop Entry]\nType=Application\nName=Emu\nExec=true\nHidden=true\n"},
+                    {"usr-share/applications/b.desktop", kEntry},
+                    {"config/mimeapps.list", "[Default Applications]\n{TYPE}=b.desktop\n"}},
+                   "",
+                   "",
+                   "",
+                   ""},
+        LookupCase{
             "MissingTryExecMeansNotInstalled",
             "tape.zip",
             {{"share/applications/a.desktop",
@@ -392,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
             "b.desktop",
             "{TYPE}",
             "{EMU}"},
-        TLookupCase{
+        LookupCase{
             "MissingProgramMeansNotInstalled",
             "tape.zip",
             {{"share/applications/a.desktop", "[Desktop Entry]\nType=Application\nName=Emu\n"
@@ -403,130 +399,129 @@ INSTANTIATE_TEST_SUITE_P(
             "b.desktop",
             "{TYPE}",
             "{EMU}"},
-        TLookupCase{"LinkIsNoApplication",
-                    "tape.zip",
-                    {{"share/applications/a.desktop",
-                      "[Desktop Entry]\nType=Link\nName=Emu\nExec=\"{EMU}\" %f\nURL=x\n"},
-                     {"config/mimeapps.list", "[Default Applications]\n{TYPE}=a.desktop\n"}},
-                    "",
-                    "",
-                    "",
-                    ""},
-        TLookupCase{"ProgramFoundThroughPath",
-                    "tape.zip",
-                    {{"share/applications/a.desktop",
-                      "[Desktop Entry]\nType=Application\nName=Emu\nExec=fake-emu-in-path %f\n"
-                      "TryExec=fake-emu-in-path\n"},
-                     {"config/mimeapps.list", "[Default Applications]\n{TYPE}=a.desktop\n"}},
-                    "",
-                    "a.desktop",
-                    "{TYPE}",
-                    "{ROOT}/bin/fake-emu-in-path"},
+        LookupCase{"LinkIsNoApplication",
+                   "tape.zip",
+                   {{"share/applications/a.desktop",
+                     "[Desktop Entry]\nType=Link\nName=Emu\nExec=\"{EMU}\" %f\nURL=x\n"},
+                    {"config/mimeapps.list", "[Default Applications]\n{TYPE}=a.desktop\n"}},
+                   "",
+                   "",
+                   "",
+                   ""},
+        LookupCase{"ProgramFoundThroughPath",
+                   "tape.zip",
+                   {{"share/applications/a.desktop",
+                     "[Desktop Entry]\nType=Application\nName=Emu\nExec=fake-emu-in-path %f\n"
+                     "TryExec=fake-emu-in-path\n"},
+                    {"config/mimeapps.list", "[Default Applications]\n{TYPE}=a.desktop\n"}},
+                   "",
+                   "a.desktop",
+                   "{TYPE}",
+                   "{ROOT}/bin/fake-emu-in-path"},
         // GIO reads the type names of mimeapps.list as written: a name in other
         // letter case names no type the desktop knows.
-        TLookupCase{"TypeNamesAreReadAsWritten",
-                    "tape.zip",
-                    {{"share/applications/a.desktop", kEntry},
-                     {"config/mimeapps.list", "[Default Applications]\n{TYPEUPPER}=a.desktop\n"}},
-                    "",
-                    "",
-                    "",
-                    ""},
-        TLookupCase{"AliasOfTheType",
-                    "tape.zip",
-                    {{"share/applications/a.desktop", kEntry},
-                     {"config/mimeapps.list", "[Default Applications]\n{ALIAS}=a.desktop\n"}},
-                    "",
-                    "a.desktop",
-                    "{ALIAS}",
-                    "{EMU}"},
-        TLookupCase{"ParentType",
-                    "loader.c",
-                    {{"share/applications/a.desktop", kEntry},
-                     {"config/mimeapps.list", "[Default Applications]\n{PARENT}=a.desktop\n"}},
-                    "",
-                    "a.desktop",
-                    "{PARENT}",
-                    "{EMU}"},
-        TLookupCase{
-            "OwnTypeBeforeTheParentsDefault",
-            "loader.c",
-            {{"share/applications/a.desktop", kEntry},
-             {"usr-share/applications/b.desktop", kEntry},
-             {"config/mimeapps.list", "[Default Applications]\n{PARENT}=a.desktop\n"},
-             {"usr-share/applications/mimeinfo.cache", "[MIME Cache]\n{TYPE}=b.desktop;\n"}},
-            "",
-            "b.desktop",
-            "{TYPE}",
-            "{EMU}"},
-        TLookupCase{"AllFilesApplicationIsNotTaken",
-                    "tape.zip",
-                    {{"share/applications/a.desktop", kEntry},
-                     {"config/mimeapps.list",
-                      "[Default Applications]\napplication/octet-stream=a.desktop\n"}},
-                    "",
-                    "",
-                    "",
-                    ""},
-        TLookupCase{"NothingRegistered",
-                    "tape.zip",
-                    {{"share/applications/a.desktop", kEntry}},
-                    "",
-                    "",
-                    "",
-                    ""}),
+        LookupCase{"TypeNamesAreReadAsWritten",
+                   "tape.zip",
+                   {{"share/applications/a.desktop", kEntry},
+                    {"config/mimeapps.list", "[Default Applications]\n{TYPEUPPER}=a.desktop\n"}},
+                   "",
+                   "",
+                   "",
+                   ""},
+        LookupCase{"AliasOfTheType",
+                   "tape.zip",
+                   {{"share/applications/a.desktop", kEntry},
+                    {"config/mimeapps.list", "[Default Applications]\n{ALIAS}=a.desktop\n"}},
+                   "",
+                   "a.desktop",
+                   "{ALIAS}",
+                   "{EMU}"},
+        LookupCase{"ParentType",
+                   "loader.c",
+                   {{"share/applications/a.desktop", kEntry},
+                    {"config/mimeapps.list", "[Default Applications]\n{PARENT}=a.desktop\n"}},
+                   "",
+                   "a.desktop",
+                   "{PARENT}",
+                   "{EMU}"},
+        LookupCase{"OwnTypeBeforeTheParentsDefault",
+                   "loader.c",
+                   {{"share/applications/a.desktop", kEntry},
+                    {"usr-share/applications/b.desktop", kEntry},
+                    {"config/mimeapps.list", "[Default Applications]\n{PARENT}=a.desktop\n"},
+                    {"usr-share/applications/mimeinfo.cache", "[MIME Cache]\n{TYPE}=b.desktop;\n"}},
+                   "",
+                   "b.desktop",
+                   "{TYPE}",
+                   "{EMU}"},
+        LookupCase{"AllFilesApplicationIsNotTaken",
+                   "tape.zip",
+                   {{"share/applications/a.desktop", kEntry},
+                    {"config/mimeapps.list",
+                     "[Default Applications]\napplication/octet-stream=a.desktop\n"}},
+                   "",
+                   "",
+                   "",
+                   ""},
+        LookupCase{"NothingRegistered",
+                   "tape.zip",
+                   {{"share/applications/a.desktop", kEntry}},
+                   "",
+                   "",
+                   "",
+                   ""}),
     CaseName());
 
 // ---- Starting the associated application ------------------------------------------------
 
 TEST(XdgStartTest, TheFakeEmulatorGetsTheFileAsOneArgumentInItsFolder) {
-    if (RanInFreshProcess()) {
+    if (ranInFreshProcess()) {
         return;
     }
-    TXdgTestTree tree;
-    ASSERT_TRUE(tree.IsValid());
+    XdgTestTree tree;
+    ASSERT_TRUE(tree.isValid());
     const QString output = tree.Root() + "/arguments.txt";
-    const QString emulator = tree.AddFakeEmulator("emu/fake emulator", output);
+    const QString emulator = tree.addFakeEmulator("emu/fake emulator", output);
     ASSERT_FALSE(emulator.isEmpty());
     const QString name = "Jet Set \"Willy\"; rm -f 'x' $HOME `id` %F [DestLongFile].zip";
-    ASSERT_TRUE(tree.Write("games/" + name, "PK\x05\x06" + QByteArray(18, '\0')));
+    ASSERT_TRUE(tree.write("games/" + name, "PK\x05\x06" + QByteArray(18, '\0')));
     const QString document = tree.Root() + "/games/" + name;
     const QString type = QMimeDatabase().mimeTypeForFile(document).name();
     ASSERT_FALSE(type.isEmpty());
-    ASSERT_TRUE(tree.Write("share/applications/fake.desktop",
-                           DesktopEntry("\"" + emulator + "\" --fast %F --icon-less",
+    ASSERT_TRUE(tree.write("share/applications/fake.desktop",
+                           desktopEntry("\"" + emulator + "\" --fast %F --icon-less",
                                         "Path=" + tree.Root() + "/emu\nIcon=fake")));
-    ASSERT_TRUE(tree.Write("config/mimeapps.list",
+    ASSERT_TRUE(tree.write("config/mimeapps.list",
                            "[Default Applications]\n" + type.toUtf8() + "=fake.desktop\n"));
 
     DesktopApplication application;
-    ASSERT_TRUE(FindDesktopApplication(Bytes(document), application));
-    EXPECT_EQ(application.exec, (Words{Bytes(emulator), "--fast", "%F", "--icon-less"}));
-    EXPECT_EQ(application.workingDirectory, Bytes(tree.Root() + "/emu"));
+    ASSERT_TRUE(findDesktopApplication(bytes(document), application));
+    EXPECT_EQ(application.exec, (Words{bytes(emulator), "--fast", "%F", "--icon-less"}));
+    EXPECT_EQ(application.workingDirectory, bytes(tree.Root() + "/emu"));
     ProcessCommand command{application.executable,
-                           ExpandExecArguments(application, Bytes(document)),
+                           expandExecArguments(application, bytes(document)),
                            application.workingDirectory};
     std::string error;
-    ASSERT_TRUE(StartCommand(command, error)) << error;
-    ASSERT_TRUE(WaitForFile(output));
-    EXPECT_EQ(ReadLines(output), QStringList({"--fast", document, "--icon-less"}));
-    EXPECT_EQ(ReadLines(output + ".pwd").value(0), tree.Root() + "/emu");
+    ASSERT_TRUE(startCommand(command, error)) << error;
+    ASSERT_TRUE(waitForFile(output));
+    EXPECT_EQ(readLines(output), QStringList({"--fast", document, "--icon-less"}));
+    EXPECT_EQ(readLines(output + ".pwd").value(0), tree.Root() + "/emu");
 }
 
 TEST(XdgStartTest, NoAssociationGivesFalse) {
-    if (RanInFreshProcess()) {
+    if (ranInFreshProcess()) {
         return;
     }
-    TXdgTestTree tree;
-    ASSERT_TRUE(tree.IsValid());
-    ASSERT_TRUE(tree.Write("games/Jetpac.tzx", "ZXTape!\x1a"));
-    const std::string document = Bytes(tree.Root() + "/games/Jetpac.tzx");
+    XdgTestTree tree;
+    ASSERT_TRUE(tree.isValid());
+    ASSERT_TRUE(tree.write("games/Jetpac.tzx", "ZXTape!\x1a"));
+    const std::string document = bytes(tree.Root() + "/games/Jetpac.tzx");
     std::string executable = "unchanged";
     EXPECT_FALSE(FindAssociatedExecutable(document, executable));
     EXPECT_EQ(executable, "");
     DesktopApplication application;
-    EXPECT_FALSE(FindDesktopApplication(document, application));
-    EXPECT_FALSE(FindDesktopApplication(Bytes(tree.Root() + "/games/missing.tzx"), application));
+    EXPECT_FALSE(findDesktopApplication(document, application));
+    EXPECT_FALSE(findDesktopApplication(bytes(tree.Root() + "/games/missing.tzx"), application));
 }
 
 } // namespace

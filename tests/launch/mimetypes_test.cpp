@@ -14,7 +14,7 @@
 namespace {
 
 // pattern -> type of one MIME package file.
-std::multimap<std::string, std::string> PatternTypes(const QString& path) {
+std::multimap<std::string, std::string> patternTypes(const QString& path) {
     std::multimap<std::string, std::string> result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -34,22 +34,22 @@ std::multimap<std::string, std::string> PatternTypes(const QString& path) {
     return result;
 }
 
-bool IsSpectrumType(const std::string& type) {
+bool isSpectrumType(const std::string& type) {
     return type.find("x-spectrum") != std::string::npos;
 }
 
 TEST(SpectrumMimeTypes, NamesAgreeWithTheInstalledPackages) {
     const QString ours = QFileInfo(QStringLiteral(SHELVIO_DEMO)).absolutePath() +
                          "/../data/mime/shelvio-spectrum.xml";
-    const auto ourTypes = PatternTypes(ours);
+    const auto ourTypes = patternTypes(ours);
     ASSERT_GT(ourTypes.size(), 40u) << ours.toStdString();
     int compared = 0;
     for (const QFileInfo& package :
          QDir("/usr/share/mime/packages").entryInfoList({"*.xml"}, QDir::Files)) {
         if (package.fileName() == "shelvio-spectrum.xml")
             continue;
-        for (const auto& [pattern, type] : PatternTypes(package.absoluteFilePath())) {
-            if (!IsSpectrumType(type))
+        for (const auto& [pattern, type] : patternTypes(package.absoluteFilePath())) {
+            if (!isSpectrumType(type))
                 continue;
             const auto range = ourTypes.equal_range(pattern);
             for (auto it = range.first; it != range.second; ++it) {

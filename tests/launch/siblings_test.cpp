@@ -44,13 +44,13 @@ constexpr int kFakeLifetimeMs = 20000;
 const QStringList kFakeArguments = {"--gtest_also_run_disabled_tests",
                                     "--gtest_filter=SiblingFake.DISABLED_Run"};
 
-mode_t ModeOf(const std::string& path) {
+mode_t modeOf(const std::string& path) {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
 }
 
 // Runs the event loop until condition holds (checked every 10 ms) or ms have passed.
-bool SpinUntil(const std::function<bool()>& condition, int ms = 10000) {
+bool spinUntil(const std::function<bool()>& condition, int ms = 10000) {
     const QDeadlineTimer deadline(ms);
     while (!condition()) {
         if (deadline.hasExpired()) {
@@ -64,7 +64,7 @@ bool SpinUntil(const std::function<bool()>& condition, int ms = 10000) {
 }
 
 // Waits without an event loop (the test's own server is not involved).
-bool PollUntil(const std::function<bool()>& condition, int ms = 10000) {
+bool pollUntil(const std::function<bool()>& condition, int ms = 10000) {
     const QDeadlineTimer deadline(ms);
     while (!condition()) {
         if (deadline.hasExpired()) {
@@ -75,7 +75,7 @@ bool PollUntil(const std::function<bool()>& condition, int ms = 10000) {
     return true;
 }
 
-QString ShellQuoted(const QString& text) {
+QString shellQuoted(const QString& text) {
     QString quoted = text;
     quoted.replace("'", "'\\''");
     return "'" + quoted + "'";
@@ -83,8 +83,8 @@ QString ShellQuoted(const QString& text) {
 
 // The received records the stand-in wrote, one "code TAB number TAB text" per line,
 // after its "cwd TAB folder" line.
-QList<QByteArray> OutputLines(const QString& output) {
-    QList<QByteArray> lines = ReadFile(output).split('\n');
+QList<QByteArray> outputLines(const QString& output) {
+    QList<QByteArray> lines = readFile(output).split('\n');
     if (!lines.isEmpty() && lines.back().isEmpty()) {
         lines.pop_back();
     }
@@ -101,11 +101,11 @@ protected:
         hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
         oldRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        RemoveRegistrations();
+        removeRegistrations();
     }
 
     void TearDown() override {
-        RemoveRegistrations();
+        removeRegistrations();
         if (hadRuntime) {
             qputenv("XDG_RUNTIME_DIR", oldRuntime);
         } else {
@@ -113,28 +113,28 @@ protected:
         }
     }
 
-    static void RemoveRegistrations() {
+    static void removeRegistrations() {
         for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
             for (int index = 0; index < kSiblingCount; ++index) {
                 QSettings settings(QSettings::NativeFormat, scope, "Quendra",
-                                   QString::fromStdString(SiblingKeyName(index)));
+                                   QString::fromStdString(siblingKeyName(index)));
                 QFile::remove(settings.fileName());
             }
         }
     }
 
-    static void Register(TSafeRegistry::Root root, int index, const std::string& name,
-                         const std::string& value) {
+    static void registerValue(TSafeRegistry::Root root, int index, const std::string& name,
+                              const std::string& value) {
         TSafeRegistry registry(root);
         ASSERT_TRUE(registry.OpenKey(SiblingKey(index), true));
         ASSERT_TRUE(registry.WriteString(name, value));
         registry.CloseKey();
     }
 
-    QString WorkPath(const QString& name) const { return QDir(work.path()).filePath(name); }
+    QString workPath(const QString& name) const { return QDir(work.path()).filePath(name); }
 
     // A stand-in listening as sibling index, ready when this returns true.
-    bool StartFakeListener(QProcess& process, int index, const QString& output) {
+    bool startFakeListener(QProcess& process, int index, const QString& output) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(kFakeMode, "listen");
         environment.insert(kFakeIndex, QString::number(index));
@@ -146,7 +146,7 @@ protected:
         if (!process.waitForStarted(10000)) {
             return false;
         }
-        return PollUntil([&] {
+        return pollUntil([&] {
                    return FindSiblingWindow(index) || process.state() == QProcess::NotRunning;
                }) &&
                FindSiblingWindow(index);
@@ -154,7 +154,7 @@ protected:
 
     // Has a stand-in send one record to sibling index (served by this process) and
     // returns its exit code: 0 when the record was acknowledged, -1 when it hung.
-    int SendFromFake(int index, std::uint32_t data, const QString& text) {
+    int sendFromFake(int index, std::uint32_t data, const QString& text) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(kFakeMode, "send");
@@ -166,7 +166,7 @@ protected:
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QCoreApplication::applicationFilePath(), kFakeArguments);
         // This process answers while it waits, so the event loop must run.
-        if (!SpinUntil([&] { return process.state() == QProcess::NotRunning; }, kFakeLifetimeMs)) {
+        if (!spinUntil([&] { return process.state() == QProcess::NotRunning; }, kFakeLifetimeMs)) {
             process.kill();
             process.waitForFinished();
             return -1;
@@ -176,7 +176,7 @@ protected:
 
     // A script that starts the stand-in as sibling index; a shell is fine for the
     // script itself, since the program starts it without one.
-    QString WriteFakeScript(const QString& path, int index, const QString& output) {
+    QString writeFakeScript(const QString& path, int index, const QString& output) {
         const QString script = "#!/bin/sh\n"
                                "export " +
                                QString(kFakeMode) +
@@ -185,12 +185,12 @@ protected:
                                QString(kFakeIndex) + "=" + QString::number(index) +
                                "\n"
                                "export " +
-                               QString(kFakeOutput) + "=" + ShellQuoted(output) +
+                               QString(kFakeOutput) + "=" + shellQuoted(output) +
                                "\n"
                                "exec " +
-                               ShellQuoted(QCoreApplication::applicationFilePath()) + " " +
+                               shellQuoted(QCoreApplication::applicationFilePath()) + " " +
                                kFakeArguments.join(' ') + " >/dev/null\n";
-        WriteFile(path, script.toUtf8());
+        writeFile(path, script.toUtf8());
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
     }
@@ -214,7 +214,7 @@ TEST(SiblingFake, DISABLED_Run) {
     if (mode == "send") {
         const CopyDataRecord record{static_cast<std::uint32_t>(qgetenv(kFakeData).toULong()),
                                     qgetenv(kFakeText).toStdString()};
-        EXPECT_TRUE(SendCopyData(index, record, false));
+        EXPECT_TRUE(sendCopyData(index, record, false));
         return;
     }
     ASSERT_EQ(mode, "listen");
@@ -223,7 +223,7 @@ TEST(SiblingFake, DISABLED_Run) {
     output.write("cwd\t" + QFile::encodeName(QDir::currentPath()) + "\n");
     output.flush();
     SiblingServer server(index);
-    ASSERT_TRUE(server.Listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.ErrorText();
     QEventLoop loop;
     bool received = false;
     QObject::connect(&server, &SiblingServer::messageReceived,
@@ -275,19 +275,19 @@ TEST(SiblingTable, HoldsTheElevenProgramsWithTheirKeys) {
     EXPECT_EQ(kSiblingPrograms[kSiblingPreviewer].registryName, std::string("Glimmerd"));
     for (const int outside : {-1, kSiblingCount, 1000}) {
         EXPECT_EQ(SiblingKey(outside), "");
-        EXPECT_EQ(SiblingSocketPath(outside), "");
+        EXPECT_EQ(siblingSocketPath(outside), "");
         EXPECT_FALSE(FindSiblingWindow(outside));
         EXPECT_FALSE(SendToSibling(outside, "x", kSiblingLoad, true));
     }
 }
 
 TEST_F(SiblingTest, PathIsLookedUpForTheUserFirstThenTheSystem) {
-    const std::string withBlanks = Native(WorkPath("Program Files/Scrivex Second Edition/scrivex"));
-    WriteFile(QString::fromStdString(withBlanks), "#!/bin/sh\n");
-    const std::string other = Native(WorkPath("system/scrivex"));
-    WriteFile(QString::fromStdString(other), "#!/bin/sh\n");
-    const std::string missing = Native(WorkPath("gone/scrivex"));
-    const std::string folder = Native(work.path());
+    const std::string withBlanks = native(workPath("Program Files/Scrivex Second Edition/scrivex"));
+    writeFile(QString::fromStdString(withBlanks), "#!/bin/sh\n");
+    const std::string other = native(workPath("system/scrivex"));
+    writeFile(QString::fromStdString(other), "#!/bin/sh\n");
+    const std::string missing = native(workPath("gone/scrivex"));
+    const std::string folder = native(work.path());
     using Root = TSafeRegistry::Root;
 
     struct Case {
@@ -297,34 +297,34 @@ TEST_F(SiblingTest, PathIsLookedUpForTheUserFirstThenTheSystem) {
         std::string path;
     };
     const Case cases[] = {
-        {"user path with blanks", [&] { Register(Root::CurrentUser, 4, "Path", withBlanks); }, true,
-         withBlanks},
-        {"system only", [&] { Register(Root::LocalMachine, 4, "Path", other); }, true, other},
+        {"user path with blanks", [&] { registerValue(Root::CurrentUser, 4, "Path", withBlanks); },
+         true, withBlanks},
+        {"system only", [&] { registerValue(Root::LocalMachine, 4, "Path", other); }, true, other},
         {"user wins over system",
          [&] {
-             Register(Root::CurrentUser, 4, "Path", withBlanks);
-             Register(Root::LocalMachine, 4, "Path", other);
+             registerValue(Root::CurrentUser, 4, "Path", withBlanks);
+             registerValue(Root::LocalMachine, 4, "Path", other);
          },
          true, withBlanks},
         {"user key decides even when its file is missing",
          [&] {
-             Register(Root::CurrentUser, 4, "Path", missing);
-             Register(Root::LocalMachine, 4, "Path", other);
+             registerValue(Root::CurrentUser, 4, "Path", missing);
+             registerValue(Root::LocalMachine, 4, "Path", other);
          },
          false, missing},
         {"user key without a path",
          [&] {
-             Register(Root::CurrentUser, 4, "Version", "2");
-             Register(Root::LocalMachine, 4, "Path", other);
+             registerValue(Root::CurrentUser, 4, "Version", "2");
+             registerValue(Root::LocalMachine, 4, "Path", other);
          },
          false, ""},
-        {"a folder is no executable", [&] { Register(Root::CurrentUser, 4, "Path", folder); },
+        {"a folder is no executable", [&] { registerValue(Root::CurrentUser, 4, "Path", folder); },
          false, folder},
         {"no key anywhere", [] {}, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RemoveRegistrations();
+        removeRegistrations();
         c.arrange();
         std::string path = "left over";
         EXPECT_EQ(SiblingPath(4, path), c.found);
@@ -367,33 +367,33 @@ TEST(SiblingRecord, DecodesCodeTextAndNumber) {
 
 TEST(SiblingRecord, FramesWithALittleEndianHeader) {
     // Text bytes go as they are, NUL included.
-    const std::string frame = FrameCopyData(CopyDataRecord{0x00030102, std::string("ab\0c", 4)});
+    const std::string frame = frameCopyData(CopyDataRecord{0x00030102, std::string("ab\0c", 4)});
     EXPECT_EQ(frame, std::string("QMSG\x02\x01\x03\x00\x04\x00\x00\x00"
                                  "ab\0c",
                                  16));
 
     const std::string text = "/zx/games.zip|tapes/jsw.tap";
-    const std::string full = FrameCopyData(CopyDataRecord{0x00000000, text});
+    const std::string full = frameCopyData(CopyDataRecord{0x00000000, text});
     ASSERT_EQ(full.size(), kSiblingHeaderSize + text.size());
     for (std::size_t length = 0; length < full.size(); ++length) {
         SCOPED_TRACE(length);
         CopyDataRecord record;
         std::size_t frameSize = 99;
-        EXPECT_EQ(ReadFrame(std::string_view(full).substr(0, length), record, frameSize),
+        EXPECT_EQ(readFrame(std::string_view(full).substr(0, length), record, frameSize),
                   FrameState::Incomplete);
         EXPECT_EQ(frameSize, length < kSiblingHeaderSize ? 0 : full.size());
     }
     CopyDataRecord record;
     std::size_t frameSize = 0;
     // A following frame's bytes are left for the next read.
-    ASSERT_EQ(ReadFrame(full + "QMSG", record, frameSize), FrameState::Complete);
+    ASSERT_EQ(readFrame(full + "QMSG", record, frameSize), FrameState::Complete);
     EXPECT_EQ(frameSize, full.size());
     EXPECT_EQ(record.data, 0u);
     EXPECT_EQ(record.bytes, text);
 }
 
 TEST(SiblingRecord, RefusesBadMagicAndOversizedTexts) {
-    const std::string good = FrameCopyData(CopyDataRecord{0x00030000, "/x"});
+    const std::string good = frameCopyData(CopyDataRecord{0x00030000, "/x"});
     for (std::size_t at = 0; at < 4; ++at) {
         SCOPED_TRACE(at);
         std::string bad = good;
@@ -401,8 +401,8 @@ TEST(SiblingRecord, RefusesBadMagicAndOversizedTexts) {
         CopyDataRecord record;
         std::size_t frameSize = 0;
         // Known to be wrong as soon as the wrong byte is there.
-        EXPECT_EQ(ReadFrame(bad.substr(0, at + 1), record, frameSize), FrameState::Malformed);
-        EXPECT_EQ(ReadFrame(bad, record, frameSize), FrameState::Malformed);
+        EXPECT_EQ(readFrame(bad.substr(0, at + 1), record, frameSize), FrameState::Malformed);
+        EXPECT_EQ(readFrame(bad, record, frameSize), FrameState::Malformed);
     }
 
     std::string largest = good.substr(0, 8);
@@ -411,13 +411,13 @@ TEST(SiblingRecord, RefusesBadMagicAndOversizedTexts) {
     tooLong += std::string("\x01\x00\x10\x00", 4); // kSiblingMaxText + 1
     CopyDataRecord record;
     std::size_t frameSize = 0;
-    EXPECT_EQ(ReadFrame(largest, record, frameSize), FrameState::Incomplete);
+    EXPECT_EQ(readFrame(largest, record, frameSize), FrameState::Incomplete);
     EXPECT_EQ(frameSize, kSiblingHeaderSize + kSiblingMaxText);
-    EXPECT_EQ(ReadFrame(tooLong, record, frameSize), FrameState::Malformed);
+    EXPECT_EQ(readFrame(tooLong, record, frameSize), FrameState::Malformed);
 
-    EXPECT_EQ(FrameCopyData(CopyDataRecord{0, std::string(kSiblingMaxText, 'x')}).size(),
+    EXPECT_EQ(frameCopyData(CopyDataRecord{0, std::string(kSiblingMaxText, 'x')}).size(),
               kSiblingHeaderSize + kSiblingMaxText);
-    EXPECT_EQ(FrameCopyData(CopyDataRecord{0, std::string(kSiblingMaxText + 1, 'x')}), "");
+    EXPECT_EQ(frameCopyData(CopyDataRecord{0, std::string(kSiblingMaxText + 1, 'x')}), "");
     EXPECT_FALSE(SendToSibling(kSiblingShelvio, std::string(kSiblingMaxText + 1, 'x'),
                                kSiblingImport, false));
 }
@@ -425,46 +425,46 @@ TEST(SiblingRecord, RefusesBadMagicAndOversizedTexts) {
 // ---- The private folder and the peer ---------------------------------------------------------
 
 TEST_F(SiblingTest, RuntimeFolderIsPrivate) {
-    EXPECT_EQ(SiblingRuntimeDirectory(), Native(runtime.path()));
-    EXPECT_EQ(SiblingSocketPath(4), Native(runtime.path()) + "/Scrivex_Second_Edition");
-    EXPECT_EQ(SiblingSocketPath(kSiblingShelvio), Native(runtime.path()) + "/Shelvio");
+    EXPECT_EQ(siblingRuntimeDirectory(), native(runtime.path()));
+    EXPECT_EQ(siblingSocketPath(4), native(runtime.path()) + "/Scrivex_Second_Edition");
+    EXPECT_EQ(siblingSocketPath(kSiblingShelvio), native(runtime.path()) + "/Shelvio");
 
-    const std::string missing = Native(WorkPath("made/here"));
-    ASSERT_EQ(mkdir(Native(WorkPath("made")).c_str(), 0755), 0);
-    EXPECT_EQ(PrivateRuntimeFolder(missing + "/"), missing);
-    EXPECT_TRUE(S_ISDIR(ModeOf(missing)));
-    EXPECT_EQ(ModeOf(missing) & 07777, 0700u);
+    const std::string missing = native(workPath("made/here"));
+    ASSERT_EQ(mkdir(native(workPath("made")).c_str(), 0755), 0);
+    EXPECT_EQ(privateRuntimeFolder(missing + "/"), missing);
+    EXPECT_TRUE(S_ISDIR(modeOf(missing)));
+    EXPECT_EQ(modeOf(missing) & 07777, 0700u);
 
-    const std::string open = Native(WorkPath("open"));
+    const std::string open = native(workPath("open"));
     ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
     ASSERT_EQ(chmod(open.c_str(), 0777), 0);
-    EXPECT_EQ(PrivateRuntimeFolder(open), open);
-    EXPECT_EQ(ModeOf(open) & 07777, 0700u);
+    EXPECT_EQ(privateRuntimeFolder(open), open);
+    EXPECT_EQ(modeOf(open) & 07777, 0700u);
 
-    const std::string link = Native(WorkPath("link"));
+    const std::string link = native(workPath("link"));
     ASSERT_EQ(symlink(missing.c_str(), link.c_str()), 0);
-    EXPECT_EQ(PrivateRuntimeFolder(link), "");
+    EXPECT_EQ(privateRuntimeFolder(link), "");
 
-    const std::string file = Native(WorkPath("file"));
-    WriteFile(QString::fromStdString(file), "x");
-    EXPECT_EQ(PrivateRuntimeFolder(file), "");
-    EXPECT_EQ(PrivateRuntimeFolder(file + "/below"), "");
+    const std::string file = native(workPath("file"));
+    writeFile(QString::fromStdString(file), "x");
+    EXPECT_EQ(privateRuntimeFolder(file), "");
+    EXPECT_EQ(privateRuntimeFolder(file + "/below"), "");
 }
 
 TEST(SiblingPeer, IsCheckedOnTheSocket) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    EXPECT_TRUE(PeerIsCurrentUser(pair[0]));
-    EXPECT_TRUE(PeerIsCurrentUser(pair[1]));
+    EXPECT_TRUE(peerIsCurrentUser(pair[0]));
+    EXPECT_TRUE(peerIsCurrentUser(pair[1]));
     close(pair[0]);
     close(pair[1]);
 
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
-    EXPECT_FALSE(PeerIsCurrentUser(pipeEnds[0]));
+    EXPECT_FALSE(peerIsCurrentUser(pipeEnds[0]));
     close(pipeEnds[0]);
     close(pipeEnds[1]);
-    EXPECT_FALSE(PeerIsCurrentUser(-1));
+    EXPECT_FALSE(peerIsCurrentUser(-1));
 }
 
 // ---- Listening -------------------------------------------------------------------------------
@@ -472,34 +472,34 @@ TEST(SiblingPeer, IsCheckedOnTheSocket) {
 TEST_F(SiblingTest, ListensForThisUserOnly) {
     SiblingServer server;
     EXPECT_FALSE(FindSiblingWindow(kSiblingShelvio));
-    ASSERT_TRUE(server.Listen()) << server.ErrorText();
-    EXPECT_TRUE(server.IsListening());
-    EXPECT_EQ(server.SocketPath(), Native(runtime.path()) + "/Shelvio");
-    const mode_t mode = ModeOf(server.SocketPath());
+    ASSERT_TRUE(server.listen()) << server.ErrorText();
+    EXPECT_TRUE(server.isListening());
+    EXPECT_EQ(server.socketPath(), native(runtime.path()) + "/Shelvio");
+    const mode_t mode = modeOf(server.socketPath());
     EXPECT_TRUE(S_ISSOCK(mode));
     EXPECT_EQ(mode & 077, 0u) << std::oct << mode;
     EXPECT_EQ(mode & 0600, 0600u) << std::oct << mode;
-    EXPECT_EQ(ModeOf(Native(runtime.path())) & 07777, 0700u);
+    EXPECT_EQ(modeOf(native(runtime.path())) & 07777, 0700u);
     EXPECT_TRUE(FindSiblingWindow(kSiblingShelvio));
     EXPECT_FALSE(FindSiblingWindow(kSiblingBlockEditor));
 
     // A second instance leaves the first one's socket alone.
     SiblingServer second;
-    EXPECT_FALSE(second.Listen());
+    EXPECT_FALSE(second.listen());
     EXPECT_NE(second.ErrorText().find("already listening"), std::string::npos)
         << second.ErrorText();
     EXPECT_TRUE(FindSiblingWindow(kSiblingShelvio));
 
-    server.Close();
-    EXPECT_FALSE(server.IsListening());
-    EXPECT_EQ(ModeOf(server.SocketPath()), 0u);
+    server.close();
+    EXPECT_FALSE(server.isListening());
+    EXPECT_EQ(modeOf(server.socketPath()), 0u);
     EXPECT_FALSE(FindSiblingWindow(kSiblingShelvio));
-    EXPECT_TRUE(second.Listen()) << second.ErrorText();
+    EXPECT_TRUE(second.listen()) << second.ErrorText();
 }
 
 TEST_F(SiblingTest, StaleSocketIsReplaced) {
     // A socket file whose program has gone: bound, never listened on, never removed.
-    const std::string path = SiblingSocketPath(kSiblingShelvio);
+    const std::string path = siblingSocketPath(kSiblingShelvio);
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
     sockaddr_un address{};
@@ -508,56 +508,56 @@ TEST_F(SiblingTest, StaleSocketIsReplaced) {
     path.copy(address.sun_path, path.size());
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     close(fd);
-    ASSERT_TRUE(S_ISSOCK(ModeOf(path)));
+    ASSERT_TRUE(S_ISSOCK(modeOf(path)));
     EXPECT_FALSE(FindSiblingWindow(kSiblingShelvio));
 
     SiblingServer server;
-    ASSERT_TRUE(server.Listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.ErrorText();
     EXPECT_TRUE(FindSiblingWindow(kSiblingShelvio));
 
     // Delivered to the new server.
-    const QString list = WorkPath("list.txt");
-    WriteFile(list, "Game name\nJetpac\n");
-    EXPECT_EQ(SendFromFake(kSiblingShelvio, 0x00030000, list), 0);
-    EXPECT_EQ(server.PendingImport(), Native(list));
+    const QString list = workPath("list.txt");
+    writeFile(list, "Game name\nJetpac\n");
+    EXPECT_EQ(sendFromFake(kSiblingShelvio, 0x00030000, list), 0);
+    EXPECT_EQ(server.PendingImport(), native(list));
 }
 
 // ---- Receiving -------------------------------------------------------------------------------
 
 TEST_F(SiblingTest, ImportMessageForAnExistingFileIsRememberedOnce) {
     SiblingServer server;
-    ASSERT_TRUE(server.Listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.ErrorText();
     int requests = 0;
     QObject::connect(&server, &SiblingServer::importRequested, [&] { ++requests; });
 
-    const QString list = WorkPath("import list.txt");
-    WriteFile(list, "Game name\tYear\nJetpac\t1983\n");
-    ASSERT_EQ(SendFromFake(kSiblingShelvio, 0x00030000, list), 0);
+    const QString list = workPath("import list.txt");
+    writeFile(list, "Game name\tYear\nJetpac\t1983\n");
+    ASSERT_EQ(sendFromFake(kSiblingShelvio, 0x00030000, list), 0);
     EXPECT_EQ(requests, 1);
-    EXPECT_EQ(server.PendingImport(), Native(list));
-    EXPECT_EQ(server.TakePendingImport(), Native(list));
+    EXPECT_EQ(server.PendingImport(), native(list));
+    EXPECT_EQ(server.takePendingImport(), native(list));
     EXPECT_EQ(server.PendingImport(), "");
-    EXPECT_EQ(server.TakePendingImport(), "");
+    EXPECT_EQ(server.takePendingImport(), "");
     // The file itself is untouched: nothing was imported on receipt.
-    EXPECT_EQ(ReadFile(list), "Game name\tYear\nJetpac\t1983\n");
+    EXPECT_EQ(readFile(list), "Game name\tYear\nJetpac\t1983\n");
 }
 
 TEST_F(SiblingTest, MessagesThatAreNotAnImportOfAnExistingFileAreIgnored) {
     SiblingServer server;
-    ASSERT_TRUE(server.Listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.ErrorText();
     int requests = 0;
     QObject::connect(&server, &SiblingServer::importRequested, [&] { ++requests; });
     QList<int> codes;
     QObject::connect(&server, &SiblingServer::messageReceived,
                      [&](int code, const QByteArray&, int) { codes.append(code); });
 
-    const QString list = WorkPath("list.txt");
-    WriteFile(list, "Game name\nJetpac\n");
+    const QString list = workPath("list.txt");
+    writeFile(list, "Game name\nJetpac\n");
     // Another user's file: made so by root, else one of the system's own.
     QString foreign = "/etc/passwd";
     if (geteuid() == 0) {
-        foreign = WorkPath("foreign.txt");
-        WriteFile(foreign, "Game name\nJetpac\n");
+        foreign = workPath("foreign.txt");
+        writeFile(foreign, "Game name\nJetpac\n");
         ASSERT_EQ(chown(foreign.toLocal8Bit().constData(), 65534, 65534), 0);
     }
     ASSERT_TRUE(QFileInfo(foreign).isFile());
@@ -571,7 +571,7 @@ TEST_F(SiblingTest, MessagesThatAreNotAnImportOfAnExistingFileAreIgnored) {
         QString text;
     };
     const Case cases[] = {
-        {"missing file", 0x00030000, WorkPath("missing.txt")},
+        {"missing file", 0x00030000, workPath("missing.txt")},
         {"import with a number", 0x00030007, list},
         {"load", 0x00000000, list},
         {"code 1", 0x00010000, list},
@@ -586,7 +586,7 @@ TEST_F(SiblingTest, MessagesThatAreNotAnImportOfAnExistingFileAreIgnored) {
         SCOPED_TRACE(c.name);
         codes.clear();
         // Acknowledged all the same.
-        EXPECT_EQ(SendFromFake(kSiblingShelvio, c.data, c.text), 0);
+        EXPECT_EQ(sendFromFake(kSiblingShelvio, c.data, c.text), 0);
         EXPECT_EQ(codes, QList<int>{static_cast<int>(c.data >> 16)});
         EXPECT_EQ(requests, 0);
         EXPECT_EQ(server.PendingImport(), "");
@@ -596,12 +596,12 @@ TEST_F(SiblingTest, MessagesThatAreNotAnImportOfAnExistingFileAreIgnored) {
 
 TEST_F(SiblingTest, RecordsArriveInPiecesAndInSequence) {
     SiblingServer server;
-    ASSERT_TRUE(server.Listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.ErrorText();
     QLocalSocket client;
     client.connectToServer(runtime.path() + "/Shelvio");
     ASSERT_TRUE(client.waitForConnected(5000));
     QLocalSocket* accepted = nullptr;
-    ASSERT_TRUE(SpinUntil([&] {
+    ASSERT_TRUE(spinUntil([&] {
         const auto sockets = server.findChildren<QLocalSocket*>();
         accepted = sockets.isEmpty() ? nullptr : sockets.front();
         return accepted != nullptr;
@@ -609,39 +609,39 @@ TEST_F(SiblingTest, RecordsArriveInPiecesAndInSequence) {
     int reads = 0;
     QObject::connect(accepted, &QLocalSocket::readyRead, [&] { ++reads; });
 
-    const QString first = WorkPath("first.txt");
-    const QString second = WorkPath("second.txt");
-    WriteFile(first, "Game name\n");
-    WriteFile(second, "Game name\n");
-    const std::string frame = FrameCopyData(CopyDataRecord{0x00030000, Native(first)});
+    const QString first = workPath("first.txt");
+    const QString second = workPath("second.txt");
+    writeFile(first, "Game name\n");
+    writeFile(second, "Game name\n");
+    const std::string frame = frameCopyData(CopyDataRecord{0x00030000, native(first)});
     // Each piece is read by the server before the next one is written.
     const std::pair<std::size_t, std::size_t> pieces[] = {{0, 2}, {2, 7}, {7, 12}, {12, 15}};
     for (const auto& [start, end] : pieces) {
         const int readsBefore = reads;
         client.write(frame.data() + start, static_cast<qint64>(end - start));
         client.flush();
-        ASSERT_TRUE(SpinUntil([&] { return reads > readsBefore; }));
+        ASSERT_TRUE(spinUntil([&] { return reads > readsBefore; }));
         EXPECT_EQ(client.bytesAvailable(), 0);
         EXPECT_EQ(server.PendingImport(), "");
     }
     const std::string twoFrames =
-        frame.substr(15) + FrameCopyData(CopyDataRecord{0x00030000, Native(second)});
+        frame.substr(15) + frameCopyData(CopyDataRecord{0x00030000, native(second)});
     client.write(twoFrames.data(), static_cast<qint64>(twoFrames.size()));
     client.flush();
-    ASSERT_TRUE(SpinUntil([&] { return client.bytesAvailable() >= 2; }));
+    ASSERT_TRUE(spinUntil([&] { return client.bytesAvailable() >= 2; }));
     EXPECT_EQ(client.readAll(), QByteArray(2, kSiblingAcknowledge));
-    EXPECT_EQ(server.PendingImport(), Native(second));
+    EXPECT_EQ(server.PendingImport(), native(second));
     EXPECT_EQ(client.state(), QLocalSocket::ConnectedState);
 }
 
 TEST_F(SiblingTest, MalformedRecordsCloseTheirConnection) {
     SiblingServer server;
-    ASSERT_TRUE(server.Listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.ErrorText();
     int received = 0;
     QObject::connect(&server, &SiblingServer::messageReceived, [&] { ++received; });
-    const QString list = WorkPath("list.txt");
-    WriteFile(list, "Game name\n");
-    const std::string good = FrameCopyData(CopyDataRecord{0x00030000, Native(list)});
+    const QString list = workPath("list.txt");
+    writeFile(list, "Game name\n");
+    const std::string good = frameCopyData(CopyDataRecord{0x00030000, native(list)});
 
     struct Case {
         const char* name;
@@ -659,31 +659,31 @@ TEST_F(SiblingTest, MalformedRecordsCloseTheirConnection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         received = 0;
-        server.TakePendingImport();
+        server.takePendingImport();
         QLocalSocket client;
         client.connectToServer(runtime.path() + "/Shelvio");
         ASSERT_TRUE(client.waitForConnected(5000));
         client.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
         client.flush();
-        ASSERT_TRUE(SpinUntil([&] { return client.state() == QLocalSocket::UnconnectedState; }));
+        ASSERT_TRUE(spinUntil([&] { return client.state() == QLocalSocket::UnconnectedState; }));
         const bool goodFirst = c.bytes.compare(0, good.size(), good) == 0;
         EXPECT_EQ(received, goodFirst ? 1 : 0);
-        EXPECT_EQ(server.PendingImport(), goodFirst ? Native(list) : "");
+        EXPECT_EQ(server.PendingImport(), goodFirst ? native(list) : "");
         EXPECT_EQ(client.readAll(), goodFirst ? QByteArray(1, kSiblingAcknowledge) : QByteArray());
     }
     // The server itself keeps listening.
     EXPECT_TRUE(FindSiblingWindow(kSiblingShelvio));
-    server.TakePendingImport();
-    EXPECT_EQ(SendFromFake(kSiblingShelvio, 0x00030000, list), 0);
-    EXPECT_EQ(server.PendingImport(), Native(list));
+    server.takePendingImport();
+    EXPECT_EQ(sendFromFake(kSiblingShelvio, 0x00030000, list), 0);
+    EXPECT_EQ(server.PendingImport(), native(list));
 }
 
 // ---- Sending ---------------------------------------------------------------------------------
 
 TEST_F(SiblingTest, LoadMessageReachesARunningSibling) {
-    const QString output = WorkPath("received.txt");
+    const QString output = workPath("received.txt");
     QProcess fake;
-    ASSERT_TRUE(StartFakeListener(fake, kSiblingBlockEditor, output));
+    ASSERT_TRUE(startFakeListener(fake, kSiblingBlockEditor, output));
     EXPECT_FALSE(FindSiblingWindow(kSiblingPreviewer));
     // Not running and not to be started: nothing is sent, nothing waits.
     EXPECT_FALSE(SendToSibling(kSiblingPreviewer, "/zx/jsw.tap", kSiblingLoad, false));
@@ -695,33 +695,33 @@ TEST_F(SiblingTest, LoadMessageReachesARunningSibling) {
         SendToSibling(kSiblingBlockEditor, "/zx/games.zip|tapes/jsw.tap", kSiblingLoad, false));
     ASSERT_TRUE(fake.waitForFinished(kFakeLifetimeMs));
     EXPECT_EQ(fake.exitCode(), 0);
-    const QList<QByteArray> lines = OutputLines(output);
-    ASSERT_EQ(lines.size(), 2) << ReadFile(output).toStdString();
+    const QList<QByteArray> lines = outputLines(output);
+    ASSERT_EQ(lines.size(), 2) << readFile(output).toStdString();
     EXPECT_EQ(lines[1], "0\t-1\t/zx/games.zip|tapes/jsw.tap");
     EXPECT_FALSE(FindSiblingWindow(kSiblingBlockEditor));
     EXPECT_FALSE(SendToSibling(kSiblingBlockEditor, "/zx/jsw.tap", kSiblingLoad, false));
 }
 
 TEST_F(SiblingTest, LargestTextIsDelivered) {
-    const QString output = WorkPath("received.txt");
+    const QString output = workPath("received.txt");
     QProcess fake;
-    ASSERT_TRUE(StartFakeListener(fake, kSiblingPreviewer, output));
+    ASSERT_TRUE(startFakeListener(fake, kSiblingPreviewer, output));
     std::string text(kSiblingMaxText, 'a');
     for (std::size_t i = 0; i < text.size(); i += 97) {
         text[i] = static_cast<char>('a' + i % 26);
     }
     EXPECT_TRUE(SendToSibling(kSiblingPreviewer, text, kSiblingLoad, false));
     ASSERT_TRUE(fake.waitForFinished(kFakeLifetimeMs));
-    const QList<QByteArray> lines = OutputLines(output);
+    const QList<QByteArray> lines = outputLines(output);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[1].toStdString(), "0\t-1\t" + text);
 }
 
 TEST_F(SiblingTest, RegisteredSiblingIsStartedForAMessage) {
-    const QString output = WorkPath("received.txt");
+    const QString output = workPath("received.txt");
     const QString script =
-        WriteFakeScript(WorkPath("Quendra Programs/Tessarok/run tessarok"), 1, output);
-    Register(TSafeRegistry::Root::CurrentUser, kSiblingBlockEditor, "Path", Native(script));
+        writeFakeScript(workPath("Quendra Programs/Tessarok/run tessarok"), 1, output);
+    registerValue(TSafeRegistry::Root::CurrentUser, kSiblingBlockEditor, "Path", native(script));
     ASSERT_FALSE(FindSiblingWindow(kSiblingBlockEditor));
     // Registered, but starting was not asked for.
     EXPECT_FALSE(SendToSibling(kSiblingBlockEditor, "/zx/jsw.tap", kSiblingLoad, false));
@@ -729,36 +729,36 @@ TEST_F(SiblingTest, RegisteredSiblingIsStartedForAMessage) {
 
     EXPECT_TRUE(
         SendToSibling(kSiblingBlockEditor, "/zx/games.zip|tapes/jsw.tap", kSiblingLoad, true));
-    const QList<QByteArray> lines = OutputLines(output);
-    ASSERT_EQ(lines.size(), 2) << ReadFile(output).toStdString();
+    const QList<QByteArray> lines = outputLines(output);
+    ASSERT_EQ(lines.size(), 2) << readFile(output).toStdString();
     // Started in its own folder.
     EXPECT_EQ(lines[0], "cwd\t" + QFile::encodeName(QFileInfo(script).absolutePath()));
     EXPECT_EQ(lines[1], "0\t-1\t/zx/games.zip|tapes/jsw.tap");
-    EXPECT_TRUE(PollUntil([] { return !FindSiblingWindow(kSiblingBlockEditor); }));
+    EXPECT_TRUE(pollUntil([] { return !FindSiblingWindow(kSiblingBlockEditor); }));
 }
 
 TEST_F(SiblingTest, StartedSiblingBecomesReady) {
-    const QString output = WorkPath("received.txt");
-    const QString script = WriteFakeScript(WorkPath("glimmerd dir/glimmerd start"), 2, output);
-    ASSERT_TRUE(StartSibling(Native(script), kSiblingPreviewer));
+    const QString output = workPath("received.txt");
+    const QString script = writeFakeScript(workPath("glimmerd dir/glimmerd start"), 2, output);
+    ASSERT_TRUE(StartSibling(native(script), kSiblingPreviewer));
     EXPECT_TRUE(FindSiblingWindow(kSiblingPreviewer));
     // Let the stand-in go.
     EXPECT_TRUE(SendToSibling(kSiblingPreviewer, "/zx/manic.z80", kSiblingLoad, false));
-    EXPECT_EQ(OutputLines(output).value(1), "0\t-1\t/zx/manic.z80");
+    EXPECT_EQ(outputLines(output).value(1), "0\t-1\t/zx/manic.z80");
 }
 
 TEST_F(SiblingTest, SiblingThatCannotBeStartedFails) {
-    const QString notExecutable = WorkPath("plain file");
-    WriteFile(notExecutable, "#!/bin/sh\nexit 0\n");
+    const QString notExecutable = workPath("plain file");
+    writeFile(notExecutable, "#!/bin/sh\nexit 0\n");
     QFile::setPermissions(notExecutable, QFile::ReadOwner | QFile::WriteOwner);
-    const std::string missing = Native(WorkPath("no such program"));
+    const std::string missing = native(workPath("no such program"));
 
     EXPECT_FALSE(StartSibling(missing, kSiblingBlockEditor));
-    EXPECT_FALSE(StartSibling(Native(notExecutable), kSiblingBlockEditor));
-    EXPECT_FALSE(StartSibling(Native(work.path()), kSiblingBlockEditor));
+    EXPECT_FALSE(StartSibling(native(notExecutable), kSiblingBlockEditor));
+    EXPECT_FALSE(StartSibling(native(work.path()), kSiblingBlockEditor));
     EXPECT_FALSE(StartSibling("", kSiblingBlockEditor));
 
-    Register(TSafeRegistry::Root::CurrentUser, kSiblingBlockEditor, "Path", missing);
+    registerValue(TSafeRegistry::Root::CurrentUser, kSiblingBlockEditor, "Path", missing);
     EXPECT_FALSE(SendToSibling(kSiblingBlockEditor, "/zx/jsw.tap", kSiblingLoad, true));
     EXPECT_FALSE(FindSiblingWindow(kSiblingBlockEditor));
 }

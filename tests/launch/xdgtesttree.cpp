@@ -12,7 +12,7 @@
 
 namespace xdgtest {
 
-bool RanInFreshProcess() {
+bool ranInFreshProcess() {
     static const char* const kChild = "SHELVIO_FRESH_TEST_PROCESS";
     if (qEnvironmentVariableIsSet(kChild)) {
         return false;
@@ -34,7 +34,7 @@ bool RanInFreshProcess() {
     return true;
 }
 
-TXdgTestTree::TXdgTestTree() {
+XdgTestTree::XdgTestTree() {
     if (!m_root.isValid()) {
         return;
     }
@@ -42,7 +42,7 @@ TXdgTestTree::TXdgTestTree() {
     // changes, then linked into the tree in the same order.
     const QStringList dataLocations =
         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
-    QStringList dataDirs{DataDir()};
+    QStringList dataDirs{dataDir()};
     int linked = 0;
     for (const QString& location : dataLocations) {
         const QString mime = location + "/mime";
@@ -54,19 +54,19 @@ TXdgTestTree::TXdgTestTree() {
         QFile::link(mime, holder + "/mime");
         dataDirs.append(holder);
     }
-    for (const QString& folder : {ConfigHome(), ConfigDir(), DataHome() + "/applications",
-                                  DataDir() + "/applications", BinDir()}) {
+    for (const QString& folder : {configHome(), configDir(), dataHome() + "/applications",
+                                  dataDir() + "/applications", binDir()}) {
         QDir().mkpath(folder);
     }
-    SetVariable("XDG_CONFIG_HOME", ConfigHome().toUtf8());
-    SetVariable("XDG_CONFIG_DIRS", ConfigDir().toUtf8());
-    SetVariable("XDG_DATA_HOME", DataHome().toUtf8());
-    SetVariable("XDG_DATA_DIRS", dataDirs.join(':').toUtf8());
-    SetVariable("XDG_CURRENT_DESKTOP", QByteArray());
-    SetVariable("PATH", BinDir().toUtf8() + ":" + qgetenv("PATH"));
+    setVariable("XDG_CONFIG_HOME", configHome().toUtf8());
+    setVariable("XDG_CONFIG_DIRS", configDir().toUtf8());
+    setVariable("XDG_DATA_HOME", dataHome().toUtf8());
+    setVariable("XDG_DATA_DIRS", dataDirs.join(':').toUtf8());
+    setVariable("XDG_CURRENT_DESKTOP", QByteArray());
+    setVariable("PATH", binDir().toUtf8() + ":" + qgetenv("PATH"));
 }
 
-TXdgTestTree::~TXdgTestTree() {
+XdgTestTree::~XdgTestTree() {
     for (const auto& [name, saved] : m_saved) {
         if (saved.first) {
             qputenv(name.c_str(), saved.second);
@@ -76,7 +76,7 @@ TXdgTestTree::~TXdgTestTree() {
     }
 }
 
-void TXdgTestTree::SetVariable(const char* name, const QByteArray& value) {
+void XdgTestTree::setVariable(const char* name, const QByteArray& value) {
     if (m_saved.count(name) == 0) {
         m_saved[name] = {qEnvironmentVariableIsSet(name), qgetenv(name)};
     }
@@ -87,11 +87,11 @@ void TXdgTestTree::SetVariable(const char* name, const QByteArray& value) {
     }
 }
 
-void TXdgTestTree::SetCurrentDesktop(const QByteArray& value) {
-    SetVariable("XDG_CURRENT_DESKTOP", value);
+void XdgTestTree::setCurrentDesktop(const QByteArray& value) {
+    setVariable("XDG_CURRENT_DESKTOP", value);
 }
 
-bool TXdgTestTree::Write(const QString& relativePath, const QByteArray& content) const {
+bool XdgTestTree::write(const QString& relativePath, const QByteArray& content) const {
     const QString path = Root() + "/" + relativePath;
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
@@ -99,7 +99,7 @@ bool TXdgTestTree::Write(const QString& relativePath, const QByteArray& content)
            file.write(content) == content.size();
 }
 
-QString TXdgTestTree::AddFakeEmulator(const QString& relativePath, const QString& output) const {
+QString XdgTestTree::addFakeEmulator(const QString& relativePath, const QString& output) const {
     // The arguments go to a part file first and are renamed when complete, so
     // that a waiting test never reads half of them.
     const QByteArray script = "#!/bin/sh\n"
@@ -110,7 +110,7 @@ QString TXdgTestTree::AddFakeEmulator(const QString& relativePath, const QString
                               "for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done"
                               " > \"$out.part\"\n"
                               "mv \"$out.part\" \"$out\"\n";
-    if (!Write(relativePath, script)) {
+    if (!write(relativePath, script)) {
         return {};
     }
     const QString path = Root() + "/" + relativePath;
@@ -118,7 +118,7 @@ QString TXdgTestTree::AddFakeEmulator(const QString& relativePath, const QString
     return path;
 }
 
-bool WaitForFile(const QString& path) {
+bool waitForFile(const QString& path) {
     QDeadlineTimer deadline(20000);
     while (!QFileInfo::exists(path)) {
         if (deadline.hasExpired()) {
@@ -129,7 +129,7 @@ bool WaitForFile(const QString& path) {
     return true;
 }
 
-QStringList ReadLines(const QString& path) {
+QStringList readLines(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
@@ -144,7 +144,7 @@ QStringList ReadLines(const QString& path) {
     return text.split('\n');
 }
 
-QByteArray DesktopEntry(const QString& exec, const QString& extraLines) {
+QByteArray desktopEntry(const QString& exec, const QString& extraLines) {
     QByteArray text = "[Desktop Entry]\n"
                       "Type=Application\n"
                       "Name=Fake emulator\n"

@@ -15,33 +15,33 @@
 
 namespace xdgtest {
 
-class TXdgTestTree final {
+class XdgTestTree final {
 public:
-    TXdgTestTree();
-    ~TXdgTestTree();
-    TXdgTestTree(const TXdgTestTree&) = delete;
-    TXdgTestTree& operator=(const TXdgTestTree&) = delete;
+    XdgTestTree();
+    ~XdgTestTree();
+    XdgTestTree(const XdgTestTree&) = delete;
+    XdgTestTree& operator=(const XdgTestTree&) = delete;
 
-    bool IsValid() const { return m_root.isValid(); }
+    bool isValid() const { return m_root.isValid(); }
     QString Root() const { return m_root.path(); }
     // The four base folders the environment names.
-    QString ConfigHome() const { return Root() + "/config"; }
-    QString ConfigDir() const { return Root() + "/etc-xdg"; }
-    QString DataHome() const { return Root() + "/share"; }
-    QString DataDir() const { return Root() + "/usr-share"; }
+    QString configHome() const { return Root() + "/config"; }
+    QString configDir() const { return Root() + "/etc-xdg"; }
+    QString dataHome() const { return Root() + "/share"; }
+    QString dataDir() const { return Root() + "/usr-share"; }
     // A folder put in front of PATH.
-    QString BinDir() const { return Root() + "/bin"; }
+    QString binDir() const { return Root() + "/bin"; }
 
     // Writes a file below the root (folders made as needed); false on failure.
-    bool Write(const QString& relativePath, const QByteArray& content) const;
+    bool write(const QString& relativePath, const QByteArray& content) const;
     // Writes the fake emulator at the path below the root, executable, writing
     // into output (and its start folder into output + ".pwd"). Returns its path.
-    QString AddFakeEmulator(const QString& relativePath, const QString& output) const;
+    QString addFakeEmulator(const QString& relativePath, const QString& output) const;
     // XDG_CURRENT_DESKTOP for this tree's life.
-    void SetCurrentDesktop(const QByteArray& value);
+    void setCurrentDesktop(const QByteArray& value);
 
 private:
-    void SetVariable(const char* name, const QByteArray& value);
+    void setVariable(const char* name, const QByteArray& value);
 
     QTemporaryDir m_root;
     std::map<std::string, std::pair<bool, QByteArray>> m_saved; // name -> was set, value
@@ -52,14 +52,14 @@ private:
 // fresh child process (with the environment of this moment), checks that it
 // passed and returns true, and the test returns; in that child it returns
 // false and the test runs.
-bool RanInFreshProcess();
+bool ranInFreshProcess();
 
 // Waits (at most 20 seconds) for a file that another process writes; false
 // when it did not appear.
-bool WaitForFile(const QString& path);
+bool waitForFile(const QString& path);
 // The lines of a text file (without their line ends).
-QStringList ReadLines(const QString& path);
+QStringList readLines(const QString& path);
 // A desktop entry text for an application with this Exec line and extra lines.
-QByteArray DesktopEntry(const QString& exec, const QString& extraLines = QString());
+QByteArray desktopEntry(const QString& exec, const QString& extraLines = QString());
 
 } // namespace xdgtest

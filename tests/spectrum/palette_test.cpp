@@ -7,13 +7,13 @@
 
 namespace {
 
-struct TDefaultColour {
+struct DefaultColour {
     const char* name;
     int index;
     ColorRef colour;
 };
 
-class DefaultPalette : public ::testing::TestWithParam<TDefaultColour> {};
+class DefaultPalette : public ::testing::TestWithParam<DefaultColour> {};
 
 TEST_P(DefaultPalette, HoldsTheColourAtItsIndex) {
     PaletteEntries entries{};
@@ -25,22 +25,22 @@ TEST_P(DefaultPalette, HoldsTheColourAtItsIndex) {
 
 INSTANTIATE_TEST_SUITE_P(
     Colours, DefaultPalette,
-    ::testing::Values(TDefaultColour{"BlackInk", 0, MakeColorRef(0, 0, 0)},
-                      TDefaultColour{"BlueInk", 1, MakeColorRef(0, 0, 0xA0)},
-                      TDefaultColour{"RedInk", 2, MakeColorRef(0xDC, 0, 0)},
-                      TDefaultColour{"MagentaPaper", 8 + 3, MakeColorRef(0xE4, 0, 0xB4)},
-                      TDefaultColour{"GreenPaper", 8 + 4, MakeColorRef(0, 0xD4, 0)},
-                      TDefaultColour{"CyanInk", 5, MakeColorRef(0, 0xD4, 0xD4)},
-                      TDefaultColour{"YellowInk", 6, MakeColorRef(0xD0, 0xD0, 0)},
-                      TDefaultColour{"WhitePaper", 15, MakeColorRef(0xC8, 0xC8, 0xC8)},
-                      TDefaultColour{"BrightBlueInk", 17, MakeColorRef(0, 0, 0xAC)},
-                      TDefaultColour{"BrightRedPaper", 26, MakeColorRef(0xF0, 0, 0)},
-                      TDefaultColour{"BrightMagentaInk", 19, MakeColorRef(0xFC, 0, 0xDC)},
-                      TDefaultColour{"BrightGreenInk", 20, MakeColorRef(0, 0xF0, 0)},
-                      TDefaultColour{"BrightCyanPaper", 29, MakeColorRef(0, 0xFC, 0xFC)},
-                      TDefaultColour{"BrightYellowInk", 22, MakeColorRef(0xFC, 0xFC, 0)},
-                      TDefaultColour{"BrightWhiteInk", 23, MakeColorRef(0xFC, 0xFC, 0xFC)},
-                      TDefaultColour{"BrightBlackPaper", 24, MakeColorRef(0, 0, 0)}),
+    ::testing::Values(DefaultColour{"BlackInk", 0, makeColorRef(0, 0, 0)},
+                      DefaultColour{"BlueInk", 1, makeColorRef(0, 0, 0xA0)},
+                      DefaultColour{"RedInk", 2, makeColorRef(0xDC, 0, 0)},
+                      DefaultColour{"MagentaPaper", 8 + 3, makeColorRef(0xE4, 0, 0xB4)},
+                      DefaultColour{"GreenPaper", 8 + 4, makeColorRef(0, 0xD4, 0)},
+                      DefaultColour{"CyanInk", 5, makeColorRef(0, 0xD4, 0xD4)},
+                      DefaultColour{"YellowInk", 6, makeColorRef(0xD0, 0xD0, 0)},
+                      DefaultColour{"WhitePaper", 15, makeColorRef(0xC8, 0xC8, 0xC8)},
+                      DefaultColour{"BrightBlueInk", 17, makeColorRef(0, 0, 0xAC)},
+                      DefaultColour{"BrightRedPaper", 26, makeColorRef(0xF0, 0, 0)},
+                      DefaultColour{"BrightMagentaInk", 19, makeColorRef(0xFC, 0, 0xDC)},
+                      DefaultColour{"BrightGreenInk", 20, makeColorRef(0, 0xF0, 0)},
+                      DefaultColour{"BrightCyanPaper", 29, makeColorRef(0, 0xFC, 0xFC)},
+                      DefaultColour{"BrightYellowInk", 22, makeColorRef(0xFC, 0xFC, 0)},
+                      DefaultColour{"BrightWhiteInk", 23, makeColorRef(0xFC, 0xFC, 0xFC)},
+                      DefaultColour{"BrightBlackPaper", 24, makeColorRef(0, 0, 0)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DefaultPalette, InkAndPaperHalvesAreTheSameColours) {
@@ -53,13 +53,13 @@ TEST(DefaultPalette, InkAndPaperHalvesAreTheSameColours) {
     }
 }
 
-struct TUlaPlusCase {
+struct UlaPlusCase {
     const char* name;
     std::uint8_t byte;
     int red, green, blue;
 };
 
-class UlaPlus : public ::testing::TestWithParam<TUlaPlusCase> {};
+class UlaPlus : public ::testing::TestWithParam<UlaPlusCase> {};
 
 TEST_P(UlaPlus, SpreadsTheBitsOverTheChannels) {
     const ColorRef colour = ULAplusToColor(GetParam().byte);
@@ -70,26 +70,26 @@ TEST_P(UlaPlus, SpreadsTheBitsOverTheChannels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, UlaPlus,
-                         ::testing::Values(TUlaPlusCase{"AllSet", 0xFF, 0xE0, 0xE0, 0xC0},
-                                           TUlaPlusCase{"Nothing", 0x00, 0, 0, 0},
-                                           TUlaPlusCase{"RedOnly", 0x1C, 0xE0, 0, 0},
-                                           TUlaPlusCase{"GreenOnly", 0xE0, 0, 0xE0, 0},
-                                           TUlaPlusCase{"BlueOnly", 0x03, 0, 0, 0xC0},
-                                           TUlaPlusCase{"LowBitEach", 0x25, 0x20, 0x20, 0x40}),
+                         ::testing::Values(UlaPlusCase{"AllSet", 0xFF, 0xE0, 0xE0, 0xC0},
+                                           UlaPlusCase{"Nothing", 0x00, 0, 0, 0},
+                                           UlaPlusCase{"RedOnly", 0x1C, 0xE0, 0, 0},
+                                           UlaPlusCase{"GreenOnly", 0xE0, 0, 0xE0, 0},
+                                           UlaPlusCase{"BlueOnly", 0x03, 0, 0, 0xC0},
+                                           UlaPlusCase{"LowBitEach", 0x25, 0x20, 0x20, 0x40}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ColorRefToPixel, ExchangesRedAndBlueAndDropsTheTopByte) {
     EXPECT_EQ(ColorRefToPixel(0xFF123456u), 0x563412u);
-    EXPECT_EQ(ColorRefToPixel(MakeColorRef(0xDC, 0, 0)), 0xDC0000u);
+    EXPECT_EQ(ColorRefToPixel(makeColorRef(0xDC, 0, 0)), 0xDC0000u);
 }
 
-struct TAttributeCase {
+struct AttributeCase {
     const char* name;
     std::uint8_t attribute;
     int ink, paper;
 };
 
-class Attributes : public ::testing::TestWithParam<TAttributeCase> {};
+class Attributes : public ::testing::TestWithParam<AttributeCase> {};
 
 TEST_P(Attributes, GiveInkAndPaperIndices) {
     int ink = -1;
@@ -100,11 +100,11 @@ TEST_P(Attributes, GiveInkAndPaperIndices) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, Attributes,
-                         ::testing::Values(TAttributeCase{"FlashBrightWhiteOnBlack", 0xC7, 55, 56},
-                                           TAttributeCase{"BlackOnWhite", 56, 0, 15},
-                                           TAttributeCase{"BlackOnBrightWhite", 120, 16, 31},
-                                           TAttributeCase{"FlashRedOnBlue", 0x8A, 34, 41},
-                                           TAttributeCase{"Zero", 0, 0, 8}),
+                         ::testing::Values(AttributeCase{"FlashBrightWhiteOnBlack", 0xC7, 55, 56},
+                                           AttributeCase{"BlackOnWhite", 56, 0, 15},
+                                           AttributeCase{"BlackOnBrightWhite", 120, 16, 31},
+                                           AttributeCase{"FlashRedOnBlue", 0x8A, 34, 41},
+                                           AttributeCase{"Zero", 0, 0, 8}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ColoursFromText, TakesOnlyTextsOfExactly64Bytes) {
@@ -119,9 +119,9 @@ TEST(ColoursFromText, TakesOnlyTextsOfExactly64Bytes) {
     text[0] = '\xFF';
     text[63] = '\x1C';
     EXPECT_TRUE(ColoursFromText(entries, text));
-    EXPECT_EQ(entries[0], MakeColorRef(0xE0, 0xE0, 0xC0));
+    EXPECT_EQ(entries[0], makeColorRef(0xE0, 0xE0, 0xC0));
     EXPECT_EQ(entries[1], 0u);
-    EXPECT_EQ(entries[63], MakeColorRef(0xE0, 0, 0));
+    EXPECT_EQ(entries[63], makeColorRef(0xE0, 0, 0));
 }
 
 TEST(ColourAt, IsBlackOutsideThePalette) {
@@ -129,7 +129,7 @@ TEST(ColourAt, IsBlackOutsideThePalette) {
     FillDefault(entries);
     EXPECT_EQ(ColourAt(entries, 64), 0u);
     EXPECT_EQ(ColourAt(entries, -1), 0u);
-    EXPECT_EQ(ColourAt(entries, 63), MakeColorRef(0xFC, 0xFC, 0xFC));
+    EXPECT_EQ(ColourAt(entries, 63), makeColorRef(0xFC, 0xFC, 0xFC));
 }
 
 TEST(ULAColorPalette, ReportsChangesOnceOutsideAnUpdate) {
@@ -144,7 +144,7 @@ TEST(ULAColorPalette, ReportsChangesOnceOutsideAnUpdate) {
     EXPECT_EQ(changes, 1);
     palette.EndUpdate();
     EXPECT_EQ(changes, 2);
-    EXPECT_EQ(palette[23], MakeColorRef(0xFC, 0xFC, 0xFC));
+    EXPECT_EQ(palette[23], makeColorRef(0xFC, 0xFC, 0xFC));
 }
 
 } // namespace

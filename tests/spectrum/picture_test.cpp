@@ -18,12 +18,12 @@ namespace {
 
 const QString kData = QStringLiteral(SHELVIO_TEST_DATA "/spectrum/");
 
-constexpr std::uint32_t Pixel(int red, int green, int blue) {
+constexpr std::uint32_t rgbPixel(int red, int green, int blue) {
     return 0xFF000000u | (std::uint32_t(red) << 16) | (std::uint32_t(green) << 8) |
            std::uint32_t(blue);
 }
 
-std::string WriteFile(const QTemporaryDir& dir, const QString& name, const std::string& bytes) {
+std::string writeFile(const QTemporaryDir& dir, const QString& name, const std::string& bytes) {
     const QString path = dir.filePath(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -31,19 +31,19 @@ std::string WriteFile(const QTemporaryDir& dir, const QString& name, const std::
     return path.toStdString();
 }
 
-std::string ReadAll(const QString& path) {
+std::string readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
 // ---- Pictures made by ImageMagick ----------------------------------------------
 
-struct TColoursCase {
+struct ColoursCase {
     const char* name;
     const char* file;
 };
 
-class MadePictures : public ::testing::TestWithParam<TColoursCase> {};
+class MadePictures : public ::testing::TestWithParam<ColoursCase> {};
 
 TEST_P(MadePictures, KeepEveryColour) {
     PixelBuffer picture;
@@ -51,19 +51,20 @@ TEST_P(MadePictures, KeepEveryColour) {
     ASSERT_EQ(picture.Width, 4);
     ASSERT_EQ(picture.Height, 3);
     const std::uint32_t expected[3][4] = {
-        {Pixel(255, 0, 0), Pixel(0, 255, 0), Pixel(0, 0, 255), Pixel(255, 255, 255)},
-        {Pixel(16, 32, 48), Pixel(200, 100, 50), Pixel(0, 0, 0), Pixel(128, 128, 128)},
-        {Pixel(5, 150, 250), Pixel(250, 240, 230), Pixel(60, 70, 80), Pixel(90, 100, 110)}};
+        {rgbPixel(255, 0, 0), rgbPixel(0, 255, 0), rgbPixel(0, 0, 255), rgbPixel(255, 255, 255)},
+        {rgbPixel(16, 32, 48), rgbPixel(200, 100, 50), rgbPixel(0, 0, 0), rgbPixel(128, 128, 128)},
+        {rgbPixel(5, 150, 250), rgbPixel(250, 240, 230), rgbPixel(60, 70, 80),
+         rgbPixel(90, 100, 110)}};
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(picture.At(x, y), expected[y][x]) << x << "," << y;
+            EXPECT_EQ(picture.at(x, y), expected[y][x]) << x << "," << y;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, MadePictures,
-                         ::testing::Values(TColoursCase{"Png", "colours.png"},
-                                           TColoursCase{"Bmp", "colours.bmp"},
-                                           TColoursCase{"Gif", "colours.gif"}),
+                         ::testing::Values(ColoursCase{"Png", "colours.png"},
+                                           ColoursCase{"Bmp", "colours.bmp"},
+                                           ColoursCase{"Gif", "colours.gif"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MadePictures, JpegAndTrueColourBitmap) {
@@ -71,46 +72,46 @@ TEST(MadePictures, JpegAndTrueColourBitmap) {
     ASSERT_TRUE(LoadPictureFile((kData + QStringLiteral("flat.jpg")).toStdString(), picture));
     ASSERT_EQ(picture.Width, 40);
     ASSERT_EQ(picture.Height, 24);
-    const std::uint32_t centre = picture.At(20, 12);
+    const std::uint32_t centre = picture.at(20, 12);
     EXPECT_NEAR(int((centre >> 16) & 0xFF), 0x30, 3);
     EXPECT_NEAR(int((centre >> 8) & 0xFF), 0x60, 3);
     EXPECT_NEAR(int(centre & 0xFF), 0xC0, 3);
 
     ASSERT_TRUE(LoadPictureFile((kData + QStringLiteral("point.bmp")).toStdString(), picture));
     ASSERT_EQ(picture.Width, 12);
-    EXPECT_EQ(picture.At(3, 4), Pixel(255, 0, 0));
-    EXPECT_EQ(picture.At(4, 4), Pixel(255, 255, 255));
-    EXPECT_EQ(picture.At(3, 5), Pixel(255, 255, 255));
+    EXPECT_EQ(picture.at(3, 4), rgbPixel(255, 0, 0));
+    EXPECT_EQ(picture.at(4, 4), rgbPixel(255, 255, 255));
+    EXPECT_EQ(picture.at(3, 5), rgbPixel(255, 255, 255));
 }
 
-struct TRefusedCase {
+struct RefusedCase {
     const char* name;
     const char* file; // from the data folder, copied under the name below
     const char* saveAs;
     bool shown;
 };
 
-class PictureFiles : public ::testing::TestWithParam<TRefusedCase> {};
+class PictureFiles : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(PictureFiles, ShowOnlyRealPicturesOfTheirFormat) {
     QTemporaryDir dir;
-    std::string bytes = ReadAll(kData + QLatin1String(GetParam().file));
+    std::string bytes = readAll(kData + QLatin1String(GetParam().file));
     if (std::string(GetParam().name) == "TruncatedPng")
         bytes.resize(bytes.size() / 2);
-    const std::string path = WriteFile(dir, QLatin1String(GetParam().saveAs), bytes);
-    PixelBuffer picture(5, 5, Pixel(9, 9, 9));
+    const std::string path = writeFile(dir, QLatin1String(GetParam().saveAs), bytes);
+    PixelBuffer picture(5, 5, rgbPixel(9, 9, 9));
     EXPECT_EQ(LoadPictureFile(path, picture), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PictureFiles,
-    ::testing::Values(TRefusedCase{"GifOnePixelWide", "line-1x100.gif", "a.gif", false},
-                      TRefusedCase{"PngOnePixelHigh", "line-100x1.png", "a.png", false},
-                      TRefusedCase{"GifTwoByTwo", "tiny-2x2.gif", "a.GIF", true},
-                      TRefusedCase{"TruncatedPng", "colours.png", "a.png", false},
-                      TRefusedCase{"PngUnderATextName", "colours.png", "a.txt", false},
-                      TRefusedCase{"ScreenIsNoInlay", "colours.png", "a.scr", false},
-                      TRefusedCase{"EmptyJpeg", "missing", "a.jpg", false}),
+    ::testing::Values(RefusedCase{"GifOnePixelWide", "line-1x100.gif", "a.gif", false},
+                      RefusedCase{"PngOnePixelHigh", "line-100x1.png", "a.png", false},
+                      RefusedCase{"GifTwoByTwo", "tiny-2x2.gif", "a.GIF", true},
+                      RefusedCase{"TruncatedPng", "colours.png", "a.png", false},
+                      RefusedCase{"PngUnderATextName", "colours.png", "a.txt", false},
+                      RefusedCase{"ScreenIsNoInlay", "colours.png", "a.scr", false},
+                      RefusedCase{"EmptyJpeg", "missing", "a.jpg", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PictureFiles, MissingFileGivesNoPicture) {
@@ -132,7 +133,7 @@ TEST(PictureFiles, RealInlayScansLoadAtTheirSize) {
         const QImage image = reader.read();
         EXPECT_EQ(picture.Width, image.width());
         EXPECT_EQ(picture.Height, image.height());
-        EXPECT_EQ(picture.At(picture.Width / 2, picture.Height / 3),
+        EXPECT_EQ(picture.at(picture.Width / 2, picture.Height / 3),
                   0xFF000000u | (image.pixel(picture.Width / 2, picture.Height / 3) & 0xFFFFFFu));
     }
 }
@@ -150,8 +151,8 @@ TEST(PictureBlocks, ReducedIntoThePresentSizeWithoutNaturalSize) {
     EXPECT_EQ(target.Width, 6);
     EXPECT_EQ(target.Height, 5);
     // The red point lands in box (1, 2) with three white pixels: a pink mix.
-    EXPECT_EQ((target.At(1, 2) >> 16) & 0xFF, 254u);
-    EXPECT_LT(target.At(1, 2) & 0xFF, 254u);
+    EXPECT_EQ((target.at(1, 2) >> 16) & 0xFF, 254u);
+    EXPECT_LT(target.at(1, 2) & 0xFF, 254u);
 }
 
 // ---- SevenUp -------------------------------------------------------------------
@@ -159,7 +160,7 @@ TEST(PictureBlocks, ReducedIntoThePresentSizeWithoutNaturalSize) {
 // A SevenUp file: header, then per frame a colour map whose cells are all
 // attribute (ink colour = frame number) with pixel byte 0xF0, and with map kinds 2
 // a transparency map.
-std::string SevenUp(int major, int minor, int mapKinds, int frames, int width, int height,
+std::string sevenUp(int major, int minor, int mapKinds, int frames, int width, int height,
                     int cut = 0) {
     std::string bytes("Sev\0", 4);
     bytes += char(major);
@@ -182,16 +183,16 @@ std::string SevenUp(int major, int minor, int mapKinds, int frames, int width, i
 }
 
 TEST(SevenUp, TwoFramesWithMasksNeed82BytesAndShowTheFirstColourMap) {
-    const std::string bytes = SevenUp(0, 8, 2, 2, 16, 8);
+    const std::string bytes = sevenUp(0, 8, 2, 2, 16, 8);
     ASSERT_EQ(bytes.size(), 82u);
     QTemporaryDir dir;
     PixelBuffer picture;
-    ASSERT_TRUE(LoadPictureFile(WriteFile(dir, QStringLiteral("game.sev"), bytes), picture));
+    ASSERT_TRUE(LoadPictureFile(writeFile(dir, QStringLiteral("game.sev"), bytes), picture));
     EXPECT_EQ(picture.Width, 16);
     EXPECT_EQ(picture.Height, 8);
-    EXPECT_EQ(picture.At(0, 0), Pixel(0, 0, 0xA0));       // ink 1 of frame 1
-    EXPECT_EQ(picture.At(4, 7), Pixel(0xC8, 0xC8, 0xC8)); // white paper
-    EXPECT_EQ(picture.At(8, 3), Pixel(0, 0, 0xA0));
+    EXPECT_EQ(picture.at(0, 0), rgbPixel(0, 0, 0xA0));       // ink 1 of frame 1
+    EXPECT_EQ(picture.at(4, 7), rgbPixel(0xC8, 0xC8, 0xC8)); // white paper
+    EXPECT_EQ(picture.at(8, 3), rgbPixel(0, 0, 0xA0));
 
     QBuffer stream;
     stream.setData(QByteArray::fromStdString(bytes));
@@ -213,18 +214,18 @@ TEST(SevenUp, TwoFramesWithMasksNeed82BytesAndShowTheFirstColourMap) {
     // The transparency map alone draws black on white.
     PixelBuffer mask;
     ASSERT_TRUE(BlockToBitmap(mask, list, 2, true));
-    EXPECT_EQ(mask.At(0, 0), Pixel(255, 255, 255));
-    EXPECT_EQ(mask.At(7, 0), Pixel(0, 0, 0));
+    EXPECT_EQ(mask.at(0, 0), rgbPixel(255, 255, 255));
+    EXPECT_EQ(mask.at(7, 0), rgbPixel(0, 0, 0));
 }
 
-struct TSevenUpCase {
+struct SevenUpCase {
     const char* name;
     std::string bytes;
     int result;
     bool shown;
 };
 
-class SevenUpFiles : public ::testing::TestWithParam<TSevenUpCase> {};
+class SevenUpFiles : public ::testing::TestWithParam<SevenUpCase> {};
 
 TEST_P(SevenUpFiles, AreCheckedBeforeShowing) {
     QBuffer stream;
@@ -234,11 +235,11 @@ TEST_P(SevenUpFiles, AreCheckedBeforeShowing) {
     EXPECT_EQ(ReadSevenUpFile(list, stream), GetParam().result);
     QTemporaryDir dir;
     PixelBuffer picture;
-    EXPECT_EQ(LoadPictureFile(WriteFile(dir, QStringLiteral("p.sev"), GetParam().bytes), picture),
+    EXPECT_EQ(LoadPictureFile(writeFile(dir, QStringLiteral("p.sev"), GetParam().bytes), picture),
               GetParam().shown);
 }
 
-std::string WithIdentifier(std::string bytes, char c) {
+std::string withIdentifier(std::string bytes, char c) {
     bytes[0] = c;
     return bytes;
 }
@@ -246,29 +247,29 @@ std::string WithIdentifier(std::string bytes, char c) {
 INSTANTIATE_TEST_SUITE_P(
     Files, SevenUpFiles,
     ::testing::Values(
-        TSevenUpCase{"Version06", SevenUp(0, 6, 1, 1, 256, 192), kSevenUpOk, true},
-        TSevenUpCase{"Version08OddSize", SevenUp(0, 8, 1, 3, 9, 17), kSevenUpOk, true},
-        TSevenUpCase{"Version00GivesNoPicture", SevenUp(0, 0, 1, 1, 16, 8), kSevenUpOk, false},
-        TSevenUpCase{"Version00TwoFrames", SevenUp(0, 0, 1, 2, 16, 8), kSevenUpHeader, false},
-        TSevenUpCase{"Version10", SevenUp(1, 0, 1, 1, 16, 8), kSevenUpVersion, false},
-        TSevenUpCase{"Version07", SevenUp(0, 7, 1, 1, 16, 8), kSevenUpVersion, false},
-        TSevenUpCase{"Width257", SevenUp(0, 8, 1, 1, 257, 8), kSevenUpHeader, false},
-        TSevenUpCase{"Width0", SevenUp(0, 8, 1, 1, 0, 8, 9), kSevenUpHeader, false},
-        TSevenUpCase{"Height193", SevenUp(0, 8, 1, 1, 8, 193), kSevenUpHeader, false},
-        TSevenUpCase{"MapKinds3", SevenUp(0, 8, 3, 1, 8, 8), kSevenUpHeader, false},
-        TSevenUpCase{"Frames32", SevenUp(0, 8, 1, 32, 8, 8), kSevenUpOk, true},
-        TSevenUpCase{"Frames33", SevenUp(0, 8, 1, 33, 8, 8), kSevenUpHeader, false},
-        TSevenUpCase{"OneByteShort", SevenUp(0, 8, 2, 2, 16, 8, 1), kSevenUpShort, false},
-        TSevenUpCase{"HeaderOnly", SevenUp(0, 8, 1, 1, 8, 8, 9), kSevenUpShort, false},
-        TSevenUpCase{"ShortHeader", std::string("Sev\0\0\x08", 6), kSevenUpShort, false},
-        TSevenUpCase{"WrongIdentifier", WithIdentifier(SevenUp(0, 8, 1, 1, 8, 8), 's'),
-                     kSevenUpIdentifier, false}),
+        SevenUpCase{"Version06", sevenUp(0, 6, 1, 1, 256, 192), kSevenUpOk, true},
+        SevenUpCase{"Version08OddSize", sevenUp(0, 8, 1, 3, 9, 17), kSevenUpOk, true},
+        SevenUpCase{"Version00GivesNoPicture", sevenUp(0, 0, 1, 1, 16, 8), kSevenUpOk, false},
+        SevenUpCase{"Version00TwoFrames", sevenUp(0, 0, 1, 2, 16, 8), kSevenUpHeader, false},
+        SevenUpCase{"Version10", sevenUp(1, 0, 1, 1, 16, 8), kSevenUpVersion, false},
+        SevenUpCase{"Version07", sevenUp(0, 7, 1, 1, 16, 8), kSevenUpVersion, false},
+        SevenUpCase{"Width257", sevenUp(0, 8, 1, 1, 257, 8), kSevenUpHeader, false},
+        SevenUpCase{"Width0", sevenUp(0, 8, 1, 1, 0, 8, 9), kSevenUpHeader, false},
+        SevenUpCase{"Height193", sevenUp(0, 8, 1, 1, 8, 193), kSevenUpHeader, false},
+        SevenUpCase{"MapKinds3", sevenUp(0, 8, 3, 1, 8, 8), kSevenUpHeader, false},
+        SevenUpCase{"Frames32", sevenUp(0, 8, 1, 32, 8, 8), kSevenUpOk, true},
+        SevenUpCase{"Frames33", sevenUp(0, 8, 1, 33, 8, 8), kSevenUpHeader, false},
+        SevenUpCase{"OneByteShort", sevenUp(0, 8, 2, 2, 16, 8, 1), kSevenUpShort, false},
+        SevenUpCase{"HeaderOnly", sevenUp(0, 8, 1, 1, 8, 8, 9), kSevenUpShort, false},
+        SevenUpCase{"ShortHeader", std::string("Sev\0\0\x08", 6), kSevenUpShort, false},
+        SevenUpCase{"WrongIdentifier", withIdentifier(sevenUp(0, 8, 1, 1, 8, 8), 's'),
+                    kSevenUpIdentifier, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- QPX -----------------------------------------------------------------------
 
 // A QPX text: 16 pixel columns; line y has ink in its first (y + 1) pixels.
-std::string Qpx(int pixelLines, const std::vector<std::string>& attributeLines,
+std::string qpx(int pixelLines, const std::vector<std::string>& attributeLines,
                 const std::string& palette = {}, const std::string& margin = {},
                 const char* newline = "\r\n") {
     std::string text = std::string("Chromadel image") + newline + newline;
@@ -288,22 +289,22 @@ std::string Qpx(int pixelLines, const std::vector<std::string>& attributeLines,
 TEST(Qpx, CellHeightFollowsTheAttributeLines) {
     // 2 attribute lines for 16 pixel lines: cells 8 lines high.
     PixelBuffer tall;
-    ASSERT_EQ(ParseQpxText(SplitQpxLines(Qpx(16, {"38 0F", "16 29"})), tall), kQpxOk);
+    ASSERT_EQ(ParseQpxText(splitQpxLines(qpx(16, {"38 0F", "16 29"})), tall), kQpxOk);
     ASSERT_EQ(tall.Width, 16);
     ASSERT_EQ(tall.Height, 16);
-    EXPECT_EQ(tall.At(0, 7), Pixel(0, 0, 0));        // 38: black ink
-    EXPECT_EQ(tall.At(8, 7), Pixel(0, 0, 0xA0));     // 0F: blue paper
-    EXPECT_EQ(tall.At(8, 8), Pixel(0, 0, 0xA0));     // 29: blue ink
-    EXPECT_EQ(tall.At(15, 8), Pixel(0, 0xD4, 0xD4)); // 29: cyan paper
-    EXPECT_EQ(tall.At(0, 8), Pixel(0xD0, 0xD0, 0));  // 16: yellow ink
-    EXPECT_EQ(tall.At(0, 4), Pixel(0, 0, 0));        // 38: black ink
+    EXPECT_EQ(tall.at(0, 7), rgbPixel(0, 0, 0));        // 38: black ink
+    EXPECT_EQ(tall.at(8, 7), rgbPixel(0, 0, 0xA0));     // 0F: blue paper
+    EXPECT_EQ(tall.at(8, 8), rgbPixel(0, 0, 0xA0));     // 29: blue ink
+    EXPECT_EQ(tall.at(15, 8), rgbPixel(0, 0xD4, 0xD4)); // 29: cyan paper
+    EXPECT_EQ(tall.at(0, 8), rgbPixel(0xD0, 0xD0, 0));  // 16: yellow ink
+    EXPECT_EQ(tall.at(0, 4), rgbPixel(0, 0, 0));        // 38: black ink
     // 4 attribute lines: cells 4 lines high, so line 4 takes the second row's attributes.
     PixelBuffer shorter;
-    ASSERT_EQ(ParseQpxText(SplitQpxLines(Qpx(16, {"38 0F", "16 29", "07 00", "3F 3F"})), shorter),
+    ASSERT_EQ(ParseQpxText(splitQpxLines(qpx(16, {"38 0F", "16 29", "07 00", "3F 3F"})), shorter),
               kQpxOk);
-    EXPECT_EQ(shorter.At(0, 4), Pixel(0xD0, 0xD0, 0));
-    EXPECT_EQ(shorter.At(0, 8), Pixel(0xC8, 0xC8, 0xC8));
-    EXPECT_EQ(shorter.At(15, 12), Pixel(0xC8, 0xC8, 0xC8));
+    EXPECT_EQ(shorter.at(0, 4), rgbPixel(0xD0, 0xD0, 0));
+    EXPECT_EQ(shorter.at(0, 8), rgbPixel(0xC8, 0xC8, 0xC8));
+    EXPECT_EQ(shorter.at(15, 12), rgbPixel(0xC8, 0xC8, 0xC8));
 }
 
 TEST(Qpx, OwnPaletteReplacesTheDefaultOne) {
@@ -311,37 +312,37 @@ TEST(Qpx, OwnPaletteReplacesTheDefaultOne) {
     for (int i = 0; i < 64; ++i)
         palette += i == 7 ? "1C " : i == 9 ? "e3 " : "00 ";
     PixelBuffer picture;
-    ASSERT_EQ(ParseQpxText(SplitQpxLines(Qpx(16, {"0F 0F", "0F 0F"}, palette)), picture), kQpxOk);
-    EXPECT_EQ(picture.At(0, 0), Pixel(0xE0, 0, 0));    // ink index 7: 1C
-    EXPECT_EQ(picture.At(8, 7), Pixel(0, 0xE0, 0xC0)); // paper index 9: E3
+    ASSERT_EQ(ParseQpxText(splitQpxLines(qpx(16, {"0F 0F", "0F 0F"}, palette)), picture), kQpxOk);
+    EXPECT_EQ(picture.at(0, 0), rgbPixel(0xE0, 0, 0));    // ink index 7: 1C
+    EXPECT_EQ(picture.at(8, 7), rgbPixel(0, 0xE0, 0xC0)); // paper index 9: E3
 }
 
 TEST(Qpx, LoadsFromAFile) {
     QTemporaryDir dir;
     PixelBuffer picture;
     ASSERT_TRUE(
-        LoadPictureFile(WriteFile(dir, QStringLiteral("pic.QPX"), Qpx(8, {"38 0F"})), picture));
+        LoadPictureFile(writeFile(dir, QStringLiteral("pic.QPX"), qpx(8, {"38 0F"})), picture));
     EXPECT_EQ(picture.Width, 16);
     EXPECT_EQ(picture.Height, 8);
 }
 
-struct TQpxCase {
+struct QpxCase {
     const char* name;
     std::string text;
     int result;
 };
 
-class QpxTexts : public ::testing::TestWithParam<TQpxCase> {};
+class QpxTexts : public ::testing::TestWithParam<QpxCase> {};
 
 TEST_P(QpxTexts, AreCheckedBeforeShowing) {
     PixelBuffer picture(3, 3);
-    EXPECT_EQ(ParseQpxText(SplitQpxLines(GetParam().text), picture), GetParam().result);
+    EXPECT_EQ(ParseQpxText(splitQpxLines(GetParam().text), picture), GetParam().result);
     if (GetParam().result != kQpxOk) {
         EXPECT_EQ(picture.Width, 3) << "the target stays as it was";
     }
 }
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
     text.replace(text.find(from), from.size(), to);
     return text;
 }
@@ -351,57 +352,57 @@ const std::string kAttributes2 = "38 0F";
 INSTANTIATE_TEST_SUITE_P(
     Texts, QpxTexts,
     ::testing::Values(
-        TQpxCase{"Plain", Qpx(8, {kAttributes2}), kQpxOk},
-        TQpxCase{"LineFeedsOnly", Qpx(8, {kAttributes2}, {}, {}, "\n"), kQpxOk},
-        TQpxCase{"ExtendedHeader",
-                 Replaced(Qpx(8, {kAttributes2}), "Chromadel image", "Chromadel extended image"),
-                 kQpxOk},
-        TQpxCase{"SeveralEmptyLinesSeparateOnce",
-                 Replaced(Qpx(8, {kAttributes2}), "\r\n\r\n", "\r\n \r\n\r\n"), kQpxOk},
-        TQpxCase{"TextAfterThePaletteIgnored",
-                 Qpx(8, {kAttributes2},
-                     [] {
-                         std::string p;
-                         for (int i = 0; i < 64; ++i)
-                             p += "1 ";
-                         return p;
-                     }()) +
-                     "\r\nanything at all\r\n",
-                 kQpxOk},
-        TQpxCase{"CellsOneLineHigh", Qpx(2, {kAttributes2, kAttributes2}), kQpxOk},
-        TQpxCase{"OtherHeader",
-                 Replaced(Qpx(8, {kAttributes2}), "Chromadel image", "Chromadel picture"),
-                 kQpxHeader},
-        TQpxCase{"StarMargin", Qpx(8, {"38 0F 38"}, {}, "****"), kQpxNotShown},
-        TQpxCase{"TransparentRow",
-                 Replaced(Qpx(8, {kAttributes2}), "1000000000000000", "****************"),
-                 kQpxNotShown},
-        TQpxCase{"Monochrome", Qpx(8, {}), kQpxNotShown},
-        TQpxCase{"OtherPixelCharacter",
-                 Replaced(Qpx(8, {kAttributes2}), "1100000000000000", "1120000000000000"),
-                 kQpxPixels},
-        TQpxCase{"UnevenPixelLines",
-                 Replaced(Qpx(8, {kAttributes2}), "1100000000000000", "110000000000000"),
-                 kQpxPixels},
-        TQpxCase{"UnevenMargins", Replaced(Qpx(8, {"38 0F 38"}, {}, "****"), "****11", "***11"),
-                 kQpxPixels},
-        TQpxCase{"NotHexadecimal", Qpx(8, {"38 0G"}), kQpxAttributes},
-        TQpxCase{"ByteAbove255", Qpx(8, {"38 100"}), kQpxAttributes},
-        TQpxCase{"UnevenAttributeLines", Qpx(16, {"38 0F", "38"}), kQpxAttributes},
-        TQpxCase{"Palette63Bytes",
-                 Qpx(8, {kAttributes2},
-                     [] {
-                         std::string p;
-                         for (int i = 0; i < 63; ++i)
-                             p += "1 ";
-                         return p;
-                     }()),
-                 kQpxPalette},
-        TQpxCase{"SixLinesPerCell", Qpx(12, {kAttributes2, kAttributes2}), kQpxGeometry},
-        TQpxCase{"ThreeAttributeLinesFor16", Qpx(16, {kAttributes2, kAttributes2, kAttributes2}),
-                 kQpxGeometry},
-        TQpxCase{"AttributeLineTooShort", Qpx(8, {"38"}), kQpxGeometry},
-        TQpxCase{"SixteenLinesPerCell", Qpx(16, {kAttributes2}), kQpxGeometry}),
+        QpxCase{"Plain", qpx(8, {kAttributes2}), kQpxOk},
+        QpxCase{"LineFeedsOnly", qpx(8, {kAttributes2}, {}, {}, "\n"), kQpxOk},
+        QpxCase{"ExtendedHeader",
+                replaced(qpx(8, {kAttributes2}), "Chromadel image", "Chromadel extended image"),
+                kQpxOk},
+        QpxCase{"SeveralEmptyLinesSeparateOnce",
+                replaced(qpx(8, {kAttributes2}), "\r\n\r\n", "\r\n \r\n\r\n"), kQpxOk},
+        QpxCase{"TextAfterThePaletteIgnored",
+                qpx(8, {kAttributes2},
+                    [] {
+                        std::string p;
+                        for (int i = 0; i < 64; ++i)
+                            p += "1 ";
+                        return p;
+                    }()) +
+                    "\r\nanything at all\r\n",
+                kQpxOk},
+        QpxCase{"CellsOneLineHigh", qpx(2, {kAttributes2, kAttributes2}), kQpxOk},
+        QpxCase{"OtherHeader",
+                replaced(qpx(8, {kAttributes2}), "Chromadel image", "Chromadel picture"),
+                kQpxHeader},
+        QpxCase{"StarMargin", qpx(8, {"38 0F 38"}, {}, "****"), kQpxNotShown},
+        QpxCase{"TransparentRow",
+                replaced(qpx(8, {kAttributes2}), "1000000000000000", "****************"),
+                kQpxNotShown},
+        QpxCase{"Monochrome", qpx(8, {}), kQpxNotShown},
+        QpxCase{"OtherPixelCharacter",
+                replaced(qpx(8, {kAttributes2}), "1100000000000000", "1120000000000000"),
+                kQpxPixels},
+        QpxCase{"UnevenPixelLines",
+                replaced(qpx(8, {kAttributes2}), "1100000000000000", "110000000000000"),
+                kQpxPixels},
+        QpxCase{"UnevenMargins", replaced(qpx(8, {"38 0F 38"}, {}, "****"), "****11", "***11"),
+                kQpxPixels},
+        QpxCase{"NotHexadecimal", qpx(8, {"38 0G"}), kQpxAttributes},
+        QpxCase{"ByteAbove255", qpx(8, {"38 100"}), kQpxAttributes},
+        QpxCase{"UnevenAttributeLines", qpx(16, {"38 0F", "38"}), kQpxAttributes},
+        QpxCase{"Palette63Bytes",
+                qpx(8, {kAttributes2},
+                    [] {
+                        std::string p;
+                        for (int i = 0; i < 63; ++i)
+                            p += "1 ";
+                        return p;
+                    }()),
+                kQpxPalette},
+        QpxCase{"SixLinesPerCell", qpx(12, {kAttributes2, kAttributes2}), kQpxGeometry},
+        QpxCase{"ThreeAttributeLinesFor16", qpx(16, {kAttributes2, kAttributes2, kAttributes2}),
+                kQpxGeometry},
+        QpxCase{"AttributeLineTooShort", qpx(8, {"38"}), kQpxGeometry},
+        QpxCase{"SixteenLinesPerCell", qpx(16, {kAttributes2}), kQpxGeometry}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
@@ -411,7 +412,7 @@ namespace {
 // Every cut of a valid file, and random bytes, end in a failure code without
 // harm; only the whole file gives a picture.
 TEST(DamagedPictures, EveryTruncationOfASevenUpFileFails) {
-    const std::string whole = SevenUp(0, 8, 2, 2, 16, 8);
+    const std::string whole = sevenUp(0, 8, 2, 2, 16, 8);
     for (std::size_t size = 0; size < whole.size(); ++size) {
         QBuffer stream;
         stream.setData(QByteArray::fromStdString(whole.substr(0, size)));
@@ -438,7 +439,7 @@ TEST(DamagedPictures, RandomBytesGiveNoPictureOrAProperOne) {
             if (round % 2 == 0 && std::string(name) == "r.qpx")
                 bytes = "Chromadel image\n\n" + bytes;
             PixelBuffer picture;
-            if (LoadPictureFile(WriteFile(dir, QLatin1String(name), bytes), picture)) {
+            if (LoadPictureFile(writeFile(dir, QLatin1String(name), bytes), picture)) {
                 EXPECT_GT(picture.Width, 1) << name << " " << round;
                 EXPECT_EQ(picture.Pixels.size(),
                           std::size_t(picture.Width) * std::size_t(picture.Height));

@@ -8,17 +8,17 @@
 
 namespace {
 
-BlockBytes Bytes(std::string_view text) {
+BlockBytes bytes(std::string_view text) {
     return BlockBytes(text.begin(), text.end());
 }
 
 TEST(SpectrumFile, GroupsFollowTheHighestGroup) {
-    struct TCase {
+    struct Case {
         bool firstSame, secondSame;
         int firstGroup, secondGroup;
     };
-    for (const TCase c : {TCase{false, false, 1, 2}, TCase{true, false, 0, 1},
-                          TCase{false, true, 1, 1}, TCase{true, true, 0, 0}}) {
+    for (const Case c : {Case{false, false, 1, 2}, Case{true, false, 0, 1}, Case{false, true, 1, 1},
+                         Case{true, true, 0, 0}}) {
         TSpectrumFile list;
         EXPECT_EQ(list.AddBlock(kBlockImageFormat, {std::int64_t(8), std::int64_t(8)}, c.firstSame,
                                 std::nullopt, -1),
@@ -35,7 +35,7 @@ TEST(SpectrumFile, RecordHoldsTenFields) {
     int modified = 0;
     list.OnModified = [&] { ++modified; };
     list.AddBlock(kBlockColourCharMap, {std::string("1"), std::int64_t(2), std::int64_t(1)}, false,
-                  Bytes("123456789"), 9, 7);
+                  bytes("123456789"), 9, 7);
     const std::string& record = list.BlockRecord(0);
     EXPECT_EQ(FieldCount(record, '\0'), 10);
     EXPECT_EQ(GetField(record, 1, '\0'), "155");
@@ -75,7 +75,7 @@ TEST(SpectrumFile, ControlCharactersInTextsBecomeQuestionMarksExceptCarriageRetu
 
 TEST(SpectrumFile, OutsideTheListGivesNeutralValues) {
     TSpectrumFile list;
-    list.AddBlock(kBlockImageFormat, {std::int64_t(1), std::int64_t(2)}, false, Bytes("x"), 1);
+    list.AddBlock(kBlockImageFormat, {std::int64_t(1), std::int64_t(2)}, false, bytes("x"), 1);
     std::string values = "old";
     for (int index : {-1, 1}) {
         EXPECT_EQ(list.BlockType(index), 0);
@@ -105,7 +105,7 @@ TEST(SpectrumFile, BlockValuesReadTheDescriptionBack) {
     EXPECT_EQ(values, "64\001GIF-picture\001GIF");
 }
 
-struct TParseCase {
+struct ParseCase {
     const char* name;
     std::string format;
     std::string text;
@@ -113,7 +113,7 @@ struct TParseCase {
     std::string values;
 };
 
-class ParseFormattedCases : public ::testing::TestWithParam<TParseCase> {};
+class ParseFormattedCases : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseFormattedCases, ReadValues) {
     std::string values;
@@ -127,33 +127,33 @@ using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseFormattedCases,
-    ::testing::Values(TParseCase{"ImageFormatDetails", "X-Pixels:%d;  Y-Pixels:%d",
-                                 "X-Pixels:256;  Y-Pixels:192", true, "256\001192"},
-                      TParseCase{"NegativeAndBlanks", "a%d,%d", "a  -5, 7", true, "-5\0017"},
-                      TParseCase{"TenDigits", "n%d", "n1234567890", true, "1234567890"},
-                      TParseCase{"ElevenDigits", "n%d", "n12345678901", false, ""},
-                      TParseCase{"NoDigits", "n%d", "nx", false, ""},
-                      TParseCase{"HexUpperCased", "h%x;", "h ab1f;", true, "AB1F"},
-                      TParseCase{"FiveHexDigits", "h%x", "h12345", false, ""},
-                      TParseCase{"TextUpToLastLiteral", "\"%s\";  Type:%s", "\"a\";b\";  Type:GIF",
-                                 true, "a\";b\001GIF"},
-                      TParseCase{"TextWithoutItsLiteral", "\"%s\";x", "\"abc", false, ""},
-                      TParseCase{"LiteralMismatch", "X-Pixels:%d", "Y-Pixels:5", false, ""},
-                      TParseCase{"TextEndsBeforeTokens", "a%db%d", "a5b", false, ""},
-                      TParseCase{"OtherPlaceholder", "a%q", "a5", false, ""},
-                      TParseCase{"WidthPlaceholder", "a%3d", "a42", true, "42"},
-                      TParseCase{"PictureDescription", "  Picture data\0\"%s\";  Type:%s"s,
-                                 "  Picture data\0\"BMP-picture\";  Type:BMP"s, true,
-                                 "BMP-picture\001BMP"}),
+    ::testing::Values(ParseCase{"ImageFormatDetails", "X-Pixels:%d;  Y-Pixels:%d",
+                                "X-Pixels:256;  Y-Pixels:192", true, "256\001192"},
+                      ParseCase{"NegativeAndBlanks", "a%d,%d", "a  -5, 7", true, "-5\0017"},
+                      ParseCase{"TenDigits", "n%d", "n1234567890", true, "1234567890"},
+                      ParseCase{"ElevenDigits", "n%d", "n12345678901", false, ""},
+                      ParseCase{"NoDigits", "n%d", "nx", false, ""},
+                      ParseCase{"HexUpperCased", "h%x;", "h ab1f;", true, "AB1F"},
+                      ParseCase{"FiveHexDigits", "h%x", "h12345", false, ""},
+                      ParseCase{"TextUpToLastLiteral", "\"%s\";  Type:%s", "\"a\";b\";  Type:GIF",
+                                true, "a\";b\001GIF"},
+                      ParseCase{"TextWithoutItsLiteral", "\"%s\";x", "\"abc", false, ""},
+                      ParseCase{"LiteralMismatch", "X-Pixels:%d", "Y-Pixels:5", false, ""},
+                      ParseCase{"TextEndsBeforeTokens", "a%db%d", "a5b", false, ""},
+                      ParseCase{"OtherPlaceholder", "a%q", "a5", false, ""},
+                      ParseCase{"WidthPlaceholder", "a%3d", "a42", true, "42"},
+                      ParseCase{"PictureDescription", "  Picture data\0\"%s\";  Type:%s"s,
+                                "  Picture data\0\"BMP-picture\";  Type:BMP"s, true,
+                                "BMP-picture\001BMP"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct TCopyCase {
+struct CopyCase {
     const char* name;
     std::int64_t offset, padded;
     std::string expected;
 };
 
-class CopyData : public ::testing::TestWithParam<TCopyCase> {};
+class CopyData : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(CopyData, SkipsPadsAndCuts) {
     const std::string data = "abcdef";
@@ -164,14 +164,14 @@ TEST_P(CopyData, SkipsPadsAndCuts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CopyData,
-                         ::testing::Values(TCopyCase{"Whole", 0, -1, "abcdef"},
-                                           TCopyCase{"SkipTwo", 2, -1, "cdef"},
-                                           TCopyCase{"SkipPastTheEnd", 9, -1, ""},
-                                           TCopyCase{"TwoZerosFirst", -2, -1, "\0\0abcdef"s},
-                                           TCopyCase{"PaddedLonger", 0, 8, "abcdef\0\0"s},
-                                           TCopyCase{"PaddedShorter", 1, 3, "bcd"},
-                                           TCopyCase{"PaddingReachedByZeros", -3, 3, "\0\0\0"s},
-                                           TCopyCase{"ZerosThenCut", -2, 4, "\0\0ab"s}),
+                         ::testing::Values(CopyCase{"Whole", 0, -1, "abcdef"},
+                                           CopyCase{"SkipTwo", 2, -1, "cdef"},
+                                           CopyCase{"SkipPastTheEnd", 9, -1, ""},
+                                           CopyCase{"TwoZerosFirst", -2, -1, "\0\0abcdef"s},
+                                           CopyCase{"PaddedLonger", 0, 8, "abcdef\0\0"s},
+                                           CopyCase{"PaddedShorter", 1, 3, "bcd"},
+                                           CopyCase{"PaddingReachedByZeros", -3, 3, "\0\0\0"s},
+                                           CopyCase{"ZerosThenCut", -2, 4, "\0\0ab"s}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CopyData, WithoutDataLeavesTheStreamEmpty) {

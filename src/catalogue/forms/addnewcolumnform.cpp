@@ -24,8 +24,8 @@ Taddnewcolumnform::Taddnewcolumnform(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("addnewcolumnform"));
     setWindowTitle(QStringLiteral("add new user column..."));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    SetHelpContext(this, kHelpContext);
-    InstallHelpKey(this);
+    setHelpContext(this, kHelpContext);
+    installHelpKey(this);
 
     auto* prompt = new QLabel(
         QStringLiteral("Please enter a name for the new column and select the type:"), this);
@@ -73,7 +73,7 @@ bool Taddnewcolumnform::AddNewColumn(const std::string& name, const std::string&
         return false;
     const std::string columns = upperCaseAscii("|" + m_table->DatabaseColumns() + "|");
     if (columns.find(upperCaseAscii("|" + column + "|")) != std::string::npos) {
-        programUserInterface().ShowMessage("Column " + column + " is already in use!");
+        programUserInterface().showMessage("Column " + column + " is already in use!");
         return false;
     }
     m_table->AddColumn(column, type);

@@ -19,7 +19,7 @@ CodedSelectionForm::CodedSelectionForm(QWidget* parent, const char* objectName, 
     : QDialog(parent), m_list(new QListWidget(this)) {
     setObjectName(utf8String(objectName));
     setWindowTitle(utf8String(caption));
-    SetHelpContext(this, helpContext);
+    setHelpContext(this, helpContext);
     auto* text = new QLabel(utf8String(label), this);
     m_list->setObjectName(QStringLiteral("Items"));
     for (const CodedItem& item : items) {
@@ -39,17 +39,17 @@ CodedSelectionForm::CodedSelectionForm(QWidget* parent, const char* objectName, 
         if (item->checkState() == Qt::Checked)
             ItemTicked(m_list->row(item));
     });
-    InstallHelpKey(this);
+    installHelpKey(this);
 }
 
-std::vector<bool> CodedSelectionForm::Ticks() const {
+std::vector<bool> CodedSelectionForm::ticks() const {
     std::vector<bool> ticks;
     for (int i = 0; i < m_list->count(); ++i)
         ticks.push_back(m_list->item(i)->checkState() == Qt::Checked);
     return ticks;
 }
 
-void CodedSelectionForm::SetTicks(const std::vector<bool>& ticks) {
+void CodedSelectionForm::setTicks(const std::vector<bool>& ticks) {
     const QSignalBlocker blocker(m_list);
     for (int i = 0; i < m_list->count(); ++i)
         m_list->item(i)->setCheckState(i < static_cast<int>(ticks.size()) &&
@@ -58,12 +58,12 @@ void CodedSelectionForm::SetTicks(const std::vector<bool>& ticks) {
                                            : Qt::Unchecked);
 }
 
-bool CodedSelectionForm::Edit(std::string& text) {
-    SetTicks(TicksFromText(text));
+bool CodedSelectionForm::edit(std::string& text) {
+    setTicks(TicksFromText(text));
     m_list->setCurrentRow(0);
     if (exec() != QDialog::Accepted)
         return false;
-    text = TextFromTicks(Ticks());
+    text = TextFromTicks(ticks());
     return true;
 }
 
@@ -71,77 +71,77 @@ bool CodedSelectionForm::Edit(std::string& text) {
 
 Tflagsform::Tflagsform(QWidget* parent)
     : CodedSelectionForm(parent, "flagsform", "Flags selection...",
-                         "Please select flag(s):", kHelpContext, FlagItems()) {
+                         "Please select flag(s):", kHelpContext, flagItems()) {
     setWindowFlags(windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint);
-    for (int i = 0; i < Items().count(); ++i)
-        Items().item(i)->setIcon(
-            FlagIcon(FlagIconIndex(FlagItems()[static_cast<std::size_t>(i)].letter)));
+    for (int i = 0; i < items().count(); ++i)
+        items().item(i)->setIcon(
+            flagIcon(flagIconIndex(flagItems()[static_cast<std::size_t>(i)].letter)));
 }
 
 std::vector<bool> Tflagsform::TicksFromText(const std::string& text) const {
-    return TicksFromLetters(FlagItems(), text);
+    return ticksFromLetters(flagItems(), text);
 }
 
 std::string Tflagsform::TextFromTicks(const std::vector<bool>& ticks) const {
-    return LettersFromTicks(FlagItems(), ticks);
+    return lettersFromTicks(flagItems(), ticks);
 }
 
 void Tflagsform::ItemTicked(int item) {
-    const int partner = FlagExclusivePartner(item);
+    const int partner = flagExclusivePartner(item);
     if (partner >= 0)
-        Items().item(partner)->setCheckState(Qt::Unchecked);
+        items().item(partner)->setCheckState(Qt::Unchecked);
 }
 
 // ---- Joysticks -----------------------------------------------------------------
 
 Tjoystickform::Tjoystickform(QWidget* parent)
     : CodedSelectionForm(parent, "joystickform", "Joystick selection...",
-                         "Please select joystick(s):", kHelpContext, JoystickItems()) {
-    for (int i = 0; i < Items().count(); ++i)
-        Items().item(i)->setIcon(
-            JoystickIcon(JoystickIconIndex(JoystickItems()[static_cast<std::size_t>(i)].letter)));
+                         "Please select joystick(s):", kHelpContext, joystickItems()) {
+    for (int i = 0; i < items().count(); ++i)
+        items().item(i)->setIcon(
+            joystickIcon(joystickIconIndex(joystickItems()[static_cast<std::size_t>(i)].letter)));
 }
 
 std::vector<bool> Tjoystickform::TicksFromText(const std::string& text) const {
-    return TicksFromLetters(JoystickItems(), text);
+    return ticksFromLetters(joystickItems(), text);
 }
 
 std::string Tjoystickform::TextFromTicks(const std::vector<bool>& ticks) const {
-    return LettersFromTicks(JoystickItems(), ticks);
+    return lettersFromTicks(joystickItems(), ticks);
 }
 
 // ---- Problems --------------------------------------------------------------------
 
 Tproblemform::Tproblemform(QWidget* parent)
     : CodedSelectionForm(parent, "problemform", "Problem selection...",
-                         "Please select problem(s):", kHelpContext, ProblemItems()) {
+                         "Please select problem(s):", kHelpContext, problemItems()) {
     resize(360, 480);
 }
 
 std::vector<bool> Tproblemform::TicksFromText(const std::string& text) const {
-    return TicksFromProblems(text);
+    return ticksFromProblems(text);
 }
 
 std::string Tproblemform::TextFromTicks(const std::vector<bool>& ticks) const {
-    return ProblemsFromTicks(ticks);
+    return problemsFromTicks(ticks);
 }
 
 // ---- Icons and painting -------------------------------------------------------------
 
 // The icons are compiled into the widgets library; a static library needs its
 // resources brought in by hand.
-static void InitIconResources() {
+static void initIconResources() {
     Q_INIT_RESOURCE(icons);
 }
 
 namespace {
 
-const QPixmap& IconFrom(const char* const* names, int index) {
+const QPixmap& iconFrom(const char* const* names, int index) {
     static std::map<std::string, QPixmap> cache;
     static const QPixmap none;
     if (index < 0 || index > 4)
         return none;
-    static const bool initialised = (InitIconResources(), true);
+    static const bool initialised = (initIconResources(), true);
     (void)initialised;
     const std::string name = names[index];
     auto found = cache.find(name);
@@ -152,37 +152,37 @@ const QPixmap& IconFrom(const char* const* names, int index) {
 
 } // namespace
 
-const QPixmap& FlagIcon(int index) {
+const QPixmap& flagIcon(int index) {
     static const char* const names[] = {"flag-new.xpm", "flag-locked.xpm", "flag-found.xpm",
                                         "flag-missing.xpm", "flag-updated.xpm"};
-    return IconFrom(names, index);
+    return iconFrom(names, index);
 }
 
-const QPixmap& JoystickIcon(int index) {
+const QPixmap& joystickIcon(int index) {
     static const char* const names[] = {"joystick-kempston.xpm", "joystick-sinclair1.xpm",
                                         "joystick-sinclair2.xpm", "joystick-cursor.xpm",
                                         "joystick-redefine.xpm"};
-    return IconFrom(names, index);
+    return iconFrom(names, index);
 }
 
-void PaintFlagsCell(QPainter* painter, const QRect& rect, const std::string& text) {
+void paintFlagsCell(QPainter* painter, const QRect& rect, const std::string& text) {
     int x = rect.left() + 2;
     for (const char c : text) {
-        const int index = FlagIconIndex(c);
+        const int index = flagIconIndex(c);
         if (index < 0)
             continue;
-        painter->drawPixmap(x + 1, rect.top() + 3, FlagIcon(index));
-        x += FlagIconAdvance(c);
+        painter->drawPixmap(x + 1, rect.top() + 3, flagIcon(index));
+        x += flagIconAdvance(c);
     }
 }
 
-void PaintJoysticksCell(QPainter* painter, const QRect& rect, const std::string& text) {
+void paintJoysticksCell(QPainter* painter, const QRect& rect, const std::string& text) {
     int x = rect.left() + 2;
     for (const char c : text) {
-        const int index = JoystickIconIndex(c);
+        const int index = joystickIconIndex(c);
         if (index < 0)
             continue;
-        const QPixmap& icon = JoystickIcon(index);
+        const QPixmap& icon = joystickIcon(index);
         const int w = icon.isNull() ? 16 : icon.width();
         const int h = icon.isNull() ? 16 : icon.height();
         painter->fillRect(QRect(x, rect.top() + 2, w + 2, h + 2), Qt::black);

@@ -15,13 +15,13 @@ class QListWidgetItem;
 class CodedSelectionForm : public QDialog {
     Q_OBJECT
 public:
-    QListWidget& Items() const { return *m_list; }
+    QListWidget& items() const { return *m_list; }
     // Shows the dialog for text; on OK text becomes the new value and true is
     // returned.
-    bool Edit(std::string& text);
+    bool edit(std::string& text);
     // The ticks shown now.
-    std::vector<bool> Ticks() const;
-    void SetTicks(const std::vector<bool>& ticks);
+    std::vector<bool> ticks() const;
+    void setTicks(const std::vector<bool>& ticks);
 
 protected:
     CodedSelectionForm(QWidget* parent, const char* objectName, const char* caption,
@@ -69,9 +69,9 @@ protected:
 };
 
 // The icons of the "Flags" and "Joysticks" cells (16 x 16), by icon index.
-const QPixmap& FlagIcon(int index);
-const QPixmap& JoystickIcon(int index);
+const QPixmap& flagIcon(int index);
+const QPixmap& joystickIcon(int index);
 // Paints a "Flags" or "Joysticks" cell's icons into rect (the background is
 // painted already).
-void PaintFlagsCell(QPainter* painter, const QRect& rect, const std::string& text);
-void PaintJoysticksCell(QPainter* painter, const QRect& rect, const std::string& text);
+void paintFlagsCell(QPainter* painter, const QRect& rect, const std::string& text);
+void paintJoysticksCell(QPainter* painter, const QRect& rect, const std::string& text);

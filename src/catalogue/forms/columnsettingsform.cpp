@@ -28,13 +28,13 @@ const char* const kEraseWarning =
     "Unselecting the column will erase the whole data in it.\r\nDo you wish to proceed?";
 
 // An entry of either list: name, ", " and type.
-std::string EntryText(const std::string& name, const std::string& type) {
+std::string entryText(const std::string& name, const std::string& type) {
     return name + ", " + type;
 }
 
 // The entry's bytes travel with it, so that a name that is not UTF-8 comes
 // back unchanged.
-QListWidgetItem* NewEntry(QListWidget* list, const std::string& text) {
+QListWidgetItem* newEntry(QListWidget* list, const std::string& text) {
     auto* item = new QListWidgetItem(displayString(text), list);
     item->setData(Qt::UserRole, QByteArray::fromStdString(text));
     return item;
@@ -46,8 +46,8 @@ Tcolumnsettingsform::Tcolumnsettingsform(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("columnsettingsform"));
     setWindowTitle(QStringLiteral("Column settings ..."));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    SetHelpContext(this, kHelpContext);
-    InstallHelpKey(this);
+    setHelpContext(this, kHelpContext);
+    installHelpKey(this);
 
     auto* fixedLabel = new QLabel(QStringLiteral("Select standard columns:"), this);
     m_fixedColumns = new QListWidget(this);
@@ -121,7 +121,7 @@ void Tcolumnsettingsform::FillLists() {
         for (int i = 1; i <= standardCount; ++i) {
             const std::string name = GetField(StandardColumnNames, i, '|');
             QListWidgetItem* item =
-                NewEntry(m_fixedColumns, EntryText(name, GetField(StandardColumnTypes, i, '|')));
+                newEntry(m_fixedColumns, entryText(name, GetField(StandardColumnTypes, i, '|')));
             int index = 0;
             Qt::ItemFlags flags = Qt::ItemIsUserCheckable | Qt::ItemIsSelectable;
             if (!FindField(kFixedColumns, name, index, false, '|'))
@@ -132,8 +132,8 @@ void Tcolumnsettingsform::FillLists() {
         const int columnCount = FieldCount(m_table->DatabaseColumns(), '|');
         for (int col = 0; col < columnCount; ++col) {
             const std::string& name = m_table->ColumnName(col);
-            if (!name.empty() && !IsStandardColumn(name))
-                NewEntry(m_userColumns, EntryText(name, m_table->ColumnType(col)));
+            if (!name.empty() && !isStandardColumn(name))
+                newEntry(m_userColumns, entryText(name, m_table->ColumnType(col)));
         }
     }
     m_filling = false;
@@ -164,7 +164,7 @@ void Tcolumnsettingsform::StandardEntryChanged(QListWidgetItem* item) {
 
 bool Tcolumnsettingsform::DeleteColumnAsked(const std::string& name) {
     if (!m_table->IsColumnEmpty(name) &&
-        programUserInterface().Ask(kEraseWarning, false) != Answer::Yes)
+        programUserInterface().ask(kEraseWarning, false) != Answer::Yes)
         return false;
     m_table->DeleteColumn(name);
     return true;

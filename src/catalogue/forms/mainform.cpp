@@ -56,7 +56,7 @@ constexpr int kColumnSettingsHelp = 4000;
 constexpr int kTextImportHelp = 4010;
 const char* const kDatabaseFilter = "Prismel databases (*.ldb)";
 
-QString Text(std::string_view bytes) {
+QString bytesText(std::string_view bytes) {
     return displayString(bytes);
 }
 
@@ -70,8 +70,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor colours[] = {ToQColor(255), ToQColor(65535), ToQColor(65280),
-                                  ToQColor(16776960)};
+        const QColor colours[] = {toQColor(255), toQColor(65535), toQColor(65280),
+                                  toQColor(16776960)};
         const int h = height() - 4;
         for (int i = 0; i < 4; ++i) {
             QPolygon stripe;
@@ -85,7 +85,7 @@ protected:
     }
 };
 
-QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
+QIcon themeIcon(const char* name, QStyle::StandardPixmap fallback) {
     return QIcon::fromTheme(utf8String(name), QApplication::style()->standardIcon(fallback));
 }
 
@@ -95,7 +95,7 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("mainform"));
     // The caption stays "Shelvio    "; "[*]" shows only while there are unsaved changes.
     setWindowTitle(QStringLiteral("Shelvio    [*]"));
-    SetHelpContext(this, kMainWindowHelp);
+    setHelpContext(this, kMainWindowHelp);
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("pages"));
@@ -103,25 +103,25 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     m_gamesView->setObjectName(QStringLiteral("DetectionTable"));
     // Files and folders dropped on the games are scanned into the catalogue.
     new ScanDropFilter(m_gamesView->viewport(), [this](const std::vector<std::string>& paths) {
-        ShowMergeResult(ScanIntoCatalogue(this, m_document, *m_progressForm, paths));
+        ShowMergeResult(scanIntoCatalogue(this, m_document, *m_progressForm, paths));
     });
     m_directoriesView = new DatabaseGridView(m_catalogue.DirectoriesTable(), m_pages);
     m_directoriesView->setObjectName(QStringLiteral("DirectoriesTable"));
-    m_directoriesView->SetColumnMoving(false);
+    m_directoriesView->setColumnMoving(false);
     CreateLinePages();
     setCentralWidget(m_pages);
 
-    m_gamesView->Delegate().OnOwnerDrawCell =
+    m_gamesView->delegate().OnOwnerDrawCell =
         [this](QPainter* painter, const QStyleOptionViewItem& option, int col, int,
                const QString& column, const QString& text) {
             return OwnerDrawGamesCell(painter, option, col, column, text);
         };
-    m_directoriesView->Delegate().OnOwnerDrawCell = [](QPainter* painter,
+    m_directoriesView->delegate().OnOwnerDrawCell = [](QPainter* painter,
                                                        const QStyleOptionViewItem& option, int, int,
                                                        const QString&, const QString& text) {
         if (text.isEmpty())
             return true;
-        PaintFileCell(painter, option, FolderIcon(), text);
+        paintFileCell(painter, option, folderIcon(), text);
         return false;
     };
     connect(m_gamesView, &DatabaseGridView::cellButtonClicked, this,
@@ -143,7 +143,7 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
                                                    : key == Qt::Key_F4 ? m_settings.PressingF4
                                                                        : m_settings.PressingF5);
     });
-    connect(&m_gamesView->GridModel(), &DatabaseGridModel::currentCellChanged, this,
+    connect(&m_gamesView->gridModel(), &DatabaseGridModel::currentCellChanged, this,
             [this, lastRow = 0](int, int row) mutable {
                 if (row != lastRow && lastRow != 0)
                     GamesLineAction(int(ActionStyle::Click), m_settings.MovingCursor);
@@ -152,9 +152,9 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
 
     // Sibling programs hand over text files for import.
     m_siblingServer = new SiblingServer(kSiblingShelvio, this);
-    m_siblingServer->Listen();
+    m_siblingServer->listen();
     connect(m_siblingServer, &SiblingServer::importRequested, this, [this] {
-        m_pendingImport = m_siblingServer->TakePendingImport();
+        m_pendingImport = m_siblingServer->takePendingImport();
         statusBar()->showMessage(QStringLiteral("File to import: ") + pathString(m_pendingImport));
         raise();
         activateWindow();
@@ -183,9 +183,9 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
 
     // The options dialog holds the action settings, the display settings and the applications page.
     m_optionsDialog = new Toptionsform(m_document.Associations(), this);
-    InstallHelpKey(m_optionsDialog);
+    installHelpKey(m_optionsDialog);
     m_executionOptions = &m_optionsDialog->ExecutionOptions();
-    m_detailDocks = new DetailDocks(*this, m_catalogue.DetectionTable(), m_gamesView->GridModel());
+    m_detailDocks = new DetailDocks(*this, m_catalogue.DetectionTable(), m_gamesView->gridModel());
 
     CreateLineActions();
     CreateActions();
@@ -194,7 +194,7 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     m_columnSettings = new Tcolumnsettingsform(this);
     m_columnSettings->SetTable(m_catalogue.DetectionTable());
     connect(m_columnSettings, &Tcolumnsettingsform::columnsChanged, this, [this] {
-        m_gamesView->ApplyLayout();
+        m_gamesView->applyLayout();
         UpdateStatus();
     });
 
@@ -203,13 +203,13 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     if (const QScreen* screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     NewDatabase();
-    InstallHelpKey(this);
+    installHelpKey(this);
 }
 
 Tmainform::~Tmainform() {
     // The views go before the tables they observe, the options page before
     // the associations it shows.
-    SetProgress(nullptr);
+    setProgress(nullptr);
     delete m_optionsDialog;
     m_optionsDialog = nullptr;
     delete m_pages;
@@ -226,13 +226,13 @@ void Tmainform::CreateActions() {
         action->setObjectName(utf8String(objectName));
         action->setStatusTip(utf8String(hint));
         action->setToolTip(utf8String(hint));
-        SetHelpContext(action, help);
+        setHelpContext(action, help);
         return action;
     };
     FileNewAction = make("FileNewAction", "&New database ", "Creates a new, empty database",
                          kDatabaseFilesHelp);
     FileNewAction->setShortcut(QKeySequence::New);
-    FileNewAction->setIcon(ThemeIcon("document-new", QStyle::SP_FileIcon));
+    FileNewAction->setIcon(themeIcon("document-new", QStyle::SP_FileIcon));
     connect(FileNewAction, &QAction::triggered, this, [this] {
         if (QuerySaveChanges())
             NewDatabase();
@@ -240,7 +240,7 @@ void Tmainform::CreateActions() {
     FileOpenAction =
         make("FileOpenAction", "&Open database ...", "Opens a database file", kDatabaseFilesHelp);
     FileOpenAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    FileOpenAction->setIcon(ThemeIcon("document-open", QStyle::SP_DialogOpenButton));
+    FileOpenAction->setIcon(themeIcon("document-open", QStyle::SP_DialogOpenButton));
     connect(FileOpenAction, &QAction::triggered, this, [this] {
         const QString file = ChooseOpenFileName();
         if (!file.isEmpty())
@@ -249,12 +249,12 @@ void Tmainform::CreateActions() {
     FileSaveAction =
         make("FileSaveAction", "&Save database", "Saves the database", kDatabaseFilesHelp);
     FileSaveAction->setShortcut(QKeySequence::Save);
-    FileSaveAction->setIcon(ThemeIcon("document-save", QStyle::SP_DialogSaveButton));
+    FileSaveAction->setIcon(themeIcon("document-save", QStyle::SP_DialogSaveButton));
     connect(FileSaveAction, &QAction::triggered, this, [this] { SaveDatabase(); });
     FileSaveAsAction = make("FileSaveAsAction", "Save database &as ...",
                             "Saves the database under a new name", kDatabaseFilesHelp);
     FileSaveAsAction->setShortcut(QKeySequence::SaveAs);
-    FileSaveAsAction->setIcon(ThemeIcon("document-save-as", QStyle::SP_DialogSaveButton));
+    FileSaveAsAction->setIcon(themeIcon("document-save-as", QStyle::SP_DialogSaveButton));
     connect(FileSaveAsAction, &QAction::triggered, this, [this] { SaveDatabaseAs(); });
     FileExit = make("FileExit", "E&xit program", "Closes the program", kMainWindowHelp);
     FileExit->setShortcut(QKeySequence::Quit);
@@ -266,19 +266,19 @@ void Tmainform::CreateActions() {
     connect(AdjustColumnsAction, &QAction::triggered, this, &Tmainform::ShowColumnSettings);
     DatabaseSortAction = make("DatabaseSortAction", "Sort database",
                               "Sorts the lines by the current column", kMainWindowHelp);
-    DatabaseSortAction->setIcon(ThemeIcon("view-sort-ascending", QStyle::SP_ArrowDown));
+    DatabaseSortAction->setIcon(themeIcon("view-sort-ascending", QStyle::SP_ArrowDown));
     connect(DatabaseSortAction, &QAction::triggered, this, &Tmainform::SortByCurrentColumn);
 
     HelpContentsAction =
         make("HelpContentsAction", "&Help topics", "Shows the help topics", kMainWindowHelp);
-    HelpContentsAction->setIcon(ThemeIcon("help-contents", QStyle::SP_DialogHelpButton));
-    connect(HelpContentsAction, &QAction::triggered, this, [] { ShowHelpContents(); });
+    HelpContentsAction->setIcon(themeIcon("help-contents", QStyle::SP_DialogHelpButton));
+    connect(HelpContentsAction, &QAction::triggered, this, [] { showHelpContents(); });
     HelpContextAction = make("HelpContextAction", "&Context help",
                              "Click on any part of the window to get help on it", kMainWindowHelp);
     HelpContextAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
     HelpContextAction->setCheckable(true);
-    HelpContextAction->setIcon(ThemeIcon("help-whatsthis", QStyle::SP_TitleBarContextHelpButton));
-    connect(HelpContextAction, &QAction::toggled, m_contextHelp, &ContextHelpMode::SetEnabled);
+    HelpContextAction->setIcon(themeIcon("help-whatsthis", QStyle::SP_TitleBarContextHelpButton));
+    connect(HelpContextAction, &QAction::toggled, m_contextHelp, &ContextHelpMode::setEnabled);
     connect(m_contextHelp, &ContextHelpMode::enabledChanged, HelpContextAction,
             &QAction::setChecked);
     AboutAction =
@@ -293,17 +293,17 @@ void Tmainform::CreateActions() {
     RunGameAction =
         make("RunGameAction", "&Runs current game/file",
              "runs the current game/file with the associated application", kMainWindowHelp);
-    RunGameAction->setIcon(ThemeIcon("media-playback-start", QStyle::SP_MediaPlay));
+    RunGameAction->setIcon(themeIcon("media-playback-start", QStyle::SP_MediaPlay));
     connect(RunGameAction, &QAction::triggered, this, &Tmainform::RunCurrentLine);
     LoadGameAction = make("LoadGameAction", "&Loads the current game/file",
                           "loads the current game/file", kMainWindowHelp);
-    LoadGameAction->setIcon(ThemeIcon("document-import", QStyle::SP_ArrowUp));
+    LoadGameAction->setIcon(themeIcon("document-import", QStyle::SP_ArrowUp));
     LoadGameAction->setCheckable(true);
     connect(LoadGameAction, &QAction::triggered, this, &Tmainform::LoadCurrentLine);
     HoldAction =
         make("holdbutton", "&Hold load button", "fixes the load button state", kMainWindowHelp);
     HoldAction->setCheckable(true);
-    HoldAction->setIcon(ThemeIcon("object-locked", QStyle::SP_DialogApplyButton));
+    HoldAction->setIcon(themeIcon("object-locked", QStyle::SP_DialogApplyButton));
     connect(HoldAction, &QAction::toggled, this, [this](bool down) {
         if (down)
             LoadGameAction->setChecked(true);
@@ -338,14 +338,14 @@ void Tmainform::CreateActions() {
         dialog.setNameFilters(filters);
         if (setup.filterIndex > 0)
             dialog.selectNameFilter(utf8String(setup.selectedNameFilter));
-        dialog.selectFile(Text(setup.fileName));
+        dialog.selectFile(bytesText(setup.fileName));
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     ChooseArchiveMember = [this](const std::string& archive, const StringList& lines) {
         TOpenZipFileForm form(this);
         return form.Choose(archive, lines);
     };
-    ChooseImportFolderName = [this] { return ChooseScanFolder(this); };
+    ChooseImportFolderName = [this] { return chooseScanFolder(this); };
     ChooseImportFileName = [this] {
         return QFileDialog::getOpenFileName(
             this, QStringLiteral("Import tabulated text file"), QString(),
@@ -383,7 +383,7 @@ void Tmainform::CreateMenus() {
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(FileExit);
     connect(m_fileMenu, &QMenu::aboutToShow, this,
-            [this] { m_recentMenu->setEnabled(!m_settings.RecentFiles.IsEmpty()); });
+            [this] { m_recentMenu->setEnabled(!m_settings.RecentFiles.isEmpty()); });
     connect(m_recentMenu, &QMenu::aboutToShow, this, &Tmainform::BuildRecentFilesMenu);
 
     QMenu* database = bar->addMenu(QStringLiteral("&Database"));
@@ -394,7 +394,7 @@ void Tmainform::CreateMenus() {
         QStringLiteral("Adds every Spectrum file of a folder; a second scan updates the lines"));
     connect(importFolder, &QAction::triggered, this, [this] {
         MergeResult result;
-        if (ImportFolder(this, m_document, *m_progressForm, ChooseImportFolderName, result))
+        if (runFolderImport(this, m_document, *m_progressForm, ChooseImportFolderName, result))
             ShowMergeResult(result);
     });
     database->addAction(ImportTabFileAction);
@@ -417,7 +417,7 @@ void Tmainform::CreateMenus() {
         QAction* action = database->addAction(utf8String(entry.caption));
         action->setObjectName(utf8String(entry.name));
         action->setStatusTip(utf8String(entry.hint));
-        SetHelpContext(action, entry.help);
+        setHelpContext(action, entry.help);
         connect(action, &QAction::triggered, this,
                 [this, source = entry.source] { RunDatabaseImport(source); });
     }
@@ -437,7 +437,7 @@ void Tmainform::CreateMenus() {
     m_toolbarsMenu->setObjectName(QStringLiteral("ToolbarsMenu"));
     connect(m_toolbarsMenu, &QMenu::aboutToShow, this, &Tmainform::BuildToolbarsMenu);
     CreateLineMenus(database, view);
-    view->addActions(m_detailDocks->ToolWindowActions());
+    view->addActions(m_detailDocks->toolWindowActions());
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->addAction(HelpContentsAction);
@@ -473,7 +473,7 @@ void Tmainform::RunDatabaseImport(int source) {
     DatabaseImportResult result;
     const bool imported = DatabaseImportForm().RunImport(source, result);
     // The wizard adds the missing columns before the import starts.
-    m_gamesView->ApplyLayout();
+    m_gamesView->applyLayout();
     UpdateStatus();
     if (!imported)
         return;
@@ -481,7 +481,7 @@ void Tmainform::RunDatabaseImport(int source) {
         m_catalogue.DetectionTable().SetRow(1);
     statusBar()->showMessage(result.merges == 0 && result.stopped
                                  ? QStringLiteral("Import stopped")
-                                 : utf8String(MergeSummary(result.merge)));
+                                 : utf8String(mergeSummary(result.merge)));
 }
 
 void Tmainform::showEvent(QShowEvent* event) {
@@ -494,7 +494,7 @@ void Tmainform::FirstActivation() {
     if (!m_firstActivation)
         return;
     m_firstActivation = false;
-    if (m_settings.Load())
+    if (m_settings.load())
         ApplySettings();
     std::string file;
     GetParameter("", file);
@@ -512,9 +512,9 @@ void Tmainform::ApplySettings() {
     const int rowHeight = QFontMetrics(font).height() + 11;
     for (DatabaseGridView* view : {m_gamesView, m_directoriesView}) {
         view->setFont(font);
-        view->Table().SetDefaultRowHeight(rowHeight);
-        view->Table().SetMarkedColor(static_cast<Color>(m_settings.MarkedLineColor));
-        view->ApplyLayout();
+        view->databaseGrid().SetDefaultRowHeight(rowHeight);
+        view->databaseGrid().SetMarkedColor(static_cast<Color>(m_settings.MarkedLineColor));
+        view->applyLayout();
     }
     if (m_settings.MainWindowPositionRead) {
         // Only the values read before the first missing one apply; the others
@@ -550,9 +550,9 @@ void Tmainform::SaveSettings() {
 }
 
 void Tmainform::NewDatabase() {
-    m_document.New();
-    m_gamesView->ApplyLayout();
-    m_directoriesView->ApplyLayout();
+    m_document.newCatalogue();
+    m_gamesView->applyLayout();
+    m_directoriesView->applyLayout();
     setWindowModified(false);
     UpdateStatus();
 }
@@ -560,7 +560,7 @@ void Tmainform::NewDatabase() {
 bool Tmainform::QuerySaveChanges() {
     if (!m_catalogue.HasChanged())
         return true;
-    switch (programUserInterface().Ask("Current database not saved. Save it now?", true)) {
+    switch (programUserInterface().ask("Current database not saved. Save it now?", true)) {
     case Answer::Yes:
         return SaveDatabase();
     case Answer::No:
@@ -575,18 +575,18 @@ bool Tmainform::OpenDatabase(const std::string& file) {
     if (!QuerySaveChanges())
         return false;
     if (!QFileInfo::exists(pathString(file))) {
-        programUserInterface().ShowDetailedMessage("The file does not exist!",
+        programUserInterface().showDetailedMessage("The file does not exist!",
                                                    "File: " + file + "\nReason: no such file");
         return false;
     }
     std::string error;
-    if (!m_document.Open(file, error)) {
+    if (!m_document.open(file, error)) {
         statusBar()->showMessage(utf8String(file + ": " + error));
-        programUserInterface().ShowDetailedMessage("File loading error!",
+        programUserInterface().showDetailedMessage("File loading error!",
                                                    "File: " + file + "\nReason: " + error);
         return false;
     }
-    m_settings.RecentFiles.Add(file);
+    m_settings.RecentFiles.add(file);
     setWindowModified(false);
     UpdateStatus();
     return true;
@@ -594,12 +594,12 @@ bool Tmainform::OpenDatabase(const std::string& file) {
 
 bool Tmainform::WriteDatabase(const std::string& file) {
     std::string error;
-    if (!m_document.SaveAs(file, error)) {
+    if (!m_document.saveAs(file, error)) {
         statusBar()->showMessage(utf8String(file + ": " + error));
-        programUserInterface().ShowMessage("File saving error!");
+        programUserInterface().showMessage("File saving error!");
         return false;
     }
-    m_settings.RecentFiles.Add(file);
+    m_settings.RecentFiles.add(file);
     setWindowModified(m_catalogue.HasChanged());
     return true;
 }
@@ -655,14 +655,14 @@ void Tmainform::BuildRecentFilesMenu() {
     const auto measure = [&metrics](std::string_view text) {
         return metrics.horizontalAdvance(pathString(text));
     };
-    for (const std::string& file : m_settings.RecentFiles.Items()) {
-        const QString caption = Text(MinimizeName(file, measure, 240));
+    for (const std::string& file : m_settings.RecentFiles.items()) {
+        const QString caption = bytesText(MinimizeName(file, measure, 240));
         QAction* action = m_recentMenu->addAction(caption);
         connect(action, &QAction::triggered, this, [this, file] {
             if (QFileInfo::exists(pathString(file)))
                 OpenDatabase(file);
             else
-                programUserInterface().ShowDetailedMessage(
+                programUserInterface().showDetailedMessage(
                     "The file does not exist!", "File: " + file + "\nReason: no such file");
         });
     }
@@ -699,11 +699,11 @@ void Tmainform::UpdateStatus() {
 void Tmainform::ShowColumnSettings() {
     m_columnSettings->exec();
     ApplyColumnRoles(m_catalogue.DetectionTable());
-    m_gamesView->ApplyLayout();
+    m_gamesView->applyLayout();
 }
 
 void Tmainform::SortByCurrentColumn() {
-    ::SortByCurrentColumn(ActiveTable().Table());
+    ::SortByCurrentColumn(ActiveTable().databaseGrid());
 }
 
 bool Tmainform::OwnerDrawGamesCell(QPainter* painter, const QStyleOptionViewItem& option, int,
@@ -719,7 +719,7 @@ bool Tmainform::OwnerDrawGamesCell(QPainter* painter, const QStyleOptionViewItem
     const QString iconName = column.compare(QStringLiteral("Archive"), Qt::CaseInsensitive) == 0
                                  ? text.section(QLatin1Char('\\'), 0, 0)
                                  : text;
-    PaintFileCell(painter, option, IconForFileName(iconName), text);
+    paintFileCell(painter, option, iconForFileName(iconName), text);
     return false;
 }
 
@@ -728,7 +728,7 @@ void Tmainform::GamesLineAction(int style, int choice) {
     if (choice <= 0 || games.IsTableEmpty())
         return;
     std::string report;
-    DispatchLineAction(static_cast<ActionStyle>(style), choice, games, games.Row(),
+    dispatchLineAction(static_cast<ActionStyle>(style), choice, games, games.Row(),
                        m_executionOptions->Associations(), &report);
     UpdateStatus();
     if (!report.empty())
@@ -760,22 +760,22 @@ void Tmainform::LoadCurrentLine() {
 
 void Tmainform::ChooseGameFile(int row) {
     TDatabaseGrid& games = m_catalogue.DetectionTable();
-    const QString path = ChooseGameFileName(GameFileDialogSetup(games, row));
+    const QString path = ChooseGameFileName(gameFileDialogSetup(games, row));
     if (path.isEmpty())
         return;
-    if (SetGameFile(games, m_catalogue.DirectoriesTable(), row, pathBytes(path),
+    if (setGameFile(games, m_catalogue.DirectoriesTable(), row, pathBytes(path),
                     ChooseArchiveMember))
         UpdateStatus();
 }
 
 void Tmainform::ChooseDirectory(int row) {
     TDatabaseGrid& table = m_catalogue.DirectoriesTable();
-    const QString start = Text(table.Cell(table.ColumnIndex("Directory"), row));
+    const QString start = bytesText(table.Cell(table.ColumnIndex("Directory"), row));
     const QString folder =
         QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder..."), start);
     if (folder.isEmpty())
         return;
-    SetDirectoryPath(table, row, pathBytes(folder));
+    setDirectoryPath(table, row, pathBytes(folder));
 }
 
 void Tmainform::ChooseGamesCellFile(int col, int row) {
@@ -797,8 +797,9 @@ void Tmainform::ChooseGamesCellFile(int col, int row) {
     if (std::none_of(std::begin(detailColumns), std::end(detailColumns),
                      [&](const char* name) { return sameTextAscii(table.ColumnName(col), name); }))
         return;
-    const QString current = Text(table.Cell(col, row));
-    const QString file = QFileDialog::getOpenFileName(this, Text(table.ColumnName(col)), current);
+    const QString current = bytesText(table.Cell(col, row));
+    const QString file =
+        QFileDialog::getOpenFileName(this, bytesText(table.ColumnName(col)), current);
     if (!file.isEmpty())
         table.EditCell(col, row, pathBytes(file));
 }
@@ -820,15 +821,15 @@ void Tmainform::ImportTextFile(const std::string& file, const std::string& ignor
 
 void Tmainform::ShowMergeResult(const MergeResult& result) {
     // Standard columns the import switched on get their widths.
-    m_gamesView->ApplyLayout();
+    m_gamesView->applyLayout();
     UpdateStatus();
-    statusBar()->showMessage(utf8String(MergeSummary(result)));
+    statusBar()->showMessage(utf8String(mergeSummary(result)));
 }
 
 void Tmainform::ImportPendingFile() {
     if (m_pendingImport.empty())
         return;
-    const bool quiet = !m_firstActivation && isVisible() && m_document.Busy() == 0 &&
+    const bool quiet = !m_firstActivation && isVisible() && m_document.busy() == 0 &&
                        !m_progressForm->isVisible() &&
                        QApplication::activeModalWidget() == nullptr &&
                        QApplication::activePopupWidget() == nullptr;

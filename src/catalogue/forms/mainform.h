@@ -46,7 +46,7 @@ public:
     DatabaseGridView& DirectoriesTable() const { return *m_directoriesView; }
     // The table of the page shown.
     DatabaseGridView& ActiveTable() const;
-    const std::string& CurrentDatabaseFile() const { return m_document.FileName(); }
+    const std::string& CurrentDatabaseFile() const { return m_document.fileName(); }
     const MainSettings& Settings() const { return m_settings; }
     RecentFileList& RecentFiles() { return m_settings.RecentFiles; }
 

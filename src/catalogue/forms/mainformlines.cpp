@@ -56,7 +56,7 @@ MarkKey markKey(int key) {
     }
 }
 
-QWidget* PageWithSearchRow(QWidget* parent, DatabaseGridView* view, SearchRow* row) {
+QWidget* pageWithSearchRow(QWidget* parent, DatabaseGridView* view, SearchRow* row) {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -73,13 +73,13 @@ void Tmainform::CreateLinePages() {
     m_gamesSearch->setObjectName(QStringLiteral("DetectionSearchGrid"));
     m_directoriesSearch = new SearchRow(*m_directoriesView, m_pages);
     m_directoriesSearch->setObjectName(QStringLiteral("DirectoriesSearchGrid"));
-    m_pages->addTab(PageWithSearchRow(m_pages, m_gamesView, m_gamesSearch),
+    m_pages->addTab(pageWithSearchRow(m_pages, m_gamesView, m_gamesSearch),
                     QStringLiteral("Detected games"));
-    m_pages->addTab(PageWithSearchRow(m_pages, m_directoriesView, m_directoriesSearch),
+    m_pages->addTab(pageWithSearchRow(m_pages, m_directoriesView, m_directoriesSearch),
                     QStringLiteral("Detected directories"));
 
     m_progressForm = new TProgressbarForm(this);
-    SetProgress(m_progressForm);
+    setProgress(m_progressForm);
     m_flagsForm = new Tflagsform(this);
     m_joystickForm = new Tjoystickform(this);
     m_problemForm = new Tproblemform(this);
@@ -87,7 +87,7 @@ void Tmainform::CreateLinePages() {
     for (DatabaseGridView* view : {m_gamesView, m_directoriesView}) {
         // The marks are the lines' selection; the view's own selection is the current cell.
         view->setSelectionMode(QAbstractItemView::SingleSelection);
-        view->SetHeaderSorting(true);
+        view->setHeaderSorting(true);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         ConnectLineEvents(view);
     }
@@ -96,10 +96,10 @@ void Tmainform::CreateLinePages() {
         const std::string& column = games.ColumnName(col);
         if (sameTextAscii(column, "Flags"))
             return displayString(
-                CodedCellDescription(FlagItems(), std::string(games.Cell(col, row))));
+                codedCellDescription(flagItems(), std::string(games.Cell(col, row))));
         if (sameTextAscii(column, "Joysticks"))
             return displayString(
-                CodedCellDescription(JoystickItems(), std::string(games.Cell(col, row))));
+                codedCellDescription(joystickItems(), std::string(games.Cell(col, row))));
         return displayString(games.DisplayText(col, row));
     };
     m_directoriesView->OwnerDrawnToolTip = [this](int col, int row) {
@@ -110,14 +110,14 @@ void Tmainform::CreateLinePages() {
 }
 
 void Tmainform::ConnectLineEvents(DatabaseGridView* view) {
-    TDatabaseGrid& table = view->Table();
+    TDatabaseGrid& table = view->databaseGrid();
     connect(view, &DatabaseGridView::linePressed, this,
             [this, &table](int row, Qt::KeyboardModifiers modifiers) {
-                m_marking.MousePress(table, row, modifiers & Qt::ShiftModifier,
+                m_marking.mousePress(table, row, modifiers & Qt::ShiftModifier,
                                      modifiers & Qt::ControlModifier);
             });
     connect(view, &DatabaseGridView::lineReleased, this,
-            [this, &table] { m_marking.MouseRelease(table); });
+            [this, &table] { m_marking.mouseRelease(table); });
     connect(view, &DatabaseGridView::markKeyDown, this,
             [this, &table](int key, Qt::KeyboardModifiers modifiers) {
                 m_marking.KeyDown(table, markKey(key), modifiers & Qt::ShiftModifier,
@@ -126,12 +126,12 @@ void Tmainform::ConnectLineEvents(DatabaseGridView* view) {
     connect(view, &DatabaseGridView::markKeyUp, this,
             [this, &table](int key, Qt::KeyboardModifiers modifiers) {
                 // The action for "moving cursor" runs when the current line changes.
-                m_marking.KeyUp(table, markKey(key), modifiers & Qt::ShiftModifier,
+                m_marking.keyUp(table, markKey(key), modifiers & Qt::ShiftModifier,
                                 modifiers & Qt::ControlModifier);
             });
     connect(view, &DatabaseGridView::headerSortRequested, this,
             [view](int col, Qt::SortOrder order) {
-                TDatabaseGrid& sorted = view->Table();
+                TDatabaseGrid& sorted = view->databaseGrid();
                 sorted.SelectCell(col, sorted.Row());
                 ::SortByCurrentColumn(sorted, order == Qt::DescendingOrder);
             });
@@ -142,10 +142,10 @@ void Tmainform::ConnectLineEvents(DatabaseGridView* view) {
         UpdateLineActions();
         m_lineMenu->exec(view->viewport()->mapToGlobal(position));
     });
-    connect(&view->GridModel(), &DatabaseGridModel::currentCellChanged, this,
+    connect(&view->gridModel(), &DatabaseGridModel::currentCellChanged, this,
             [this] { UpdateLineActions(); });
     // Sorting and deleting reset the view, which shows every line again.
-    connect(&view->GridModel(), &DatabaseGridModel::structureChanged, this, [this] {
+    connect(&view->gridModel(), &DatabaseGridModel::structureChanged, this, [this] {
         if (ShowMarkedOnlyAction && ShowMarkedOnlyAction->isChecked())
             ApplyMarkedOnlyFilter();
     });
@@ -158,7 +158,7 @@ void Tmainform::CreateLineActions() {
         action->setObjectName(utf8String(objectName));
         action->setStatusTip(utf8String(hint));
         action->setToolTip(utf8String(hint));
-        SetHelpContext(action, help);
+        setHelpContext(action, help);
         addAction(action); // the shortcuts work without a visible menu bar too
         return action;
     };
@@ -167,14 +167,14 @@ void Tmainform::CreateLineActions() {
     AddLineAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
     AddLineAction->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
     connect(AddLineAction, &QAction::triggered, this, [this] {
-        AddLine(ActiveTable().Table());
+        AddLine(ActiveTable().databaseGrid());
         ActiveTable().setFocus();
     });
     make(InsertLineAction, "InsertLineAction", "&Insert new line",
          "inserts a new line above the current line", kLinesHelp);
     InsertLineAction->setShortcut(QKeySequence(Qt::Key_Insert));
     connect(InsertLineAction, &QAction::triggered, this, [this] {
-        InsertLine(ActiveTable().Table());
+        InsertLine(ActiveTable().databaseGrid());
         ActiveTable().setFocus();
     });
     make(DeleteLineAction, "DeleteLineAction", "&Deletes current line or marked lines",
@@ -182,7 +182,7 @@ void Tmainform::CreateLineActions() {
     DeleteLineAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
     DeleteLineAction->setIcon(QIcon::fromTheme(QStringLiteral("list-remove")));
     connect(DeleteLineAction, &QAction::triggered, this, [this] {
-        DeleteLines(ActiveTable().Table(), programUserInterface());
+        DeleteLines(ActiveTable().databaseGrid(), programUserInterface());
         ApplyMarkedOnlyFilter();
     });
     make(LockAction, "LockAction", "&Lock line",
@@ -198,26 +198,26 @@ void Tmainform::CreateLineActions() {
          kLinesHelp);
     ToggleMarkAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
     connect(ToggleMarkAction, &QAction::triggered, this,
-            [this] { ToggleMark(ActiveTable().Table()); });
+            [this] { ToggleMark(ActiveTable().databaseGrid()); });
     make(MarkAllAction, "MarkAllAction", "Mark a&ll lines", "marks every line of the table",
          kLinesHelp);
     MarkAllAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
     connect(MarkAllAction, &QAction::triggered, this,
-            [this] { SetAllMarks(ActiveTable().Table(), true); });
+            [this] { SetAllMarks(ActiveTable().databaseGrid(), true); });
     make(UnmarkAllAction, "UnmarkAllAction", "U&nmark all lines", "removes every mark of the table",
          kLinesHelp);
     connect(UnmarkAllAction, &QAction::triggered, this,
-            [this] { SetAllMarks(ActiveTable().Table(), false); });
+            [this] { SetAllMarks(ActiveTable().databaseGrid(), false); });
     make(SelectNextAction, "SelectNextAction", "Select &next marked line",
          "selects the next marked line", kLinesHelp);
     SelectNextAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
     connect(SelectNextAction, &QAction::triggered, this,
-            [this] { ActiveTable().Table().GotoNextMarked(true); });
+            [this] { ActiveTable().databaseGrid().GotoNextMarked(true); });
     make(SelectPreviousAction, "SelectPreviousAction", "Select &previous marked line",
          "selects the previous marked line", kLinesHelp);
     SelectPreviousAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
     connect(SelectPreviousAction, &QAction::triggered, this,
-            [this] { ActiveTable().Table().GotoPreviousMarked(true); });
+            [this] { ActiveTable().databaseGrid().GotoPreviousMarked(true); });
     make(MarkUsageAction, "MarkUsageAction", "Mark &used entries",
          "marks the folders that games refer to", kLinesHelp);
     connect(MarkUsageAction, &QAction::triggered, this, [this] {
@@ -241,7 +241,7 @@ void Tmainform::CreateLineActions() {
          kSearchHelp);
     FindAction->setShortcut(QKeySequence::Find);
     connect(FindAction, &QAction::triggered, this,
-            [this] { ActiveSearchRow().EditCurrentColumn(); });
+            [this] { ActiveSearchRow().editCurrentColumn(); });
 
     make(ShowMarkedOnlyAction, "ShowMarkedOnlyAction", "Show marked lines only",
          "hides the lines that are not marked", kLinesHelp);
@@ -324,7 +324,7 @@ SearchRow& Tmainform::ActiveSearchRow() const {
 
 void Tmainform::SearchValues() {
     DatabaseGridView& view = ActiveTable();
-    SearchLines(view.Table(), ActiveSearchRow().Values(), AndOrAction->isChecked(),
+    searchLines(view.databaseGrid(), ActiveSearchRow().values(), AndOrAction->isChecked(),
                 WildcardSearchAction->isChecked());
     ApplyMarkedOnlyFilter();
     view.setFocus();
@@ -334,7 +334,7 @@ void Tmainform::UpdateLineActions() {
     if (!AddLineAction || !m_pages)
         return;
     const bool games = m_pages->currentIndex() == 0;
-    TDatabaseGrid& table = ActiveTable().Table();
+    TDatabaseGrid& table = ActiveTable().databaseGrid();
     const bool hasMarks = !table.MarkedIds().empty();
     SelectNextAction->setEnabled(hasMarks);
     SelectPreviousAction->setEnabled(hasMarks);
@@ -355,7 +355,7 @@ void Tmainform::ApplyMarkedOnlyFilter() {
     const bool only = ShowMarkedOnlyAction->isChecked();
     for (DatabaseGridView* view : {m_gamesView, m_directoriesView}) {
         const bool active = view == &ActiveTable();
-        const TDatabaseGrid& table = view->Table();
+        const TDatabaseGrid& table = view->databaseGrid();
         view->setUpdatesEnabled(false);
         for (int row = 1; row <= table.RecordCount(); ++row) {
             const bool hide = only && active && !table.IsMarked(row);
@@ -371,7 +371,7 @@ void Tmainform::EditCodedCell(int col, int row) {
     const std::string& column = games.ColumnName(col);
     std::string text(games.Cell(col, row));
     if (sameTextAscii(column, "Flags")) {
-        if (!m_flagsForm->Edit(text))
+        if (!m_flagsForm->edit(text))
             return;
         games.SetCell(col, row, text);
         games.SetHasChanged(true);
@@ -379,7 +379,7 @@ void Tmainform::EditCodedCell(int col, int row) {
         CodedSelectionForm& form = sameTextAscii(column, "Joysticks")
                                        ? static_cast<CodedSelectionForm&>(*m_joystickForm)
                                        : *m_problemForm;
-        if (!form.Edit(text))
+        if (!form.edit(text))
             return;
         games.SetCell(col, row, text);
         // A hand-made entry: later imports leave the line alone.
@@ -397,8 +397,8 @@ bool Tmainform::PaintCodedCell(QPainter* painter, const QStyleOptionViewItem& op
     const QString raw = option.index.data(DatabaseGridModel::RawTextRole).toString();
     (void)row;
     if (flags)
-        PaintFlagsCell(painter, option.rect, cellBytes(raw));
+        paintFlagsCell(painter, option.rect, cellBytes(raw));
     else
-        PaintJoysticksCell(painter, option.rect, cellBytes(raw));
+        paintJoysticksCell(painter, option.rect, cellBytes(raw));
     return true;
 }

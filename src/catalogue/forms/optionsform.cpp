@@ -65,7 +65,7 @@ struct NamedColour {
     const char* name;
     QColor colour;
 };
-std::vector<NamedColour> NamedColours() {
+std::vector<NamedColour> namedColours() {
     std::vector<NamedColour> colours = {
         {"Black", QColor(0, 0, 0)},        {"Maroon", QColor(128, 0, 0)},
         {"Green", QColor(0, 128, 0)},      {"Olive", QColor(128, 128, 0)},
@@ -88,13 +88,13 @@ std::vector<NamedColour> NamedColours() {
 
 const char* const kCustomColour = "Custom ...";
 
-QIcon ColourIcon(const QColor& colour) {
+QIcon colourIcon(const QColor& colour) {
     QPixmap swatch(14, 14);
     swatch.fill(colour);
     return QIcon(swatch);
 }
 
-QLabel* PageTitle(const char* text, QWidget* parent) {
+QLabel* pageTitle(const char* text, QWidget* parent) {
     auto* title = new QLabel(utf8String(text), parent);
     QFont font = title->font();
     font.setBold(true);
@@ -108,7 +108,7 @@ Toptionsform::Toptionsform(ApplicationAssociations& associations, QWidget* paren
     : QDialog(parent) {
     setObjectName(QStringLiteral("optionsform"));
     setWindowTitle(QStringLiteral("options ..."));
-    SetHelpContext(this, kOptionsHelp);
+    setHelpContext(this, kOptionsHelp);
     setSizeGripEnabled(true);
 
     m_tree = new QTreeWidget(this);
@@ -120,7 +120,7 @@ Toptionsform::Toptionsform(ApplicationAssociations& associations, QWidget* paren
     m_pages->addWidget(MakeActionsPage());
     m_pages->addWidget(MakeDisplayPage());
     m_executionOptions = new TExecutionOptionsForm(associations, m_pages);
-    SetHelpContext(m_executionOptions, kApplicationsHelp);
+    setHelpContext(m_executionOptions, kApplicationsHelp);
     m_pages->addWidget(m_executionOptions);
 
     // A parent node shows the same page as its child.
@@ -160,7 +160,7 @@ QWidget* Toptionsform::MakeActionsPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("actions_Page"));
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(PageTitle("Keyboard/mouse cursor movement:", page));
+    layout->addWidget(pageTitle("Keyboard/mouse cursor movement:", page));
     auto* form = new QFormLayout;
     for (std::size_t i = 0; i < m_actions.size(); ++i) {
         auto* box = new QComboBox(page);
@@ -178,13 +178,13 @@ QWidget* Toptionsform::MakeDisplayPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("display_Page"));
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(PageTitle("Database display options:", page));
+    layout->addWidget(pageTitle("Database display options:", page));
 
     auto* colourRow = new QHBoxLayout;
     m_colourBox = new QComboBox(page);
     m_colourBox->setObjectName(QStringLiteral("markedcolour_ColorBox"));
-    for (const NamedColour& named : NamedColours())
-        m_colourBox->addItem(ColourIcon(named.colour), utf8String(named.name), named.colour);
+    for (const NamedColour& named : namedColours())
+        m_colourBox->addItem(colourIcon(named.colour), utf8String(named.name), named.colour);
     m_colourBox->addItem(utf8String(kCustomColour));
     m_colourSample = new QLabel(QStringLiteral("test"), page);
     m_colourSample->setObjectName(QStringLiteral("markedcolour_Sample"));
@@ -200,7 +200,7 @@ QWidget* Toptionsform::MakeDisplayPage() {
                 QColorDialog::getColor(m_colourBox->itemData(m_lastColourIndex).value<QColor>(),
                                        this, QStringLiteral("Colour"));
             if (chosen.isValid())
-                SelectColour(FromQColor(chosen));
+                SelectColour(fromQColor(chosen));
             else
                 m_colourBox->setCurrentIndex(m_lastColourIndex);
         }
@@ -232,7 +232,7 @@ QWidget* Toptionsform::MakeDisplayPage() {
 }
 
 void Toptionsform::SelectColour(Color colour) {
-    const QColor wanted = ToQColor(colour);
+    const QColor wanted = toQColor(colour);
     for (int i = 0; i < m_colourBox->count(); ++i) {
         const QVariant data = m_colourBox->itemData(i);
         if (data.isValid() && data.value<QColor>().rgb() == wanted.rgb()) {
@@ -245,7 +245,7 @@ void Toptionsform::SelectColour(Color colour) {
     // A colour without a name becomes the custom entry's colour.
     const int custom = m_colourBox->count() - 1;
     m_colourBox->setItemData(custom, wanted);
-    m_colourBox->setItemIcon(custom, ColourIcon(wanted));
+    m_colourBox->setItemIcon(custom, colourIcon(wanted));
     m_colourBox->setCurrentIndex(custom);
     m_lastColourIndex = custom;
     ShowColourSample();
@@ -281,14 +281,14 @@ void Toptionsform::Preset(const MainSettings& settings, Color markedColor) {
 void Toptionsform::Collect(MainSettings& settings, Color& markedColor) const {
     for (std::size_t i = 0; i < m_actions.size(); ++i)
         settings.*kActionRows[i].setting = m_actions[i]->currentIndex();
-    markedColor = FromQColor(m_colourBox->currentData().value<QColor>());
+    markedColor = fromQColor(m_colourBox->currentData().value<QColor>());
     settings.DatabaseFontName = utf8Bytes(m_fontBox->currentFont().family());
     settings.DatabaseFontSize = StrToIntDefTrim(utf8Bytes(m_fontSize->text()), 8);
 }
 
 bool Toptionsform::ShowOptions(MainSettings& settings, DatabaseGridView& games,
                                DatabaseGridView& directories) {
-    const Color oldColour = games.Table().MarkedColor();
+    const Color oldColour = games.databaseGrid().MarkedColor();
     Preset(settings, oldColour);
     if (exec() != QDialog::Accepted)
         return false;
@@ -299,14 +299,14 @@ bool Toptionsform::ShowOptions(MainSettings& settings, DatabaseGridView& games,
     settings.MarkedLineColor = static_cast<int>(colour);
     for (DatabaseGridView* view : {&games, &directories}) {
         if (colour != oldColour)
-            view->Table().SetMarkedColor(colour);
+            view->databaseGrid().SetMarkedColor(colour);
         QFont font = view->font();
         if (settings.DatabaseFontName != oldFont)
             font.setFamily(utf8String(settings.DatabaseFontName));
         font.setPointSize(settings.DatabaseFontSize > 0 ? settings.DatabaseFontSize : 8);
         view->setFont(font);
-        view->Table().SetDefaultRowHeight(QFontMetrics(font).height() + 11);
-        view->ApplyLayout();
+        view->databaseGrid().SetDefaultRowHeight(QFontMetrics(font).height() + 11);
+        view->applyLayout();
     }
     return true;
 }

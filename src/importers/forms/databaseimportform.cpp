@@ -50,13 +50,13 @@ constexpr int kFileSizeColumn = 1;
 // The found file's full path, kept apart from what the list shows.
 constexpr int kPathRole = Qt::UserRole + 1;
 
-ImportSource ToSource(int source) {
+ImportSource toSource(int source) {
     return source >= 1 && source <= 3 ? static_cast<ImportSource>(source) : ImportSource::None;
 }
 
 // ---- Auto-search ------------------------------------------------------------
 
-bool IsSkippedFileSystem(const QByteArray& type) {
+bool isSkippedFileSystem(const QByteArray& type) {
     // Pseudo file systems hold no files of a catalogue; network file systems
     // and optical discs are not the computer's own disks.
     static const std::set<QByteArray> skipped = {
@@ -72,7 +72,7 @@ bool IsSkippedFileSystem(const QByteArray& type) {
     return skipped.count(type) != 0;
 }
 
-bool IsDirectory(const std::string& path, dev_t* device = nullptr) {
+bool isDirectory(const std::string& path, dev_t* device = nullptr) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
@@ -81,7 +81,7 @@ bool IsDirectory(const std::string& path, dev_t* device = nullptr) {
     return true;
 }
 
-std::string JoinPath(const std::string& folder, const char* name) {
+std::string joinPath(const std::string& folder, const char* name) {
     return folder == "/" ? folder + name : folder + "/" + name;
 }
 
@@ -94,13 +94,13 @@ public:
         : m_roots(roots), m_fileName(fileName), m_progress(progress), m_found(found) {}
 
     // The sub-folders of a root that its search goes into.
-    int CountSubfolders(const std::string& root) {
+    int countSubfolders(const std::string& root) {
         dev_t device{};
-        if (!IsDirectory(root, &device))
+        if (!isDirectory(root, &device))
             return 0;
         int count = 0;
-        ForEachEntry(root, [&](const std::string& path, const char*, bool maybeFolder) {
-            if (maybeFolder && IsSearchedFolder(path, device))
+        forEachEntry(root, [&](const std::string& path, const char*, bool maybeFolder) {
+            if (maybeFolder && isSearchedFolder(path, device))
                 ++count;
             return true;
         });
@@ -108,17 +108,17 @@ public:
     }
 
     // Searches one root; the counter moves once per folder of the root.
-    SearchEnd SearchRoot(const std::string& root) {
+    SearchEnd searchRoot(const std::string& root) {
         dev_t device{};
-        if (!IsDirectory(root, &device))
+        if (!isDirectory(root, &device))
             return SearchEnd::Done;
-        return Search(root, device, true);
+        return search(root, device, true);
     }
 
     std::string lastFound;
 
 private:
-    template <typename Visit> static void ForEachEntry(const std::string& folder, Visit visit) {
+    template <typename Visit> static void forEachEntry(const std::string& folder, Visit visit) {
         DIR* dir = ::opendir(folder.c_str());
         if (dir == nullptr)
             return;
@@ -128,24 +128,24 @@ private:
                 continue;
             // Only a folder or an entry of unknown type needs a look at its status.
             const bool maybeFolder = entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN;
-            if (!visit(JoinPath(folder, name), name, maybeFolder))
+            if (!visit(joinPath(folder, name), name, maybeFolder))
                 break;
         }
         ::closedir(dir);
     }
 
-    bool IsSearchedFolder(const std::string& path, dev_t device) const {
+    bool isSearchedFolder(const std::string& path, dev_t device) const {
         dev_t entryDevice{};
-        if (!IsDirectory(path, &entryDevice) || entryDevice != device)
+        if (!isDirectory(path, &entryDevice) || entryDevice != device)
             return false;
         // The other roots are searched on their own.
         return std::find(m_roots.begin(), m_roots.end(), path) == m_roots.end();
     }
 
-    SearchEnd Search(const std::string& folder, dev_t device, bool atRoot) {
+    SearchEnd search(const std::string& folder, dev_t device, bool atRoot) {
         SearchEnd end = SearchEnd::Done;
-        ForEachEntry(folder, [&](const std::string& path, const char* name, bool maybeFolder) {
-            if (maybeFolder && IsSearchedFolder(path, device)) {
+        forEachEntry(folder, [&](const std::string& path, const char* name, bool maybeFolder) {
+            if (maybeFolder && isSearchedFolder(path, device)) {
                 if (atRoot)
                     ++m_counter;
                 // Deep folders let the window repaint and the stop button act too.
@@ -154,10 +154,10 @@ private:
                     end = SearchEnd::Stopped;
                     return false;
                 }
-                end = Search(path, device, false);
+                end = search(path, device, false);
                 return end == SearchEnd::Done;
             }
-            if (sameTextAscii(name, m_fileName) && !IsDirectory(path)) {
+            if (sameTextAscii(name, m_fileName) && !isDirectory(path)) {
                 lastFound = folder;
                 m_found(folder);
                 end = SearchEnd::Found;
@@ -241,7 +241,7 @@ public:
         m_folder = folder;
         invalidateFilter();
     }
-    void Refilter() { invalidateFilter(); }
+    void refilter() { invalidateFilter(); }
 
 protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
@@ -259,7 +259,7 @@ private:
 
 } // namespace
 
-std::vector<std::string> AutoSearchRoots() {
+std::vector<std::string> autoSearchRoots() {
     std::vector<std::string> roots;
     auto add = [&roots](const QString& path) {
         if (path.isEmpty())
@@ -268,19 +268,19 @@ std::vector<std::string> AutoSearchRoots() {
         const QString canonical = QFileInfo(path).canonicalFilePath();
         const std::string root = std::string(
             folderWithoutSlash(pathBytes(canonical.isEmpty() ? QDir::cleanPath(path) : canonical)));
-        if (IsDirectory(root) && std::find(roots.begin(), roots.end(), root) == roots.end())
+        if (isDirectory(root) && std::find(roots.begin(), roots.end(), root) == roots.end())
             roots.push_back(root);
     };
     add(QDir::homePath());
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (!volume.isValid() || !volume.isReady() || IsSkippedFileSystem(volume.fileSystemType()))
+        if (!volume.isValid() || !volume.isReady() || isSkippedFileSystem(volume.fileSystemType()))
             continue;
         add(volume.rootPath());
     }
     return roots;
 }
 
-std::string SearchProgramFile(const std::vector<std::string>& roots, const std::string& fileName,
+std::string searchProgramFile(const std::vector<std::string>& roots, const std::string& fileName,
                               Progress& progress,
                               const std::function<void(const std::string&)>& found) {
     ProgramSearch search(roots, fileName, progress, found);
@@ -288,7 +288,7 @@ std::string SearchProgramFile(const std::vector<std::string>& roots, const std::
     {
         ProgressScope scope(progress, int(roots.size()), "Scanning sub-directories ...", false);
         for (std::size_t i = 0; i < roots.size(); ++i) {
-            total += search.CountSubfolders(roots[i]);
+            total += search.countSubfolders(roots[i]);
             progress.SetPosition(int(i) + 1);
         }
     }
@@ -296,7 +296,7 @@ std::string SearchProgramFile(const std::vector<std::string>& roots, const std::
     // A stop ends the search of the root being searched; the flag stays set,
     // so every later root ends at its first folder.
     for (const std::string& root : roots)
-        search.SearchRoot(root);
+        search.searchRoot(root);
     return search.lastFound;
 }
 
@@ -310,12 +310,12 @@ TDatabaseimportform::TDatabaseimportform(CatalogueDocument& document, Progress& 
     : QDialog(parent, Qt::Dialog), m_document(document), m_progress(progress) {
     setObjectName(QStringLiteral("Databaseimportform"));
     setWindowTitle(QStringLiteral("Database import ..."));
-    SearchRoots = [] { return AutoSearchRoots(); };
+    SearchRoots = [] { return autoSearchRoots(); };
     CreatePages();
     resize(580, 352);
     if (const QScreen* screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    InstallHelpKey(this);
+    installHelpKey(this);
     SetFolder(QDir::homePath());
 }
 
@@ -498,8 +498,8 @@ QWidget* TDatabaseimportform::CreateFoundPage() {
 }
 
 bool TDatabaseimportform::IsListedFile(const std::string& path) const {
-    const ImportSource source = ToSource(m_source);
-    return IsMainFile(source, path) || IsCompanionFile(source, path);
+    const ImportSource source = toSource(m_source);
+    return isMainFile(source, path) || isCompanionFile(source, path);
 }
 
 void TDatabaseimportform::SetFolder(const QString& folder) {
@@ -533,7 +533,7 @@ void TDatabaseimportform::RefreshFoundFiles() {
         if (item->checkState(kFileNameColumn) == Qt::Checked)
             ticked.insert(pathBytes(item->data(kFileNameColumn, kPathRole).toString()));
     }
-    const SourceFolder folder = ExamineSourceFolder(ToSource(m_source), pathBytes(m_folder));
+    const SourceFolder folder = examineSourceFolder(toSource(m_source), pathBytes(m_folder));
     const QSignalBlocker blocker(m_foundFiles);
     m_foundFiles->clear();
     static const QFileIconProvider icons;
@@ -553,7 +553,7 @@ void TDatabaseimportform::RefreshFoundFiles() {
 }
 
 void TDatabaseimportform::RefreshButtons() {
-    RefreshButtons(ExamineSourceFolder(ToSource(m_source), pathBytes(m_folder)));
+    RefreshButtons(examineSourceFolder(toSource(m_source), pathBytes(m_folder)));
 }
 
 void TDatabaseimportform::RefreshButtons(const SourceFolder& folder) {
@@ -589,11 +589,11 @@ std::vector<bool> TDatabaseimportform::DataColumnTicks() const {
 }
 
 const ColumnDefinitions& TDatabaseimportform::ImportDefinitions() const {
-    return m_source == 1 ? SgdDefinitions() : m_definitions;
+    return m_source == 1 ? sgdDefinitions() : m_definitions;
 }
 
 void TDatabaseimportform::AutoSearch() {
-    const ImportSource source = ToSource(m_source);
+    const ImportSource source = toSource(m_source);
     if (source == ImportSource::None)
         return;
     // The wizard is modal: the progress window must be modal too while it
@@ -603,7 +603,7 @@ void TDatabaseimportform::AutoSearch() {
                            progressWindow->windowModality() == Qt::NonModal;
     if (makeModal)
         progressWindow->setWindowModality(Qt::ApplicationModal);
-    SearchProgramFile(SearchRoots(), ProgramFileName(source), m_progress,
+    searchProgramFile(SearchRoots(), programFileName(source), m_progress,
                       [this](const std::string& folder) { SetFolder(pathString(folder)); });
     if (makeModal) {
         progressWindow->hide();
@@ -630,35 +630,35 @@ void TDatabaseimportform::PageChanged() {
     m_definitions.clear();
     if (m_pages->currentIndex() != kFoundPage)
         return;
-    const ImportSource source = ToSource(m_source);
+    const ImportSource source = toSource(m_source);
     m_shownSource = m_source;
     if (source == ImportSource::Sgd) {
-        FillDataColumns(SgdDefinitions());
+        FillDataColumns(sgdDefinitions());
     } else if (source != ImportSource::None) {
         const std::vector<std::string> files = FoundFiles();
         std::string error;
         if (DefinitionsFromTable(files.empty() ? std::string() : files.front(),
-                                 PredefinedDefinitions(source), m_definitions, error)) {
+                                 predefinedDefinitions(source), m_definitions, error)) {
             FillDataColumns(m_definitions);
         } else {
             m_definitions.clear();
             if (!error.empty())
-                programUserInterface().ShowMessage(error);
+                programUserInterface().showMessage(error);
         }
     }
     FillDriveMap();
 }
 
 void TDatabaseimportform::FillDataColumns(const ColumnDefinitions& definitions) {
-    const ImportSource source = ToSource(m_source);
-    const std::vector<bool> ticks = InitialTicks(source, definitions, m_document.DetectionTable());
+    const ImportSource source = toSource(m_source);
+    const std::vector<bool> ticks = initialTicks(source, definitions, m_document.DetectionTable());
     m_dataColumns->clear();
     for (std::size_t i = 0; i < definitions.size(); ++i) {
         auto* item =
-            new QListWidgetItem(utf8String(DefinitionLabel(definitions[i])), m_dataColumns);
+            new QListWidgetItem(utf8String(definitionLabel(definitions[i])), m_dataColumns);
         Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
         // A forced column is always taken: its tick cannot be changed.
-        if (IsForcedKind(source, definitions[i].Kind))
+        if (isForcedKind(source, definitions[i].Kind))
             flags &= ~(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         item->setFlags(flags);
         item->setCheckState(i < ticks.size() && ticks[i] ? Qt::Checked : Qt::Unchecked);
@@ -666,19 +666,19 @@ void TDatabaseimportform::FillDataColumns(const ColumnDefinitions& definitions) 
 }
 
 void TDatabaseimportform::FillDriveMap() {
-    const ImportSource source = ToSource(m_source);
+    const ImportSource source = toSource(m_source);
     const std::vector<std::string> files = FoundFiles();
     const std::string mainFile = files.empty() ? std::string() : files.front();
     const std::vector<std::string> directories =
-        SourceDosDirectories(source, mainFile, m_settingsFile);
+        sourceDosDirectories(source, mainFile, m_settingsFile);
     DriveMap remembered;
-    remembered.Load();
-    const DriveMap guess = DriveMap::Guess(pathBytes(m_folder), directories, remembered);
+    remembered.load();
+    const DriveMap guess = DriveMap::guess(pathBytes(m_folder), directories, remembered);
     // Every drive the catalogue names gets a line, mapped or not (a path
     // without a drive lies on C:).
     std::set<char> letters;
     for (const std::string& directory : directories) {
-        if (const char letter = DosDriveLetter(directory))
+        if (const char letter = dosDriveLetter(directory))
             letters.insert(upCaseChar(letter));
         else if (!directory.empty() && directory.front() == '\\')
             letters.insert('C');
@@ -705,7 +705,7 @@ DriveMap TDatabaseimportform::driveMap() const {
         if (!drive.empty() && !path.empty())
             map.Set(drive.front(), path);
     }
-    map.SetBaseFolder(pathBytes(m_folder));
+    map.setBaseFolder(pathBytes(m_folder));
     return map;
 }
 
@@ -717,10 +717,10 @@ void TDatabaseimportform::StartImport() {
 
 void TDatabaseimportform::PrepareImport(int source) {
     m_source = source;
-    const ImportSource importSource = ToSource(source);
-    setWindowTitle(utf8String(WizardCaption(importSource)));
-    SetHelpContext(this, HelpContext(importSource));
-    static_cast<FileListFilter*>(m_fileFilter)->Refilter();
+    const ImportSource importSource = toSource(source);
+    setWindowTitle(utf8String(wizardCaption(importSource)));
+    setHelpContext(this, helpContext(importSource));
+    static_cast<FileListFilter*>(m_fileFilter)->refilter();
     RefreshFoundFiles();
     // The data columns shown belong to the source last used: another source's
     // list is filled anew.
@@ -730,7 +730,7 @@ void TDatabaseimportform::PrepareImport(int source) {
 
 ImportRequest TDatabaseimportform::importRequest() const {
     ImportRequest request;
-    request.source = ToSource(m_source);
+    request.source = toSource(m_source);
     const std::vector<std::string> files = FoundFiles();
     const std::vector<bool> ticks = FoundFileTicks();
     for (std::size_t i = 0; i < files.size(); ++i)

@@ -31,7 +31,7 @@ class Progress;
 // The roots the auto-search looks through: the home folder first, then the
 // root of every mounted local file system (network, pseudo and optical file
 // systems left out), each once.
-std::vector<std::string> AutoSearchRoots();
+std::vector<std::string> autoSearchRoots();
 
 // Searches the roots, in order, for a file named fileName (ASCII letter case
 // ignored), as the auto-search does: a first pass counts the sub-folders of
@@ -41,7 +41,7 @@ std::vector<std::string> AutoSearchRoots();
 // are not followed, and a root's search stays on its own file system and
 // leaves out the other roots (each is searched on its own). Returns the folder
 // of the last match; empty when there is none.
-std::string SearchProgramFile(const std::vector<std::string>& roots, const std::string& fileName,
+std::string searchProgramFile(const std::vector<std::string>& roots, const std::string& fileName,
                               Progress& progress,
                               const std::function<void(const std::string&)>& found);
 

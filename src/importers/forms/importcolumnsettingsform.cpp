@@ -27,8 +27,8 @@ TImportColumnSettingsForm::TImportColumnSettingsForm(QWidget* parent)
     setObjectName(QStringLiteral("ImportColumnSettingsForm"));
     setWindowTitle(QStringLiteral("Import column settings ...."));
     setSizeGripEnabled(true);
-    SetHelpContext(this, kHelpContext);
-    InstallHelpKey(this);
+    setHelpContext(this, kHelpContext);
+    installHelpKey(this);
 
     auto* label = new QLabel(QStringLiteral("Associate import columns:"), this);
     label->setBuddy(m_editor);

@@ -72,7 +72,7 @@ void TProgressbarForm::Start(int maximum, const std::string& caption, bool stopp
 void TProgressbarForm::SetPosition(int position) {
     m_bar->setValue(std::clamp(position, m_bar->minimum(), m_bar->maximum()));
     const QString title = m_savedTitle + QStringLiteral(" (") +
-                          QString::number(ProgressPercent(position, m_divisor)) +
+                          QString::number(progressPercent(position, m_divisor)) +
                           QStringLiteral(" %)");
     // Titles change only when the percentage does; a long loop stays fast.
     if (title != m_shownTitle) {

@@ -11,11 +11,11 @@
 #include <QUrl>
 #include <QWidget>
 
-MergeResult ScanIntoCatalogue(QWidget* parent, CatalogueDocument& document, Progress& progress,
+MergeResult scanIntoCatalogue(QWidget* parent, CatalogueDocument& document, Progress& progress,
                               const std::vector<std::string>& paths) {
     (void)parent;
-    const FolderScanResult scan = ScanFiles(paths, true, progress);
-    const MergeResult result = MergeScan(document, scan, progress);
+    const FolderScanResult scan = scanFiles(paths, true, progress);
+    const MergeResult result = mergeScan(document, scan, progress);
     if (!scan.problems.empty()) {
         std::string text = "These files could not be read:\n";
         const std::size_t shown = std::min<std::size_t>(scan.problems.size(), 20);
@@ -23,27 +23,27 @@ MergeResult ScanIntoCatalogue(QWidget* parent, CatalogueDocument& document, Prog
             text += "\n" + scan.problems[i];
         if (shown < scan.problems.size())
             text += "\n... and " + std::to_string(scan.problems.size() - shown) + " more";
-        programUserInterface().ShowMessage(text);
+        programUserInterface().showMessage(text);
     }
     return result;
 }
 
-QString ChooseScanFolder(QWidget* parent) {
+QString chooseScanFolder(QWidget* parent) {
     return QFileDialog::getExistingDirectory(parent, QStringLiteral("Import folder"));
 }
 
-bool ImportFolder(QWidget* parent, CatalogueDocument& document, Progress& progress,
-                  const std::function<QString()>& chooseFolder, MergeResult& result) {
-    const QString folder = chooseFolder ? chooseFolder() : ChooseScanFolder(parent);
+bool runFolderImport(QWidget* parent, CatalogueDocument& document, Progress& progress,
+                     const std::function<QString()>& chooseFolder, MergeResult& result) {
+    const QString folder = chooseFolder ? chooseFolder() : chooseScanFolder(parent);
     if (folder.isEmpty())
         return false;
-    result = ScanIntoCatalogue(parent, document, progress, {pathBytes(folder)});
+    result = scanIntoCatalogue(parent, document, progress, {pathBytes(folder)});
     return true;
 }
 
 namespace {
 
-std::vector<std::string> LocalPaths(const QMimeData* data) {
+std::vector<std::string> localPaths(const QMimeData* data) {
     std::vector<std::string> paths;
     if (data == nullptr || !data->hasUrls())
         return paths;
@@ -67,7 +67,7 @@ bool ScanDropFilter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDropEvent*>(event);
-        if (LocalPaths(drag->mimeData()).empty())
+        if (localPaths(drag->mimeData()).empty())
             return false;
         drag->setDropAction(Qt::CopyAction);
         drag->accept();
@@ -75,7 +75,7 @@ bool ScanDropFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        const std::vector<std::string> paths = LocalPaths(drop->mimeData());
+        const std::vector<std::string> paths = localPaths(drop->mimeData());
         if (paths.empty())
             return false;
         drop->setDropAction(Qt::CopyAction);

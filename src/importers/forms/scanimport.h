@@ -18,16 +18,16 @@ class Progress;
 
 // Scans files and folders into the catalogue (archives included); the files
 // and archives that could not be read are named in one message afterwards.
-MergeResult ScanIntoCatalogue(QWidget* parent, CatalogueDocument& document, Progress& progress,
+MergeResult scanIntoCatalogue(QWidget* parent, CatalogueDocument& document, Progress& progress,
                               const std::vector<std::string>& paths);
 
 // Asks for a folder through chooseFolder (empty: cancelled) and scans it;
 // false when the user cancelled.
-bool ImportFolder(QWidget* parent, CatalogueDocument& document, Progress& progress,
-                  const std::function<QString()>& chooseFolder, MergeResult& result);
+bool runFolderImport(QWidget* parent, CatalogueDocument& document, Progress& progress,
+                     const std::function<QString()>& chooseFolder, MergeResult& result);
 
 // The folder dialog of the folder import; empty when cancelled.
-QString ChooseScanFolder(QWidget* parent);
+QString chooseScanFolder(QWidget* parent);
 
 // Accepts files and folders dropped on a widget (install it on a view's
 // viewport) and hands their paths on.

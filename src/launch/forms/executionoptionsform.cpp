@@ -29,7 +29,7 @@ namespace {
 const char* const kApplicationFilter =
     "Executable files (*.exe)|*.exe|Command files (*.com)|*.com|All files (*.*)|*.*";
 
-QString Text(std::string_view bytes) {
+QString bytesText(std::string_view bytes) {
     return displayString(bytes);
 }
 
@@ -67,7 +67,7 @@ private:
     QStyledItemDelegate& m_gridDelegate;
 };
 
-QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback, const QWidget* widget) {
+QIcon themeIcon(const char* name, QStyle::StandardPixmap fallback, const QWidget* widget) {
     return QIcon::fromTheme(utf8String(name), widget->style()->standardIcon(fallback));
 }
 
@@ -81,24 +81,24 @@ TExecutionOptionsForm::TExecutionOptionsForm(QWidget* parent)
 TExecutionOptionsForm::TExecutionOptionsForm(ApplicationAssociations& associations, QWidget* parent)
     : QWidget(parent), m_associations(associations) {
     setObjectName(QStringLiteral("ExecutionOptionsForm"));
-    SetHelpContext(this, kHelpContext);
+    setHelpContext(this, kHelpContext);
 
     m_applicationsGrid = new DatabaseGridView(m_associations.ApplicationsTable(), this);
     m_applicationsGrid->setObjectName(QStringLiteral("ApplicationsTable"));
     // The columns have fixed roles here; the Extension column has its own editor.
-    m_applicationsGrid->SetColumnMoving(false);
+    m_applicationsGrid->setColumnMoving(false);
     m_applicationsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_applicationsGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_applicationsGrid->setItemDelegateForColumn(
         m_associations.ApplicationsTable().ColumnIndex(kExtensionColumn),
-        new ExtensionDelegate(m_applicationsGrid->Delegate(), m_applicationsGrid));
-    QToolButton& button = m_applicationsGrid->CellButton();
+        new ExtensionDelegate(m_applicationsGrid->delegate(), m_applicationsGrid));
+    QToolButton& button = m_applicationsGrid->cellButton();
     button.setObjectName(QStringLiteral("searchfolder_button"));
     button.setToolTip(QStringLiteral("choose a file/directory"));
 
     m_formatsGrid = new DatabaseGridView(m_associations.SpectrumFormatsTable(), this);
     m_formatsGrid->setObjectName(QStringLiteral("SpectrumFormatsTable"));
-    m_formatsGrid->SetColumnMoving(false);
+    m_formatsGrid->setColumnMoving(false);
     m_formatsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_formatsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_formatsGrid->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -139,7 +139,7 @@ TExecutionOptionsForm::TExecutionOptionsForm(ApplicationAssociations& associatio
     fallback->addWidget(fallbackLabel);
     fallback->addWidget(m_fallbackEdit, 1);
     connect(m_fallbackEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_associations.SetFallbackEmulators(utf8Bytes(text));
+        m_associations.setFallbackEmulators(utf8Bytes(text));
         UpdatePreview(std::max(1, m_associations.ApplicationsTable().Row()));
     });
 
@@ -187,7 +187,7 @@ TExecutionOptionsForm::TExecutionOptionsForm(ApplicationAssociations& associatio
             });
 
     m_associations.LoadAssociations();
-    m_fallbackEdit->setText(utf8String(m_associations.FallbackEmulators()));
+    m_fallbackEdit->setText(utf8String(m_associations.fallbackEmulators()));
     m_associations.ApplicationsTable().SelectCell(0, 1);
     UpdatePreview(1);
     RememberState();
@@ -211,8 +211,8 @@ void TExecutionOptionsForm::RememberState() {
 }
 
 void TExecutionOptionsForm::RevertToRememberedState() {
-    m_associations.RestoreState(m_remembered);
-    m_fallbackEdit->setText(utf8String(m_associations.FallbackEmulators()));
+    m_associations.restoreState(m_remembered);
+    m_fallbackEdit->setText(utf8String(m_associations.fallbackEmulators()));
     m_associations.ApplicationsTable().SelectCell(0, 1);
     UpdatePreview(1);
 }
@@ -244,11 +244,11 @@ bool TExecutionOptionsForm::eventFilter(QObject* watched, QEvent* event) {
 void TExecutionOptionsForm::CreateActions() {
     const auto make = [this](const char* name, const char* text, QStyle::StandardPixmap fallback,
                              const char* iconName) {
-        auto* action = new QAction(ThemeIcon(iconName, fallback, this), utf8String(text), this);
+        auto* action = new QAction(themeIcon(iconName, fallback, this), utf8String(text), this);
         action->setObjectName(utf8String(name));
         action->setToolTip(action->text());
         action->setStatusTip(action->text());
-        SetHelpContext(action, kHelpContext);
+        setHelpContext(action, kHelpContext);
         return action;
     };
     AddRecordAction = make("AddRecordAction", "adds a new line to the applications list",
@@ -274,32 +274,32 @@ void TExecutionOptionsForm::CreateActions() {
 }
 
 void TExecutionOptionsForm::CellSelected(int, int row) {
-    DeleteAction->setEnabled(m_associations.CanDeleteRow(row));
+    DeleteAction->setEnabled(m_associations.canDeleteRow(row));
     UpdatePreview(row);
 }
 
 void TExecutionOptionsForm::UpdatePreview(int row) {
-    const QString text = Text(m_associations.PreviewText(row));
+    const QString text = bytesText(m_associations.previewText(row));
     m_previewLabel->setText(text);
     m_previewLabel->setToolTip(text);
 }
 
 void TExecutionOptionsForm::AddRecord() {
-    const int row = m_associations.AddAssociation();
+    const int row = m_associations.addAssociation();
     TDatabaseGrid& table = m_associations.ApplicationsTable();
     table.SelectCell(table.Col(), row);
 }
 
 void TExecutionOptionsForm::CopyRecord() {
     TDatabaseGrid& table = m_associations.ApplicationsTable();
-    const int row = m_associations.CopyAssociation(table.Row());
+    const int row = m_associations.copyAssociation(table.Row());
     table.SelectCell(table.Col(), row);
 }
 
 void TExecutionOptionsForm::DeleteRecord() {
     TDatabaseGrid& table = m_associations.ApplicationsTable();
     const int row = table.Row();
-    if (m_associations.DeleteAssociation(row)) {
+    if (m_associations.deleteAssociation(row)) {
         table.SelectCell(table.Col(), std::min(row, table.RecordCount()));
     }
 }
@@ -318,7 +318,7 @@ QMenu* TExecutionOptionsForm::BuildInsertVariableMenu() {
         return nullptr;
     }
     const std::string column = m_associations.ApplicationsTable().ColumnName(current.column());
-    const QString standardValue = Text(m_associations.StandardValue(column));
+    const QString standardValue = bytesText(m_associations.standardValue(column));
 
     m_insertVariableMenu = new QMenu(this);
     m_insertVariableMenu->setObjectName(QStringLiteral("InsertVariableMenu"));
@@ -376,7 +376,7 @@ void TExecutionOptionsForm::InsertVariable(const QString& text) {
 void TExecutionOptionsForm::CellButtonClicked(int col, int row) {
     TDatabaseGrid& table = m_associations.ApplicationsTable();
     const std::string& name = table.ColumnName(col);
-    const QString current = Text(table.Cell(col, row));
+    const QString current = bytesText(table.Cell(col, row));
     QString chosen;
     if (sameTextAscii(name, kApplicationColumn)) {
         chosen = ChooseApplicationFile ? ChooseApplicationFile(current) : QString();

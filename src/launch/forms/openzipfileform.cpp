@@ -21,8 +21,8 @@ TOpenZipFileForm::TOpenZipFileForm(QWidget* parent)
       m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
     setObjectName(QStringLiteral("OpenZipFileForm"));
     setWindowTitle(QStringLiteral("Open compressed file..."));
-    SetHelpContext(this, 105);
-    InstallHelpKey(this);
+    setHelpContext(this, 105);
+    installHelpKey(this);
     m_model->setHorizontalHeaderLabels({QStringLiteral("File name:"), QStringLiteral("Size:"),
                                         QStringLiteral("Type:"), QStringLiteral("Time:"),
                                         QStringLiteral("Attrs:"), QStringLiteral("CRC:")});
@@ -80,7 +80,7 @@ void TOpenZipFileForm::SetMembers(const StringList& memberLines) {
         QList<QStandardItem*> row;
         for (int field = 1; field <= 6; ++field)
             row.append(new QStandardItem(displayString(GetField(line, field, '\t'))));
-        row.front()->setIcon(IconForFileName(row.front()->text()));
+        row.front()->setIcon(iconForFileName(row.front()->text()));
         m_model->appendRow(row);
     }
     m_details->header()->resizeSections(QHeaderView::ResizeToContents);

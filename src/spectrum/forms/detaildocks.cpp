@@ -31,25 +31,25 @@ namespace {
 
 constexpr int kScreenFormat = 11;
 
-QAction* MakeAction(QObject* owner, const char* name, const char* caption, const char* hint,
+QAction* makeAction(QObject* owner, const char* name, const char* caption, const char* hint,
                     int help) {
     auto* action = new QAction(utf8String(caption), owner);
     action->setObjectName(utf8String(name));
     action->setToolTip(utf8String(hint));
     action->setStatusTip(utf8String(hint));
     action->setEnabled(false);
-    SetHelpContext(action, help);
+    setHelpContext(action, help);
     return action;
 }
 
 // Each pane's toolbar sits at the top of its tool window, beside what it works on.
-QToolBar* MakeToolBar(QWidget& panel, const char* name, const char* title, int help) {
+QToolBar* makeToolBar(QWidget& panel, const char* name, const char* title, int help) {
     auto* bar = new QToolBar(utf8String(title), &panel);
     bar->setObjectName(utf8String(name));
     bar->setIconSize(QSize(16, 16));
     // A narrow tool window folds the commands it cannot fit into the toolbar's extension menu.
     bar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    SetHelpContext(bar, help);
+    setHelpContext(bar, help);
     if (auto* layout = qobject_cast<QVBoxLayout*>(panel.layout()))
         layout->insertWidget(0, bar);
     return bar;
@@ -67,14 +67,14 @@ DetailDocks::DetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractIte
     inlayLayout->setContentsMargins(2, 2, 2, 2);
     QLabel* inlayLabel = nullptr;
     m_pictureView = new PictureView(inlayPanel);
-    m_inlayDock = MakeDock("InlayCardToolWindow", "Inlay card tool window", "Inlay card:", 400,
+    m_inlayDock = makeDock("InlayCardToolWindow", "Inlay card tool window", "Inlay card:", 400,
                            inlayPanel, &inlayLabel);
     inlayLayout->addWidget(inlayLabel);
     inlayLayout->addWidget(m_pictureView, 1);
 
     // Extra screen: the view brings its own label.
     m_screenView = new ScreenView;
-    m_screenDock = MakeDock("ExtraScreenToolWindow", "Extra screen tool window", nullptr, 410,
+    m_screenDock = makeDock("ExtraScreenToolWindow", "Extra screen tool window", nullptr, 410,
                             m_screenView, nullptr);
 
     // Extra info.
@@ -88,7 +88,7 @@ DetailDocks::DetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractIte
     m_infoView->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_infoView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_infoView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_infoDock = MakeDock("ExtraInfoToolWindow", "Extra info tool window", "Extra info:", 420,
+    m_infoDock = makeDock("ExtraInfoToolWindow", "Extra info tool window", "Extra info:", 420,
                           infoPanel, &infoLabel);
     infoLayout->addWidget(infoLabel);
     infoLayout->addWidget(m_infoView, 1);
@@ -99,25 +99,25 @@ DetailDocks::DetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractIte
 
     // Toolbars and their commands.
     m_pictureStretchAction =
-        MakeAction(this, "PictureStretchAction", "st&retch picture to window size",
+        makeAction(this, "PictureStretchAction", "st&retch picture to window size",
                    "toggles the stretching to window size", 2190);
     m_pictureStretchAction->setCheckable(true);
     m_pictureStretchAction->setChecked(true);
     connect(m_pictureStretchAction, &QAction::triggered, this,
             [this](bool on) { SetPictureStretch(on); });
     m_pictureProportionalAction =
-        MakeAction(this, "PictureProportionalAction", "toggle &proportional stretching",
+        makeAction(this, "PictureProportionalAction", "toggle &proportional stretching",
                    "toggles the proportional stretching", 2200);
     m_pictureProportionalAction->setCheckable(true);
     m_pictureProportionalAction->setChecked(true);
     connect(m_pictureProportionalAction, &QAction::triggered, this,
             [this](bool on) { SetPictureProportional(on); });
-    QToolBar* inlayBar = MakeToolBar(*inlayPanel, "InlayCardViewBar", "Inlay Card View Bar", 60);
+    QToolBar* inlayBar = makeToolBar(*inlayPanel, "InlayCardViewBar", "Inlay Card View Bar", 60);
     inlayBar->addAction(m_pictureStretchAction);
     inlayBar->addAction(m_pictureProportionalAction);
 
     m_fontAction =
-        MakeAction(this, "TextFontAction", "Select &font ...", "select display font", 2210);
+        makeAction(this, "TextFontAction", "Select &font ...", "select display font", 2210);
     connect(m_fontAction, &QAction::triggered, this, [this] {
         bool accepted = false;
         const QFont font = QFontDialog::getFont(&accepted, m_infoView->font(), &m_window);
@@ -126,48 +126,48 @@ DetailDocks::DetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractIte
             SetTextFontSize(font.pointSize());
         }
     });
-    m_copyAction = MakeAction(this, "TextCopyAction", "&Copy", "copy to clipboard", 2220);
+    m_copyAction = makeAction(this, "TextCopyAction", "&Copy", "copy to clipboard", 2220);
     connect(m_copyAction, &QAction::triggered, m_infoView, &QPlainTextEdit::copy);
-    QToolBar* textBar = MakeToolBar(*infoPanel, "TextViewerViewBar", "Text viewer view bar", 70);
+    QToolBar* textBar = makeToolBar(*infoPanel, "TextViewerViewBar", "Text viewer view bar", 70);
     textBar->addAction(m_fontAction);
     textBar->addAction(m_copyAction);
 
-    QToolBar* screenBar = MakeToolBar(*m_screenView, "ScreenViewBar", "Screen$ View Bar", 50);
-    screenBar->addWidget(m_screenView->ZoomBox());
-    screenBar->addAction(m_screenView->StretchAction());
-    screenBar->addAction(m_screenView->ColoursAction());
-    screenBar->addAction(m_screenView->GridAction());
-    screenBar->addAction(m_screenView->BlinkingAction());
+    QToolBar* screenBar = makeToolBar(*m_screenView, "ScreenViewBar", "Screen$ View Bar", 50);
+    screenBar->addWidget(m_screenView->zoomBox());
+    screenBar->addAction(m_screenView->stretchAction());
+    screenBar->addAction(m_screenView->coloursAction());
+    screenBar->addAction(m_screenView->gridAction());
+    screenBar->addAction(m_screenView->blinkingAction());
     // The shortcuts work wherever the focus is in the window.
-    window.addActions({m_screenView->ColoursAction(), m_screenView->GridAction(),
-                       m_screenView->BlinkingAction()});
+    window.addActions({m_screenView->coloursAction(), m_screenView->gridAction(),
+                       m_screenView->blinkingAction()});
 
     // What can change the panes: the current line, edits, lines coming and going,
     // a tool window shown or hidden.
-    connect(&gamesModel, &QAbstractItemModel::dataChanged, this, &DetailDocks::ScheduleRefresh);
-    connect(&gamesModel, &QAbstractItemModel::modelReset, this, &DetailDocks::ScheduleRefresh);
-    connect(&gamesModel, &QAbstractItemModel::layoutChanged, this, &DetailDocks::ScheduleRefresh);
-    connect(&gamesModel, &QAbstractItemModel::rowsInserted, this, &DetailDocks::ScheduleRefresh);
-    connect(&gamesModel, &QAbstractItemModel::rowsRemoved, this, &DetailDocks::ScheduleRefresh);
-    connect(&gamesModel, &QAbstractItemModel::columnsInserted, this, &DetailDocks::ScheduleRefresh);
-    connect(&gamesModel, &QAbstractItemModel::columnsRemoved, this, &DetailDocks::ScheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::dataChanged, this, &DetailDocks::scheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::modelReset, this, &DetailDocks::scheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::layoutChanged, this, &DetailDocks::scheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::rowsInserted, this, &DetailDocks::scheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::rowsRemoved, this, &DetailDocks::scheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::columnsInserted, this, &DetailDocks::scheduleRefresh);
+    connect(&gamesModel, &QAbstractItemModel::columnsRemoved, this, &DetailDocks::scheduleRefresh);
     if (auto* model = qobject_cast<DatabaseGridModel*>(&gamesModel)) {
-        connect(model, &DatabaseGridModel::currentCellChanged, this, &DetailDocks::ScheduleRefresh);
-        connect(model, &DatabaseGridModel::structureChanged, this, &DetailDocks::ScheduleRefresh);
+        connect(model, &DatabaseGridModel::currentCellChanged, this, &DetailDocks::scheduleRefresh);
+        connect(model, &DatabaseGridModel::structureChanged, this, &DetailDocks::scheduleRefresh);
     }
     for (QDockWidget* dock : {m_inlayDock, m_screenDock, m_infoDock})
-        connect(dock, &QDockWidget::visibilityChanged, this, &DetailDocks::ScheduleRefresh);
+        connect(dock, &QDockWidget::visibilityChanged, this, &DetailDocks::scheduleRefresh);
     connect(m_screenDock, &QDockWidget::visibilityChanged, this,
-            [this](bool visible) { m_screenView->SetShownInToolWindow(visible); });
+            [this](bool visible) { m_screenView->setShownInToolWindow(visible); });
     QCoreApplication::instance()->installEventFilter(this);
-    ScheduleRefresh();
+    scheduleRefresh();
 }
 
 bool DetailDocks::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    QAction* grid = m_screenView->GridAction();
+    QAction* grid = m_screenView->gridAction();
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || widget->window() != &m_window || !grid->isEnabled() ||
         QKeySequence(key->keyCombination()) != grid->shortcut())
@@ -185,13 +185,13 @@ DetailDocks::~DetailDocks() {
     m_decoder.waitForDone();
 }
 
-QDockWidget* DetailDocks::MakeDock(const char* name, const char* title, const char* caption,
+QDockWidget* DetailDocks::makeDock(const char* name, const char* title, const char* caption,
                                    int help, QWidget* content, QLabel** label) {
     auto* dock = new QDockWidget(utf8String(title), &m_window);
     dock->setObjectName(utf8String(name));
     dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                       QDockWidget::DockWidgetFloatable);
-    SetHelpContext(dock, help);
+    setHelpContext(dock, help);
     dock->setWidget(content);
     QLabel* shown = caption != nullptr ? new QLabel(utf8String(caption), content)
                                        : static_cast<ScreenView*>(content)->Caption();
@@ -203,7 +203,7 @@ QDockWidget* DetailDocks::MakeDock(const char* name, const char* title, const ch
     return dock;
 }
 
-QList<QAction*> DetailDocks::ToolWindowActions() const {
+QList<QAction*> DetailDocks::toolWindowActions() const {
     return {m_inlayDock->toggleViewAction(), m_screenDock->toggleViewAction(),
             m_infoDock->toggleViewAction()};
 }
@@ -224,11 +224,11 @@ void DetailDocks::ApplySettings(const MainSettings& settings) {
 
 void DetailDocks::SaveSettings(MainSettings& settings) const {
     const ScreenView& view = *m_screenView;
-    settings.ScreensZoom = view.Zoom();
-    settings.ScreensStretch = view.StretchAction()->isChecked();
-    settings.ScreensGrid = view.GridAction()->isChecked();
-    settings.ScreensColours = view.ColoursAction()->isChecked();
-    settings.ScreensBlinking = view.BlinkingAction()->isChecked();
+    settings.ScreensZoom = view.zoom();
+    settings.ScreensStretch = view.stretchAction()->isChecked();
+    settings.ScreensGrid = view.gridAction()->isChecked();
+    settings.ScreensColours = view.coloursAction()->isChecked();
+    settings.ScreensBlinking = view.blinkingAction()->isChecked();
     settings.TextInfoFontName = utf8Bytes(m_infoView->font().family());
     settings.TextInfoFontSize = m_infoView->font().pointSize();
     settings.PicViewStretch = m_pictureStretchAction->isChecked();
@@ -238,12 +238,12 @@ void DetailDocks::SaveSettings(MainSettings& settings) const {
 void DetailDocks::SetPictureStretch(bool on) {
     m_pictureStretchAction->setChecked(on);
     m_pictureProportionalAction->setEnabled(on && m_pictureStretchAction->isEnabled());
-    m_pictureView->SetStretch(on);
+    m_pictureView->setStretch(on);
 }
 
 void DetailDocks::SetPictureProportional(bool on) {
     m_pictureProportionalAction->setChecked(on);
-    m_pictureView->SetProportional(on);
+    m_pictureView->setProportional(on);
 }
 
 void DetailDocks::SetTextFontName(const QString& name) {
@@ -260,17 +260,17 @@ void DetailDocks::SetTextFontSize(int size) {
     m_infoView->setFont(font);
 }
 
-void DetailDocks::ScheduleRefresh() {
+void DetailDocks::scheduleRefresh() {
     if (m_refreshPending)
         return;
     m_refreshPending = true;
     QTimer::singleShot(0, this, [this] {
         m_refreshPending = false;
-        RefreshPanes();
+        refreshPanes();
     });
 }
 
-std::string DetailDocks::CurrentValue(const char* column, const QDockWidget* dock) const {
+std::string DetailDocks::currentValue(const char* column, const QDockWidget* dock) const {
     if (dock->isHidden())
         return {};
     const int col = m_games.ColumnIndex(column);
@@ -288,20 +288,20 @@ std::string DetailDocks::CurrentValue(const char* column, const QDockWidget* doc
     return pathBytes(QDir(pathString(folder)).filePath(pathString(value)));
 }
 
-void DetailDocks::RefreshPanes() {
+void DetailDocks::refreshPanes() {
     ++m_refreshes;
-    const std::string info = CurrentValue("Extra info", m_infoDock);
+    const std::string info = currentValue("Extra info", m_infoDock);
     if (info != m_shownInfo)
-        ShowInfo(info);
-    const std::string screen = CurrentValue("Extra screen", m_screenDock);
+        showInfo(info);
+    const std::string screen = currentValue("Extra screen", m_screenDock);
     if (screen != m_shownScreen)
-        ShowScreen(screen);
-    const std::string inlay = CurrentValue("Inlay card", m_inlayDock);
+        showScreen(screen);
+    const std::string inlay = currentValue("Inlay card", m_inlayDock);
     if (inlay != m_shownInlay)
-        ShowInlay(inlay);
+        showInlay(inlay);
 }
 
-void DetailDocks::ShowInfo(const std::string& file) {
+void DetailDocks::showInfo(const std::string& file) {
     m_shownInfo = file;
     m_fontAction->setEnabled(false);
     m_copyAction->setEnabled(false);
@@ -317,9 +317,9 @@ void DetailDocks::ShowInfo(const std::string& file) {
     m_copyAction->setEnabled(true);
 }
 
-void DetailDocks::ShowScreen(const std::string& file) {
+void DetailDocks::showScreen(const std::string& file) {
     m_shownScreen = file;
-    m_screenView->SetCommandsEnabled(false);
+    m_screenView->setCommandsEnabled(false);
     QFile screen(pathString(file));
     if (file.empty() || FormatIndexOf(file) != kScreenFormat || screen.size() != kScreenDataSize ||
         !screen.open(QIODevice::ReadOnly)) {
@@ -331,18 +331,18 @@ void DetailDocks::ShowScreen(const std::string& file) {
         m_screenView->ShowBlankScreen();
         return;
     }
-    m_screenView->SetCommandsEnabled(true);
+    m_screenView->setCommandsEnabled(true);
     m_screenView->SetScreenData(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     m_screenView->PaintScreen(true);
 }
 
-void DetailDocks::ShowInlay(const std::string& file) {
+void DetailDocks::showInlay(const std::string& file) {
     m_shownInlay = file;
     m_pictureStretchAction->setEnabled(false);
     m_pictureProportionalAction->setEnabled(false);
     const unsigned generation = ++m_generation;
     m_decoder.clear(); // a decode not yet started is no longer wanted
-    if (file.empty() || !IsInlayPictureFormat(FormatIndexOf(file)) ||
+    if (file.empty() || !isInlayPictureFormat(FormatIndexOf(file)) ||
         !QFileInfo(pathString(file)).isFile()) {
         m_loadingGeneration = 0;
         m_pictureView->Clear();
@@ -357,18 +357,18 @@ void DetailDocks::ShowInlay(const std::string& file) {
         PixelBuffer picture;
         QImage image;
         if (LoadPictureFile(file, picture))
-            image = WrapImage(picture).copy();
+            image = wrapImage(picture).copy();
         QMetaObject::invokeMethod(
-            this, [this, generation, image] { PictureDecoded(generation, image); },
+            this, [this, generation, image] { pictureDecoded(generation, image); },
             Qt::QueuedConnection);
     });
 }
 
-void DetailDocks::PictureDecoded(unsigned generation, const QImage& picture) {
+void DetailDocks::pictureDecoded(unsigned generation, const QImage& picture) {
     if (generation != m_generation)
         return; // the line changed meanwhile
     m_loadingGeneration = 0;
-    m_pictureView->SetPicture(picture);
+    m_pictureView->setPicture(picture);
     const bool shown = !picture.isNull();
     m_pictureStretchAction->setEnabled(shown);
     m_pictureProportionalAction->setEnabled(shown && m_pictureStretchAction->isChecked());

@@ -37,32 +37,32 @@ public:
     void ApplySettings(const MainSettings& settings);
     void SaveSettings(MainSettings& settings) const;
     // Show/hide commands of the three tool windows, for a menu.
-    QList<QAction*> ToolWindowActions() const;
+    QList<QAction*> toolWindowActions() const;
 
     // Asks for one refresh at the end of this pass of the event loop.
-    void ScheduleRefresh();
+    void scheduleRefresh();
     // Reloads each pane whose file name changed.
-    void RefreshPanes();
+    void refreshPanes();
 
     void SetPictureStretch(bool on);
     void SetPictureProportional(bool on);
     void SetTextFontName(const QString& name);
     void SetTextFontSize(int size);
 
-    QDockWidget* InlayDock() const { return m_inlayDock; }
-    QDockWidget* ScreenDock() const { return m_screenDock; }
-    QDockWidget* InfoDock() const { return m_infoDock; }
+    QDockWidget* inlayDock() const { return m_inlayDock; }
+    QDockWidget* screenDock() const { return m_screenDock; }
+    QDockWidget* infoDock() const { return m_infoDock; }
     ScreenView& screenView() const { return *m_screenView; }
     PictureView& pictureView() const { return *m_pictureView; }
-    QPlainTextEdit& InfoView() const { return *m_infoView; }
-    const std::string& ShownInlayFile() const { return m_shownInlay; }
-    const std::string& ShownScreenFile() const { return m_shownScreen; }
-    const std::string& ShownInfoFile() const { return m_shownInfo; }
+    QPlainTextEdit& infoView() const { return *m_infoView; }
+    const std::string& shownInlayFile() const { return m_shownInlay; }
+    const std::string& shownScreenFile() const { return m_shownScreen; }
+    const std::string& shownInfoFile() const { return m_shownInfo; }
     // How many refreshes ran and how many picture loads started (tests, benchmarks).
-    int RefreshCount() const { return m_refreshes; }
-    int PictureLoadCount() const { return m_pictureLoads; }
+    int refreshCount() const { return m_refreshes; }
+    int pictureLoadCount() const { return m_pictureLoads; }
     // True while a picture is being decoded.
-    bool PictureLoading() const { return m_loadingGeneration != 0; }
+    bool pictureLoading() const { return m_loadingGeneration != 0; }
 
 Q_SIGNALS:
     // A picture load ended (shown or cleared).
@@ -76,12 +76,12 @@ protected:
 private:
     // The file the current line names in column: a name without a folder lies in
     // the line's own folder. Empty when the tool window is closed.
-    std::string CurrentValue(const char* column, const QDockWidget* dock) const;
-    void ShowInfo(const std::string& file);
-    void ShowScreen(const std::string& file);
-    void ShowInlay(const std::string& file);
-    void PictureDecoded(unsigned generation, const QImage& picture);
-    QDockWidget* MakeDock(const char* name, const char* title, const char* caption, int help,
+    std::string currentValue(const char* column, const QDockWidget* dock) const;
+    void showInfo(const std::string& file);
+    void showScreen(const std::string& file);
+    void showInlay(const std::string& file);
+    void pictureDecoded(unsigned generation, const QImage& picture);
+    QDockWidget* makeDock(const char* name, const char* title, const char* caption, int help,
                           QWidget* content, QLabel** label);
 
     QMainWindow& m_window;

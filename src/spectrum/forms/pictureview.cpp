@@ -7,23 +7,23 @@ PictureView::PictureView(QWidget* parent) : QWidget(parent) {
     setMinimumSize(32, 32);
 }
 
-void PictureView::SetPicture(const QImage& picture) {
+void PictureView::setPicture(const QImage& picture) {
     m_picture = picture;
     m_scaled = QPixmap();
     update();
 }
 
-void PictureView::SetStretch(bool on) {
+void PictureView::setStretch(bool on) {
     m_stretch = on;
     update();
 }
 
-void PictureView::SetProportional(bool on) {
+void PictureView::setProportional(bool on) {
     m_proportional = on;
     update();
 }
 
-QRect PictureView::PictureRect() const {
+QRect PictureView::pictureRect() const {
     if (m_picture.isNull())
         return {};
     if (!m_stretch)
@@ -38,7 +38,7 @@ void PictureView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (m_picture.isNull())
         return;
-    const QRect target = PictureRect();
+    const QRect target = pictureRect();
     if (target.size() == m_picture.size()) {
         painter.drawImage(target.topLeft(), m_picture);
         return;

@@ -11,15 +11,15 @@ class PictureView final : public QWidget {
 public:
     explicit PictureView(QWidget* parent = nullptr);
 
-    void SetPicture(const QImage& picture);
-    void Clear() { SetPicture(QImage()); }
-    const QImage& Picture() const { return m_picture; }
-    bool Stretch() const { return m_stretch; }
-    bool Proportional() const { return m_proportional; }
-    void SetStretch(bool on);
-    void SetProportional(bool on);
+    void setPicture(const QImage& picture);
+    void Clear() { setPicture(QImage()); }
+    const QImage& picture() const { return m_picture; }
+    bool stretch() const { return m_stretch; }
+    bool proportional() const { return m_proportional; }
+    void setStretch(bool on);
+    void setProportional(bool on);
     // Where the picture lands in the view.
-    QRect PictureRect() const;
+    QRect pictureRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

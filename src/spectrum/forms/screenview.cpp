@@ -22,11 +22,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const PixelBuffer& shown = m_view->m_renderer.Compose(width(), height(), m_scratch);
+        const PixelBuffer& shown = m_view->m_renderer.compose(width(), height(), m_scratch);
         QPainter painter(this);
-        if (shown.IsEmpty())
+        if (shown.isEmpty())
             return;
-        painter.drawImage(0, 0, WrapImage(shown));
+        painter.drawImage(0, 0, wrapImage(shown));
     }
 
 private:
@@ -74,7 +74,7 @@ ScreenView::ScreenView(QWidget* parent) : QWidget(parent) {
         action->setStatusTip(utf8String(hint));
         action->setCheckable(true);
         action->setEnabled(false);
-        SetHelpContext(action, help);
+        setHelpContext(action, help);
         return action;
     };
     m_stretchAction = makeAction("ScreenStretchAction", "stretch SCREEN$ to window size",
@@ -100,16 +100,16 @@ ScreenView::ScreenView(QWidget* parent) : QWidget(parent) {
     m_zoomBox = new QComboBox(this);
     m_zoomBox->setObjectName(QStringLiteral("zoom_ComboBox"));
     m_zoomBox->setToolTip(QStringLiteral("zoom factor"));
-    SetHelpContext(m_zoomBox, 2150);
+    setHelpContext(m_zoomBox, 2150);
     for (const char* entry : kZoomEntries)
         m_zoomBox->addItem(utf8String(entry));
     m_zoomBox->setCurrentIndex(7);
     m_zoomBox->setEnabled(false);
-    connect(m_zoomBox, &QComboBox::activated, this, &ScreenView::ZoomChosen);
+    connect(m_zoomBox, &QComboBox::activated, this, &ScreenView::zoomChosen);
 
     m_blinkTimer = new QTimer(this);
     m_blinkTimer->setInterval(312);
-    connect(m_blinkTimer, &QTimer::timeout, this, &ScreenView::BlinkTick);
+    connect(m_blinkTimer, &QTimer::timeout, this, &ScreenView::blinkTick);
     m_blinkTimer->start();
 
     LayoutScreen();
@@ -134,7 +134,7 @@ void ScreenView::RebuildScreen(bool blinkOnly) {
     bool flashing = false;
     {
         CounterScope suppress(m_suppressRepaint);
-        flashing = m_renderer.Rebuild();
+        flashing = m_renderer.rebuild();
     }
     if (!blinkOnly || flashing)
         PaintScreen(false);
@@ -150,21 +150,21 @@ void ScreenView::PaintScreen(bool forced) {
 void ScreenView::LayoutScreen() {
     {
         CounterScope suppress(m_suppressRepaint);
-        m_renderer.Layout();
-        if (m_renderer.Stretch()) {
+        m_renderer.layout();
+        if (m_renderer.stretch()) {
             m_paintBox->setMinimumSize(0, 0);
             m_paintBox->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         } else {
-            m_paintBox->setFixedSize(m_renderer.FixedBoxWidth(), m_renderer.FixedBoxHeight());
+            m_paintBox->setFixedSize(m_renderer.fixedBoxWidth(), m_renderer.fixedBoxHeight());
         }
-        CentrePaintBox();
+        centrePaintBox();
     }
     PaintScreen(false);
 }
 
-void ScreenView::CentrePaintBox() {
+void ScreenView::centrePaintBox() {
     const QSize area = m_panel->size();
-    if (m_renderer.Stretch()) {
+    if (m_renderer.stretch()) {
         m_paintBox->setGeometry(0, 0, area.width(), area.height());
         return;
     }
@@ -176,13 +176,13 @@ void ScreenView::CentrePaintBox() {
 
 bool ScreenView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_panel && event->type() == QEvent::Resize)
-        CentrePaintBox();
+        centrePaintBox();
     return QWidget::eventFilter(watched, event);
 }
 
 void ScreenView::SetZoom(int percentage) {
     // Unreadable entries (read as -1) leave the zoom alone.
-    if (percentage == m_renderer.Zoom() || percentage < 1)
+    if (percentage == m_renderer.zoom() || percentage < 1)
         return;
     {
         CounterScope suppress(m_suppressRepaint);
@@ -202,7 +202,7 @@ void ScreenView::SetScreenStretch(bool on) {
     m_stretchAction->setChecked(on);
     {
         CounterScope suppress(m_suppressRepaint);
-        m_renderer.SetStretch(on);
+        m_renderer.setStretch(on);
         LayoutScreen();
         if (on)
             SetZoom(100);
@@ -213,13 +213,13 @@ void ScreenView::SetScreenStretch(bool on) {
 
 void ScreenView::SetScreenGrid(bool on) {
     m_gridAction->setChecked(on);
-    m_renderer.SetGrid(on);
+    m_renderer.setGrid(on);
     RebuildScreen(false);
 }
 
 void ScreenView::SetScreenColours(bool on) {
     m_coloursAction->setChecked(on);
-    m_renderer.SetColours(on);
+    m_renderer.setColours(on);
     RebuildScreen(false);
 }
 
@@ -229,16 +229,16 @@ void ScreenView::SetScreenBlinking(bool on) {
 }
 
 void ScreenView::ToggleFlashPhase() {
-    m_renderer.SetFlashPhase(!m_renderer.FlashPhase());
+    m_renderer.setFlashPhase(!m_renderer.flashPhase());
     RebuildScreen(true);
 }
 
-void ScreenView::BlinkTick() {
-    if ((m_shownInToolWindow && m_blinkingAction->isChecked()) || m_renderer.FlashPhase())
+void ScreenView::blinkTick() {
+    if ((m_shownInToolWindow && m_blinkingAction->isChecked()) || m_renderer.flashPhase())
         ToggleFlashPhase();
 }
 
-void ScreenView::ZoomChosen(int index) {
+void ScreenView::zoomChosen(int index) {
     {
         CounterScope suppress(m_suppressRepaint);
         const std::string text = utf8Bytes(m_zoomBox->itemText(index));
@@ -247,8 +247,8 @@ void ScreenView::ZoomChosen(int index) {
     RebuildScreen(false);
 }
 
-void ScreenView::SetCommandsEnabled(bool enabled) {
+void ScreenView::setCommandsEnabled(bool enabled) {
     for (QAction* action : {m_stretchAction, m_coloursAction, m_gridAction, m_blinkingAction})
         action->setEnabled(enabled);
-    m_zoomBox->setEnabled(enabled && !m_renderer.Stretch());
+    m_zoomBox->setEnabled(enabled && !m_renderer.stretch());
 }

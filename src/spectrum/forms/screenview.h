@@ -21,11 +21,11 @@ public:
     explicit ScreenView(QWidget* parent = nullptr);
 
     // The toolbar controls: the zoom box and the four commands.
-    QComboBox* ZoomBox() const { return m_zoomBox; }
-    QAction* StretchAction() const { return m_stretchAction; }
-    QAction* ColoursAction() const { return m_coloursAction; }
-    QAction* GridAction() const { return m_gridAction; }
-    QAction* BlinkingAction() const { return m_blinkingAction; }
+    QComboBox* zoomBox() const { return m_zoomBox; }
+    QAction* stretchAction() const { return m_stretchAction; }
+    QAction* coloursAction() const { return m_coloursAction; }
+    QAction* gridAction() const { return m_gridAction; }
+    QAction* blinkingAction() const { return m_blinkingAction; }
     QLabel* Caption() const { return m_caption; }
 
     // Copies the 6912 bytes of a screen and redraws.
@@ -45,18 +45,18 @@ public:
     void ToggleFlashPhase();
     // The blink timer's tick: flips the phase while blinking is on and the view
     // can be seen, or to bring a flipped phase back.
-    void BlinkTick();
+    void blinkTick();
     // Enables the zoom box (stretch off only) and the four commands, or disables them.
-    void SetCommandsEnabled(bool enabled);
+    void setCommandsEnabled(bool enabled);
     // The blink timer only flips the phase while this says the view can be seen.
-    void SetShownInToolWindow(bool shown) { m_shownInToolWindow = shown; }
+    void setShownInToolWindow(bool shown) { m_shownInToolWindow = shown; }
 
-    const ScreenRenderer& Renderer() const { return m_renderer; }
-    int Zoom() const { return m_renderer.Zoom(); }
+    const ScreenRenderer& renderer() const { return m_renderer; }
+    int zoom() const { return m_renderer.zoom(); }
     QWidget* paintBox() const;
-    QTimer* BlinkTimer() const { return m_blinkTimer; }
+    QTimer* blinkTimer() const { return m_blinkTimer; }
     // How often the paint box was asked to repaint (for tests and benchmarks).
-    int RepaintCount() const { return m_repaints; }
+    int repaintCount() const { return m_repaints; }
 
 protected:
     // The paint box is centred again whenever its panel changes size.
@@ -64,8 +64,8 @@ protected:
 
 private:
     class PaintBox;
-    void CentrePaintBox();
-    void ZoomChosen(int index);
+    void centrePaintBox();
+    void zoomChosen(int index);
 
     ScreenRenderer m_renderer;
     PaintBox* m_paintBox = nullptr;
