@@ -12,6 +12,7 @@
 #include "importers/dbasewriter.h"
 #include "importers/forms/databaseimportform.h"
 #include "importers/forms/progressbarform.h"
+#include "importers/goldenfolders.h"
 #include "ui/contexthelp.h"
 
 #include <QAction>
@@ -797,6 +798,48 @@ TEST_F(DatabaseImportFormTest, SpecBaseImportTakesTheTickedDataColumns) {
     std::string folder;
     document.DirectoriesTable().LookupColumnValue(cell("Directory"), "Directory", folder);
     EXPECT_EQ(folder, pathBytes(testPath("dos/games/Ultimate")));
+}
+
+// A Warajevo catalogue through the whole wizard: the file entries of
+// "addition.dbf" resolved on a DOS drive copied to dos/ (names in other letter
+// cases), the found table ticked, the default data columns taken.
+TEST_F(DatabaseImportFormTest, WarajevoImportThroughTheWizard) {
+    const std::string root = pathBytes(testPath("golden"));
+    const std::string folder = makeWarajevoFolder(root);
+    TDatabaseimportform form(document, progress);
+    form.show();
+    bool driven = false;
+    QTimer::singleShot(0, &form, [&] {
+        driven = true;
+        form.SetFolder(pathString(folder));
+        QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+        ASSERT_EQ(form.FoundFilesList().topLevelItemCount(), 1);
+        form.FoundFilesList().topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QTest::mouseClick(&form.StartImportButton(), Qt::LeftButton);
+        if (form.isVisible())
+            form.reject();
+    });
+    DatabaseImportResult result;
+    ASSERT_TRUE(form.RunImport(3, result));
+    ASSERT_TRUE(driven);
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_EQ(result.merge.added, 4); // the entries naming a file that exists
+    TDatabaseGrid& games = document.DetectionTable();
+    int line = 0;
+    for (int row = 1; row <= games.RecordCount(); ++row)
+        if (games.Cell(games.ColumnIndex("Game name"), row) == "Jet Pac")
+            line = row;
+    ASSERT_GT(line, 0);
+    auto cell = [&](const char* column) {
+        return std::string(games.Cell(games.ColumnIndex(column), line));
+    };
+    EXPECT_EQ(cell("File name"), "JetPac.tap");
+    EXPECT_EQ(cell("#"), "01");
+    EXPECT_EQ(cell("Game type"), "Arcade");
+    EXPECT_EQ(cell("Volume ID"), "TAPE 1");
+    std::string gamesFolder;
+    document.DirectoriesTable().LookupColumnValue(cell("Directory"), "Directory", gamesFolder);
+    EXPECT_EQ(gamesFolder, root + "/dos/Games/Spectrum");
 }
 
 TEST(AutoSearchRoots, HomeFirstThenLocalFileSystemsOnce) {
