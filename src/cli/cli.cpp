@@ -62,6 +62,17 @@ int failure(std::string_view message) {
     return kFailed;
 }
 
+std::string catalogueAndSourceError(const std::vector<std::string>& operands,
+                                    std::string_view what) {
+    if (operands.empty())
+        return "missing catalogue file";
+    if (operands.size() < 2)
+        return "missing " + std::string(what);
+    if (operands.size() > 2)
+        return "one " + std::string(what) + " at a time";
+    return {};
+}
+
 std::string notRegularFileReason(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode))

@@ -13,6 +13,7 @@
 
 class Catalogue;
 class CatalogueDocument;
+struct MergeResult;
 
 namespace cli {
 
@@ -44,6 +45,13 @@ int openDocument(CatalogueDocument& document, const std::string& file);
 // Saves the document to its file (the old file becomes the ".bak"): kOk, or
 // kFailed with the message shown.
 int saveDocument(CatalogueDocument& document);
+// Saves the document after an import and prints "N new, N updated, N
+// unchanged, N locked" (document.cpp).
+int saveAndSummarise(CatalogueDocument& document, const MergeResult& result);
+// The usage error of a command that takes a catalogue and one source (what
+// names it: "text file", "source folder"); empty when operands are just that.
+std::string catalogueAndSourceError(const std::vector<std::string>& operands,
+                                    std::string_view what);
 
 // Writes to standard output; a failure is remembered for outputFailure().
 void writeOut(std::string_view text);

@@ -78,12 +78,9 @@ int importDatabase(CommandLine& line, ImportSource source) {
     if (!line.parse())
         return line.parseError();
     const std::vector<std::string> operands = line.operands();
-    if (operands.empty())
-        return usageError("missing catalogue file");
-    if (operands.size() < 2)
-        return usageError("missing source folder");
-    if (operands.size() > 2)
-        return usageError("one source folder at a time");
+    if (const std::string error = catalogueAndSourceError(operands, "source folder");
+        !error.empty())
+        return usageError(error);
     DriveMap given;
     for (const std::string& drive : line.values(kDriveOption))
         if (!given.setFromText(drive))
@@ -146,12 +143,7 @@ int importDatabase(CommandLine& line, ImportSource source) {
     const DatabaseImportResult result = RunDatabaseImport(document, request, progress, prompts);
     if (result.merges == 0 && !result.stopped)
         return failure("nothing imported");
-    if (const int code = saveDocument(document); code != kOk)
-        return code;
-    writeOut(mergeSummary(result.merge) + "\n");
-    if (const std::string failed = outputFailure(); !failed.empty())
-        return failure("standard output: " + failed);
-    return kOk;
+    return saveAndSummarise(document, result.merge);
 }
 
 } // namespace

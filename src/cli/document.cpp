@@ -4,6 +4,7 @@
 
 #include "catalogue/cataloguedocument.h"
 #include "cli/cli.h"
+#include "importers/importmerge.h"
 
 namespace cli {
 
@@ -19,6 +20,15 @@ int saveDocument(CatalogueDocument& document) {
     if (document.Save(error))
         return kOk;
     return fileError(document.fileName(), error);
+}
+
+int saveAndSummarise(CatalogueDocument& document, const MergeResult& result) {
+    if (const int code = saveDocument(document); code != kOk)
+        return code;
+    writeOut(mergeSummary(result) + "\n");
+    if (const std::string failed = outputFailure(); !failed.empty())
+        return failure("standard output: " + failed);
+    return kOk;
 }
 
 } // namespace cli

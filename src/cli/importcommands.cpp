@@ -44,15 +44,6 @@ std::string unescaped(const std::string& text) {
     return out;
 }
 
-int saveAndSummarise(CatalogueDocument& document, const MergeResult& result) {
-    if (const int code = saveDocument(document); code != kOk)
-        return code;
-    writeOut(mergeSummary(result) + "\n");
-    if (const std::string failed = outputFailure(); !failed.empty())
-        return failure("standard output: " + failed);
-    return kOk;
-}
-
 } // namespace
 
 int scanCommand(CommandLine& line) {
@@ -84,12 +75,8 @@ int importTabCommand(CommandLine& line) {
     if (!line.parse())
         return line.parseError();
     const std::vector<std::string> operands = line.operands();
-    if (operands.empty())
-        return usageError("missing catalogue file");
-    if (operands.size() < 2)
-        return usageError("missing text file");
-    if (operands.size() > 2)
-        return usageError("one text file at a time");
+    if (const std::string error = catalogueAndSourceError(operands, "text file"); !error.empty())
+        return usageError(error);
     CatalogueDocument document;
     if (const int code = openDocument(document, operands[0]); code != kOk)
         return code;

@@ -571,3 +571,16 @@ DatabaseImportResult RunDatabaseImport(CatalogueDocument& document, const Import
     }
     return {};
 }
+
+void mergeTableRows(CatalogueDocument& document, const ImportRequest& request,
+                    const std::vector<std::string>& rows, bool stopped, Progress& progress,
+                    DatabaseImportResult& result) {
+    if (stopped) {
+        result.stopped = true;
+        return;
+    }
+    result.merge = MergeImportRows(
+        document, rows, 0, BuildDestinationList(request.definitions, request.ticked), progress);
+    result.merges = 1;
+    result.stopped = result.merge.stopped;
+}

@@ -270,6 +270,12 @@ DatabaseImportResult ImportSpecBase(CatalogueDocument& document, const ImportReq
                                     Progress& progress, UserInterface& userInterface);
 DatabaseImportResult ImportWarajevo(CatalogueDocument& document, const ImportRequest& request,
                                     Progress& progress, UserInterface& userInterface);
+// The end of a table import (SpecBase, Warajevo): the rows read merged under
+// the ticked definitions' destinations, or only the stop noted when the
+// reading was stopped.
+void mergeTableRows(CatalogueDocument& document, const ImportRequest& request,
+                    const std::vector<std::string>& rows, bool stopped, Progress& progress,
+                    DatabaseImportResult& result);
 // The importer of request.source (nothing for None).
 DatabaseImportResult RunDatabaseImport(CatalogueDocument& document, const ImportRequest& request,
                                        Progress& progress, UserInterface& userInterface);

@@ -96,13 +96,6 @@ DatabaseImportResult ImportSpecBase(CatalogueDocument& document, const ImportReq
             rows.push_back(JoinStringsChar(values, '\t'));
         }
     }
-    if (stopped) {
-        result.stopped = true;
-        return result;
-    }
-    result.merge = MergeImportRows(document, rows, 0,
-                                   BuildDestinationList(definitions, request.ticked), progress);
-    result.merges = 1;
-    result.stopped = result.merge.stopped;
+    mergeTableRows(document, request, rows, stopped, progress, result);
     return result;
 }
