@@ -154,6 +154,21 @@ protected:
         writeFile(QDir(folder).filePath("specbase.dbt"), QByteArray(512, '\0'));
     }
 
+    // A cell of the games line named gameName, "Directory" as its folder's path;
+    // "<no line>" when there is no such line.
+    std::string lineCell(const std::string& gameName, const char* column) {
+        TDatabaseGrid& games = document.DetectionTable();
+        for (int row = 1; row <= games.RecordCount(); ++row)
+            if (games.Cell(games.ColumnIndex("Game name"), row) == gameName) {
+                std::string value(games.Cell(games.ColumnIndex(column), row));
+                if (std::string_view(column) == "Directory")
+                    document.DirectoriesTable().LookupColumnValue(std::string(value), "Directory",
+                                                                  value);
+                return value;
+            }
+        return "<no line>";
+    }
+
     RecordedAnswers answers;
     CatalogueDocument document;
     ProgressRecorder progress;
@@ -783,21 +798,10 @@ TEST_F(DatabaseImportFormTest, SpecBaseImportTakesTheTickedDataColumns) {
     ASSERT_TRUE(driven);
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_EQ(result.merge.added, 1);
-    TDatabaseGrid& games = document.DetectionTable();
-    int line = 0;
-    for (int row = 1; row <= games.RecordCount(); ++row)
-        if (games.Cell(games.ColumnIndex("Game name"), row) == "Jetpac")
-            line = row;
-    ASSERT_GT(line, 0);
-    auto cell = [&](const char* column) {
-        return std::string(games.Cell(games.ColumnIndex(column), line));
-    };
-    EXPECT_EQ(cell("File name"), "jetpac.tap");
-    EXPECT_EQ(cell("Model"), "Timex");
-    EXPECT_EQ(cell("Year"), ""); // unticked
-    std::string folder;
-    document.DirectoriesTable().LookupColumnValue(cell("Directory"), "Directory", folder);
-    EXPECT_EQ(folder, pathBytes(testPath("dos/games/Ultimate")));
+    EXPECT_EQ(lineCell("Jetpac", "File name"), "jetpac.tap");
+    EXPECT_EQ(lineCell("Jetpac", "Model"), "Timex");
+    EXPECT_EQ(lineCell("Jetpac", "Year"), ""); // unticked
+    EXPECT_EQ(lineCell("Jetpac", "Directory"), pathBytes(testPath("dos/games/Ultimate")));
 }
 
 // A Warajevo catalogue through the whole wizard: the file entries of
@@ -824,22 +828,11 @@ TEST_F(DatabaseImportFormTest, WarajevoImportThroughTheWizard) {
     ASSERT_TRUE(driven);
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_EQ(result.merge.added, 4); // the entries naming a file that exists
-    TDatabaseGrid& games = document.DetectionTable();
-    int line = 0;
-    for (int row = 1; row <= games.RecordCount(); ++row)
-        if (games.Cell(games.ColumnIndex("Game name"), row) == "Jet Pac")
-            line = row;
-    ASSERT_GT(line, 0);
-    auto cell = [&](const char* column) {
-        return std::string(games.Cell(games.ColumnIndex(column), line));
-    };
-    EXPECT_EQ(cell("File name"), "JetPac.tap");
-    EXPECT_EQ(cell("#"), "01");
-    EXPECT_EQ(cell("Game type"), "Arcade");
-    EXPECT_EQ(cell("Volume ID"), "TAPE 1");
-    std::string gamesFolder;
-    document.DirectoriesTable().LookupColumnValue(cell("Directory"), "Directory", gamesFolder);
-    EXPECT_EQ(gamesFolder, root + "/dos/Games/Spectrum");
+    EXPECT_EQ(lineCell("Jet Pac", "File name"), "JetPac.tap");
+    EXPECT_EQ(lineCell("Jet Pac", "#"), "01");
+    EXPECT_EQ(lineCell("Jet Pac", "Game type"), "Arcade");
+    EXPECT_EQ(lineCell("Jet Pac", "Volume ID"), "TAPE 1");
+    EXPECT_EQ(lineCell("Jet Pac", "Directory"), root + "/dos/Games/Spectrum");
 }
 
 TEST(AutoSearchRoots, HomeFirstThenLocalFileSystemsOnce) {
