@@ -456,14 +456,6 @@ std::string PathResolver::resolve(const std::string& folder, const std::string& 
     return {};
 }
 
-namespace {
-
-std::string joinName(const std::string& folder, const std::string& name) {
-    return pathInFolder(folder, name);
-}
-
-} // namespace
-
 std::string PathResolver::Folder(const std::string& path) {
     std::string_view rest(path);
     const bool absolute = !rest.empty() && rest.front() == '/';
@@ -481,7 +473,7 @@ std::string PathResolver::Folder(const std::string& path) {
             if (resolved.empty())
                 return {};
         }
-        result = joinName(result, resolved);
+        result = pathInFolder(result, resolved);
         any = true;
     }
     std::error_code error;
@@ -502,7 +494,7 @@ std::string PathResolver::file(const std::string& path) {
             return {};
     }
     const std::string resolved = resolve(folder, name, false);
-    return resolved.empty() ? std::string() : joinName(folder, resolved);
+    return resolved.empty() ? std::string() : pathInFolder(folder, resolved);
 }
 
 bool ResolveImportFile(std::string& directory, std::string& fileName, const DriveMap& driveMap,

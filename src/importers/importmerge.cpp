@@ -35,15 +35,9 @@ std::uint64_t Finish(std::uint64_t hash) {
     return hash == 0 ? 1 : hash;
 }
 
-// A folder without its trailing "/": "/games/" and "/games" are one folder,
-// as the folders table links them.
-std::string_view trimmedPath(std::string_view path) {
-    return folderWithoutSlash(path);
-}
-
 std::uint64_t importKeyHash(std::string_view directory, std::string_view fileName,
                             std::string_view archive, std::string_view number) {
-    directory = trimmedPath(directory);
+    directory = folderWithoutSlash(directory);
     if (directory.empty() && fileName.empty() && archive.empty() && number.empty())
         return 0;
     std::uint64_t hash = hashPart(kFnvOffset, directory);
@@ -95,7 +89,7 @@ const ImportLineIndex::FolderPart& ImportLineIndex::Folder(std::string_view id) 
     if (cached != m_folders.end())
         return cached->second;
     const bool found = !id.empty() && m_directories.FindRecordByKey(id) != 0;
-    const std::string_view path = trimmedPath(m_directories.LookupView(id, m_pathCol));
+    const std::string_view path = folderWithoutSlash(m_directories.LookupView(id, m_pathCol));
     return m_folders
         .emplace(std::string(id),
                  FolderPart{hashPart(kFnvOffset, path), found, path.empty(), std::string(path)})
@@ -123,7 +117,7 @@ bool ImportLineIndex::rowMatches(int row, std::string_view directory, std::strin
            sameTextAscii(m_games.Cell(m_numberCol, row), number) &&
            sameTextAscii(m_dirCol < 0 ? std::string_view()
                                       : Folder(m_games.Cell(m_dirCol, row)).path,
-                         trimmedPath(directory));
+                         folderWithoutSlash(directory));
 }
 
 void ImportLineIndex::noteDangling(int row) {
@@ -240,13 +234,13 @@ void ImportLineIndex::link(int row, std::string_view path) {
     }
     if (!m_foldersRead) {
         for (int r = m_directories.RecordCount(); r >= 1; --r)
-            m_folderRows[std::string(trimmedPath(m_directories.Cell(pathCol, r)))] = r;
+            m_folderRows[std::string(folderWithoutSlash(m_directories.Cell(pathCol, r)))] = r;
         m_foldersRead = true;
     }
-    const std::string trimmed(trimmedPath(path));
+    const std::string trimmed(folderWithoutSlash(path));
     const auto found = m_folderRows.find(trimmed);
     if (found != m_folderRows.end() &&
-        trimmedPath(m_directories.Cell(pathCol, found->second)) == trimmed) {
+        folderWithoutSlash(m_directories.Cell(pathCol, found->second)) == trimmed) {
         m_games.SetCell(gamesCol, row, std::string(m_directories.Cell(idCol, found->second)));
         m_games.SetHasChanged(true);
         return;
