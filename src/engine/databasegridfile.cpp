@@ -172,24 +172,17 @@ bool TDatabaseGrid::LoadFromStream(Stream& stream, bool adoptStructure, bool rep
     for (int k = 0; k < blockColumns; ++k)
         target[static_cast<std::size_t>(k)] = ColumnIndex(blockNames[static_cast<std::size_t>(k)]);
 
-    int firstRow;
-    if (replaceRecords || IsTableEmpty()) {
-        firstRow = 1;
+    if (replaceRecords || IsTableEmpty())
         m_cells.resize(m_colCount, 0);
-        m_cells.resize(m_colCount, records);
-    } else {
-        firstRow = RecordCount() + 1;
-        m_cells.insertRecords(RecordCount(), records);
-    }
-    m_row = std::clamp(m_row, 1, RecordCount());
     InvalidateKeyIndex();
 
     if (LoadProgressbar) {
         LoadProgressbar->setRange(0, blockColumns);
         LoadProgressbar->SetPosition(0);
     }
-    const bool ok = m_cells.loadCells(stream, records, target, firstRow - 1,
+    const bool ok = m_cells.loadCells(stream, records, target,
                                       [this](int k) { setProgress(LoadProgressbar, k); });
+    m_row = std::clamp(m_row, 1, RecordCount());
     setProgress(LoadProgressbar, 0);
     return ok;
 }

@@ -107,8 +107,77 @@ CellStore::Ref CellStore::newOverflow(std::string_view value) {
     return kOverflow | static_cast<Ref>(m_overflow.size() - 1);
 }
 
+std::string_view CellStore::sparseGet(int col, int index) const {
+    Column& column = m_columns[static_cast<std::size_t>(col)];
+    const char* base = m_arena.get();
+    int from = index - index % kSparseStep;
+    std::size_t position;
+    if (column.cursor >= from && column.cursor <= index) {
+        // The cell read last is on the way: mostly the one before.
+        from = column.cursor;
+        position = column.cursorOffset;
+    } else {
+        // Building the references costs about a quarter of a column's reads
+        // from the marks; past that they pay.
+        if (++column.jumps > m_records / 4 + kSparseStep) {
+            buildReferences(column, m_records);
+            return view(column.refs[static_cast<std::size_t>(index)]);
+        }
+        position = column.marks[static_cast<std::size_t>(index / kSparseStep)];
+    }
+    for (; from < index; ++from)
+        position += 2 + countedLength(base + position);
+    // A run of reads walks the arena: fetch its next lines early.
+    __builtin_prefetch(base + position + 512);
+    column.cursor = index;
+    column.cursorOffset = static_cast<std::uint32_t>(position);
+    return {base + position + 2, countedLength(base + position)};
+}
+
+void CellStore::buildReferences(Column& column, int valid) const {
+    if (!column.refs.empty() || m_records == 0)
+        return;
+    RefColumn refs(static_cast<std::size_t>(m_records), kEmpty);
+    if (valid > 0) {
+        const char* base = m_arena.get();
+        std::size_t position = column.marks.front();
+        for (int i = 0; i < valid; ++i) {
+            refs[static_cast<std::size_t>(i)] = static_cast<Ref>(position);
+            position += 2 + countedLength(base + position);
+        }
+    }
+    column.refs.swap(refs);
+    std::vector<std::uint32_t>().swap(column.marks);
+    column.cursor = -1;
+    column.jumps = 0;
+}
+
+CellStore::Column CellStore::emptyColumn() const {
+    Column column;
+    column.refs.assign(static_cast<std::size_t>(m_records), kEmpty);
+    return column;
+}
+
+void CellStore::buildAllReferences() {
+    for (Column& column : m_columns)
+        buildReferences(column, m_records);
+}
+
+std::size_t CellStore::sparseBytes(const Column& column) const {
+    if (column.marks.empty())
+        return 0;
+    const char* base = m_arena.get();
+    const int last = (m_records - 1) / kSparseStep;
+    std::size_t position = column.marks[static_cast<std::size_t>(last)];
+    for (int i = last * kSparseStep; i < m_records; ++i)
+        position += 2 + countedLength(base + position);
+    return position - column.marks.front();
+}
+
 void CellStore::Set(int col, int index, std::string_view value) {
-    Ref& ref = m_columns[static_cast<std::size_t>(col)][static_cast<std::size_t>(index)];
+    Column& column = m_columns[static_cast<std::size_t>(col)];
+    buildReferences(column, m_records);
+    Ref& ref = column.refs[static_cast<std::size_t>(index)];
     if (value.empty()) {
         release(ref);
         ref = kEmpty;
@@ -129,19 +198,20 @@ void CellStore::resize(int columns, int records) {
     records = std::max(0, records);
     while (columnCount() > columns)
         eraseColumn(columnCount() - 1);
-    if (records < m_records) {
-        for (auto& column : m_columns) {
-            for (std::size_t i = static_cast<std::size_t>(records); i < column.size(); ++i)
-                release(column[i]);
-            column.resize(static_cast<std::size_t>(records));
+    if (records == 0) {
+        for (Column& column : m_columns)
+            column = Column();
+    } else if (records != m_records) {
+        buildAllReferences();
+        for (Column& column : m_columns) {
+            for (std::size_t i = static_cast<std::size_t>(records); i < column.refs.size(); ++i)
+                release(column.refs[i]);
+            column.refs.resize(static_cast<std::size_t>(records), kEmpty);
         }
-    } else if (records > m_records) {
-        for (auto& column : m_columns)
-            column.resize(static_cast<std::size_t>(records), kEmpty);
     }
     m_records = records;
     while (columnCount() < columns)
-        m_columns.emplace_back(static_cast<std::size_t>(m_records), kEmpty);
+        m_columns.push_back(emptyColumn());
     if (m_records == 0 || m_columns.empty()) {
         // Nothing refers to the arena or the overflow any more.
         m_arena.reset();
@@ -153,33 +223,40 @@ void CellStore::resize(int columns, int records) {
 }
 
 void CellStore::insertRecords(int index, int count) {
-    for (auto& column : m_columns)
-        column.insert(column.begin() + index, static_cast<std::size_t>(count), kEmpty);
+    buildAllReferences();
+    for (Column& column : m_columns)
+        column.refs.insert(column.refs.begin() + index, static_cast<std::size_t>(count), kEmpty);
     m_records += count;
 }
 
 void CellStore::eraseRecord(int index) {
-    for (auto& column : m_columns) {
-        release(column[static_cast<std::size_t>(index)]);
-        column.erase(column.begin() + index);
+    buildAllReferences();
+    for (Column& column : m_columns) {
+        release(column.refs[static_cast<std::size_t>(index)]);
+        column.refs.erase(column.refs.begin() + index);
     }
     --m_records;
 }
 
 void CellStore::ClearRecord(int index) {
-    for (auto& column : m_columns) {
-        release(column[static_cast<std::size_t>(index)]);
-        column[static_cast<std::size_t>(index)] = kEmpty;
+    buildAllReferences();
+    for (Column& column : m_columns) {
+        release(column.refs[static_cast<std::size_t>(index)]);
+        column.refs[static_cast<std::size_t>(index)] = kEmpty;
     }
 }
 
 void CellStore::SwapRecords(int a, int b) {
-    for (auto& column : m_columns)
-        std::swap(column[static_cast<std::size_t>(a)], column[static_cast<std::size_t>(b)]);
+    buildAllReferences();
+    for (Column& column : m_columns)
+        std::swap(column.refs[static_cast<std::size_t>(a)],
+                  column.refs[static_cast<std::size_t>(b)]);
 }
 
 void CellStore::MoveRecord(int from, int to) {
-    for (auto& column : m_columns) {
+    buildAllReferences();
+    for (Column& c : m_columns) {
+        RefColumn& column = c.refs;
         if (from < to)
             std::rotate(column.begin() + from, column.begin() + from + 1, column.begin() + to + 1);
         else
@@ -188,27 +265,30 @@ void CellStore::MoveRecord(int from, int to) {
 }
 
 void CellStore::permute(const std::vector<int>& order) {
+    buildAllReferences();
     RefColumn moved(static_cast<std::size_t>(m_records));
-    for (auto& column : m_columns) {
+    for (Column& column : m_columns) {
         for (std::size_t i = 0; i < moved.size(); ++i)
-            moved[i] = column[static_cast<std::size_t>(order[i])];
-        column.swap(moved);
+            moved[i] = column.refs[static_cast<std::size_t>(order[i])];
+        column.refs.swap(moved);
     }
 }
 
 void CellStore::insertColumn(int index) {
-    m_columns.insert(m_columns.begin() + index,
-                     RefColumn(static_cast<std::size_t>(m_records), kEmpty));
+    m_columns.insert(m_columns.begin() + index, emptyColumn());
 }
 
 void CellStore::eraseColumn(int index) {
-    for (const Ref ref : m_columns[static_cast<std::size_t>(index)])
+    const Column& column = m_columns[static_cast<std::size_t>(index)];
+    if (column.refs.empty())
+        m_dead += sparseBytes(column);
+    for (const Ref ref : column.refs)
         release(ref);
     m_columns.erase(m_columns.begin() + index);
 }
 
 void CellStore::MoveColumn(int from, int to) {
-    RefColumn column = std::move(m_columns[static_cast<std::size_t>(from)]);
+    Column column = std::move(m_columns[static_cast<std::size_t>(from)]);
     m_columns.erase(m_columns.begin() + from);
     m_columns.insert(m_columns.begin() + to, std::move(column));
 }
@@ -232,9 +312,10 @@ bool CellStore::needsCompaction() const {
 }
 
 void CellStore::compact() {
+    buildAllReferences();
     std::size_t total = 0;
-    for (const auto& column : m_columns)
-        for (const Ref ref : column) {
+    for (const Column& column : m_columns)
+        for (const Ref ref : column.refs) {
             const std::size_t length = view(ref).size();
             if (length > 0 && length <= kMaxCounted)
                 total += 2 + length;
@@ -245,8 +326,8 @@ void CellStore::compact() {
     ArenaBytes fresh(total);
     std::deque<std::string> kept;
     std::size_t position = 0;
-    for (auto& column : m_columns) {
-        for (Ref& ref : column) {
+    for (Column& column : m_columns) {
+        for (Ref& ref : column.refs) {
             if (ref == kEmpty)
                 continue;
             const std::string_view value = view(ref);
@@ -273,7 +354,17 @@ void CellStore::compact() {
 }
 
 bool CellStore::loadCells(Stream& stream, int records, const std::vector<int>& target,
-                          int firstRecord, const std::function<void(int)>& progress) {
+                          const std::function<void(int)>& progress) {
+    const int firstRecord = m_records;
+    // Into an empty store the block's columns come sparse: a mark every
+    // kSparseStep cells instead of a reference per cell. The records are made
+    // once the walk is over, so that nothing reads a half-marked column.
+    const bool sparse = firstRecord == 0;
+    if (sparse)
+        resize(columnCount(), 0);
+    else
+        insertRecords(firstRecord, records);
+
     // The buffer never outgrows what is left of the stream; pages not read into
     // are never touched.
     const std::size_t capacity =
@@ -308,33 +399,73 @@ bool CellStore::loadCells(Stream& stream, int records, const std::vector<int>& t
 
     bool ok = true;
     const int blockColumns = static_cast<int>(target.size());
+    // On a break: the block column being read, and how many of its cells were.
+    int brokenColumn = blockColumns;
+    int brokenAt = 0;
     for (int k = 0; k < blockColumns && ok; ++k) {
         if (progress)
             progress(k + 1);
         const int col = target[static_cast<std::size_t>(k)];
-        Ref* out =
-            col >= 0 ? m_columns[static_cast<std::size_t>(col)].data() + firstRecord : nullptr;
+        Column* column = col >= 0 ? &m_columns[static_cast<std::size_t>(col)] : nullptr;
+        Ref* out = column && !sparse ? column->refs.data() + firstRecord : nullptr;
+        std::uint32_t* marks = nullptr;
+        if (column && sparse) {
+            column->marks.resize(
+                static_cast<std::size_t>((records + kSparseStep - 1) / kSparseStep));
+            marks = column->marks.data();
+        }
         for (int i = 0; i < records; ++i) {
             if (!ensure(2)) {
                 ok = false;
+            } else {
+                const std::size_t length = 2 + countedLength(buffer.get() + position);
+                ok = ensure(length);
+                if (ok) {
+                    // Each cell's place depends on the one before, so the walk
+                    // waits on every read: fetch well ahead.
+                    __builtin_prefetch(buffer.get() + position + 1024);
+                    if (marks) {
+                        if (i % kSparseStep == 0)
+                            marks[i / kSparseStep] = static_cast<std::uint32_t>(position);
+                    } else if (out) {
+                        out[i] = static_cast<Ref>(position);
+                    } else {
+                        skipped += length;
+                    }
+                    position += length;
+                }
+            }
+            if (!ok) {
+                brokenColumn = k;
+                brokenAt = i;
                 break;
             }
-            const std::size_t length = 2 + countedLength(buffer.get() + position);
-            if (!ensure(length)) {
-                ok = false;
-                break;
-            }
-            if (out)
-                out[i] = static_cast<Ref>(position);
-            else
-                skipped += length;
-            position += length;
         }
     }
     if (file)
         stream.seek(start + static_cast<std::int64_t>(position));
     else if (ok && filled > position)
         stream.seek(stream.position() - static_cast<std::int64_t>(filled - position));
+    if (sparse) {
+        m_arena = std::move(buffer);
+        m_arenaSize = position;
+        m_dead = skipped;
+        m_records = records;
+        // Columns no block column went to are empty. After a break the cells
+        // read so far stay: the columns the walk finished, and the start of the
+        // one it broke off in.
+        std::vector<int> valid(m_columns.size(), -1);
+        for (int k = 0; k <= brokenColumn && k < blockColumns; ++k)
+            if (const int col = target[static_cast<std::size_t>(k)]; col >= 0)
+                valid[static_cast<std::size_t>(col)] = k < brokenColumn ? records : brokenAt;
+        for (std::size_t col = 0; col < m_columns.size(); ++col) {
+            if (valid[col] < 0)
+                m_columns[col].marks.clear();
+            if (valid[col] < records)
+                buildReferences(m_columns[col], std::max(valid[col], 0));
+        }
+        return ok;
+    }
     if (!mergeArena(std::move(buffer), position, firstRecord))
         return false;
     m_dead += skipped;
@@ -344,9 +475,9 @@ bool CellStore::loadCells(Stream& stream, int records, const std::vector<int>& t
 bool CellStore::mergeArena(ArenaBytes fresh, std::size_t used, int firstRecord) {
     std::size_t kept = 0;
     bool any = false;
-    for (const auto& column : m_columns)
+    for (const Column& c : m_columns)
         for (int i = 0; i < firstRecord; ++i) {
-            const Ref ref = column[static_cast<std::size_t>(i)];
+            const Ref ref = c.refs[static_cast<std::size_t>(i)];
             if (ref < kOverflow) {
                 any = true;
                 kept += 2 + countedLength(m_arena.get() + ref);
@@ -360,17 +491,17 @@ bool CellStore::mergeArena(ArenaBytes fresh, std::size_t used, int firstRecord) 
     }
     if (kept + used > kMaxArena) {
         // The new cells cannot be reached from one arena: they are dropped.
-        for (auto& column : m_columns)
-            for (std::size_t i = static_cast<std::size_t>(firstRecord); i < column.size(); ++i)
-                if (column[i] < kOverflow)
-                    column[i] = kEmpty;
+        for (Column& c : m_columns)
+            for (std::size_t i = static_cast<std::size_t>(firstRecord); i < c.refs.size(); ++i)
+                if (c.refs[i] < kOverflow)
+                    c.refs[i] = kEmpty;
         return false;
     }
     ArenaBytes merged(kept + used);
     std::size_t position = 0;
-    for (auto& column : m_columns) {
+    for (Column& c : m_columns) {
         for (int i = 0; i < firstRecord; ++i) {
-            Ref& ref = column[static_cast<std::size_t>(i)];
+            Ref& ref = c.refs[static_cast<std::size_t>(i)];
             if (ref >= kOverflow)
                 continue;
             const std::size_t length = 2 + countedLength(m_arena.get() + ref);
@@ -381,10 +512,10 @@ bool CellStore::mergeArena(ArenaBytes fresh, std::size_t used, int firstRecord) 
     }
     if (used > 0)
         std::memcpy(merged.get() + position, fresh.get(), used);
-    for (auto& column : m_columns)
-        for (std::size_t i = static_cast<std::size_t>(firstRecord); i < column.size(); ++i)
-            if (column[i] < kOverflow)
-                column[i] += static_cast<Ref>(position);
+    for (Column& c : m_columns)
+        for (std::size_t i = static_cast<std::size_t>(firstRecord); i < c.refs.size(); ++i)
+            if (c.refs[i] < kOverflow)
+                c.refs[i] += static_cast<Ref>(position);
     m_arena = std::move(merged);
     m_arenaSize = kept + used;
     m_dead = 0;
@@ -392,7 +523,7 @@ bool CellStore::mergeArena(ArenaBytes fresh, std::size_t used, int firstRecord) 
 }
 
 bool CellStore::writeColumn(Stream& stream, int col, const std::function<bool(int)>& keep) const {
-    const auto& column = m_columns[static_cast<std::size_t>(col)];
+    const Column& column = m_columns[static_cast<std::size_t>(col)];
     const char* runStart = nullptr;
     std::size_t runLength = 0;
     auto flush = [&] {
@@ -403,21 +534,37 @@ bool CellStore::writeColumn(Stream& stream, int col, const std::function<bool(in
         runLength = 0;
         return written;
     };
+    // Adds an arena cell to the run of cells that lie one after another.
+    auto add = [&](const char* cell, std::size_t length) {
+        if (runLength > 0 && runStart + runLength == cell) {
+            runLength += length;
+            return true;
+        }
+        if (!flush())
+            return false;
+        runStart = cell;
+        runLength = length;
+        return true;
+    };
+    if (column.refs.empty()) {
+        // A sparse column is one run in the arena.
+        const char* cell = m_records > 0 ? m_arena.get() + column.marks.front() : nullptr;
+        for (int i = 0; i < m_records; ++i) {
+            const std::size_t length = 2 + countedLength(cell);
+            if ((!keep || keep(i)) && !add(cell, length))
+                return false;
+            cell += length;
+        }
+        return flush();
+    }
     for (int i = 0; i < m_records; ++i) {
         if (keep && !keep(i))
             continue;
-        const Ref ref = column[static_cast<std::size_t>(i)];
+        const Ref ref = column.refs[static_cast<std::size_t>(i)];
         if (ref < kOverflow) {
             const char* cell = m_arena.get() + ref;
-            const std::size_t length = 2 + countedLength(cell);
-            if (runLength > 0 && runStart + runLength == cell) {
-                runLength += length;
-            } else {
-                if (!flush())
-                    return false;
-                runStart = cell;
-                runLength = length;
-            }
+            if (!add(cell, 2 + countedLength(cell)))
+                return false;
             continue;
         }
         if (!flush())

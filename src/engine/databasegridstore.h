@@ -6,6 +6,15 @@
 // live. Records are rows of references, kept column by column. Loading makes no
 // object per cell; compaction folds the overflow back into a fresh arena.
 //
+// A column loaded into an empty store starts sparse: its cells lie one after
+// another in the arena, so it keeps only the offset of every 16th cell and the
+// place of the cell read last. A cell is then at most 15 counted strings on
+// from its mark, and the next cell of a run of reads is one on from the last;
+// a search or an export that reads a few columns, or few records, never builds
+// the other columns' references. A column gets its references when it is
+// changed, when records move, or once reads out of order have cost about what
+// building them costs.
+//
 // A cell read is a std::string_view into the arena or the overflow; it stays
 // valid until that cell changes, its record or column goes, or the store is
 // loaded, compacted or cleared. Other cells' edits leave it alone.
@@ -80,8 +89,13 @@ public:
 
     // Column col (0-based) of record index (0-based); both must exist.
     std::string_view get(int col, int index) const {
-        return view(m_columns[static_cast<std::size_t>(col)][static_cast<std::size_t>(index)]);
+        const Column& column = m_columns[static_cast<std::size_t>(col)];
+        if (column.refs.empty()) [[unlikely]]
+            return sparseGet(col, index);
+        return view(column.refs[static_cast<std::size_t>(index)]);
     }
+    // Whether column col has no references yet (reads walk its cells).
+    bool isSparse(int col) const { return m_columns[static_cast<std::size_t>(col)].refs.empty(); }
     void Set(int col, int index, std::string_view value);
 
     // Resizes; new cells are empty.
@@ -104,14 +118,16 @@ public:
     // a counted string stay in the overflow).
     void compact();
 
-    // Reads `records` counted strings per block column from the stream into the
-    // records from firstRecord on (which must exist and be empty): block column k
-    // goes to store column target[k], or is skipped when that is -1. progress is
-    // called with k (1-based) before block column k. On false (the stream ended
-    // or the block is larger than a store holds) the cells read so far stay and
-    // the stream stands somewhere inside the block. A stream over a mapped file
-    // is not copied: the cells stay in the mapping.
-    bool loadCells(Stream& stream, int records, const std::vector<int>& target, int firstRecord,
+    // Appends `records` records and reads `records` counted strings per block
+    // column from the stream into them: block column k goes to store column
+    // target[k], or is skipped when that is -1; store columns no block column
+    // goes to stay empty. progress is called with k (1-based) before block
+    // column k. Into a store without records the loaded columns come sparse. On
+    // false (the stream ended or the block is larger than a store holds) the
+    // records stay, with the cells read so far, and the stream stands somewhere
+    // inside the block. A stream over a mapped file is not copied: the cells
+    // stay in the mapping.
+    bool loadCells(Stream& stream, int records, const std::vector<int>& target,
                    const std::function<void(int)>& progress);
 
     // Writes the counted string of a cell (the first 65535 bytes of a longer one);
@@ -126,6 +142,17 @@ private:
     static constexpr Ref kOverflow = 0x80000000u;
     static constexpr std::size_t kMaxArena = 0x7FFFFFF0u; // offsets below kOverflow
     static constexpr std::size_t kMaxCounted = 65535;
+    static constexpr int kSparseStep = 16;
+
+    struct Column {
+        RefColumn refs; // one per record; none while the column is sparse
+        // Sparse: the arena offset of every kSparseStep-th cell, and the cell read
+        // last with its offset.
+        std::vector<std::uint32_t> marks;
+        int cursor = -1;
+        std::uint32_t cursorOffset = 0;
+        int jumps = 0; // reads that started again from a mark
+    };
 
     std::string_view view(Ref ref) const {
         if (ref < kOverflow) {
@@ -143,8 +170,18 @@ private:
     // Takes the bytes of a freshly loaded arena; the records from firstRecord on
     // refer into it, the ones before into the current arena.
     bool mergeArena(ArenaBytes fresh, std::size_t used, int firstRecord);
+    std::string_view sparseGet(int col, int index) const;
+    // Gives a sparse column its references; the first `valid` cells are the
+    // column's run in the arena, the rest are empty.
+    void buildReferences(Column& column, int valid) const;
+    void buildAllReferences();
+    Column emptyColumn() const;
+    // The arena bytes of a sparse column's cells.
+    std::size_t sparseBytes(const Column& column) const;
 
-    std::vector<RefColumn> m_columns;
+    // Reading a sparse column moves its cursor and may build its references,
+    // which changes no cell: so they may change under a const read.
+    mutable std::vector<Column> m_columns;
     int m_records = 0;
     ArenaBytes m_arena;
     std::size_t m_arenaSize = 0; // bytes in use

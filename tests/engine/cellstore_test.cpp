@@ -6,6 +6,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/databasefile.h"
 #include "engine/databasegrid.h"
+#include "engine/databasegridstore.h"
 #include "engine/stream.h"
 #include "engine/velmora.h"
 
@@ -96,7 +97,7 @@ void runSequence(unsigned seed, int steps) {
         const int row = 1 + random.below(records);
         const int col = random.below(columns);
         std::string what;
-        switch (random.below(16)) {
+        switch (random.below(17)) {
         case 0:
         case 1:
         case 2:
@@ -214,6 +215,18 @@ void runSequence(unsigned seed, int steps) {
                     record.erase(record.begin() + col);
             }
             break;
+        case 16:
+            // Reads out of order: from a sparse column's marks, up to the
+            // point where the column builds its references.
+            what = "read at random";
+            for (int i = 0; i < 40; ++i) {
+                const int r = random.below(records);
+                const int c = random.below(columns);
+                ASSERT_EQ(table.Cell(c, r + 1),
+                          model.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])
+                    << "step " << step << ": cell " << c << ", record " << r + 1;
+            }
+            break;
         case 13: {
             what = "save";
             MemoryStream stream;
@@ -313,4 +326,151 @@ TEST(CellStore, AppendingABlockKeepsTheCellsAlreadyThere) {
         names.emplace_back(table.Cell(1, row));
     EXPECT_EQ(names,
               (std::vector<std::string>{"Alpha", "Beta edited", "Alpha", "Beta", "Alpha", "Beta"}));
+}
+
+namespace {
+
+// A table block's cells: `records` counted strings per column, column by column.
+std::string cellBlock(const std::vector<std::vector<std::string>>& columns) {
+    std::string bytes;
+    for (const auto& column : columns)
+        for (const std::string& cell : column) {
+            bytes += static_cast<char>(cell.size() & 0xFF);
+            bytes += static_cast<char>(cell.size() >> 8);
+            bytes += cell;
+        }
+    return bytes;
+}
+
+} // namespace
+
+TEST(CellStore, LoadedColumnsReadInAnyOrderGiveTheirCells) {
+    // 1,000 records in three columns: short, empty and long cells.
+    constexpr int kRecords = 1000;
+    std::vector<std::vector<std::string>> cells(3);
+    RandomSequence random(7);
+    for (auto& column : cells)
+        for (int i = 0; i < kRecords; ++i)
+            column.push_back(random.below(5) == 0 ? std::string() : random.value().substr(0, 700));
+    MemoryStream block(cellBlock(cells) + "after");
+    CellStore store;
+    store.resize(3, 0);
+    ASSERT_TRUE(store.loadCells(block, kRecords, {2, -1, 0}, nullptr));
+    EXPECT_EQ(block.position(), static_cast<std::int64_t>(block.bytes().size() - 5));
+    ASSERT_EQ(store.records(), kRecords);
+    ASSERT_EQ(store.columnCount(), 3);
+    EXPECT_TRUE(store.isSparse(0));
+    EXPECT_FALSE(store.isSparse(1)); // no block column goes there: empty
+    EXPECT_TRUE(store.isSparse(2));
+
+    // Runs forward and back, single cells and repeats, without building the
+    // references; a view taken early stays valid throughout.
+    const std::string_view early = store.get(0, 517);
+    EXPECT_EQ(early, cells[2][517]);
+    for (int i = 0; i < kRecords; ++i)
+        ASSERT_EQ(store.get(2, i), cells[0][static_cast<std::size_t>(i)]) << i;
+    for (int i = kRecords - 1; i >= 900; --i)
+        ASSERT_EQ(store.get(0, i), cells[2][static_cast<std::size_t>(i)]) << i;
+    for (const int i : {999, 0, 15, 16, 17, 16, 31, 32, 998, 1})
+        ASSERT_EQ(store.get(0, i), cells[2][static_cast<std::size_t>(i)]) << i;
+    EXPECT_TRUE(store.isSparse(0));
+    EXPECT_TRUE(store.isSparse(2));
+    for (int i = 0; i < kRecords; ++i)
+        ASSERT_EQ(store.get(1, i), "") << i;
+
+    // Reads at random build the references after a while, and keep giving the
+    // same cells.
+    for (int n = 0; n < 2 * kRecords; ++n) {
+        const int i = random.below(kRecords);
+        ASSERT_EQ(store.get(0, i), cells[2][static_cast<std::size_t>(i)]) << i;
+    }
+    EXPECT_FALSE(store.isSparse(0));
+    EXPECT_EQ(early, cells[2][517]);
+
+    // Changing a cell gives only its column references; moving records gives
+    // every column its references.
+    store.Set(2, 3, "edited");
+    EXPECT_FALSE(store.isSparse(2));
+    EXPECT_EQ(store.get(2, 3), "edited");
+    EXPECT_EQ(store.get(2, 4), cells[0][4]);
+    store.SwapRecords(0, kRecords - 1);
+    EXPECT_EQ(store.get(0, 0), cells[2][kRecords - 1]);
+    EXPECT_EQ(store.get(2, kRecords - 1), cells[0][0]);
+}
+
+TEST(CellStore, SparseColumnsAreSavedErasedAndAppendedTo) {
+    // Saved whole and filtered, a sparse column writes its cells as they were.
+    constexpr int kRecords = 100;
+    std::vector<std::vector<std::string>> cells(2);
+    for (int i = 0; i < kRecords; ++i) {
+        cells[0].push_back(std::to_string(i));
+        cells[1].push_back(i % 3 == 0 ? std::string()
+                                      : std::string(static_cast<std::size_t>(i), 'x'));
+    }
+    const std::string bytes = cellBlock(cells);
+    MemoryStream in(bytes);
+    CellStore store;
+    store.resize(2, 0);
+    ASSERT_TRUE(store.loadCells(in, kRecords, {0, 1}, nullptr));
+    MemoryStream whole;
+    ASSERT_TRUE(store.writeColumn(whole, 0, nullptr));
+    ASSERT_TRUE(store.writeColumn(whole, 1, nullptr));
+    EXPECT_EQ(whole.bytes(), bytes);
+    MemoryStream even;
+    ASSERT_TRUE(store.writeColumn(even, 1, [](int i) { return i % 2 == 0; }));
+    std::vector<std::vector<std::string>> evenCells(1);
+    for (int i = 0; i < kRecords; i += 2)
+        evenCells[0].push_back(cells[1][static_cast<std::size_t>(i)]);
+    EXPECT_EQ(even.bytes(), cellBlock(evenCells));
+    EXPECT_TRUE(store.isSparse(0));
+    EXPECT_TRUE(store.isSparse(1));
+
+    // A column that goes leaves the other sparse and whole; a second block is
+    // appended after the records there.
+    store.eraseColumn(0);
+    EXPECT_EQ(store.get(0, 50), cells[1][50]);
+    MemoryStream again(cellBlock({cells[1]}));
+    ASSERT_TRUE(store.loadCells(again, kRecords, {0}, nullptr));
+    ASSERT_EQ(store.records(), 2 * kRecords);
+    for (int i = 0; i < 2 * kRecords; ++i)
+        ASSERT_EQ(store.get(0, i), cells[1][static_cast<std::size_t>(i % kRecords)]) << i;
+    store.Set(0, 3, "edited");
+    store.compact();
+    EXPECT_EQ(store.get(0, 3), "edited");
+    EXPECT_EQ(store.get(0, kRecords + 7), cells[1][7]);
+}
+
+TEST(CellStore, ABlockCutShortKeepsTheCellsReadBeforeTheBreak) {
+    // For every length, the finished columns and the start of the broken one
+    // hold their cells, the rest are empty, and all of them can be read and changed.
+    constexpr int kRecords = 40;
+    std::vector<std::vector<std::string>> cells(3);
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < kRecords; ++i)
+            cells[static_cast<std::size_t>(c)].push_back(
+                std::string(static_cast<std::size_t>(i % 5), static_cast<char>('a' + c)));
+    const std::string bytes = cellBlock(cells);
+    for (std::size_t length = 0; length < bytes.size(); length += 7) {
+        MemoryStream in(bytes.substr(0, length));
+        CellStore store;
+        store.resize(2, 0);
+        ASSERT_FALSE(store.loadCells(in, kRecords, {1, -1, 0}, nullptr)) << length;
+        ASSERT_EQ(store.records(), kRecords);
+        // Cells wholly inside the first `length` bytes were read.
+        std::size_t end = 0;
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < kRecords; ++i) {
+                const std::string& cell =
+                    cells[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)];
+                end += 2 + cell.size();
+                const int col = c == 0 ? 1 : c == 2 ? 0 : -1;
+                if (col < 0)
+                    continue;
+                ASSERT_EQ(store.get(col, i), end <= length ? cell : std::string())
+                    << length << ": column " << c << ", record " << i;
+            }
+        store.Set(0, kRecords - 1, "set");
+        store.eraseRecord(0);
+        EXPECT_EQ(store.get(0, kRecords - 2), "set") << length;
+    }
 }
