@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -145,24 +149,58 @@ constexpr EscapeTable kEscapes;
 
 } // namespace
 
-void Output::appendEscaped(std::string_view cell) {
-    const auto* in = reinterpret_cast<const unsigned char*>(cell.data());
+#ifdef __SSE2__
+// Cells are read and copied in whole 16-byte pieces. The last piece of a cell
+// may take up to 15 bytes past its end: only where they lie in the same 4 KiB
+// page as the cell's own bytes, which memory is mapped in whole pages, so the
+// read cannot fault. Those bytes are never used, and the address sanitizer is
+// told so. The buffer's slack takes the stores past the end.
+__attribute__((no_sanitize("address"))) void Output::appendEscaped(std::string_view cell) {
     const std::size_t size = cell.size();
-    // Most cells need no escape and fit: copied while they are checked.
+    if (size == 0)
+        return;
     if (size <= kCapacity - m_used) {
+        const char* in = cell.data();
         char* out = m_data.get() + m_used;
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        constexpr std::uintptr_t kPage = 4096;
         std::size_t i = 0;
-        while (i < size && kEscapes.escape[in[i]] == 0) {
-            out[i] = static_cast<char>(in[i]);
-            ++i;
+        for (; i < size; i += 16) {
+            if ((reinterpret_cast<std::uintptr_t>(in + i) & (kPage - 1)) > kPage - 16)
+                break; // the piece would reach into the next page
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+            const __m128i hits = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, cr)),
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, backslash)));
+            if (const int mask = _mm_movemask_epi8(hits); mask != 0) {
+                const std::size_t at =
+                    i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+                if (at < size) {
+                    i = at;
+                    break;
+                }
+            }
         }
-        if (i == size) {
+        if (i >= size) {
             m_used += size;
             return;
         }
         m_used += i;
         cell.remove_prefix(i);
     }
+    appendEscapedBytes(cell);
+}
+#else
+void Output::appendEscaped(std::string_view cell) {
+    appendEscapedBytes(cell);
+}
+#endif
+
+void Output::appendEscapedBytes(std::string_view cell) {
     for (const char c : cell) {
         const char escape = kEscapes.escape[static_cast<unsigned char>(c)];
         if (escape != 0) {

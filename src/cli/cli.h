@@ -89,9 +89,10 @@ public:
 
 private:
     static constexpr std::size_t kCapacity = std::size_t(1) << 18;
-    // Room past the end for whole 16-byte stores of short cells.
+    // Room past the end for the whole 16-byte pieces a cell is copied in.
     static constexpr std::size_t kSlack = 16;
     void appendLong(std::string_view text);
+    void appendEscapedBytes(std::string_view cell);
 
     std::unique_ptr<char[]> m_data;
     std::size_t m_used = 0;

@@ -675,6 +675,8 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
         for (Criterion& c : criteria)
             c.resultCol = c.target ? c.target->ColumnIndex(c.resultColumn) : -1;
         for (int row = 1; row <= RecordCount(); ++row) {
+            // All must match: the first that does not decides; any may match:
+            // the first that does.
             bool state = allMustMatch;
             for (const Criterion& c : criteria) {
                 std::string_view cell = m_cells.get(c.col, row - 1);
@@ -682,7 +684,10 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
                     cell = c.target->LookupView(cell, c.resultCol);
                 const bool match =
                     wildcard ? c.pattern.matches(cell) : sameTextAscii(cell, c.value);
-                state = allMustMatch ? (state && match) : (state || match);
+                if (match != allMustMatch) {
+                    state = match;
+                    break;
+                }
             }
             if (state && m_keyCol >= 0) {
                 if (matched)
