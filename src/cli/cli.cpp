@@ -1,14 +1,11 @@
 #include "cli/cli.h"
 
 #include "catalogue/databasefile.h"
+#include "engine/bytepieces.h"
 #include "engine/textcodec.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -149,13 +146,10 @@ constexpr EscapeTable kEscapes;
 
 } // namespace
 
-#ifdef __SSE2__
-// Cells are read and copied in whole 16-byte pieces. The last piece of a cell
-// may take up to 15 bytes past its end: only where they lie in the same 4 KiB
-// page as the cell's own bytes, which memory is mapped in whole pages, so the
-// read cannot fault. Those bytes are never used, and the address sanitizer is
-// told so. The buffer's slack takes the stores past the end.
-__attribute__((no_sanitize("address"))) void Output::appendEscaped(std::string_view cell) {
+#if SHELVIO_BYTE_PIECES
+// Cells are read and copied in whole 16-byte pieces that stay in one page; the
+// buffer's slack takes the stores past the end.
+SHELVIO_READS_PAST_END void Output::appendEscaped(std::string_view cell) {
     const std::size_t size = cell.size();
     if (size == 0)
         return;
@@ -166,11 +160,10 @@ __attribute__((no_sanitize("address"))) void Output::appendEscaped(std::string_v
         const __m128i cr = _mm_set1_epi8('\r');
         const __m128i lf = _mm_set1_epi8('\n');
         const __m128i backslash = _mm_set1_epi8('\\');
-        constexpr std::uintptr_t kPage = 4096;
         std::size_t i = 0;
         for (; i < size; i += 16) {
-            if ((reinterpret_cast<std::uintptr_t>(in + i) & (kPage - 1)) > kPage - 16)
-                break; // the piece would reach into the next page
+            if (!pieceInOnePage(in + i))
+                break;
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
             const __m128i hits = _mm_or_si128(

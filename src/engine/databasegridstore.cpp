@@ -148,7 +148,6 @@ void CellStore::buildReferences(Column& column, int valid) const {
     }
     column.refs.swap(refs);
     std::vector<std::uint32_t>().swap(column.marks);
-    column.cursor = -1;
     column.jumps = 0;
 }
 
@@ -459,10 +458,15 @@ bool CellStore::loadCells(Stream& stream, int records, const std::vector<int>& t
             if (const int col = target[static_cast<std::size_t>(k)]; col >= 0)
                 valid[static_cast<std::size_t>(col)] = k < brokenColumn ? records : brokenAt;
         for (std::size_t col = 0; col < m_columns.size(); ++col) {
+            Column& column = m_columns[col];
             if (valid[col] < 0)
-                m_columns[col].marks.clear();
-            if (valid[col] < records)
-                buildReferences(m_columns[col], std::max(valid[col], 0));
+                column.marks.clear();
+            if (valid[col] < records) {
+                buildReferences(column, std::max(valid[col], 0));
+            } else if (records > 0) {
+                column.cursor = 0;
+                column.cursorOffset = column.marks.front();
+            }
         }
         return ok;
     }

@@ -89,10 +89,19 @@ public:
 
     // Column col (0-based) of record index (0-based); both must exist.
     std::string_view get(int col, int index) const {
-        const Column& column = m_columns[static_cast<std::size_t>(col)];
-        if (column.refs.empty()) [[unlikely]]
+        Column& column = m_columns[static_cast<std::size_t>(col)];
+        if (!column.refs.empty()) [[likely]]
+            return view(column.refs[static_cast<std::size_t>(index)]);
+        if (index != column.cursor + 1)
             return sparseGet(col, index);
-        return view(column.refs[static_cast<std::size_t>(index)]);
+        // The next cell of a run of reads: one on from the last.
+        const auto* last =
+            reinterpret_cast<const unsigned char*>(m_arena.get()) + column.cursorOffset;
+        const auto* p = last + 2 + (last[0] | (last[1] << 8));
+        column.cursor = index;
+        column.cursorOffset =
+            static_cast<std::uint32_t>(p - reinterpret_cast<const unsigned char*>(m_arena.get()));
+        return {reinterpret_cast<const char*>(p) + 2, static_cast<std::size_t>(p[0] | (p[1] << 8))};
     }
     // Whether column col has no references yet (reads walk its cells).
     bool isSparse(int col) const { return m_columns[static_cast<std::size_t>(col)].refs.empty(); }
@@ -147,9 +156,9 @@ private:
     struct Column {
         RefColumn refs; // one per record; none while the column is sparse
         // Sparse: the arena offset of every kSparseStep-th cell, and the cell read
-        // last with its offset.
+        // last with its offset (the first cell before any read).
         std::vector<std::uint32_t> marks;
-        int cursor = -1;
+        int cursor = 0;
         std::uint32_t cursorOffset = 0;
         int jumps = 0; // reads that started again from a mark
     };

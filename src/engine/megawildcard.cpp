@@ -1,5 +1,7 @@
 #include "engine/megawildcard.h"
 
+#include "engine/bytepieces.h"
+
 #include <cstddef>
 
 namespace {
@@ -293,6 +295,40 @@ bool segmentAt(std::string_view text, std::size_t at, const std::string& segment
     return true;
 }
 
+// The first place from `from` on where the text holds segment (upper case, and
+// not longer than the text), letter case ignored; npos when there is none.
+// Looks for the segment's first letter in whole 16-byte pieces that stay in one
+// page, then byte by byte.
+SHELVIO_READS_PAST_END std::size_t findSegment(std::string_view text, std::size_t from,
+                                               const std::string& segment) {
+    const auto lead = static_cast<unsigned char>(segment.front());
+    const auto other =
+        static_cast<unsigned char>(lead >= 'A' && lead <= 'Z' ? lead - 'A' + 'a' : lead);
+    const std::size_t last = text.size() - segment.size();
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t pos = from;
+#if SHELVIO_BYTE_PIECES
+    const __m128i upper = _mm_set1_epi8(static_cast<char>(lead));
+    const __m128i lower = _mm_set1_epi8(static_cast<char>(other));
+    for (; pos <= last && pieceInOnePage(in + pos); pos += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, upper), _mm_cmpeq_epi8(bytes, lower))));
+        for (; mask != 0; mask &= mask - 1) {
+            const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (at > last)
+                return std::string_view::npos;
+            if (segmentAt(text, at, segment))
+                return at;
+        }
+    }
+#endif
+    for (; pos <= last; ++pos)
+        if ((in[pos] == lead || in[pos] == other) && segmentAt(text, pos, segment))
+            return pos;
+    return std::string_view::npos;
+}
+
 } // namespace
 
 PatternMatcher::PatternMatcher(std::string_view text) : m_pattern(CompilePattern(text)) {
@@ -335,15 +371,10 @@ bool PatternMatcher::matches(std::string_view text) const {
     std::size_t pos = first.size();
     for (std::size_t k = 1; k < m_segments.size(); ++k) {
         const std::string& segment = m_segments[k];
-        const auto lead = static_cast<unsigned char>(segment.front());
-        const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-        bool found = false;
-        for (; pos + segment.size() <= text.size(); ++pos)
-            if (kUpper.up[in[pos]] == lead && segmentAt(text, pos, segment)) {
-                found = true;
-                break;
-            }
-        if (!found)
+        if (pos + segment.size() > text.size())
+            return false;
+        pos = findSegment(text, pos, segment);
+        if (pos == std::string_view::npos)
             return false;
         pos += segment.size();
     }

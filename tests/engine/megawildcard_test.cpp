@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include <ostream>
 #include <random>
 #include <string>
@@ -273,11 +278,38 @@ TEST(PatternMatcherTest, DecidesAsMatchPatternDoes) {
         const PatternMatcher matcher(pattern);
         const CompiledPattern compiled = CompilePattern(pattern);
         for (int j = 0; j < 20; ++j) {
-            const std::string text = pick(textAlphabet, 9);
+            // Short texts, and texts longer than the pieces a search scans.
+            const std::string text = pick(textAlphabet, j % 4 == 0 ? 40 : 9);
             ASSERT_EQ(matcher.matches(text), MatchPattern(compiled, text, false))
                 << "pattern \"" << pattern << "\", text \"" << text << "\"";
         }
     }
+}
+
+// A text that ends where readable memory ends is searched without reading past
+// that page.
+TEST(PatternMatcherTest, TextsThatEndRightBeforeAPageNobodyMayRead) {
+    const long page = sysconf(_SC_PAGESIZE);
+    auto* memory =
+        static_cast<char*>(mmap(nullptr, static_cast<std::size_t>(2 * page), PROT_READ | PROT_WRITE,
+                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(memory, MAP_FAILED);
+    ASSERT_EQ(mprotect(memory + page, static_cast<std::size_t>(page), PROT_NONE), 0);
+    const std::string base = "The Ninja Warriors xninjax Last NINJA";
+    for (const char* pattern : {"*ninja*", "*nin*ja*", "*x*", "*s*"}) {
+        const PatternMatcher matcher(pattern);
+        const CompiledPattern compiled = CompilePattern(pattern);
+        for (std::size_t start = 0; start < base.size(); ++start) {
+            for (std::size_t length = 0; start + length <= base.size(); ++length) {
+                char* text = memory + page - length;
+                std::copy_n(base.data() + start, length, text);
+                const std::string_view view(text, length);
+                ASSERT_EQ(matcher.matches(view), MatchPattern(compiled, view, false))
+                    << pattern << " on \"" << view << "\"";
+            }
+        }
+    }
+    munmap(memory, static_cast<std::size_t>(2 * page));
 }
 
 // The shortcuts' own edge cases, with what they must give.
