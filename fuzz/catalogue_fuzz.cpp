@@ -13,7 +13,22 @@ SHELVIO_FUZZ_TARGET(fuzzCatalogueFile) {
     TDatabaseGrid games;
     TDatabaseGrid directories;
     std::string error;
-    if (readDatabase(stream, games, directories, error)) {
+    const bool read = readDatabase(stream, games, directories, error);
+    // Every cell of what was read (a damaged block keeps the cells before the
+    // damage), in record order and then backwards: both ways give the same.
+    for (const TDatabaseGrid* table : {&games, &directories}) {
+        std::size_t forwards = 0;
+        std::size_t backwards = 0;
+        for (int row = 1; row <= table->RecordCount(); ++row)
+            for (int col = 0; col < table->ColCount(); ++col)
+                forwards += table->Cell(col, row).size() * static_cast<std::size_t>(row);
+        for (int row = table->RecordCount(); row >= 1; --row)
+            for (int col = table->ColCount() - 1; col >= 0; --col)
+                backwards += table->Cell(col, row).size() * static_cast<std::size_t>(row);
+        if (forwards != backwards)
+            __builtin_trap();
+    }
+    if (read) {
         // What was accepted must also be written back.
         MemoryStream out;
         WriteDatabase(out, games, directories);
