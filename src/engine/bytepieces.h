@@ -16,8 +16,11 @@
 
 #define SHELVIO_READS_PAST_END __attribute__((no_sanitize("address")))
 
-// Whether the 16 bytes from p on lie in one page.
-inline bool pieceInOnePage(const void* p) {
+// Whether the n bytes from p on lie in one page.
+inline bool inOnePage(const void* p, std::uintptr_t n) {
     constexpr std::uintptr_t kPage = 4096;
-    return (reinterpret_cast<std::uintptr_t>(p) & (kPage - 1)) <= kPage - 16;
+    return (reinterpret_cast<std::uintptr_t>(p) & (kPage - 1)) <= kPage - n;
+}
+inline bool pieceInOnePage(const void* p) {
+    return inOnePage(p, 16);
 }

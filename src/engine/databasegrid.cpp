@@ -518,9 +518,15 @@ bool TDatabaseGrid::IsMarked(int row) const {
     if (m_markedIds.empty() || m_keyCol < 0 || row < 1 || row > RecordCount())
         return false;
     const std::string_view key = Cell(m_keyCol, row);
-    if (key.find('|') != std::string::npos)
-        return ('|' + m_markedIds + '|').find('|' + std::string(key) + '|') != std::string::npos;
-    return m_markSet.contains(m_markedIds, key);
+    if (m_markSet.contains(m_markedIds, key))
+        return true;
+    // A key that holds "|" is in no field of the list, but may be several of
+    // them in a row. (Keys are short: a plain loop beats a call of memchr.)
+    for (const char c : key)
+        if (c == '|')
+            return ('|' + m_markedIds + '|').find('|' + std::string(key) + '|') !=
+                   std::string::npos;
+    return false;
 }
 
 void TDatabaseGrid::SetMarkedIds(const std::string& value) {

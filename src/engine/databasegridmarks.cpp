@@ -3,6 +3,8 @@
 
 #include "engine/databasegrid.h"
 
+#include "engine/bytepieces.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -19,13 +21,25 @@ std::uint32_t MarkSet::hashOf(std::string_view key) {
     return static_cast<std::uint32_t>(h);
 }
 
-std::uint32_t MarkSet::filterBit(std::string_view key) {
-    // The length and the last eight bytes (numbers and names differ there most).
-    const std::size_t n = std::min<std::size_t>(key.size(), 8);
+SHELVIO_READS_PAST_END std::uint32_t MarkSet::filterBit(std::string_view key) {
+    // The length and the last eight bytes (numbers and names differ there most),
+    // read in one piece where they can be: printing the few marked lines of a
+    // large table asks about every line.
     std::uint64_t tail = 0;
-    for (std::size_t i = key.size() - n; i < key.size(); ++i)
-        tail = tail << 8 | static_cast<unsigned char>(key[i]);
-    const std::uint64_t mixed = (tail ^ (std::uint64_t(key.size()) << 56)) * 0x9E3779B97F4A7C15ull;
+    const std::size_t size = key.size();
+    if (size >= 8) {
+        std::memcpy(&tail, key.data() + size - 8, 8);
+#if SHELVIO_BYTE_PIECES
+    } else if (size > 0 && inOnePage(key.data(), 8)) {
+        const auto piece = static_cast<std::uint64_t>(
+            _mm_cvtsi128_si64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(key.data()))));
+        tail = piece & ((std::uint64_t(1) << (8 * size)) - 1);
+#endif
+    } else {
+        for (std::size_t i = 0; i < size; ++i)
+            tail |= std::uint64_t(static_cast<unsigned char>(key[i])) << (8 * i);
+    }
+    const std::uint64_t mixed = (tail ^ (std::uint64_t(size) << 56)) * 0x9E3779B97F4A7C15ull;
     return static_cast<std::uint32_t>(mixed >> 48);
 }
 

@@ -295,26 +295,40 @@ bool segmentAt(std::string_view text, std::size_t at, const std::string& segment
     return true;
 }
 
+// The byte c, and its other letter case for an ASCII letter.
+unsigned char otherCase(unsigned char c) {
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<unsigned char>(c - 'A' + 'a');
+    return c;
+}
+
 // The first place from `from` on where the text holds segment (upper case, and
 // not longer than the text), letter case ignored; npos when there is none.
-// Looks for the segment's first letter in whole 16-byte pieces that stay in one
-// page, then byte by byte.
+// Whole 16-byte pieces that stay in one page give the places where the
+// segment's first and last letters both stand, which are then compared; the
+// rest goes byte by byte.
 SHELVIO_READS_PAST_END std::size_t findSegment(std::string_view text, std::size_t from,
                                                const std::string& segment) {
     const auto lead = static_cast<unsigned char>(segment.front());
-    const auto other =
-        static_cast<unsigned char>(lead >= 'A' && lead <= 'Z' ? lead - 'A' + 'a' : lead);
+    const unsigned char leadOther = otherCase(lead);
     const std::size_t last = text.size() - segment.size();
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t pos = from;
 #if SHELVIO_BYTE_PIECES
-    const __m128i upper = _mm_set1_epi8(static_cast<char>(lead));
-    const __m128i lower = _mm_set1_epi8(static_cast<char>(other));
-    for (; pos <= last && pieceInOnePage(in + pos); pos += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, upper), _mm_cmpeq_epi8(bytes, lower))));
-        for (; mask != 0; mask &= mask - 1) {
+    const std::size_t tail = segment.size() - 1;
+    const auto end = static_cast<unsigned char>(segment.back());
+    const __m128i leadUpper = _mm_set1_epi8(static_cast<char>(lead));
+    const __m128i leadLower = _mm_set1_epi8(static_cast<char>(leadOther));
+    const __m128i endUpper = _mm_set1_epi8(static_cast<char>(end));
+    const __m128i endLower = _mm_set1_epi8(static_cast<char>(otherCase(end)));
+    for (; pos <= last && pieceInOnePage(in + pos) && pieceInOnePage(in + pos + tail); pos += 16) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos));
+        const __m128i closing = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos + tail));
+        const __m128i both = _mm_and_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(first, leadUpper), _mm_cmpeq_epi8(first, leadLower)),
+            _mm_or_si128(_mm_cmpeq_epi8(closing, endUpper), _mm_cmpeq_epi8(closing, endLower)));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(both)); mask != 0;
+             mask &= mask - 1) {
             const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctz(mask));
             if (at > last)
                 return std::string_view::npos;
@@ -324,7 +338,7 @@ SHELVIO_READS_PAST_END std::size_t findSegment(std::string_view text, std::size_
     }
 #endif
     for (; pos <= last; ++pos)
-        if ((in[pos] == lead || in[pos] == other) && segmentAt(text, pos, segment))
+        if ((in[pos] == lead || in[pos] == leadOther) && segmentAt(text, pos, segment))
             return pos;
     return std::string_view::npos;
 }

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -304,6 +309,50 @@ TEST(DatabaseGridMarks, MarkAndUnmarkByKey) {
     EXPECT_TRUE(table.IsMarked(1));
     EXPECT_FALSE(table.IsMarked(3));
     EXPECT_GT(notifications, 0);
+
+    // A key that holds "|" is marked when the list holds its fields in a row.
+    const int key = table.ColumnIndex("ID");
+    table.SetCell(key, 1, "2|3");
+    table.SetCell(key, 2, "3|2");
+    table.SetMarkedIds("1|2|3");
+    EXPECT_TRUE(table.IsMarked(1));
+    EXPECT_FALSE(table.IsMarked(2));
+    EXPECT_TRUE(table.IsMarked(3));
+}
+
+// The mark set reads a short key in one piece where that stays in the key's
+// page: keys that end right before an unreadable page are answered all the same.
+TEST(DatabaseGridMarks, KeysThatEndRightBeforeAPageNobodyMayRead) {
+    const long page = sysconf(_SC_PAGESIZE);
+    auto* memory =
+        static_cast<char*>(mmap(nullptr, static_cast<std::size_t>(2 * page), PROT_READ | PROT_WRITE,
+                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(memory, MAP_FAILED);
+    ASSERT_EQ(mprotect(memory + page, static_cast<std::size_t>(page), PROT_NONE), 0);
+    std::string list;
+    MarkSet set;
+    std::vector<std::string> keys;
+    for (std::size_t size = 1; size <= 12; ++size) {
+        keys.push_back(std::string(size, static_cast<char>('a' + size)));
+        keys.push_back(std::to_string(1000000000000 + size).substr(0, size));
+    }
+    for (const std::string& key : keys) {
+        if (!list.empty())
+            list += '|';
+        const std::size_t offset = list.size();
+        list += key;
+        set.insertNew(list, offset, key.size());
+    }
+    for (const std::string& key : keys) {
+        for (const std::string& asked : {key, key + "x", "x" + key.substr(1)}) {
+            char* at = memory + page - asked.size();
+            std::copy(asked.begin(), asked.end(), at);
+            EXPECT_EQ(set.contains(list, std::string_view(at, asked.size())), asked == key)
+                << asked;
+        }
+    }
+    EXPECT_FALSE(set.contains(list, std::string_view()));
+    munmap(memory, static_cast<std::size_t>(2 * page));
 }
 
 TEST(DatabaseGridMarks, GotoMarked) {
