@@ -7,6 +7,7 @@
 #include "engine/stream.h"
 
 #include <string>
+#include <vector>
 
 SHELVIO_FUZZ_TARGET(fuzzCatalogueFile) {
     MemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
@@ -15,18 +16,17 @@ SHELVIO_FUZZ_TARGET(fuzzCatalogueFile) {
     std::string error;
     const bool read = readDatabase(stream, games, directories, error);
     // Every cell of what was read (a damaged block keeps the cells before the
-    // damage), in record order and then backwards: both ways give the same.
+    // damage), in record order and then backwards: both ways give the same bytes.
     for (const TDatabaseGrid* table : {&games, &directories}) {
-        std::size_t forwards = 0;
-        std::size_t backwards = 0;
+        std::vector<std::string> forwards;
         for (int row = 1; row <= table->RecordCount(); ++row)
             for (int col = 0; col < table->ColCount(); ++col)
-                forwards += table->Cell(col, row).size() * static_cast<std::size_t>(row);
+                forwards.emplace_back(table->Cell(col, row));
+        std::size_t next = forwards.size();
         for (int row = table->RecordCount(); row >= 1; --row)
             for (int col = table->ColCount() - 1; col >= 0; --col)
-                backwards += table->Cell(col, row).size() * static_cast<std::size_t>(row);
-        if (forwards != backwards)
-            __builtin_trap();
+                if (table->Cell(col, row) != forwards[--next])
+                    __builtin_trap();
     }
     if (read) {
         // What was accepted must also be written back.

@@ -409,8 +409,8 @@ bool CellStore::loadCells(Stream& stream, int records, const std::vector<int>& t
         Ref* out = column && !sparse ? column->refs.data() + firstRecord : nullptr;
         std::uint32_t* marks = nullptr;
         if (column && sparse) {
-            column->marks.resize(
-                static_cast<std::size_t>((records + kSparseStep - 1) / kSparseStep));
+            column->marks.resize(static_cast<std::size_t>(records) / kSparseStep +
+                                 (records % kSparseStep != 0 ? 1 : 0));
             marks = column->marks.data();
         }
         for (int i = 0; i < records; ++i) {

@@ -17,7 +17,9 @@
 //
 // A cell read is a std::string_view into the arena or the overflow; it stays
 // valid until that cell changes, its record or column goes, or the store is
-// loaded, compacted or cleared. Other cells' edits leave it alone.
+// loaded, compacted or cleared. Other cells' edits leave it alone. A read moves
+// a sparse column's cursor and may build its references (and allocate): reads
+// are not safe from two threads at once.
 
 #include <cstddef>
 #include <cstdint>

@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -428,6 +431,7 @@ TEST(CellStore, SparseColumnsAreSavedErasedAndAppendedTo) {
     // A column that goes leaves the other sparse and whole; a second block is
     // appended after the records there.
     store.eraseColumn(0);
+    EXPECT_TRUE(store.isSparse(0));
     EXPECT_EQ(store.get(0, 50), cells[1][50]);
     MemoryStream again(cellBlock({cells[1]}));
     ASSERT_TRUE(store.loadCells(again, kRecords, {0}, nullptr));
@@ -440,9 +444,34 @@ TEST(CellStore, SparseColumnsAreSavedErasedAndAppendedTo) {
     EXPECT_EQ(store.get(0, kRecords + 7), cells[1][7]);
 }
 
+namespace {
+
+// Reads a string and cannot seek: the load must read exactly what it needs.
+class UnseekableStream final : public Stream {
+public:
+    explicit UnseekableStream(std::string bytes) : m_data(std::move(bytes)) {}
+    std::int64_t size() const override { return static_cast<std::int64_t>(m_data.size()); }
+    std::int64_t position() const override { return m_position; }
+    std::int64_t read(void* buffer, std::int64_t count) override {
+        const std::int64_t n = std::min(count, size() - m_position);
+        std::memcpy(buffer, m_data.data() + m_position, static_cast<std::size_t>(n));
+        m_position += n;
+        return n;
+    }
+    std::int64_t write(const void* /*buffer*/, std::int64_t /*count*/) override { return 0; }
+
+private:
+    std::string m_data;
+    std::int64_t m_position = 0;
+};
+
+} // namespace
+
 TEST(CellStore, ABlockCutShortKeepsTheCellsReadBeforeTheBreak) {
     // For every length, the finished columns and the start of the broken one
-    // hold their cells, the rest are empty, and all of them can be read and changed.
+    // hold their cells, the rest are empty, and all of them can be read and
+    // changed: read from memory, from a stream that cannot seek, and from a
+    // mapped file where the block starts part-way in.
     constexpr int kRecords = 40;
     std::vector<std::vector<std::string>> cells(3);
     for (int c = 0; c < 3; ++c)
@@ -450,27 +479,45 @@ TEST(CellStore, ABlockCutShortKeepsTheCellsReadBeforeTheBreak) {
             cells[static_cast<std::size_t>(c)].push_back(
                 std::string(static_cast<std::size_t>(i % 5), static_cast<char>('a' + c)));
     const std::string bytes = cellBlock(cells);
-    for (std::size_t length = 0; length < bytes.size(); length += 7) {
-        MemoryStream in(bytes.substr(0, length));
-        CellStore store;
-        store.resize(2, 0);
-        ASSERT_FALSE(store.loadCells(in, kRecords, {1, -1, 0}, nullptr)) << length;
-        ASSERT_EQ(store.records(), kRecords);
-        // Cells wholly inside the first `length` bytes were read.
-        std::size_t end = 0;
-        for (int c = 0; c < 3; ++c)
-            for (int i = 0; i < kRecords; ++i) {
-                const std::string& cell =
-                    cells[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)];
-                end += 2 + cell.size();
-                const int col = c == 0 ? 1 : c == 2 ? 0 : -1;
-                if (col < 0)
-                    continue;
-                ASSERT_EQ(store.get(col, i), end <= length ? cell : std::string())
-                    << length << ": column " << c << ", record " << i;
+    const std::string prefix = "header";
+    const std::string path = ::testing::TempDir() + "cellstore-cut-short.bin";
+    for (int kind = 0; kind < 3; ++kind) {
+        for (std::size_t length = 0; length < bytes.size(); length += 7) {
+            const std::string block = bytes.substr(0, length);
+            std::unique_ptr<Stream> in;
+            if (kind == 0) {
+                in = std::make_unique<MemoryStream>(block);
+            } else if (kind == 1) {
+                in = std::make_unique<UnseekableStream>(block);
+            } else {
+                std::ofstream(path, std::ios::binary) << prefix << block;
+                auto file = std::make_unique<FileStream>(path, FileStream::Mode::MapRead);
+                ASSERT_TRUE(file->isOpen());
+                ASSERT_TRUE(file->seek(static_cast<std::int64_t>(prefix.size())));
+                in = std::move(file);
             }
-        store.Set(0, kRecords - 1, "set");
-        store.eraseRecord(0);
-        EXPECT_EQ(store.get(0, kRecords - 2), "set") << length;
+            CellStore store;
+            store.resize(2, 0);
+            ASSERT_FALSE(store.loadCells(*in, kRecords, {1, -1, 0}, nullptr)) << length;
+            ASSERT_EQ(store.records(), kRecords);
+            // Cells wholly inside the first `length` bytes were read.
+            std::size_t end = 0;
+            for (int c = 0; c < 3; ++c)
+                for (int i = 0; i < kRecords; ++i) {
+                    const std::string& cell =
+                        cells[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)];
+                    end += 2 + cell.size();
+                    const int col = c == 0 ? 1 : c == 2 ? 0 : -1;
+                    if (col < 0)
+                        continue;
+                    ASSERT_EQ(store.get(col, i), end <= length ? cell : std::string())
+                        << "kind " << kind << ", length " << length << ": column " << c
+                        << ", record " << i;
+                }
+            store.Set(0, kRecords - 1, "set");
+            store.eraseRecord(0);
+            EXPECT_EQ(store.get(0, kRecords - 2), "set") << length;
+        }
     }
+    std::remove(path.c_str());
 }
