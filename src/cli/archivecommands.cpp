@@ -10,9 +10,9 @@
 namespace cli {
 
 int listArchiveCommand(CommandLine& line) {
-    const QCommandLineOption masksOption("masks", "", "masks", "*.*");
-    const QCommandLineOption sortOption("sort");
-    const QCommandLineOption numberingOption("numbering");
+    const Option masksOption("masks", "", "masks", "*.*");
+    const Option sortOption("sort");
+    const Option numberingOption("numbering");
     line.addOption(masksOption);
     line.addOption(sortOption);
     line.addOption(numberingOption);

@@ -4,12 +4,8 @@
 #include "catalogue/databasefile.h"
 #include "cli/commands.h"
 #include "engine/databasegrid.h"
-#include "engine/textcodec.h"
+#include "engine/utf8text.h"
 #include "engine/velmora.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cstdio>
 #include <filesystem>
@@ -33,7 +29,7 @@ std::string catalogueOperand(const CommandLine& line, std::string& file) {
     return {};
 }
 
-const QCommandLineOption kTableOption("table", "", "games|directories", "games");
+const Option kTableOption("table", "", "games|directories", "games");
 
 // The table named by --table; an error text for any other name.
 std::string chosenTable(const CommandLine& line, Catalogue& catalogue, TDatabaseGrid*& table) {
@@ -79,33 +75,84 @@ std::vector<bool> resolvedColumns(TDatabaseGrid& table, bool resolve) {
     return resolved;
 }
 
+// A JSON string of cell bytes (UTF-8, or Windows-1252 read as such).
+std::string jsonString(std::string_view bytes) {
+    std::string text = "\"";
+    for (const char c : toUtf8(bytes)) {
+        switch (c) {
+        case '"':
+            text += "\\\"";
+            break;
+        case '\\':
+            text += "\\\\";
+            break;
+        case '\b':
+            text += "\\b";
+            break;
+        case '\f':
+            text += "\\f";
+            break;
+        case '\n':
+            text += "\\n";
+            break;
+        case '\r':
+            text += "\\r";
+            break;
+        case '\t':
+            text += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                constexpr char kHex[] = "0123456789abcdef";
+                text += "\\u00";
+                text += kHex[(c >> 4) & 0xF];
+                text += kHex[c & 0xF];
+            } else {
+                text += c;
+            }
+        }
+    }
+    return text + '"';
+}
+
+// The tables' structure as indented JSON, four spaces a level, the members of
+// each object in the order of their names.
 void printJsonInfo(TDatabaseGrid* const (&tables)[2]) {
-    QJsonArray jsonTables;
+    std::string json = "{\n    \"tables\": [\n";
+    bool firstTable = true;
     for (TDatabaseGrid* table : tables) {
-        QJsonArray columns;
-        for (int col = 0; col < table->ColCount(); ++col)
-            columns.append(QJsonObject{{"name", displayString(table->ColumnName(col))},
-                                       {"type", displayString(table->ColumnType(col))},
-                                       {"width", table->ColumnWidth(col)}});
-        QJsonArray lookups;
+        json += firstTable ? "" : ",\n";
+        firstTable = false;
+        json += "        {\n            \"columns\": [\n";
+        for (int col = 0; col < table->ColCount(); ++col) {
+            json += col > 0 ? ",\n" : "";
+            json += "                {\n                    \"name\": " +
+                    jsonString(table->ColumnName(col)) +
+                    ",\n                    \"type\": " + jsonString(table->ColumnType(col)) +
+                    ",\n                    \"width\": " + std::to_string(table->ColumnWidth(col)) +
+                    "\n                }";
+        }
+        json += table->ColCount() > 0 ? "\n" : "";
+        json += "            ],\n            \"description\": " +
+                jsonString(table->DatabaseDescription()) + ",\n            \"lookupColumns\": [\n";
         const int lookupCount = FieldCount(table->LookupColumns(), '|');
         for (int i = 1; i <= lookupCount; ++i)
-            lookups.append(displayString(GetField(table->LookupColumns(), i, '|')));
-        jsonTables.append(QJsonObject{{"name", displayString(table->DatabaseName())},
-                                      {"description", displayString(table->DatabaseDescription())},
-                                      {"records", table->RecordCount()},
-                                      {"columns", columns},
-                                      {"primaryKey", displayString(table->PrimaryKeyColumn())},
-                                      {"lookupColumns", lookups}});
+            json += (i > 1 ? ",\n" : "") + std::string("                ") +
+                    jsonString(GetField(table->LookupColumns(), i, '|'));
+        json += lookupCount > 0 ? "\n" : "";
+        json += "            ],\n            \"name\": " + jsonString(table->DatabaseName()) +
+                ",\n            \"primaryKey\": " + jsonString(table->PrimaryKeyColumn()) +
+                ",\n            \"records\": " + std::to_string(table->RecordCount()) +
+                "\n        }";
     }
-    const QByteArray json = QJsonDocument(QJsonObject{{"tables", jsonTables}}).toJson();
-    writeOut(std::string_view(json.constData(), static_cast<std::size_t>(json.size())));
+    json += "\n    ]\n}\n";
+    writeOut(json);
 }
 
 } // namespace
 
 int newCommand(CommandLine& line) {
-    const QCommandLineOption force("force");
+    const Option force("force");
     line.addOption(force);
     if (!line.parse())
         return line.parseError();
@@ -124,7 +171,7 @@ int newCommand(CommandLine& line) {
 }
 
 int infoCommand(CommandLine& line) {
-    const QCommandLineOption json("json");
+    const Option json("json");
     line.addOption(json);
     if (!line.parse())
         return line.parseError();
@@ -163,7 +210,7 @@ int infoCommand(CommandLine& line) {
 }
 
 int exportCommand(CommandLine& line) {
-    const QCommandLineOption resolve("resolve");
+    const Option resolve("resolve");
     line.addOption(kTableOption);
     line.addOption(resolve);
     if (!line.parse())
@@ -187,9 +234,9 @@ int exportCommand(CommandLine& line) {
 }
 
 int searchCommand(CommandLine& line) {
-    const QCommandLineOption all("all");
-    const QCommandLineOption exact("exact");
-    const QCommandLineOption resolve("resolve");
+    const Option all("all");
+    const Option exact("exact");
+    const Option resolve("resolve");
     line.addOption(kTableOption);
     line.addOption(all);
     line.addOption(exact);

@@ -2,7 +2,6 @@
 
 #include "catalogue/databasefile.h"
 #include "engine/bytepieces.h"
-#include "engine/textcodec.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,48 +210,88 @@ void Output::flush() {
 }
 
 CommandLine::CommandLine(std::string command, std::vector<std::string> arguments)
-    : m_command(std::move(command)), m_arguments(std::move(arguments)) {
-    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    : m_command(std::move(command)), m_arguments(std::move(arguments)) {}
+
+int CommandLine::indexOf(std::string_view name) const {
+    for (std::size_t i = 0; i < m_options.size(); ++i)
+        if (m_options[i].name == name)
+            return static_cast<int>(i);
+    return -1;
 }
 
 bool CommandLine::parse() {
-    QStringList arguments{passThroughString("shelvio-cli " + m_command)};
-    for (const std::string& argument : m_arguments)
-        arguments.append(passThroughString(argument));
-    return m_parser.parse(arguments);
+    m_found.assign(m_options.size(), Found{});
+    m_operands.clear();
+    m_unknown.clear();
+    m_error.clear();
+    bool ok = true;
+    bool operandsOnly = false;
+    for (std::size_t i = 0; i < m_arguments.size(); ++i) {
+        const std::string& argument = m_arguments[i];
+        if (operandsOnly || argument.size() < 2 || argument.front() != '-') {
+            m_operands.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            operandsOnly = true;
+            continue;
+        }
+        // "--name", "-name", either with "=value".
+        const std::size_t start = argument[1] == '-' ? 2 : 1;
+        const std::size_t assign = argument.find('=', start);
+        const std::string name = argument.substr(start, assign - start);
+        const int index = indexOf(name);
+        if (index < 0) {
+            m_unknown.push_back(name);
+            ok = false;
+            continue;
+        }
+        Found& found = m_found[static_cast<std::size_t>(index)];
+        found.set = true;
+        if (m_options[static_cast<std::size_t>(index)].takesValue()) {
+            if (assign != std::string::npos) {
+                found.values.push_back(argument.substr(assign + 1));
+            } else if (i + 1 < m_arguments.size()) {
+                found.values.push_back(m_arguments[++i]);
+            } else {
+                m_error = "missing value after '" + argument + "'";
+                return false;
+            }
+        } else if (assign != std::string::npos && m_error.empty()) {
+            m_error = "unexpected value after '" + argument.substr(0, assign) + "'";
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 int CommandLine::parseError() const {
-    const QStringList unknown = m_parser.unknownOptionNames();
-    if (!unknown.isEmpty()) {
-        const std::string name = passThroughBytes(unknown.front());
+    if (!m_unknown.empty()) {
+        const std::string& name = m_unknown.front();
         return usageError(m_command + ": unknown option " + (name.size() == 1 ? "-" : "--") + name);
     }
-    // "Missing value after '--masks'." in the style of the other messages.
-    std::string text = passThroughBytes(m_parser.errorText());
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
-    if (!text.empty() && text.front() >= 'A' && text.front() <= 'Z')
-        text.front() = static_cast<char>(text.front() - 'A' + 'a');
-    return usageError(m_command + ": " + text);
+    return usageError(m_command + ": " + m_error);
 }
 
-std::string CommandLine::value(const QCommandLineOption& option) const {
-    return passThroughBytes(m_parser.value(option));
+bool CommandLine::isSet(const Option& option) const {
+    const int index = indexOf(option.name);
+    return index >= 0 && static_cast<std::size_t>(index) < m_found.size() &&
+           m_found[static_cast<std::size_t>(index)].set;
 }
 
-std::vector<std::string> CommandLine::values(const QCommandLineOption& option) const {
-    std::vector<std::string> values;
-    for (const QString& value : m_parser.values(option))
-        values.push_back(passThroughBytes(value));
-    return values;
+std::string CommandLine::value(const Option& option) const {
+    const std::vector<std::string> given = values(option);
+    return given.empty() ? std::string() : given.back();
 }
 
-std::vector<std::string> CommandLine::operands() const {
-    std::vector<std::string> operands;
-    for (const QString& operand : m_parser.positionalArguments())
-        operands.push_back(passThroughBytes(operand));
-    return operands;
+std::vector<std::string> CommandLine::values(const Option& option) const {
+    const int index = indexOf(option.name);
+    if (index >= 0 && static_cast<std::size_t>(index) < m_found.size() &&
+        !m_found[static_cast<std::size_t>(index)].values.empty())
+        return m_found[static_cast<std::size_t>(index)].values;
+    if (option.defaultValue.empty())
+        return {};
+    return {option.defaultValue};
 }
 
 } // namespace cli

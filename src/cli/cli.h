@@ -2,13 +2,11 @@
 // What every shelvio-cli command shares: exit statuses, error messages, standard
 // output that notices when it cannot be written, and one option parser.
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class Catalogue;
@@ -98,32 +96,61 @@ private:
     std::size_t m_used = 0;
 };
 
-// One command's arguments, parsed by QCommandLineParser. Arguments are bytes: they
-// go through the parser one byte per character, so file names that are not UTF-8
-// come back unchanged.
+// An option of a command, given as "--name" or "-name". One that takes a value
+// (it has a valueName) reads it after "=" or from the next argument, and may
+// have a default that stands when the option is not given.
+struct Option {
+    Option(std::string name, std::string description = {}, std::string valueName = {},
+           std::string defaultValue = {})
+        : name(std::move(name)), description(std::move(description)),
+          valueName(std::move(valueName)), defaultValue(std::move(defaultValue)) {}
+    bool takesValue() const { return !valueName.empty(); }
+
+    std::string name;
+    std::string description;
+    std::string valueName;
+    std::string defaultValue;
+};
+
+// One command's arguments. Arguments are bytes and stay bytes. "--" ends the
+// options; a lone "-" and every other argument not starting with "-" is an
+// operand.
 class CommandLine final {
 public:
     CommandLine(std::string command, std::vector<std::string> arguments);
 
     const std::string& command() const { return m_command; }
     const std::vector<std::string>& arguments() const { return m_arguments; }
-    void addOption(const QCommandLineOption& option) { m_parser.addOption(option); }
+    void addOption(const Option& option) { m_options.push_back(option); }
 
     // False on an unknown option or a missing or unexpected value; parseError()
     // then reports it.
     bool parse();
     int parseError() const;
 
-    bool isSet(const QCommandLineOption& option) const { return m_parser.isSet(option); }
-    std::string value(const QCommandLineOption& option) const;
-    // Every value of an option given more than once, in order.
-    std::vector<std::string> values(const QCommandLineOption& option) const;
-    std::vector<std::string> operands() const;
+    bool isSet(const Option& option) const;
+    // The last value given, else the default.
+    std::string value(const Option& option) const;
+    // Every value of an option given more than once, in order; else the default
+    // (when there is one).
+    std::vector<std::string> values(const Option& option) const;
+    std::vector<std::string> operands() const { return m_operands; }
 
 private:
+    struct Found {
+        bool set = false;
+        std::vector<std::string> values;
+    };
+    // The index of the option of that name in m_options, or -1.
+    int indexOf(std::string_view name) const;
+
     std::string m_command;
     std::vector<std::string> m_arguments;
-    QCommandLineParser m_parser;
+    std::vector<Option> m_options;
+    std::vector<Found> m_found; // one per option
+    std::vector<std::string> m_operands;
+    std::vector<std::string> m_unknown;
+    std::string m_error;
 };
 
 } // namespace cli

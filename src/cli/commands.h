@@ -5,7 +5,8 @@
 // lines that --help prints for it. Adding a command is one function and one entry.
 //
 // The catalogue commands (new, info, export, search) are built into shelvio-cli
-// itself, which therefore needs no more than Qt Core to start. Every other
+// itself, which therefore starts without Qt: nothing they use may need it
+// (cells reach UTF-8 through engine/utf8text.h, not QString). Every other
 // command lives in the commands module (module.h), because running, archives,
 // imports, pictures and catalogue documents bring Qt Gui, GIO and libarchive
 // with them: its entry is SHELVIO_MODULE_COMMAND(function), and its file is

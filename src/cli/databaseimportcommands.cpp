@@ -22,13 +22,10 @@
 namespace cli {
 namespace {
 
-const QCommandLineOption kNonExistingOption("non-existing",
-                                            "import also lines whose game file is missing");
-const QCommandLineOption kDriveOption("drive", "the folder a DOS drive letter stands for",
-                                      "LETTER=FOLDER");
-const QCommandLineOption kColumnsOption("columns", "the data columns to take, \"|\"-separated",
-                                        "LIST");
-const QCommandLineOption kYesOption("yes", "answer Yes to the import's question");
+const Option kNonExistingOption("non-existing", "import also lines whose game file is missing");
+const Option kDriveOption("drive", "the folder a DOS drive letter stands for", "LETTER=FOLDER");
+const Option kColumnsOption("columns", "the data columns to take, \"|\"-separated", "LIST");
+const Option kYesOption("yes", "answer Yes to the import's question");
 
 // Messages on standard error; the question answered as --yes says.
 class CliPrompts final : public UserInterface {

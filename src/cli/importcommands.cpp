@@ -17,10 +17,10 @@
 namespace cli {
 namespace {
 
-const QCommandLineOption kNoArchivesOption("no-archives", "do not look into compressed files");
-const QCommandLineOption kIgnoreOption("ignore", "import columns to leave out", "LIST");
-const QCommandLineOption kMapOption("map", "an import column's destination", "COLUMN=DESTINATION");
-const QCommandLineOption kEscapedOption("escaped", "fields use the escapes of export");
+const Option kNoArchivesOption("no-archives", "do not look into compressed files");
+const Option kIgnoreOption("ignore", "import columns to leave out", "LIST");
+const Option kMapOption("map", "an import column's destination", "COLUMN=DESTINATION");
+const Option kEscapedOption("escaped", "fields use the escapes of export");
 
 // Undoes export's \\, \r and \n. A TAB cannot stand inside a field of an
 // import row, so "\t" stays as it is.

@@ -49,7 +49,7 @@ int runCommand(CommandLine& line) {
 }
 
 int checkCommand(CommandLine& line) {
-    const QCommandLineOption saveOption("save");
+    const Option saveOption("save");
     line.addOption(saveOption);
     if (!line.parse())
         return line.parseError();

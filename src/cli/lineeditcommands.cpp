@@ -20,8 +20,8 @@ struct LineArguments {
     std::vector<std::string> rest;
 };
 
-const QCommandLineOption kTableOption("table", "games or directories", "T", "games");
-const QCommandLineOption kUnusedOption("unused", "only folders no game refers to");
+const Option kTableOption("table", "games or directories", "T", "games");
+const Option kUnusedOption("unused", "only folders no game refers to");
 
 // Parses FILE.ldb [options] REST...; kOk on success, else the usage error's status.
 int parseLineArguments(CommandLine& line, bool withTable, bool withUnused, LineArguments& parsed) {

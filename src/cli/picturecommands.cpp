@@ -63,12 +63,11 @@ int writePicture(const PixelBuffer& picture, const std::string& out) {
 } // namespace
 
 int renderScreenCommand(CommandLine& line) {
-    const QCommandLineOption zoomOption("zoom", "percentage", "N", "100");
-    const QCommandLineOption gridOption("grid");
-    const QCommandLineOption noColoursOption("no-colours");
-    const QCommandLineOption flashOption("flash");
-    for (const QCommandLineOption* option :
-         {&zoomOption, &gridOption, &noColoursOption, &flashOption})
+    const Option zoomOption("zoom", "percentage", "N", "100");
+    const Option gridOption("grid");
+    const Option noColoursOption("no-colours");
+    const Option flashOption("flash");
+    for (const Option* option : {&zoomOption, &gridOption, &noColoursOption, &flashOption})
         line.addOption(*option);
     if (!line.parse())
         return line.parseError();

@@ -4,16 +4,15 @@
 // are bytes as the file system holds them. Settings, desktop entries and other
 // texts this program writes are UTF-8.
 
+#include "engine/utf8text.h"
+
 #include <QString>
 #include <string>
 #include <string_view>
 
-bool isValidUtf8(std::string_view bytes);
-
-// Cell text for display: UTF-8 when the bytes are valid UTF-8, else Windows-1252.
+// Cell text for display: UTF-8 when the bytes are valid UTF-8, else Windows-1252
+// (as toUtf8 reads them).
 QString displayString(std::string_view bytes);
-// Cell text as UTF-8 bytes, read the same way.
-std::string toUtf8(std::string_view bytes);
 // Cell text typed or chosen in a window, as the UTF-8 bytes catalogues written here hold.
 std::string cellBytes(const QString& text);
 

@@ -291,3 +291,15 @@ TEST_F(CliTest, OutputThatCannotBeWrittenFails) {
         EXPECT_EQ(run.err, "shelvio-cli: cannot write the output: No space left on device\n");
     }
 }
+
+// The catalogue commands are in the program itself, which loads no Qt library:
+// nothing they use may need one, or every command starts a millisecond later.
+TEST(CliProgram, NeedsNoQtLibrary) {
+    QFile program(SHELVIO_CLI);
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    const QByteArray bytes = program.readAll();
+    ASSERT_GT(bytes.size(), 0);
+    EXPECT_EQ(bytes.indexOf("libQt6"), -1);
+    // The check itself finds a needed library by its name.
+    EXPECT_NE(bytes.indexOf("libstdc++.so"), -1);
+}

@@ -1,0 +1,98 @@
+// The options and operands of one command's arguments.
+
+#include "cli/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const cli::Option kTable("table", "", "T", "games");
+const cli::Option kMap("map", "", "COLUMN=DESTINATION");
+const cli::Option kAll("all");
+
+struct Parsed {
+    bool ok = false;
+    bool all = false;
+    std::string table;
+    Strings maps;
+    Strings operands;
+};
+
+Parsed parse(const Strings& arguments) {
+    cli::CommandLine line("search", arguments);
+    line.addOption(kTable);
+    line.addOption(kMap);
+    line.addOption(kAll);
+    Parsed parsed;
+    parsed.ok = line.parse();
+    parsed.all = line.isSet(kAll);
+    parsed.table = line.value(kTable);
+    parsed.maps = line.values(kMap);
+    parsed.operands = line.operands();
+    return parsed;
+}
+
+} // namespace
+
+TEST(CommandLine, ReadsOptionsValuesAndOperands) {
+    struct Case {
+        Strings arguments;
+        bool all;
+        std::string table;
+        Strings maps;
+        Strings operands;
+    };
+    const Case cases[] = {
+        {{"a.ldb", "Year=1984"}, false, "games", {}, {"a.ldb", "Year=1984"}},
+        {{"--all", "a.ldb"}, true, "games", {}, {"a.ldb"}},
+        {{"-all", "a.ldb"}, true, "games", {}, {"a.ldb"}},
+        {{"a.ldb", "--table", "directories"}, false, "directories", {}, {"a.ldb"}},
+        {{"--table=directories", "a.ldb"}, false, "directories", {}, {"a.ldb"}},
+        {{"-table=x=y"}, false, "x=y", {}, {}},
+        {{"--table="}, false, "", {}, {}},
+        {{"--table", "--all"}, false, "--all", {}, {}},
+        {{"--table", "a", "--table", "b"}, false, "b", {}, {}},
+        {{"--map", "A=B", "--map=C=D"}, false, "games", {"A=B", "C=D"}, {}},
+        {{"-", "--", "--all", "-x"}, false, "games", {}, {"-", "--all", "-x"}},
+        {{"\xff\xfe.ldb", "Name=caf\xe9"}, false, "games", {}, {"\xff\xfe.ldb", "Name=caf\xe9"}},
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = parse(c.arguments);
+        const std::string name = c.arguments.empty() ? "" : c.arguments.front();
+        EXPECT_TRUE(parsed.ok) << name;
+        EXPECT_EQ(parsed.all, c.all) << name;
+        EXPECT_EQ(parsed.table, c.table) << name;
+        EXPECT_EQ(parsed.maps, c.maps) << name;
+        EXPECT_EQ(parsed.operands, c.operands) << name;
+    }
+}
+
+TEST(CommandLine, RefusesUnknownOptionsAndMissingOrUnexpectedValues) {
+    struct Case {
+        Strings arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--colour", "a.ldb"}, "search: unknown option --colour"},
+        {{"-x", "--all"}, "search: unknown option -x"},
+        {{"--all=yes", "--nope"}, "search: unknown option --nope"},
+        {{"a.ldb", "--table"}, "search: missing value after '--table'"},
+        {{"-table"}, "search: missing value after '-table'"},
+        {{"--all=yes"}, "search: unexpected value after '--all'"},
+    };
+    for (const Case& c : cases) {
+        cli::CommandLine line("search", c.arguments);
+        line.addOption(kTable);
+        line.addOption(kAll);
+        ASSERT_FALSE(line.parse()) << c.message;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(line.parseError(), cli::kBadUsage);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+}
