@@ -295,6 +295,11 @@ TEST_F(CliTest, OutputThatCannotBeWrittenFails) {
 // The catalogue commands are in the program itself, which loads no Qt library:
 // nothing they use may need one, or every command starts a millisecond later.
 TEST(CliProgram, NeedsNoQtLibrary) {
+#ifdef __SANITIZE_ADDRESS__
+    // Debian's GCC links without --as-needed when a sanitizer is on, so such a
+    // build names every library the core links against, used or not.
+    GTEST_SKIP() << "a sanitizer build names every library, used or not";
+#endif
     QFile program(SHELVIO_CLI);
     ASSERT_TRUE(program.open(QIODevice::ReadOnly));
     const QByteArray bytes = program.readAll();
