@@ -551,8 +551,14 @@ bool CellStore::writeColumn(Stream& stream, int col, const std::function<bool(in
         return true;
     };
     if (column.refs.empty()) {
-        // A sparse column is one run in the arena.
+        // A sparse column is one run in the arena: written whole, its end found
+        // from its last mark.
         const char* cell = m_records > 0 ? m_arena.get() + column.marks.front() : nullptr;
+        if (!keep) {
+            runStart = cell;
+            runLength = sparseBytes(column);
+            return flush();
+        }
         for (int i = 0; i < m_records; ++i) {
             const std::size_t length = 2 + countedLength(cell);
             if ((!keep || keep(i)) && !add(cell, length))
