@@ -2,11 +2,9 @@
 // length and wherever they lie in memory.
 
 #include "cli/cli.h"
+#include "guardedpage.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -43,13 +41,8 @@ TEST(Output, EscapesCellsThatEndRightBeforeAPageNobodyMayRead) {
     // Two pages, the second one unreadable: each cell is placed so that it ends
     // at the first page's last byte (or starts at its first), and holds one
     // of the escaped bytes at each place, or none, among plain and high bytes.
-    const long page = sysconf(_SC_PAGESIZE);
-    auto* memory =
-        static_cast<char*>(mmap(nullptr, static_cast<std::size_t>(2 * page), PROT_READ | PROT_WRITE,
-                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(memory, MAP_FAILED);
-    ASSERT_EQ(mprotect(memory + page, static_cast<std::size_t>(page), PROT_NONE), 0);
-    char* const pageEnd = memory + page;
+    const GuardedPage page;
+    ASSERT_TRUE(page.ready());
 
     std::string expected;
     testing::internal::CaptureStdout();
@@ -62,9 +55,8 @@ TEST(Output, EscapesCellsThatEndRightBeforeAPageNobodyMayRead) {
                     for (std::size_t i = 0; i < length; ++i)
                         cell +=
                             static_cast<char>(i == at ? special : (i % 3 ? 'a' + i % 26 : 0xE9));
-                    for (char* start : {pageEnd - length, memory}) {
-                        std::copy(cell.begin(), cell.end(), start);
-                        out.appendEscaped(std::string_view(start, length));
+                    for (const std::string_view placed : {page.atEnd(cell), page.atStart(cell)}) {
+                        out.appendEscaped(placed);
                         out.append('\n');
                         expected += escapedPlainly(cell) + '\n';
                     }
@@ -84,7 +76,6 @@ TEST(Output, EscapesCellsThatEndRightBeforeAPageNobodyMayRead) {
     }
     std::fflush(stdout);
     const std::string written = testing::internal::GetCapturedStdout();
-    munmap(memory, static_cast<std::size_t>(2 * page));
     ASSERT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected);
 }

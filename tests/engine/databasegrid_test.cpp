@@ -1,12 +1,8 @@
 #include "engine/databasegrid.h"
 #include "engine/velmora.h"
+#include "guardedpage.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -323,12 +319,8 @@ TEST(DatabaseGridMarks, MarkAndUnmarkByKey) {
 // The mark set reads a short key in one piece where that stays in the key's
 // page: keys that end right before an unreadable page are answered all the same.
 TEST(DatabaseGridMarks, KeysThatEndRightBeforeAPageNobodyMayRead) {
-    const long page = sysconf(_SC_PAGESIZE);
-    auto* memory =
-        static_cast<char*>(mmap(nullptr, static_cast<std::size_t>(2 * page), PROT_READ | PROT_WRITE,
-                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(memory, MAP_FAILED);
-    ASSERT_EQ(mprotect(memory + page, static_cast<std::size_t>(page), PROT_NONE), 0);
+    const GuardedPage page;
+    ASSERT_TRUE(page.ready());
     std::string list;
     MarkSet set;
     std::vector<std::string> keys;
@@ -345,14 +337,10 @@ TEST(DatabaseGridMarks, KeysThatEndRightBeforeAPageNobodyMayRead) {
     }
     for (const std::string& key : keys) {
         for (const std::string& asked : {key, key + "x", "x" + key.substr(1)}) {
-            char* at = memory + page - asked.size();
-            std::copy(asked.begin(), asked.end(), at);
-            EXPECT_EQ(set.contains(list, std::string_view(at, asked.size())), asked == key)
-                << asked;
+            EXPECT_EQ(set.contains(list, page.atEnd(asked)), asked == key) << asked;
         }
     }
     EXPECT_FALSE(set.contains(list, std::string_view()));
-    munmap(memory, static_cast<std::size_t>(2 * page));
 }
 
 TEST(DatabaseGridMarks, GotoMarked) {

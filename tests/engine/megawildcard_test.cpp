@@ -2,13 +2,9 @@
 // compiled patterns against catalogue cells.
 #include "casename.h"
 #include "engine/megawildcard.h"
+#include "guardedpage.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <algorithm>
 
 #include <ostream>
 #include <random>
@@ -289,27 +285,20 @@ TEST(PatternMatcherTest, DecidesAsMatchPatternDoes) {
 // A text that ends where readable memory ends is searched without reading past
 // that page.
 TEST(PatternMatcherTest, TextsThatEndRightBeforeAPageNobodyMayRead) {
-    const long page = sysconf(_SC_PAGESIZE);
-    auto* memory =
-        static_cast<char*>(mmap(nullptr, static_cast<std::size_t>(2 * page), PROT_READ | PROT_WRITE,
-                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(memory, MAP_FAILED);
-    ASSERT_EQ(mprotect(memory + page, static_cast<std::size_t>(page), PROT_NONE), 0);
+    const GuardedPage page;
+    ASSERT_TRUE(page.ready());
     const std::string base = "The Ninja Warriors xninjax Last NINJA";
     for (const char* pattern : {"*ninja*", "*nin*ja*", "*x*", "*s*"}) {
         const PatternMatcher matcher(pattern);
         const CompiledPattern compiled = CompilePattern(pattern);
         for (std::size_t start = 0; start < base.size(); ++start) {
             for (std::size_t length = 0; start + length <= base.size(); ++length) {
-                char* text = memory + page - length;
-                std::copy_n(base.data() + start, length, text);
-                const std::string_view view(text, length);
+                const std::string_view view = page.atEnd(base.substr(start, length));
                 ASSERT_EQ(matcher.matches(view), MatchPattern(compiled, view, false))
                     << pattern << " on \"" << view << "\"";
             }
         }
     }
-    munmap(memory, static_cast<std::size_t>(2 * page));
 }
 
 // The shortcuts' own edge cases, with what they must give.
