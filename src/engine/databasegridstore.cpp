@@ -356,8 +356,10 @@ bool CellStore::loadCells(Stream& stream, int records, const std::vector<int>& t
                           const std::function<void(int)>& progress) {
     const int firstRecord = m_records;
     // Into an empty store the block's columns come sparse: a mark every
-    // kSparseStep cells instead of a reference per cell. The records are made
-    // once the walk is over, so that nothing reads a half-marked column.
+    // kSparseStep cells instead of a reference per cell. Whatever the empty
+    // store still holds (the overflow of records erased one by one) goes
+    // first; the records are made once the walk is over, so that nothing reads
+    // a half-marked column.
     const bool sparse = firstRecord == 0;
     if (sparse)
         resize(columnCount(), 0);
