@@ -1,5 +1,6 @@
 #include "engine/databasegridstore.h"
 
+#include "engine/cellplaces.h"
 #include "engine/stream.h"
 
 #include <algorithm>
@@ -123,7 +124,17 @@ std::string_view CellStore::sparseGet(int col, int index) const {
             buildReferences(column, m_records);
             return view(column.refs[static_cast<std::size_t>(index)]);
         }
-        position = column.marks[static_cast<std::size_t>(index / kSparseStep)];
+        const auto mark = static_cast<std::size_t>(index / kSparseStep);
+        from = markedCell(column, static_cast<int>(mark));
+        position = column.marks[mark];
+        // The walk from the mark waits on each read: ask for all its lines
+        // (up to the next mark) at once.
+        const std::size_t until =
+            std::min(mark + 1 < column.marks.size() ? column.marks[mark + 1] + std::size_t(64)
+                                                    : position + 512,
+                     position + 1024);
+        for (std::size_t line = position; line < until; line += 64)
+            __builtin_prefetch(base + line);
     }
     for (; from < index; ++from)
         position += 2 + countedLength(base + position);
@@ -148,6 +159,7 @@ void CellStore::buildReferences(Column& column, int valid) const {
     }
     column.refs.swap(refs);
     std::vector<std::uint32_t>().swap(column.marks);
+    std::vector<std::uint8_t>().swap(column.lags);
     column.jumps = 0;
 }
 
@@ -168,7 +180,7 @@ std::size_t CellStore::sparseBytes(const Column& column) const {
     const char* base = m_arena.get();
     const int last = (m_records - 1) / kSparseStep;
     std::size_t position = column.marks[static_cast<std::size_t>(last)];
-    for (int i = last * kSparseStep; i < m_records; ++i)
+    for (int i = markedCell(column, last); i < m_records; ++i)
         position += 2 + countedLength(base + position);
     return position - column.marks.front();
 }
@@ -400,10 +412,40 @@ bool CellStore::loadCells(Stream& stream, int records, const std::vector<int>& t
 
     bool ok = true;
     const int blockColumns = static_cast<int>(target.size());
+    const std::size_t markCount =
+        static_cast<std::size_t>(records) / kSparseStep + (records % kSparseStep != 0 ? 1 : 0);
+    // A mapped file holds the whole block from the start: its cells are found
+    // by several walks at once. Should the block not fit, the walk below finds
+    // where it breaks.
+    bool walked = false;
+    if (sparse && file) {
+        std::vector<CellMarks> marks(static_cast<std::size_t>(blockColumns));
+        for (int k = 0; k < blockColumns; ++k) {
+            if (const int col = target[static_cast<std::size_t>(k)]; col >= 0) {
+                Column& column = m_columns[static_cast<std::size_t>(col)];
+                column.marks.resize(markCount);
+                column.lags.resize(markCount);
+                marks[static_cast<std::size_t>(k)] = {column.marks.data(), column.lags.data()};
+            }
+        }
+        std::vector<std::size_t> starts;
+        walked = findCellPlaces(reinterpret_cast<const unsigned char*>(buffer.get()), capacity,
+                                blockColumns, records, kSparseStep, marks, starts);
+        if (walked) {
+            for (int k = 0; k < blockColumns; ++k) {
+                if (progress)
+                    progress(k + 1);
+                if (target[static_cast<std::size_t>(k)] < 0)
+                    skipped += starts[static_cast<std::size_t>(k) + 1] -
+                               starts[static_cast<std::size_t>(k)];
+            }
+            position = starts.back();
+        }
+    }
     // On a break: the block column being read, and how many of its cells were.
     int brokenColumn = blockColumns;
     int brokenAt = 0;
-    for (int k = 0; k < blockColumns && ok; ++k) {
+    for (int k = 0; k < blockColumns && ok && !walked; ++k) {
         if (progress)
             progress(k + 1);
         const int col = target[static_cast<std::size_t>(k)];
@@ -411,8 +453,8 @@ bool CellStore::loadCells(Stream& stream, int records, const std::vector<int>& t
         Ref* out = column && !sparse ? column->refs.data() + firstRecord : nullptr;
         std::uint32_t* marks = nullptr;
         if (column && sparse) {
-            column->marks.resize(static_cast<std::size_t>(records) / kSparseStep +
-                                 (records % kSparseStep != 0 ? 1 : 0));
+            column->marks.resize(markCount);
+            column->lags.clear();
             marks = column->marks.data();
         }
         for (int i = 0; i < records; ++i) {
@@ -461,8 +503,10 @@ bool CellStore::loadCells(Stream& stream, int records, const std::vector<int>& t
                 valid[static_cast<std::size_t>(col)] = k < brokenColumn ? records : brokenAt;
         for (std::size_t col = 0; col < m_columns.size(); ++col) {
             Column& column = m_columns[col];
-            if (valid[col] < 0)
+            if (valid[col] < 0) {
                 column.marks.clear();
+                column.lags.clear();
+            }
             if (valid[col] < records) {
                 buildReferences(column, std::max(valid[col], 0));
             } else if (records > 0) {

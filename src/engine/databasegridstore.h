@@ -7,9 +7,10 @@
 // object per cell; compaction folds the overflow back into a fresh arena.
 //
 // A column loaded into an empty store starts sparse: its cells lie one after
-// another in the arena, so it keeps only the offset of every 16th cell and the
-// place of the cell read last. A cell is then at most 15 counted strings on
-// from its mark, and the next cell of a run of reads is one on from the last;
+// another in the arena, so it keeps only the offset of every 16th cell (or of
+// a cell up to 7 before it, where the load's walks noted one) and the place of
+// the cell read last. A cell is then at most 22 counted strings on from its
+// mark, and the next cell of a run of reads is one on from the last;
 // a search or an export that reads a few columns, or few records, never builds
 // the other columns' references. A column gets its references when it is
 // changed, when records move, or once reads out of order have cost about what
@@ -158,8 +159,11 @@ private:
     struct Column {
         RefColumn refs; // one per record; none while the column is sparse
         // Sparse: the arena offset of every kSparseStep-th cell, and the cell read
-        // last with its offset (the first cell before any read).
+        // last with its offset (the first cell before any read). Mark m may lie
+        // lags[m] cells before cell m * kSparseStep (fewer than 8; none without
+        // lags), where the walk that found it had noted a place.
         std::vector<std::uint32_t> marks;
+        std::vector<std::uint8_t> lags;
         int cursor = 0;
         std::uint32_t cursorOffset = 0;
         int jumps = 0; // reads that started again from a mark
@@ -182,6 +186,11 @@ private:
     // refer into it, the ones before into the current arena.
     bool mergeArena(ArenaBytes fresh, std::size_t used, int firstRecord);
     std::string_view sparseGet(int col, int index) const;
+    // The cell mark m of a sparse column lies at.
+    static int markedCell(const Column& column, int m) {
+        return m * kSparseStep -
+               (column.lags.empty() ? 0 : column.lags[static_cast<std::size_t>(m)]);
+    }
     // Gives a sparse column its references; the first `valid` cells are the
     // column's run in the arena, the rest are empty.
     void buildReferences(Column& column, int valid) const;

@@ -401,6 +401,53 @@ TEST(CellStore, LoadedColumnsReadInAnyOrderGiveTheirCells) {
     EXPECT_EQ(store.get(2, kRecords - 1), cells[0][0]);
 }
 
+TEST(CellStore, ALargeMappedBlockGivesAndSavesItsCells) {
+    // Large enough for the load to find the cells with several walks at once,
+    // whose marks may lie a few cells before their places.
+    constexpr int kRecords = 50000;
+    std::vector<std::vector<std::string>> cells(4);
+    RandomSequence random(11);
+    for (auto& column : cells)
+        for (int i = 0; i < kRecords; ++i)
+            column.push_back(random.value().substr(0, 60));
+    const std::string bytes = cellBlock(cells);
+    const std::string path = ::testing::TempDir() + "cellstore-mapped.bin";
+    std::ofstream(path, std::ios::binary) << "head" << bytes << "tail";
+    FileStream file(path, FileStream::Mode::MapRead);
+    ASSERT_TRUE(file.isOpen());
+    ASSERT_TRUE(file.seek(4));
+    CellStore store;
+    store.resize(3, 0);
+    const std::vector<int> target = {2, -1, 0, 1};
+    ASSERT_TRUE(store.loadCells(file, kRecords, target, nullptr));
+    EXPECT_EQ(file.position(), static_cast<std::int64_t>(4 + bytes.size()));
+
+    // Single cells at random (too few to build references), then every cell in
+    // order, then each column as it is saved.
+    for (int n = 0; n < 3000; ++n) {
+        const int k = random.below(4);
+        const int i = random.below(kRecords);
+        if (const int col = target[static_cast<std::size_t>(k)]; col >= 0) {
+            ASSERT_EQ(store.get(col, i),
+                      cells[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)])
+                << "column " << k << ", record " << i;
+        }
+    }
+    for (std::size_t k = 0; k < target.size(); ++k) {
+        const int col = target[k];
+        if (col < 0)
+            continue;
+        EXPECT_TRUE(store.isSparse(col));
+        for (int i = 0; i < kRecords; ++i)
+            ASSERT_EQ(store.get(col, i), cells[k][static_cast<std::size_t>(i)])
+                << "column " << k << ", record " << i;
+        MemoryStream saved;
+        ASSERT_TRUE(store.writeColumn(saved, col, nullptr));
+        EXPECT_EQ(saved.bytes(), cellBlock({cells[k]})) << "column " << k;
+    }
+    std::remove(path.c_str());
+}
+
 TEST(CellStore, SparseColumnsAreSavedErasedAndAppendedTo) {
     // Saved whole and filtered, a sparse column writes its cells as they were.
     constexpr int kRecords = 100;
