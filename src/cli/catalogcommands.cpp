@@ -282,10 +282,13 @@ int searchCommand(CommandLine& line) {
     printHeading(out, *table);
     // The marked records: every one the search marked, and any other whose key
     // it marked. An empty marks list marks nothing.
-    if (!table->MarkedIds().empty())
+    if (!table->MarkedIds().empty()) {
+        const std::vector<char> marked = table->markedRecords();
         for (int row = 1; row <= table->RecordCount(); ++row)
-            if (matched[static_cast<std::size_t>(row - 1)] != 0 || table->IsMarked(row))
+            if (matched[static_cast<std::size_t>(row - 1)] != 0 ||
+                marked[static_cast<std::size_t>(row - 1)] != 0)
                 printRecord(out, *table, row, resolved);
+    }
     return kOk;
 }
 

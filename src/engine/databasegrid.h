@@ -44,6 +44,18 @@ public:
     // The same for a range known to be new.
     void insertNew(std::string_view list, std::size_t offset, std::size_t length);
 
+    // A filter on each key's length and last eight bytes answers "not in the
+    // set" for most keys without hashing. tailOf gives those bytes (the whole
+    // key when shorter, a byte each from the low end, zero above).
+    static std::uint64_t tailOf(std::string_view key);
+    static std::uint32_t filterBit(std::uint64_t tail, std::size_t size) {
+        const std::uint64_t mixed = (tail ^ (std::uint64_t(size) << 56)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::uint32_t>(mixed >> 48);
+    }
+    bool mayContain(std::uint32_t bit) const {
+        return !m_filter.empty() && (m_filter[bit >> 6] >> (bit & 63) & 1) != 0;
+    }
+
 private:
     struct Slot {
         std::size_t offset = 0;
@@ -53,7 +65,6 @@ private:
     static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
     static constexpr std::size_t kFilterWords = 1024;
     static std::uint32_t hashOf(std::string_view key);
-    static std::uint32_t filterBit(std::string_view key);
     void grow();
 
     std::vector<Slot> m_slots; // a power of two, at most three quarters used
@@ -262,6 +273,9 @@ public:
 
     // ---- Marks ---------------------------------------------------------------
     bool IsMarked(int row) const;
+    // What IsMarked says of every record, index 0 for row 1, found in one pass
+    // over the key column.
+    std::vector<char> markedRecords() const;
     void MarkRecord(int row);
     // Marks exactly the given records (rows outside the table and empty keys are
     // skipped) with one change of MarkedIds.

@@ -21,7 +21,7 @@ std::uint32_t MarkSet::hashOf(std::string_view key) {
     return static_cast<std::uint32_t>(h);
 }
 
-SHELVIO_READS_PAST_END std::uint32_t MarkSet::filterBit(std::string_view key) {
+SHELVIO_READS_PAST_END std::uint64_t MarkSet::tailOf(std::string_view key) {
     // The length and the last eight bytes (numbers and names differ there most),
     // read in one piece where they can be: printing the few marked lines of a
     // large table asks about every line.
@@ -39,8 +39,33 @@ SHELVIO_READS_PAST_END std::uint32_t MarkSet::filterBit(std::string_view key) {
         for (std::size_t i = 0; i < size; ++i)
             tail |= std::uint64_t(static_cast<unsigned char>(key[i])) << (8 * i);
     }
-    const std::uint64_t mixed = (tail ^ (std::uint64_t(size) << 56)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<std::uint32_t>(mixed >> 48);
+    return tail;
+}
+
+std::vector<char> TDatabaseGrid::markedRecords() const {
+    const int records = RecordCount();
+    std::vector<char> marked(static_cast<std::size_t>(records), 0);
+    if (m_markedIds.empty() || m_keyCol < 0)
+        return marked;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kBars = kOnes * '|';
+    for (int i = 0; i < records; ++i) {
+        const std::string_view key = m_cells.get(m_keyCol, i);
+        const std::uint64_t tail = MarkSet::tailOf(key);
+        // Only keys the filter lets through, and keys that hold "|", need the
+        // whole question. A short key is all in its tail, where a "|" shows as
+        // a zero byte once the bars are taken out (bytes past the key are zero
+        // in the tail, and stay other than zero).
+        bool ask = m_markSet.mayContain(MarkSet::filterBit(tail, key.size()));
+        if (!ask) {
+            const std::uint64_t bars = tail ^ kBars;
+            ask = key.size() > 8 ? std::memchr(key.data(), '|', key.size()) != nullptr
+                                 : ((bars - kOnes) & ~bars & (kOnes << 7)) != 0;
+        }
+        if (ask)
+            marked[static_cast<std::size_t>(i)] = IsMarked(i + 1) ? 1 : 0;
+    }
+    return marked;
 }
 
 void MarkSet::Clear() {
@@ -75,8 +100,7 @@ void MarkSet::grow() {
 bool MarkSet::contains(std::string_view list, std::string_view key) const {
     if (m_count == 0)
         return false;
-    const std::uint32_t bit = filterBit(key);
-    if ((m_filter[bit >> 6] >> (bit & 63) & 1) == 0)
+    if (!mayContain(filterBit(tailOf(key), key.size())))
         return false;
     const std::uint32_t hash = hashOf(key);
     const std::size_t mask = m_slots.size() - 1;
@@ -109,6 +133,6 @@ void MarkSet::insertNew(std::string_view list, std::size_t offset, std::size_t l
     ++m_count;
     if (m_filter.empty())
         m_filter.assign(kFilterWords, 0);
-    const std::uint32_t bit = filterBit(list.substr(offset, length));
+    const std::uint32_t bit = filterBit(tailOf(list.substr(offset, length)), length);
     m_filter[bit >> 6] |= std::uint64_t(1) << (bit & 63);
 }

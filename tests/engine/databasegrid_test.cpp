@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,33 @@ TEST(DatabaseGridMarks, MarkAndUnmarkByKey) {
     EXPECT_TRUE(table.IsMarked(1));
     EXPECT_FALSE(table.IsMarked(2));
     EXPECT_TRUE(table.IsMarked(3));
+}
+
+TEST(DatabaseGridMarks, MarkedRecordsSaysOfEveryRecordWhatIsMarkedSays) {
+    TDatabaseGrid table;
+    table.SetDatabaseColumns("ID|Name");
+    // Short, eight-byte and long keys, with and without "|", empty, and twice.
+    const std::vector<std::string> keys = {
+        "1",          "2", "3|4", "12345678",     "1234|678", "123456789",
+        "long|key|x", "",  "2",   "longer key 9", "4",        "a|b|c|d|e|f"};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        table.AddRecord("|x");
+        table.SetCell(0, static_cast<int>(i) + 1, keys[i]);
+    }
+    EXPECT_EQ(table.markedRecords(), std::vector<char>(keys.size(), 0)) << "no key column";
+    table.SetPrimaryKeyColumn("ID");
+    for (const char* marks : {"", "2", "3|4", "12345678|123456789", "long|key|x|1", "x|long|key",
+                              "a|b|c|d|e|f|1234|678", "nothing|here"}) {
+        table.SetMarkedIds(marks);
+        const std::vector<char> marked = table.markedRecords();
+        ASSERT_EQ(marked.size(), keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            EXPECT_EQ(marked[i] != 0, table.IsMarked(static_cast<int>(i) + 1))
+                << "marks \"" << marks << "\", key \"" << keys[i] << "\"";
+    }
+    table.SetMarkedIds("2|a|b|c|d|e|f");
+    const std::vector<char> marked = table.markedRecords();
+    EXPECT_EQ(std::count(marked.begin(), marked.end(), 1), 3);
 }
 
 // The mark set reads a short key in one piece where that stays in the key's
