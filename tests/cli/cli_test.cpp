@@ -306,5 +306,5 @@ TEST(CliProgram, NeedsNoQtLibrary) {
     ASSERT_GT(bytes.size(), 0);
     EXPECT_EQ(bytes.indexOf("libQt6"), -1);
     // The check itself finds a needed library by its name.
-    EXPECT_NE(bytes.indexOf("libstdc++.so"), -1);
+    EXPECT_NE(bytes.indexOf("libc.so.6"), -1);
 }
