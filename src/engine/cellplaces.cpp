@@ -12,13 +12,16 @@ constexpr std::size_t kLongestCell = 2 + 65535;
 // at most kNoteStep - 1 cells on from a note.
 constexpr int kNoteStep = 8;
 constexpr int kMostWalks = 8;
+constexpr std::size_t kPiecesPerWalk = 4;
+constexpr std::size_t kSmallestPiece = std::size_t(256) << 10;
+constexpr std::size_t kOverlap = std::size_t(64) << 10;
 
 inline std::size_t cellLength(const unsigned char* p) {
     return 2 + (static_cast<std::size_t>(p[0]) | (static_cast<std::size_t>(p[1]) << 8));
 }
 
-// One of the walks that run together. It reads no further than kNoteStep
-// longest cells past its stop, which stays inside the bytes.
+// One of the walks. It reads no further than kNoteStep longest cells past its
+// stop, which stays inside the bytes.
 struct Walk {
     const unsigned char* at = nullptr;
     const unsigned char* stop = nullptr;
@@ -27,17 +30,20 @@ struct Walk {
 };
 
 // Moves K walks on together, kNoteStep cells a round, until one of them is at
-// or past its stop. round counts the rounds all of them have made.
-template <int K>
-void walkTogether(const unsigned char* base, Walk* const* walks, std::int64_t& round) {
+// or past its stop.
+template <int K> void walkTogether(const unsigned char* base, Walk* const* walks) {
     const unsigned char* at[K];
     const unsigned char* stop[K];
     std::uint32_t* notes[K];
+    std::int64_t first[K];
     for (int k = 0; k < K; ++k) {
         at[k] = walks[k]->at;
         stop[k] = walks[k]->stop;
-        notes[k] = walks[k]->notes.get();
+        // A walk that goes on notes its place again first.
+        first[k] = std::max<std::int64_t>(walks[k]->noted - 1, 0);
+        notes[k] = walks[k]->notes.get() + first[k];
     }
+    std::int64_t round = 0;
     for (;;) {
         bool stopped = false;
 #pragma GCC unroll 8
@@ -51,50 +57,52 @@ void walkTogether(const unsigned char* base, Walk* const* walks, std::int64_t& r
         for (int step = 0; step < kNoteStep; ++step)
 #pragma GCC unroll 8
             for (int k = 0; k < K; ++k) {
-                __builtin_prefetch(at[k] + 1024);
+                __builtin_prefetch(at[k] + 4096);
                 at[k] += cellLength(at[k]);
             }
         ++round;
     }
     for (int k = 0; k < K; ++k) {
         walks[k]->at = at[k];
-        walks[k]->noted = round + 1;
+        walks[k]->noted = first[k] + round + 1;
     }
 }
 
-// Runs the walks together until each is at its stop; the ones still short of
-// theirs go on together as the others stop.
-void walkAll(const unsigned char* base, std::vector<Walk>& walks) {
+// Runs the walks in order, `together` of them at a time, each until it is at
+// its stop; the next one starts as soon as one stops.
+void walkAll(const unsigned char* base, std::vector<Walk>& walks, int together) {
     std::array<Walk*, kMostWalks> active{};
+    std::size_t next = 0;
     int count = 0;
-    for (Walk& walk : walks)
-        active[static_cast<std::size_t>(count++)] = &walk;
-    std::int64_t round = 0;
-    while (count > 0) {
+    for (;;) {
+        while (count < together && next < walks.size())
+            active[static_cast<std::size_t>(count++)] = &walks[next++];
         switch (count) {
+        case 0:
+            return;
         case 1:
-            walkTogether<1>(base, active.data(), round);
+            walkTogether<1>(base, active.data());
             break;
         case 2:
-            walkTogether<2>(base, active.data(), round);
+            walkTogether<2>(base, active.data());
             break;
         case 3:
-            walkTogether<3>(base, active.data(), round);
+            walkTogether<3>(base, active.data());
             break;
         case 4:
-            walkTogether<4>(base, active.data(), round);
+            walkTogether<4>(base, active.data());
             break;
         case 5:
-            walkTogether<5>(base, active.data(), round);
+            walkTogether<5>(base, active.data());
             break;
         case 6:
-            walkTogether<6>(base, active.data(), round);
+            walkTogether<6>(base, active.data());
             break;
         case 7:
-            walkTogether<7>(base, active.data(), round);
+            walkTogether<7>(base, active.data());
             break;
         default:
-            walkTogether<8>(base, active.data(), round);
+            walkTogether<8>(base, active.data());
             break;
         }
         int kept = 0;
@@ -103,6 +111,29 @@ void walkAll(const unsigned char* base, std::vector<Walk>& walks) {
                 active[static_cast<std::size_t>(kept++)] = active[static_cast<std::size_t>(k)];
         count = kept;
     }
+}
+
+// A good place for a walk to start at or after from: where eight cells in a row
+// are shorter than 256 bytes and not all empty, as cells mostly are and other
+// bytes seldom look. (Text has no zero bytes, where short cells' counts have
+// them; inside a run of empty cells a walk cannot tell its step, so it starts
+// after one.) From itself when no such place comes within 4 KiB or before
+// limit; a walk that starts out of step still falls into step, later.
+const unsigned char* likelyCell(const unsigned char* from, const unsigned char* limit) {
+    limit = std::min(limit, from + 4096);
+    for (const unsigned char* p = from; p < limit; ++p) {
+        const unsigned char* cell = p;
+        bool likely = true;
+        bool any = false;
+        for (int k = 0; k < kNoteStep && likely; ++k) {
+            likely = cell[1] == 0;
+            any = any || cell[0] != 0;
+            cell += 2 + cell[0];
+        }
+        if (likely && any)
+            return p;
+    }
+    return from;
 }
 
 // Cells first to last, whose places are known: cell first + i * kNoteStep lies
@@ -188,25 +219,29 @@ bool findCellPlaces(const unsigned char* bytes, std::size_t size, int columns, i
     if (total <= 0)
         return true;
 
-    // The walks split the bytes evenly; the last kNoteStep longest cells are
-    // left to the checked walk.
-    std::vector<Walk> together(static_cast<std::size_t>(std::clamp(walks, 1, kMostWalks)));
+    // The bytes are cut into pieces, a few per walk, so that walks that finish
+    // early take on more; the last kNoteStep longest cells are left to the
+    // checked walk. Each piece's walk goes on a little into the next piece,
+    // past the place where that one's walk falls into step, so that they meet.
+    const int walkCount = std::clamp(walks, 1, kMostWalks);
     const std::size_t reach = kNoteStep * kLongestCell;
     const std::size_t safe = size > reach ? size - reach : 0;
-    if (safe == 0)
-        together.clear();
-    for (std::size_t k = 0; k < together.size(); ++k) {
-        // Each walk goes on a little into the next one's bytes, past the cells
-        // where that one falls into step, so that they meet within a few cells.
-        const std::size_t share = safe / together.size();
+    const std::size_t pieces =
+        std::clamp<std::size_t>(safe / kSmallestPiece, safe > 0 ? 1 : 0,
+                                static_cast<std::size_t>(walkCount) * kPiecesPerWalk);
+    std::vector<Walk> together(pieces);
+    for (std::size_t k = 0; k < pieces; ++k) {
+        const std::size_t share = safe / pieces;
         const std::size_t from = share * k;
-        const std::size_t to = std::min(safe, share * (k + 1) + share / 8);
-        together[k].at = bytes + from;
+        const std::size_t to =
+            k + 1 == pieces ? safe
+                            : std::min(safe, share * (k + 1) + std::max(share / 32, kOverlap));
+        together[k].at = k == 0 ? bytes : likelyCell(bytes + from, bytes + to);
         together[k].stop = bytes + to;
         // A cell takes two bytes at least.
         together[k].notes.reset(new std::uint32_t[(to - from) / (2 * kNoteStep) + 2]);
     }
-    walkAll(bytes, together);
+    walkAll(bytes, together, walkCount);
 
     // The checked walk goes from the first cell to wherever a walk stood, takes
     // over that walk's places and goes on from its end.
