@@ -284,10 +284,18 @@ int searchCommand(CommandLine& line) {
     // it marked. An empty marks list marks nothing.
     if (!table->MarkedIds().empty()) {
         const std::vector<char> marked = table->markedRecords();
+        std::vector<int> rows;
         for (int row = 1; row <= table->RecordCount(); ++row)
             if (matched[static_cast<std::size_t>(row - 1)] != 0 ||
                 marked[static_cast<std::size_t>(row - 1)] != 0)
-                printRecord(out, *table, row, resolved);
+                rows.push_back(row);
+        // The lines found lie far apart: the next one's cells come in while
+        // one is printed.
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            if (k + 1 < rows.size())
+                table->PrefetchRow(rows[k + 1]);
+            printRecord(out, *table, rows[k], resolved);
+        }
     }
     return kOk;
 }

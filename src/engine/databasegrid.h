@@ -216,6 +216,12 @@ public:
     // table. The view stays valid until that cell, its record or its column
     // changes, or the table is loaded, sorted, saved or destroyed: copy it to
     // keep it longer.
+    // Lets the cells of a row come into the cache while other work goes on
+    // (nothing else): for reading the rows of a long table out of order.
+    void PrefetchRow(int row) const {
+        if (row >= 1 && row <= m_cells.records())
+            m_cells.prefetchRecord(row - 1);
+    }
     std::string_view Cell(int col, int row) const {
         if (col < 0 || col >= m_colCount || row < 1 || row > m_cells.records())
             return {};

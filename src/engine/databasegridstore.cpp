@@ -145,6 +145,23 @@ std::string_view CellStore::sparseGet(int col, int index) const {
     return {base + position + 2, countedLength(base + position)};
 }
 
+void CellStore::prefetchRecord(int index) const {
+    const char* base = m_arena.get();
+    const auto i = static_cast<std::size_t>(index);
+    for (const Column& column : m_columns) {
+        if (!column.refs.empty()) {
+            if (const Ref ref = column.refs[i]; ref < kOverflow)
+                __builtin_prefetch(base + ref);
+        } else if (!column.marks.empty()) {
+            // The cells from the mark on: most columns' sixteen cells take a
+            // few lines.
+            const char* mark = base + column.marks[i / kSparseStep];
+            for (int line = 0; line < 4; ++line)
+                __builtin_prefetch(mark + 64 * line);
+        }
+    }
+}
+
 void CellStore::buildReferences(Column& column, int valid) const {
     if (!column.refs.empty() || m_records == 0)
         return;

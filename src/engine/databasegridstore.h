@@ -108,6 +108,10 @@ public:
     }
     // Whether column col has no references yet (reads walk its cells).
     bool isSparse(int col) const { return m_columns[static_cast<std::size_t>(col)].refs.empty(); }
+    // Asks the processor for the memory that reading record index's cells will
+    // touch, so that reading a record while the next one comes in costs one
+    // wait, not one for each cell.
+    void prefetchRecord(int index) const;
     void Set(int col, int index, std::string_view value);
 
     // Resizes; new cells are empty.
