@@ -279,9 +279,10 @@ public:
 
     // ---- Marks ---------------------------------------------------------------
     bool IsMarked(int row) const;
-    // What IsMarked says of every record, index 0 for row 1, found in one pass
-    // over the key column.
-    std::vector<char> markedRecords() const;
+    // Sets shown[i] for the record of row i + 1 where IsMarked says it is
+    // marked, in one pass over the key column; records already shown (or past
+    // the end of shown) are not asked about.
+    void addMarkedRecords(std::vector<char>& shown) const;
     void MarkRecord(int row);
     // Marks exactly the given records (rows outside the table and empty keys are
     // skipped) with one change of MarkedIds.

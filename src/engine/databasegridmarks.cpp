@@ -42,14 +42,15 @@ SHELVIO_READS_PAST_END std::uint64_t MarkSet::tailOf(std::string_view key) {
     return tail;
 }
 
-std::vector<char> TDatabaseGrid::markedRecords() const {
-    const int records = RecordCount();
-    std::vector<char> marked(static_cast<std::size_t>(records), 0);
+void TDatabaseGrid::addMarkedRecords(std::vector<char>& shown) const {
+    const int records = std::min(RecordCount(), static_cast<int>(shown.size()));
     if (m_markedIds.empty() || m_keyCol < 0)
-        return marked;
+        return;
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kBars = kOnes * '|';
     for (int i = 0; i < records; ++i) {
+        if (shown[static_cast<std::size_t>(i)] != 0)
+            continue;
         const std::string_view key = m_cells.get(m_keyCol, i);
         const std::uint64_t tail = MarkSet::tailOf(key);
         // Only keys the filter lets through, and keys that hold "|", need the
@@ -62,10 +63,9 @@ std::vector<char> TDatabaseGrid::markedRecords() const {
             ask = key.size() > 8 ? std::memchr(key.data(), '|', key.size()) != nullptr
                                  : ((bars - kOnes) & ~bars & (kOnes << 7)) != 0;
         }
-        if (ask)
-            marked[static_cast<std::size_t>(i)] = IsMarked(i + 1) ? 1 : 0;
+        if (ask && IsMarked(i + 1))
+            shown[static_cast<std::size_t>(i)] = 1;
     }
-    return marked;
 }
 
 void MarkSet::Clear() {

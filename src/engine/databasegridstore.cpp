@@ -111,10 +111,12 @@ CellStore::Ref CellStore::newOverflow(std::string_view value) {
 std::string_view CellStore::sparseGet(int col, int index) const {
     Column& column = m_columns[static_cast<std::size_t>(col)];
     const char* base = m_arena.get();
-    int from = index - index % kSparseStep;
+    const auto mark = static_cast<std::size_t>(index / kSparseStep);
+    int from = markedCell(column, static_cast<int>(mark));
     std::size_t position;
     if (column.cursor >= from && column.cursor <= index) {
-        // The cell read last is on the way: mostly the one before.
+        // The cell read last is on the way, and no further back than the mark:
+        // mostly the one before.
         from = column.cursor;
         position = column.cursorOffset;
     } else {
@@ -124,8 +126,6 @@ std::string_view CellStore::sparseGet(int col, int index) const {
             buildReferences(column, m_records);
             return view(column.refs[static_cast<std::size_t>(index)]);
         }
-        const auto mark = static_cast<std::size_t>(index / kSparseStep);
-        from = markedCell(column, static_cast<int>(mark));
         position = column.marks[mark];
         // The walk from the mark waits on each read: ask for all its lines
         // (up to the next mark) at once.

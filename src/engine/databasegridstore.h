@@ -138,11 +138,12 @@ public:
     // column from the stream into them: block column k goes to store column
     // target[k], or is skipped when that is -1; store columns no block column
     // goes to stay empty. progress is called with k (1-based) before block
-    // column k. Into a store without records the loaded columns come sparse. On
-    // false (the stream ended or the block is larger than a store holds) the
-    // records stay, with the cells read so far, and the stream stands somewhere
-    // inside the block. A stream over a mapped file is not copied: the cells
-    // stay in the mapping.
+    // column k (after the whole block, for a mapped one walked all at once).
+    // Into a store without records the loaded columns come sparse. On false
+    // (the stream ended or the block is larger than a store holds) the records
+    // stay, with the cells read so far, and the stream stands somewhere inside
+    // the block. A stream over a mapped file is not copied: the cells stay in
+    // the mapping.
     bool loadCells(Stream& stream, int records, const std::vector<int>& target,
                    const std::function<void(int)>& progress);
 

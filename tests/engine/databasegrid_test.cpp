@@ -317,7 +317,7 @@ TEST(DatabaseGridMarks, MarkAndUnmarkByKey) {
     EXPECT_TRUE(table.IsMarked(3));
 }
 
-TEST(DatabaseGridMarks, MarkedRecordsSaysOfEveryRecordWhatIsMarkedSays) {
+TEST(DatabaseGridMarks, AddMarkedRecordsSaysOfEveryRecordWhatIsMarkedSays) {
     TDatabaseGrid table;
     table.SetDatabaseColumns("ID|Name");
     // Short, eight-byte and long keys, with and without "|", empty, and twice.
@@ -328,20 +328,29 @@ TEST(DatabaseGridMarks, MarkedRecordsSaysOfEveryRecordWhatIsMarkedSays) {
         table.AddRecord("|x");
         table.SetCell(0, static_cast<int>(i) + 1, keys[i]);
     }
-    EXPECT_EQ(table.markedRecords(), std::vector<char>(keys.size(), 0)) << "no key column";
+    auto shown = [&](std::vector<char> already) {
+        table.addMarkedRecords(already);
+        return already;
+    };
+    const std::vector<char> none(keys.size(), 0);
+    table.SetMarkedIds("1|2");
+    EXPECT_EQ(shown(none), none) << "no key column";
     table.SetPrimaryKeyColumn("ID");
     for (const char* marks : {"", "2", "3|4", "12345678|123456789", "long|key|x|1", "x|long|key",
                               "a|b|c|d|e|f|1234|678", "nothing|here"}) {
         table.SetMarkedIds(marks);
-        const std::vector<char> marked = table.markedRecords();
+        const std::vector<char> marked = shown(none);
         ASSERT_EQ(marked.size(), keys.size());
         for (std::size_t i = 0; i < keys.size(); ++i)
             EXPECT_EQ(marked[i] != 0, table.IsMarked(static_cast<int>(i) + 1))
                 << "marks \"" << marks << "\", key \"" << keys[i] << "\"";
     }
+    // Records already shown stay so; a shorter list asks about its records only.
     table.SetMarkedIds("2|a|b|c|d|e|f");
-    const std::vector<char> marked = table.markedRecords();
-    EXPECT_EQ(std::count(marked.begin(), marked.end(), 1), 3);
+    std::vector<char> some(keys.size(), 0);
+    some[0] = 1;
+    EXPECT_EQ(shown(some), (std::vector<char>{1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1}));
+    EXPECT_EQ(shown(std::vector<char>(2, 0)), (std::vector<char>{0, 1}));
 }
 
 // The mark set reads a short key in one piece where that stays in the key's
