@@ -85,6 +85,19 @@ void BM_Load(benchmark::State& state) {
     state.counters["records"] = catalogue.DetectionTable().RecordCount();
 }
 
+// The same through a read-only mapping, as the CLI's read-only commands load:
+// the cells stay in the file's pages and are found by several walks at once.
+void BM_LoadMapped(benchmark::State& state) {
+    Catalogue catalogue;
+    std::string error;
+    for (auto _ : state) {
+        if (!loadDatabaseFile(g_data->file, catalogue, error, CatalogueAccess::Mapped))
+            state.SkipWithError(error.c_str());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(g_data->image.size()));
+    state.counters["records"] = catalogue.DetectionTable().RecordCount();
+}
+
 // The folder path of every game, as export --resolve and the grid show it.
 void BM_ResolveDirectories(benchmark::State& state) {
     TDatabaseGrid& games = g_data->catalogue.DetectionTable();
@@ -149,6 +162,7 @@ void BM_SearchWildcard(benchmark::State& state) {
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteToMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMapped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResolveDirectories)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResolveDirectoriesLookupValue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByGameName)->Unit(benchmark::kMillisecond);

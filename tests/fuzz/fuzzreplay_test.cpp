@@ -32,6 +32,8 @@ FuzzFunction targetNamed(const std::string& name) {
         return fuzzZipDirectory;
     if (name == "dbase")
         return fuzzDbaseTable;
+    if (name == "cellplaces")
+        return fuzzCellPlaces;
     return nullptr;
 }
 
