@@ -23,6 +23,7 @@ enum Property : unsigned char {
     kArchiveProperties = 0x02,
     kAdditionalStreamsInfo = 0x03,
     kMainStreamsInfo = 0x04,
+    kFilesInfo = 0x05,
     kPackInfo = 0x06,
     kUnpackInfo = 0x07,
     kSubStreamsInfo = 0x08,
@@ -455,6 +456,15 @@ bool sevenZipLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& large
             }
             // The sub-streams and files that follow the coders are not needed.
             largest = std::max(largest, largestOf(streams));
+        } else if (id == kFilesInfo) {
+            // Without streams every file is empty, which a bit of the header says
+            // for each: a count of files beyond eight per byte left is damage (the
+            // archive library would first take memory for them all).
+            std::uint64_t files = 0;
+            if (!in.number(files) || files / 8 > in.Left()) {
+                error = "the header lists more files than it holds";
+                return false;
+            }
         }
         return true;
     }

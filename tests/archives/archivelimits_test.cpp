@@ -191,6 +191,20 @@ TEST_F(SevenZipDictionary, HugeDeclaredDictionariesAreRefused) {
     }
 }
 
+// A header without streams whose file count its bytes cannot hold is refused
+// before the archive library takes memory for every file (found by fuzzing: 34
+// million files in 48 bytes, 3 GB).
+TEST_F(ArchiveLimitsTest, ASevenZipHeaderListingMoreFilesThanItHoldsIsRefused) {
+    QByteArray bytes =
+        QByteArray::fromBase64("N3q8ryccAATWLkMCBwAAAAAAAABaAAAAAAAAGAAASjpLZoPpclBCAQXiAwoH9/cA");
+    writeFile(dir.filePath("files.7z"), bytes);
+    file.ListMembers(pathOf("files.7z"), false, false, false, false, "*.*");
+    EXPECT_EQ(file.Problem(), CompressedProblem::Damaged);
+    EXPECT_NE(file.ErrorText().find("the header lists more files than it holds"), std::string::npos)
+        << file.ErrorText();
+    EXPECT_EQ(file.MemberCount(), 0);
+}
+
 // The limit applies to the dictionary 7z wrote behind a packed header, and
 // follows the setting.
 TEST_F(SevenZipDictionary, TheLimitFollowsTheSetting) {
