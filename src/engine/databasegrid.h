@@ -39,6 +39,12 @@ public:
     void Clear();
     void reserve(std::size_t count);
     bool contains(std::string_view list, std::string_view key) const;
+    // Asks the processor for the slot a key would be looked for in first, so
+    // that a later contains or insert of it need not wait for memory.
+    void prefetch(std::string_view key) const {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[hashOf(key) & (m_slots.size() - 1)]);
+    }
     // Adds the range of list unless an equal key is in the set; true when added.
     bool insert(std::string_view list, std::size_t offset, std::size_t length);
     // The same for a range known to be new.

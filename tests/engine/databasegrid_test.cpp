@@ -540,6 +540,28 @@ TEST(DatabaseGridSearch, MarkMatchingTable) {
     }
 }
 
+TEST(DatabaseGridSearch, MarkMatchingListsEveryFoundKeyOnceInTheOrderFound) {
+    // Forty found records whose keys come back after 1 to 12 others: the list
+    // holds each key once, where it was first found, and the old marks first.
+    TDatabaseGrid table;
+    table.SetDatabaseColumns("ID|Name");
+    table.SetPrimaryKeyColumn("ID");
+    std::string expected = "old";
+    for (int i = 0; i < 40; ++i) {
+        const std::string key = std::to_string(i < 13 ? i : (i * 7) % 13);
+        table.AddRecord(key + "|Jet " + std::to_string(i));
+        if (i < 13)
+            expected += "|" + key;
+    }
+    table.AddRecord("99|Other");
+    table.SetMarkedIds("old");
+    std::vector<char> matched;
+    table.MarkMatching("*jet*", "Name", false, false, false, true, &matched);
+    EXPECT_EQ(table.MarkedIds(), expected);
+    EXPECT_EQ(std::count(matched.begin(), matched.end(), 1), 40);
+    EXPECT_FALSE(table.IsMarked(41));
+}
+
 TEST(DatabaseGridSearch, MarkMatchingKeepsOrClearsMarksAndReportsProgress) {
     struct Recorder final : ProgressBar {
         std::vector<int> positions;
