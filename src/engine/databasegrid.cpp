@@ -865,30 +865,37 @@ bool TDatabaseGrid::CanEditColumn(int col) const {
 bool TDatabaseGrid::EditCell(int col, int row, const std::string& value) {
     if (!CanEditColumn(col) || row < 1 || row > RecordCount())
         return false;
-    const std::string old(Cell(col, row));
-    SetCell(col, row, value);
-    SetHasChanged(true);
-    if (m_changedOnEdited || old != value)
+    // A cell written with the bytes it holds is no change.
+    if (Cell(col, row) != value) {
+        SetCell(col, row, value);
+        SetHasChanged(true);
         NotifyCellValueChanged(col, row);
+    } else if (m_changedOnEdited) {
+        NotifyCellValueChanged(col, row);
+    }
     return true;
 }
 
 bool TDatabaseGrid::ChooseLookupValue(int col, int row, const std::string& key) {
     if (m_readOnly || row < 1 || row > RecordCount() || col < 0 || col >= m_colCount)
         return false;
-    const std::string old(Cell(col, row));
-    SetCell(col, row, key);
-    SetHasChanged(true);
-    if (m_changedOnEdited || old != key)
+    if (Cell(col, row) != key) {
+        SetCell(col, row, key);
+        SetHasChanged(true);
         NotifyCellValueChanged(col, row);
+    } else if (m_changedOnEdited) {
+        NotifyCellValueChanged(col, row);
+    }
     return true;
 }
 
 bool TDatabaseGrid::DeleteCurrentCell() {
     if (!m_allowCellDeletion || m_readOnly || ColumnInList(ColumnName(m_col), m_deniedColumns))
         return false;
-    SetCell(m_col, m_row, std::string());
-    SetHasChanged(true);
+    if (!Cell(m_col, m_row).empty()) {
+        SetCell(m_col, m_row, std::string());
+        SetHasChanged(true);
+    }
     ApplyInitialKey();
     return true;
 }

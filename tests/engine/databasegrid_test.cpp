@@ -669,8 +669,11 @@ TEST(DatabaseGridEditing, EditRulesAndChangeEvents) {
     f.games.SetHasChanged(false);
 
     EXPECT_TRUE(f.games.EditCell(1, 1, "Jetpac")); // unchanged: no event
-    EXPECT_TRUE(f.games.HasChanged());
+    EXPECT_FALSE(f.games.HasChanged()) << "the bytes the cell holds are no change";
+    EXPECT_TRUE(f.games.ChooseLookupValue(2, 1, std::string(f.games.Cell(2, 1))));
+    EXPECT_FALSE(f.games.HasChanged()) << "nor is the key the cell holds";
     EXPECT_TRUE(f.games.EditCell(1, 1, "Jet Pac"));
+    EXPECT_TRUE(f.games.HasChanged());
     EXPECT_FALSE(f.games.EditCell(3, 1, "1999")); // denied column
     EXPECT_FALSE(f.games.EditCell(2, 1, "2"));    // lookup cells change through the combobox
     EXPECT_EQ(f.games.Cell(3, 1), "1983");
@@ -686,6 +689,9 @@ TEST(DatabaseGridEditing, EditRulesAndChangeEvents) {
     f.games.SelectCell(1, 2);
     EXPECT_TRUE(f.games.DeleteCurrentCell());
     EXPECT_EQ(f.games.Cell(1, 2), "");
+    f.games.SetHasChanged(false);
+    EXPECT_TRUE(f.games.DeleteCurrentCell()); // an empty cell stays empty
+    EXPECT_FALSE(f.games.HasChanged());
 }
 
 TEST(DatabaseGridEvents, ChangeFlags) {
