@@ -67,8 +67,8 @@ public:
     // once, at the first showing of the window.
     void FirstActivation();
     void NewDatabase();
-    bool OpenDatabase(const std::string& file);
-    bool WriteDatabase(const std::string& file);
+    bool OpenDatabase(const std::string& name);
+    bool WriteDatabase(const std::string& name);
     bool SaveDatabase();
     bool SaveDatabaseAs();
     // True when nothing is unsaved, or the user saved or chose not to.
@@ -138,6 +138,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // mainformlines.cpp
@@ -155,6 +156,11 @@ private:
     void BuildRecentFilesMenu();
     void BuildToolbarsMenu();
     void UpdateStatus();
+    // The caption's unsaved mark and "&Save database" follow HasChanged.
+    void ShowChangedState();
+    // The hint over an empty games table: import a folder or open a catalogue.
+    void CreateEmptyTableHint();
+    void PlaceEmptyTableHint();
     bool OwnerDrawGamesCell(QPainter* painter, const class QStyleOptionViewItem& option, int col,
                             const QString& column, const QString& text);
     void ChooseDirectory(int row);
@@ -189,6 +195,8 @@ private:
     SiblingServer* m_siblingServer = nullptr;
     std::string m_pendingImport;
     QTimer* m_pendingTimer = nullptr;
+    QTimer* m_statusTimer = nullptr;
+    QLabel* m_emptyHint = nullptr;
     SearchRow* m_gamesSearch = nullptr;
     SearchRow* m_directoriesSearch = nullptr;
     TProgressbarForm* m_progressForm = nullptr;
@@ -216,4 +224,5 @@ private:
     QAction* HoldAction = nullptr;
     QAction* OptionsAction = nullptr;
     QAction* ImportTabFileAction = nullptr;
+    QAction* ImportFolderAction = nullptr;
 };
