@@ -734,7 +734,10 @@ void Tmainform::UpdateStatus() {
 void Tmainform::ShowChangedState() {
     // Set only when it changes: each setting retitles the window.
     const bool changed = m_catalogue.HasChanged();
-    if (isWindowModified() != changed)
+    // The percentage caption of a running operation has no mark; it follows
+    // once the caption is the window's own again.
+    const bool ownCaption = !m_progressForm || !m_progressForm->running();
+    if (ownCaption && isWindowModified() != changed)
         setWindowModified(changed);
     if (FileSaveAction && FileSaveAction->isEnabled() != changed)
         FileSaveAction->setEnabled(changed);
@@ -899,6 +902,8 @@ void Tmainform::ImportTextFile(const std::string& file, const std::string& ignor
     if (::ImportTextFile(m_document, name, ignore, m_importColumnSettings->Dialog(),
                          programUserInterface(), *m_progressForm, &result))
         ShowMergeResult(result);
+    else
+        UpdateStatus(); // a stopped import may have added lines too
 }
 
 void Tmainform::ShowMergeResult(const MergeResult& result) {
