@@ -49,7 +49,7 @@ public:
     DataResult readData(const std::function<bool(const char*, std::size_t)>& sink);
 
     ArchiveStatus status() const { return m_status; }
-    const std::string& ErrorText() const { return m_error; }
+    const std::string& errorText() const { return m_error; }
     // True for a single compressed file (one member: the file inside).
     bool isSingleCompressedFile() const { return m_single; }
 

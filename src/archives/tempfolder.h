@@ -33,7 +33,7 @@ public:
 
     // The private folder in use (with a trailing "/"); empty before Create().
     const std::string& directory() const { return m_directory; }
-    const std::string& ErrorText() const { return m_error; }
+    const std::string& errorText() const { return m_error; }
 
     // The program's instance. The window calls Create() at start and emptyFolder() at the end.
     static TempFolder& program();

@@ -456,7 +456,7 @@ std::string PathResolver::resolve(const std::string& folder, const std::string& 
     return {};
 }
 
-std::string PathResolver::Folder(const std::string& path) {
+std::string PathResolver::folder(const std::string& path) {
     std::string_view rest(path);
     const bool absolute = !rest.empty() && rest.front() == '/';
     std::string result = absolute ? "/" : "";
@@ -489,7 +489,7 @@ std::string PathResolver::file(const std::string& path) {
         return {};
     std::string folder;
     if (slash != std::string::npos) {
-        folder = Folder(path.substr(0, slash + 1));
+        folder = folder(path.substr(0, slash + 1));
         if (folder.empty())
             return {};
     }
@@ -514,7 +514,7 @@ bool ResolveImportFile(std::string& directory, std::string& fileName, const Driv
         fileName = found.substr(slash + 1);
         return true;
     }
-    const std::string longDirectory = resolver ? resolver->Folder(local) : LongDirectoryName(local);
+    const std::string longDirectory = resolver ? resolver->folder(local) : LongDirectoryName(local);
     directory = folderWithoutSlash(longDirectory.empty() ? local : longDirectory);
     return false;
 }
@@ -549,7 +549,7 @@ std::vector<std::string> sourceDosDirectories(ImportSource source, const std::st
     return {};
 }
 
-DatabaseImportResult RunDatabaseImport(CatalogueDocument& document, const ImportRequest& request,
+DatabaseImportResult runDatabaseImport(CatalogueDocument& document, const ImportRequest& request,
                                        Progress& progress, UserInterface& userInterface) {
     switch (request.source) {
     case ImportSource::Sgd:

@@ -31,10 +31,10 @@ public:
     void close();
     bool isListening() const;
     const std::string& socketPath() const { return m_socketPath; }
-    const std::string& ErrorText() const { return m_error; }
+    const std::string& errorText() const { return m_error; }
 
     // The file received for import and not yet taken; empty when none.
-    const std::string& PendingImport() const { return m_pendingImport; }
+    const std::string& pendingImport() const { return m_pendingImport; }
     // The pending import file, which is cleared.
     std::string takePendingImport();
 
