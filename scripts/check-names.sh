@@ -85,7 +85,10 @@ fi
 own="^${root}/(src|tests)/"
 args=(-p "$build" -quiet -header-filter "$own" -j "$(nproc)")
 if [[ $mode == fix ]]; then
-    run-clang-tidy "${args[@]}" -fix "$own" >/dev/null
+    # Renames reach the callers in the benchmarks, the demo and the fuzz
+    # targets too (those the build folder compiles).
+    all="^${root}/(src|tests|bench|demo|fuzz)/"
+    run-clang-tidy -p "$build" -quiet -header-filter "$all" -j "$(nproc)" -fix "$all" >/dev/null
     exit 0
 fi
 log=$(mktemp)

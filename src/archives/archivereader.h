@@ -38,14 +38,14 @@ public:
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
 
-    // False with status() and ErrorText() telling why.
+    // False with status() and errorText() telling why.
     bool open(const std::string& path);
     // 1 with the next member, 0 at the end, -1 on an error (status() tells which).
     int next(ArchiveMember& member);
 
     enum class DataResult { Done, Stopped, Encrypted, Failed };
     // Hands the current member's bytes to sink in pieces; Stopped when sink returns
-    // false, Failed on a reader error (ErrorText() tells it).
+    // false, Failed on a reader error (errorText() tells it).
     DataResult readData(const std::function<bool(const char*, std::size_t)>& sink);
 
     ArchiveStatus status() const { return m_status; }

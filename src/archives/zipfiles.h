@@ -1,7 +1,7 @@
 #pragma once
 // Members of compressed files: listing them, extracting one into memory, into a
 // file or into the temporary folder, and choosing one. Results are the small codes
-// the catalogue relies on; Problem() and ErrorText() tell the cause of a failure.
+// the catalogue relies on; problem() and errorText() tell the cause of a failure.
 
 #include "engine/velmora.h"
 

@@ -61,7 +61,7 @@ std::string sourceDescription(ImportSource source) {
 
 // A name of --columns names a definition by its source name, its label or its
 // kind's name (letter case ignored).
-bool names(const Tcolumndefinition& definition, const std::string& name) {
+bool namesDefinition(const Tcolumndefinition& definition, const std::string& name) {
     return (!definition.SourceName.empty() && sameTextAscii(definition.SourceName, name)) ||
            sameTextAscii(definitionLabel(definition), name) ||
            sameTextAscii(importKindName(definition.Kind), name);
@@ -118,7 +118,7 @@ int importDatabase(CommandLine& line, ImportSource source) {
                 continue;
             bool known = false;
             for (std::size_t i = 0; i < request.definitions.size(); ++i)
-                if (names(request.definitions[i], wanted)) {
+                if (namesDefinition(request.definitions[i], wanted)) {
                     request.ticked[i] = true;
                     known = true;
                 }

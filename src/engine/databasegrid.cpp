@@ -380,8 +380,8 @@ int TDatabaseGrid::NewRecord(int position) {
     }
     const bool inside = position >= 1 && position <= RecordCount();
     const int row = inside ? position : RecordCount() + 1;
-    const bool observing = observing();
-    if (observing)
+    const bool observed = observing();
+    if (observed)
         forEachObserver([row](GridObserver& o) { o.beginInsertRecords(row, 1); });
     if (inside) {
         m_cells.insertRecords(position - 1, 1);
@@ -390,7 +390,7 @@ int TDatabaseGrid::NewRecord(int position) {
         m_cells.insertRecords(RecordCount(), 1);
         keyCellChanged(row, "\x01", ""); // a new key cell, empty
     }
-    if (observing)
+    if (observed)
         forEachObserver([](GridObserver& o) { o.endInsertRecords(); });
     ClearRecord(row);
     return row;
@@ -430,13 +430,13 @@ void TDatabaseGrid::DeleteRecord(int row) {
     if (RecordCount() > 1) {
         row = std::clamp(row, 1, RecordCount());
         UnmarkRecord(row);
-        const bool observing = observing();
-        if (observing)
+        const bool observed = observing();
+        if (observed)
             forEachObserver([row](GridObserver& o) { o.beginRemoveRecords(row, 1); });
         m_cells.eraseRecord(row - 1);
         invalidateKeyIndex();
         m_row = std::clamp(m_row, 1, RecordCount());
-        if (observing)
+        if (observed)
             forEachObserver([](GridObserver& o) { o.endRemoveRecords(); });
     } else {
         ClearRecord(1);
@@ -453,7 +453,7 @@ void TDatabaseGrid::ClearRecord(int row) {
     const bool currentWasSet = !cell(m_col, row).empty();
     if (m_keyCol >= 0)
         setKeyCell(row, {});
-    m_cells.ClearRecord(row - 1);
+    m_cells.clearRecord(row - 1);
     recordMayBeEmpty(row);
     applyInitialKey();
     setHasChanged(true);
@@ -898,7 +898,7 @@ bool TDatabaseGrid::deleteCurrentCell() {
 void TDatabaseGrid::SwapRecords(int row1, int row2) {
     if (row1 < 1 || row2 < 1 || row1 > RecordCount() || row2 > RecordCount() || row1 == row2)
         return;
-    m_cells.SwapRecords(row1 - 1, row2 - 1);
+    m_cells.swapRecords(row1 - 1, row2 - 1);
     invalidateKeyIndex();
     if (m_sortingModifies)
         setHasChanged(true);

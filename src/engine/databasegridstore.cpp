@@ -266,7 +266,7 @@ void CellStore::eraseRecord(int index) {
     --m_records;
 }
 
-void CellStore::ClearRecord(int index) {
+void CellStore::clearRecord(int index) {
     buildAllReferences();
     for (Column& column : m_columns) {
         release(column.refs[static_cast<std::size_t>(index)]);
@@ -274,7 +274,7 @@ void CellStore::ClearRecord(int index) {
     }
 }
 
-void CellStore::SwapRecords(int a, int b) {
+void CellStore::swapRecords(int a, int b) {
     buildAllReferences();
     for (Column& column : m_columns)
         std::swap(column.refs[static_cast<std::size_t>(a)],

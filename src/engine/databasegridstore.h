@@ -118,8 +118,8 @@ public:
     void resize(int columns, int records);
     void insertRecords(int index, int count);
     void eraseRecord(int index);
-    void ClearRecord(int index);
-    void SwapRecords(int a, int b);
+    void clearRecord(int index);
+    void swapRecords(int a, int b);
     void moveRecord(int from, int to);
     // Record i becomes the record that was at order[i].
     void permute(const std::vector<int>& order);

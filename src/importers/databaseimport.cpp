@@ -487,14 +487,14 @@ std::string PathResolver::file(const std::string& path) {
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty() || name == "." || name == "..")
         return {};
-    std::string folder;
+    std::string parent;
     if (slash != std::string::npos) {
-        folder = folder(path.substr(0, slash + 1));
-        if (folder.empty())
+        parent = folder(path.substr(0, slash + 1));
+        if (parent.empty())
             return {};
     }
-    const std::string resolved = resolve(folder, name, false);
-    return resolved.empty() ? std::string() : pathInFolder(folder, resolved);
+    const std::string resolved = resolve(parent, name, false);
+    return resolved.empty() ? std::string() : pathInFolder(parent, resolved);
 }
 
 bool ResolveImportFile(std::string& directory, std::string& fileName, const DriveMap& driveMap,

@@ -107,17 +107,17 @@ std::string DriveMap::toLocal(std::string_view dosPath) const {
         return std::string(folderWithoutSlash(std::string(dosPath)));
     const std::string rest = dosRelativePart(dosPath);
     if (letter != 0) {
-        const std::string folder = folder(letter);
-        if (folder.empty())
+        const std::string mapped = folder(letter);
+        if (mapped.empty())
             return std::string(folderWithoutSlash(std::string(1, letter) + ":/" + rest));
-        return joinFolder(folder, rest);
+        return joinFolder(mapped, rest);
     }
     const bool rooted = !dosPath.empty() && (dosPath.front() == '\\' || dosPath.front() == '/');
     if (rooted) {
-        const std::string folder = folder('C');
-        if (folder.empty())
+        const std::string mapped = folder('C');
+        if (mapped.empty())
             return std::string(folderWithoutSlash("C:/" + rest));
-        return joinFolder(folder, rest);
+        return joinFolder(mapped, rest);
     }
     if (m_base.empty())
         return rest;
@@ -152,9 +152,9 @@ bool DriveMap::save(TSafeRegistry& registry) const {
     bool ok = true;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         const std::string name(1, letter);
-        const std::string folder = folder(letter);
-        if (!folder.empty())
-            ok = registry.writeString(name, folder) && ok;
+        const std::string mapped = folder(letter);
+        if (!mapped.empty())
+            ok = registry.writeString(name, mapped) && ok;
         else if (registry.valueExists(name))
             ok = registry.deleteValue(name) && ok;
     }

@@ -23,7 +23,7 @@ public:
     ~SiblingServer() override;
 
     // Listens at siblingSocketPath(index), reachable by this user only. A socket file
-    // that no server answers at is replaced. False with ErrorText() when there is no
+    // that no server answers at is replaced. False with errorText() when there is no
     // private runtime folder, another server of this user already answers there, or
     // listening fails.
     bool listen();

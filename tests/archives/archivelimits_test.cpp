@@ -100,8 +100,9 @@ TEST_P(LeadingZeros, CompressedDataIsOneMemberNotAnEmptyTar) {
     MemoryStream stream;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
-    ASSERT_EQ(m_file.ExtractToStream(pathOf(archive), member.toStdString(), true, stream, crc, size),
-              kExtractOk)
+    ASSERT_EQ(
+        m_file.ExtractToStream(pathOf(archive), member.toStdString(), true, stream, crc, size),
+        kExtractOk)
         << m_file.errorText();
     EXPECT_EQ(stream.bytes(), data.toStdString());
     EXPECT_EQ(crc, Crc32(data.constData(), data.size()));
@@ -177,7 +178,8 @@ TEST_F(SevenZipDictionary, HugeDeclaredDictionariesAreRefused) {
         }
         const QString hostile = QString("huge-") + c.name;
         writeFile(m_dir.filePath(hostile), bytes);
-        EXPECT_EQ(list(hostile), CompressedProblem::TooLarge) << c.name << ": " << m_file.errorText();
+        EXPECT_EQ(list(hostile), CompressedProblem::TooLarge)
+            << c.name << ": " << m_file.errorText();
         EXPECT_EQ(m_file.MemberCount(), 0);
         EXPECT_NE(m_file.errorText().find("dictionary of 1024 MiB, more than the limit of 256 MiB"),
                   std::string::npos)
@@ -200,7 +202,8 @@ TEST_F(ArchiveLimitsTest, ASevenZipHeaderListingMoreFilesThanItHoldsIsRefused) {
     writeFile(m_dir.filePath("files.7z"), bytes);
     m_file.ListMembers(pathOf("files.7z"), false, false, false, false, "*.*");
     EXPECT_EQ(m_file.problem(), CompressedProblem::Damaged);
-    EXPECT_NE(m_file.errorText().find("the header lists more files than it holds"), std::string::npos)
+    EXPECT_NE(m_file.errorText().find("the header lists more files than it holds"),
+              std::string::npos)
         << m_file.errorText();
     EXPECT_EQ(m_file.MemberCount(), 0);
 }

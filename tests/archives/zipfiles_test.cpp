@@ -154,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(RealArchivers, ArchiveKindTest, ::testing::ValuesIn(arc
 TEST_F(ArchiveTest, NumberingCountsInReadingOrderAndMarkAddsU) {
     writeSampleMembers(source());
     ASSERT_TRUE(make("zip", {"-q", "three.zip", "empty.tap", "b.tap", "A.TZX"}));
-    ASSERT_EQ(m_file.ListMembers(archivePath("three.zip"), false, true, false, true, "*.*"), kListOk);
+    ASSERT_EQ(m_file.ListMembers(archivePath("three.zip"), false, true, false, true, "*.*"),
+              kListOk);
     ASSERT_EQ(m_file.MemberCount(), 3);
     EXPECT_EQ(columnValues(m_file.members(), 1),
               (std::vector<std::string>{"empty.tap", "b.tap", "A.TZX"}));
@@ -168,7 +169,8 @@ TEST_F(ArchiveTest, NumberingCountsInReadingOrderAndMarkAddsU) {
               (std::vector<std::string>{"....U", "....U", "R...U"}));
 
     // Sorting sorts whole lines; the numbers keep the reading order.
-    ASSERT_EQ(m_file.ListMembers(archivePath("three.zip"), false, false, true, true, "*.*"), kListOk);
+    ASSERT_EQ(m_file.ListMembers(archivePath("three.zip"), false, false, true, true, "*.*"),
+              kListOk);
     EXPECT_EQ(columnValues(m_file.members(), 1),
               (std::vector<std::string>{"A.TZX", "b.tap", "empty.tap"}));
     EXPECT_NE(GetField(m_file.members()[0], 3, '\t').find(" 3/3"), std::string::npos);
@@ -339,9 +341,9 @@ TEST_F(ArchiveTest, ExtractingIntoTheTemporaryFolderUsesTheBaseName) {
     std::string path;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
-    ASSERT_EQ(
-        m_file.ExtractToTemporaryFile(archivePath("t.zip"), "folder/game.tap", true, path, crc, size),
-        kExtractOk)
+    ASSERT_EQ(m_file.ExtractToTemporaryFile(archivePath("t.zip"), "folder/game.tap", true, path,
+                                            crc, size),
+              kExtractOk)
         << m_file.errorText();
     EXPECT_EQ(path, m_temp->directory() + "unzip/game.tap");
     EXPECT_EQ(readFile(QString::fromStdString(path)), QByteArray("game data in a folder"));
@@ -350,8 +352,8 @@ TEST_F(ArchiveTest, ExtractingIntoTheTemporaryFolderUsesTheBaseName) {
 
     // Extracting again replaces the file.
     writeFile(QString::fromStdString(path), "older and longer contents");
-    ASSERT_EQ(m_file.ExtractToTemporaryFile(archivePath("t.zip"), "folder/game.tap", false, path, crc,
-                                          size),
+    ASSERT_EQ(m_file.ExtractToTemporaryFile(archivePath("t.zip"), "folder/game.tap", false, path,
+                                            crc, size),
               kExtractOk);
     EXPECT_EQ(readFile(QString::fromStdString(path)), QByteArray("game data in a folder"));
 
@@ -403,7 +405,8 @@ TEST_F(ArchiveTest, NamesReachingOutsideExtractSafely) {
     ASSERT_TRUE(make("tar", {"-rPf", "evil.tar", "--transform", "s,^x$,/etc/shelvio-x,", "x"}));
     ASSERT_TRUE(make("tar", {"-rPf", "evil.tar", "--transform", "s,^x$,a/../../../y,", "x"}));
     QFile::remove(source() + "/x");
-    ASSERT_EQ(m_file.ListMembers(archivePath("evil.tar"), false, false, true, false, "*.*"), kListOk);
+    ASSERT_EQ(m_file.ListMembers(archivePath("evil.tar"), false, false, true, false, "*.*"),
+              kListOk);
     EXPECT_EQ(columnValues(m_file.members(), 1),
               (std::vector<std::string>{"../x", "/etc/shelvio-x", "a/../../../y"}));
 
@@ -417,9 +420,9 @@ TEST_F(ArchiveTest, NamesReachingOutsideExtractSafely) {
         std::string path;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
-        ASSERT_EQ(
-            m_file.ExtractToTemporaryFile(archivePath("evil.tar"), c.member, false, path, crc, size),
-            kExtractOk)
+        ASSERT_EQ(m_file.ExtractToTemporaryFile(archivePath("evil.tar"), c.member, false, path, crc,
+                                                size),
+                  kExtractOk)
             << c.member << ": " << m_file.errorText();
         EXPECT_EQ(path, native(unzip) + c.written);
         EXPECT_EQ(readFile(QString::fromStdString(path)), QByteArray("escaped?"));
@@ -462,8 +465,8 @@ TEST_F(ArchiveTest, NonAsciiNamesSurvive) {
         std::string path;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
-        ASSERT_EQ(m_file.ExtractToTemporaryFile(archivePath(archive), name.toStdString(), false, path,
-                                              crc, size),
+        ASSERT_EQ(m_file.ExtractToTemporaryFile(archivePath(archive), name.toStdString(), false,
+                                                path, crc, size),
                   kExtractOk)
             << archive << ": " << m_file.errorText();
         EXPECT_EQ(path, m_temp->directory() + "unzip/" + name.toStdString());
@@ -486,18 +489,18 @@ TEST_F(ArchiveTest, NamesThatAreNotUtf8AreReadAsCodePage437) {
         << m_file.errorText();
     ASSERT_EQ(m_file.MemberCount(), 1);
     EXPECT_EQ(GetField(m_file.members()[0], 1, '\t'), "\xC3\xBC"
-                                                    "ber.tap");
+                                                      "ber.tap");
     std::string path;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
     ASSERT_EQ(m_file.ExtractToTemporaryFile(archivePath("dos.zip"),
-                                          "\xC3\xBC"
-                                          "ber.tap",
-                                          false, path, crc, size),
+                                            "\xC3\xBC"
+                                            "ber.tap",
+                                            false, path, crc, size),
               kExtractOk)
         << m_file.errorText();
     EXPECT_EQ(path, m_temp->directory() + "unzip/\xC3\xBC"
-                                        "ber.tap");
+                                          "ber.tap");
 }
 
 TEST_F(ArchiveTest, SingleCompressedFilesHoldOneMember) {
@@ -571,7 +574,8 @@ TEST_F(ArchiveTest, FilesOfNoReadableKindListNothing) {
     // The extension names an archive kind this program cannot read.
     ASSERT_EQ(m_file.ListMembers(archivePath("t.arj"), false, false, false, false, "*.*"), kListOk);
     if (haveTool("arj")) {
-        EXPECT_NE(m_file.errorText().find("not an archive this program can read"), std::string::npos)
+        EXPECT_NE(m_file.errorText().find("not an archive this program can read"),
+                  std::string::npos)
             << m_file.errorText();
     }
 }
@@ -641,8 +645,8 @@ TEST_F(ArchiveTest, DamagedAndTruncatedArchivesFailCleanly) {
                 MemoryStream stream;
                 std::uint32_t crc = 0;
                 std::int64_t size = 0;
-                const int extracted = m_file.ExtractToStream(native(path), sample.name.toStdString(),
-                                                           true, stream, crc, size);
+                const int extracted = m_file.ExtractToStream(
+                    native(path), sample.name.toStdString(), true, stream, crc, size);
                 EXPECT_TRUE(extracted == kExtractOk || !m_file.errorText().empty());
                 EXPECT_LE(stream.size(), Tcompressedfile::kMaxMemberSize);
             }
@@ -664,7 +668,8 @@ TEST_F(ArchiveTest, HugeClaimedSizesAreRefusedBeforeReading) {
     bytes.replace(central + 24, 4, claimed);
     writeFile(source() + "/big.zip", bytes);
 
-    ASSERT_EQ(m_file.ListMembers(archivePath("big.zip"), false, false, false, false, "*.*"), kListOk);
+    ASSERT_EQ(m_file.ListMembers(archivePath("big.zip"), false, false, false, false, "*.*"),
+              kListOk);
     ASSERT_EQ(m_file.MemberCount(), 1);
     EXPECT_EQ(GetField(m_file.members()[0], 2, '\t'), "4294967280");
     MemoryStream stream;
@@ -695,7 +700,7 @@ TEST_F(ArchiveTest, MembersUnpackingBeyondTheLimitAreRefused) {
     EXPECT_TRUE(m_file.buffer().empty());
     std::string path;
     EXPECT_EQ(m_file.ExtractToTemporaryFile(archivePath("zeros.tap.gz"), "zeros.tap", false, path,
-                                          crc, size),
+                                            crc, size),
               kExtractFailed);
     EXPECT_EQ(m_file.problem(), CompressedProblem::TooLarge);
     EXPECT_TRUE(QDir(QString::fromStdString(m_temp->unzipDirectory()))

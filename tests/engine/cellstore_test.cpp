@@ -396,7 +396,7 @@ TEST(CellStore, LoadedColumnsReadInAnyOrderGiveTheirCells) {
     EXPECT_FALSE(store.isSparse(2));
     EXPECT_EQ(store.get(2, 3), "edited");
     EXPECT_EQ(store.get(2, 4), cells[0][4]);
-    store.SwapRecords(0, kRecords - 1);
+    store.swapRecords(0, kRecords - 1);
     EXPECT_EQ(store.get(0, 0), cells[2][kRecords - 1]);
     EXPECT_EQ(store.get(2, kRecords - 1), cells[0][0]);
 }

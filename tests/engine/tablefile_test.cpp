@@ -281,7 +281,7 @@ TEST(TableBlock, HostileBlocksAreRefusedWithAReason) {
     struct Case {
         const char* what;
         std::string bytes;
-        const char* reason; // a part of LoadError()
+        const char* reason; // a part of loadError()
     };
     const Case cases[] = {
         {"no columns, the largest count", hostileBlock("2147483647", ""), "no columns"},

@@ -163,7 +163,7 @@ protected:
                 std::string value(games.cell(games.ColumnIndex(column), row));
                 if (std::string_view(column) == "Directory")
                     m_document.DirectoriesTable().LookupColumnValue(std::string(value), "Directory",
-                                                                  value);
+                                                                    value);
                 return value;
             }
         return "<no line>";

@@ -96,13 +96,13 @@ protected:
         return names;
     }
     // A key event as the keyboard sends it: no extra modifier key presses.
-    void key(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    void sendKey(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent event(type, key, modifiers);
         QApplication::sendEvent(&view(), &event);
     }
     void click(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        key(QEvent::KeyPress, key, modifiers);
-        key(QEvent::KeyRelease, key, modifiers);
+        sendKey(QEvent::KeyPress, key, modifiers);
+        sendKey(QEvent::KeyRelease, key, modifiers);
     }
     QString status() { return m_window.findChild<QLabel*>(QStringLiteral("statusText"))->text(); }
 
@@ -139,14 +139,14 @@ TEST_F(MainFormLinesTest, MouseMarkingWithCtrlShiftAndPlainClicks) {
 
 TEST_F(MainFormLinesTest, KeyboardMarkingWithShiftArrowsAndEnd) {
     view().setCurrentIndex(index("Game name", 2));
-    key(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    sendKey(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
     for (int i = 0; i < 3; ++i)
         click(Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(games().Row(), 5);
     EXPECT_EQ(marked(), (std::vector<int>{2, 3, 4, 5}));
     click(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(marked(), (std::vector<int>{2, 3, 4, 5, 6}));
-    key(QEvent::KeyRelease, Qt::Key_Shift);
+    sendKey(QEvent::KeyRelease, Qt::Key_Shift);
     EXPECT_EQ(m_window.marking().anchor(), -1);
 
     action("SelectNextAction")->trigger();

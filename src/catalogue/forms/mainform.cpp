@@ -317,7 +317,7 @@ void Tmainform::createActions() {
             [this] { m_optionsDialog->ShowOptions(m_settings, *m_gamesView, *m_directoriesView); });
 
     m_reactivateMenuAction = make("ReactivateMenuAction", "&Reactivate main menu bar",
-                                "Shows the main menu bar again", kMainWindowHelp);
+                                  "Shows the main menu bar again", kMainWindowHelp);
     connect(m_reactivateMenuAction, &QAction::triggered, this, [this] { m_menuToolbar->show(); });
 
     ChooseSaveFileName = [this] {

@@ -108,7 +108,7 @@ bool TImportColumnSettingsForm::execute(std::vector<ColumnMapping>& mapping,
     m_editor->setCurrentCell(0, 1);
     if (exec() != QDialog::Accepted)
         return false;
-    mapping = mapping();
+    mapping = this->mapping();
     return true;
 }
 

@@ -8,7 +8,7 @@
 // remembers them each time it is shown, writes them when the dialog is
 // accepted and puts them back when it is cancelled, so that Cancel leaves both
 // the tables and the settings as they were. A host without a dialog calls
-// Save() itself.
+// save() itself.
 
 #include "launch/applicationassociations.h"
 
