@@ -22,11 +22,6 @@
 namespace cli {
 namespace {
 
-const Option kNonExistingOption("non-existing", "import also lines whose game file is missing");
-const Option kDriveOption("drive", "the folder a DOS drive letter stands for", "LETTER=FOLDER");
-const Option kColumnsOption("columns", "the data columns to take, \"|\"-separated", "LIST");
-const Option kYesOption("yes", "answer Yes to the import's question");
-
 // Messages on standard error; the question answered as --yes says.
 class CliPrompts final : public UserInterface {
 public:
@@ -68,12 +63,6 @@ bool Names(const Tcolumndefinition& definition, const std::string& name) {
 }
 
 int importDatabase(CommandLine& line, ImportSource source) {
-    line.addOption(kNonExistingOption);
-    line.addOption(kDriveOption);
-    line.addOption(kColumnsOption);
-    line.addOption(kYesOption);
-    if (!line.parse())
-        return line.parseError();
     const std::vector<std::string> operands = line.operands();
     if (const std::string error = catalogueAndSourceError(operands, "source folder");
         !error.empty())
