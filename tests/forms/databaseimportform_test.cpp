@@ -177,7 +177,7 @@ protected:
 
 struct SourceFolderCase {
     const char* name;
-    int source;
+    ImportSource source;
     std::vector<const char*> files;
     bool sourceFolder;
     int foundFiles;
@@ -203,16 +203,29 @@ TEST_P(SourceFolderTest, NextOnlyForAFolderWithMainAndCompanionFile) {
 INSTANTIATE_TEST_SUITE_P(
     Folders, SourceFolderTest,
     ::testing::Values(
-        SourceFolderCase{"SgdDatWithoutIni", 1, {"games.dat"}, false, 1},
-        SourceFolderCase{"SgdDatWithIni", 1, {"GAMES.DAT", "more.dat", "SGD.INI"}, true, 2},
-        SourceFolderCase{"SgdIniWithoutDat", 1, {"sgd.ini", "games.txt"}, false, 0},
-        SourceFolderCase{"SpecBaseTableWithMemo", 2, {"SPECBASE.DBF", "specbase.dbt"}, true, 1},
-        SourceFolderCase{"SpecBaseTableAlone", 2, {"specbase.dbf"}, false, 1},
+        SourceFolderCase{"SgdDatWithoutIni", ImportSource::Sgd, {"games.dat"}, false, 1},
         SourceFolderCase{
-            "WarajevoWithAdditionNoMemo", 3, {"software.dbf", "addition.dbf"}, true, 1},
-        SourceFolderCase{"WarajevoWithMemo", 3, {"SOFTWARE.DBF", "SOFTWARE.DBT"}, true, 1},
-        SourceFolderCase{"WarajevoAdditionAlone", 3, {"addition.dbf", "software.dbt"}, false, 0},
-        SourceFolderCase{"NoSource", 0, {"games.dat", "sgd.ini"}, false, 0}),
+            "SgdDatWithIni", ImportSource::Sgd, {"GAMES.DAT", "more.dat", "SGD.INI"}, true, 2},
+        SourceFolderCase{"SgdIniWithoutDat", ImportSource::Sgd, {"sgd.ini", "games.txt"}, false, 0},
+        SourceFolderCase{"SpecBaseTableWithMemo",
+                         ImportSource::SpecBase,
+                         {"SPECBASE.DBF", "specbase.dbt"},
+                         true,
+                         1},
+        SourceFolderCase{"SpecBaseTableAlone", ImportSource::SpecBase, {"specbase.dbf"}, false, 1},
+        SourceFolderCase{"WarajevoWithAdditionNoMemo",
+                         ImportSource::Warajevo,
+                         {"software.dbf", "addition.dbf"},
+                         true,
+                         1},
+        SourceFolderCase{
+            "WarajevoWithMemo", ImportSource::Warajevo, {"SOFTWARE.DBF", "SOFTWARE.DBT"}, true, 1},
+        SourceFolderCase{"WarajevoAdditionAlone",
+                         ImportSource::Warajevo,
+                         {"addition.dbf", "software.dbt"},
+                         false,
+                         0},
+        SourceFolderCase{"NoSource", ImportSource::None, {"games.dat", "sgd.ini"}, false, 0}),
     CaseName());
 
 TEST_F(DatabaseImportFormTest, StartImportWaitsForATickedFoundFile) {
@@ -221,7 +234,7 @@ TEST_F(DatabaseImportFormTest, StartImportWaitsForATickedFoundFile) {
     writeFile(testPath("other.dat"), QByteArray(12, ' '));
     TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.prepareImport(1);
+    form.prepareImport(ImportSource::Sgd);
     form.setFolder(m_dir.path());
     QTreeWidget& found = form.foundFilesList();
     ASSERT_EQ(found.topLevelItemCount(), 2);
@@ -242,7 +255,7 @@ TEST_F(DatabaseImportFormTest, ListingAFoundFileLeavesItsPermissionsAlone) {
     ASSERT_EQ(::chmod(pathBytes(testPath("games.dat")).c_str(), 0444), 0);
     TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.prepareImport(1);
+    form.prepareImport(ImportSource::Sgd);
     form.setFolder(m_dir.path());
     ASSERT_EQ(form.foundFilesList().topLevelItemCount(), 1);
     EXPECT_EQ(form.foundFilesList().topLevelItem(0)->text(1), "4");
@@ -266,7 +279,7 @@ TEST_F(DatabaseImportFormTest, AutoSearchTakesTheFindOfTheLaterRoot) {
     TDatabaseimportform form(m_document, m_progress);
     form.show();
     form.SearchRoots = [&roots] { return roots; };
-    form.prepareImport(1);
+    form.prepareImport(ImportSource::Sgd);
     form.autoSearch();
     EXPECT_EQ(form.folder(), testPath("second/x"));
     EXPECT_TRUE(form.nextButton().isEnabled());
@@ -293,7 +306,7 @@ TEST_F(DatabaseImportFormTest, AStoppedAutoSearchLeavesTheFolderAlone) {
     TDatabaseimportform form(m_document, stopping);
     form.show();
     form.SearchRoots = [&roots] { return roots; };
-    form.prepareImport(1);
+    form.prepareImport(ImportSource::Sgd);
     form.setFolder(testPath("start"));
     form.autoSearch();
     EXPECT_EQ(form.folder(), testPath("start"));
@@ -304,12 +317,12 @@ TEST_F(DatabaseImportFormTest, EachSourceSetsCaptionAndHelpContext) {
     TDatabaseimportform form(m_document, m_progress);
     form.show();
     const struct {
-        int source;
+        ImportSource source;
         const char* caption;
         int help;
-    } sources[] = {{1, "S.G.D. database import ...", 4020},
-                   {2, "SpecBase database import ...", 4030},
-                   {3, "Warajevo database import ...", 4040}};
+    } sources[] = {{ImportSource::Sgd, "S.G.D. database import ...", 4020},
+                   {ImportSource::SpecBase, "SpecBase database import ...", 4030},
+                   {ImportSource::Warajevo, "Warajevo database import ...", 4040}};
     for (const auto& source : sources) {
         form.prepareImport(source.source);
         EXPECT_EQ(form.windowTitle().toStdString(), source.caption);
@@ -323,7 +336,7 @@ TEST_F(DatabaseImportFormTest, SgdDataColumnsWithForcedFileNameAndDirectory) {
     writeFile(testPath("games.dat"));
     TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.prepareImport(1);
+    form.prepareImport(ImportSource::Sgd);
     form.setFolder(m_dir.path());
     ASSERT_TRUE(form.nextButton().isEnabled());
     QTest::mouseClick(&form.nextButton(), Qt::LeftButton);
@@ -355,7 +368,7 @@ TEST_F(DatabaseImportFormTest, ForcedDataColumnsKeepTheirTickWhenClicked) {
     writeFile(testPath("games.dat"));
     TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.prepareImport(1);
+    form.prepareImport(ImportSource::Sgd);
     form.setFolder(m_dir.path());
     form.show();
     QTest::mouseClick(&form.nextButton(), Qt::LeftButton);
@@ -394,7 +407,7 @@ TEST_F(DatabaseImportFormTest, SpecBaseDataColumnsComeFromTheTableFields) {
                   {"JETPAC.TAP", "Jetpac", "48", "C:\\GAMES", "  7"});
     TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.prepareImport(2);
+    form.prepareImport(ImportSource::SpecBase);
     form.setFolder(m_dir.path());
     ASSERT_TRUE(form.nextButton().isEnabled());
     QTest::mouseClick(&form.nextButton(), Qt::LeftButton);
@@ -422,7 +435,7 @@ TEST_F(DatabaseImportFormTest, SpecBaseModelUntickedWhenTheCatalogueLacksIt) {
                   {"JETPAC.TAP", "48", "C:\\GAMES"});
     TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.prepareImport(2);
+    form.prepareImport(ImportSource::SpecBase);
     form.setFolder(m_dir.path());
     QTest::mouseClick(&form.nextButton(), Qt::LeftButton);
     const std::vector<DataColumn> columns = dataColumns(form);
@@ -441,7 +454,7 @@ TEST_F(DatabaseImportFormTest, WarajevoFileEntryIsForcedAndTicked) {
     m_document.DetectionTable().DeleteColumn("#");
     TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.prepareImport(3);
+    form.prepareImport(ImportSource::Warajevo);
     form.setFolder(m_dir.path());
     QTest::mouseClick(&form.nextButton(), Qt::LeftButton);
     const std::vector<DataColumn> columns = dataColumns(form);
@@ -457,7 +470,7 @@ TEST_F(DatabaseImportFormTest, AnUnreadableTableIsReportedAndLeavesTheListAlone)
     writeFile(testPath("specbase.dbt"));
     TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.prepareImport(2);
+    form.prepareImport(ImportSource::SpecBase);
     form.setFolder(m_dir.path());
     QTest::mouseClick(&form.nextButton(), Qt::LeftButton);
     EXPECT_EQ(form.dataColumnList().count(), 0);
@@ -472,23 +485,23 @@ TEST_F(DatabaseImportFormTest, AnotherSourceFillsTheDataColumnsAnew) {
                   {"JETPAC.TAP", "C:\\GAMES"});
     TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.prepareImport(1);
+    form.prepareImport(ImportSource::Sgd);
     form.setFolder(m_dir.path());
     QTest::mouseClick(&form.nextButton(), Qt::LeftButton);
     ASSERT_EQ(form.dataColumnList().count(), 24);
     form.dataColumnList().item(1)->setCheckState(Qt::Unchecked); // Year
     // The same source again keeps folder, page and ticks.
-    form.prepareImport(1);
+    form.prepareImport(ImportSource::Sgd);
     EXPECT_EQ(form.folder(), m_dir.path());
     EXPECT_EQ(form.pages().currentIndex(), 1);
     EXPECT_EQ(form.dataColumnList().item(1)->checkState(), Qt::Unchecked);
     // Another source shows its own columns.
-    form.prepareImport(2);
+    form.prepareImport(ImportSource::SpecBase);
     EXPECT_EQ(form.pages().currentIndex(), 1);
     ASSERT_EQ(form.dataColumnList().count(), 2);
     EXPECT_EQ(form.dataColumnList().item(0)->text(), "FILENAME (File name)");
     // A source this folder does not hold goes back to page 1.
-    form.prepareImport(3);
+    form.prepareImport(ImportSource::Warajevo);
     EXPECT_EQ(form.pages().currentIndex(), 0);
     EXPECT_FALSE(form.pages().isTabVisible(1));
     EXPECT_FALSE(form.nextButton().isEnabled());
@@ -501,7 +514,7 @@ TEST_F(DatabaseImportFormTest, DriveMapIsGuessedShownAndRemembered) {
     QDir().mkpath(testPath("dos/games"));
     TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.prepareImport(1);
+    form.prepareImport(ImportSource::Sgd);
     form.setFolder(testPath("dos/SGD"));
     QTest::mouseClick(&form.nextButton(), Qt::LeftButton);
     QTableWidget& table = form.driveMapTable();
@@ -591,7 +604,7 @@ TEST_F(SgdWizardTest, ImportThroughTheWizardThenAgainWithMissingFiles) {
     bool driven = false;
     driveSgdWizard(form, testPath("dos/SGD"), false, driven);
     DatabaseImportResult result;
-    ASSERT_TRUE(form.RunImport(1, result));
+    ASSERT_TRUE(form.RunImport(ImportSource::Sgd, result));
     ASSERT_TRUE(driven);
     EXPECT_TRUE(m_answers.messages.empty());
     EXPECT_EQ(result.merge.added, 2);
@@ -618,7 +631,7 @@ TEST_F(SgdWizardTest, ImportThroughTheWizardThenAgainWithMissingFiles) {
         form.nonExistingBox().setChecked(true);
         QTest::mouseClick(&form.startImportButton(), Qt::LeftButton);
     });
-    ASSERT_TRUE(form.RunImport(1, result));
+    ASSERT_TRUE(form.RunImport(ImportSource::Sgd, result));
     ASSERT_TRUE(driven);
     EXPECT_EQ(result.merge.added, 2);
     EXPECT_EQ(result.merge.unchanged, 2);
@@ -695,7 +708,7 @@ TEST_F(DatabaseImportFormTest, AutoSearchWithTheProgressWindowGivesEverythingBac
     TDatabaseimportform form(m_document, progressForm, &mainWindow);
     const std::vector<std::string> roots = {pathBytes(testPath("root"))};
     form.SearchRoots = [&roots] { return roots; };
-    form.prepareImport(3);
+    form.prepareImport(ImportSource::Warajevo);
     form.show();
     form.autoSearch();
     EXPECT_EQ(form.folder(), testPath("root/a/b"));
@@ -724,7 +737,7 @@ TEST_F(DatabaseImportFormTest, EveryWindowOfTheMainWindowIsEnabledAfterASearch) 
     TDatabaseimportform form(m_document, progressForm, &mainWindow);
     const std::vector<std::string> roots = {pathBytes(testPath("root"))};
     form.SearchRoots = [&roots] { return roots; };
-    form.prepareImport(1);
+    form.prepareImport(ImportSource::Sgd);
     form.show();
     form.autoSearch();
     EXPECT_EQ(form.folder(), testPath("root/a"));
@@ -740,7 +753,7 @@ TEST_F(DatabaseImportFormTest, FoundFilesAreDrawnWithTheirRowHighlighted) {
     writeFile(testPath(deep + "/sgd.ini"));
     writeFile(testPath(deep + "/GAMES.DAT"), QByteArray(123456, 'x'));
     TDatabaseimportform form(m_document, m_progress);
-    form.prepareImport(1);
+    form.prepareImport(ImportSource::Sgd);
     form.setFolder(testPath(deep));
     form.resize(580, 352);
     form.show();
@@ -794,7 +807,7 @@ TEST_F(DatabaseImportFormTest, SpecBaseImportTakesTheTickedDataColumns) {
             form.reject();
     });
     DatabaseImportResult result;
-    ASSERT_TRUE(form.RunImport(2, result));
+    ASSERT_TRUE(form.RunImport(ImportSource::SpecBase, result));
     ASSERT_TRUE(driven);
     EXPECT_TRUE(m_answers.messages.empty());
     EXPECT_EQ(result.merge.added, 1);
@@ -824,7 +837,7 @@ TEST_F(DatabaseImportFormTest, WarajevoImportThroughTheWizard) {
             form.reject();
     });
     DatabaseImportResult result;
-    ASSERT_TRUE(form.RunImport(3, result));
+    ASSERT_TRUE(form.RunImport(ImportSource::Warajevo, result));
     ASSERT_TRUE(driven);
     EXPECT_TRUE(m_answers.messages.empty());
     EXPECT_EQ(result.merge.added, 4); // the entries naming a file that exists
