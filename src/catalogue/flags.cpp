@@ -25,7 +25,7 @@ void SetLocationFlags(TDatabaseGrid& games, int row, int code) {
     const int col = games.ColumnIndex("Flags");
     if (col < 0)
         return;
-    std::string flags(games.Cell(col, row));
+    std::string flags(games.cell(col, row));
     switch (code) {
     case kUnusable:
         flags = AddFlag(RemoveFlag(flags, 'V'), 'I');
@@ -38,8 +38,8 @@ void SetLocationFlags(TDatabaseGrid& games, int row, int code) {
         break;
     }
     // Finding the file where the flags already say it is changes nothing.
-    if (games.Cell(col, row) == flags)
+    if (games.cell(col, row) == flags)
         return;
-    games.SetCell(col, row, flags);
-    games.SetHasChanged(true);
+    games.setCell(col, row, flags);
+    games.setHasChanged(true);
 }

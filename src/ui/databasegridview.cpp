@@ -153,7 +153,7 @@ DatabaseGridView::DatabaseGridView(TDatabaseGrid& table, QWidget* parent)
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int logical, int, int size) {
                 if (!m_applyingLayout)
-                    databaseGrid().SetColumnWidth(logical, size);
+                    databaseGrid().setColumnWidth(logical, size);
                 PlaceButton();
             });
     applyLayout();
@@ -171,8 +171,8 @@ void DatabaseGridView::applyLayout() {
     m_applyingLayout = true;
     TDatabaseGrid& table = databaseGrid();
     for (int col = 0; col < table.ColCount(); ++col)
-        setColumnWidth(col, table.ColumnWidth(col));
-    verticalHeader()->setDefaultSectionSize(table.DefaultRowHeight());
+        setColumnWidth(col, table.columnWidth(col));
+    verticalHeader()->setDefaultSectionSize(table.defaultRowHeight());
     m_applyingLayout = false;
     PlaceButton();
 }
@@ -198,7 +198,7 @@ void DatabaseGridView::sectionMoved(int, int oldVisual, int newVisual) {
     QHeaderView* header = horizontalHeader();
     const QSignalBlocker blocker(header);
     header->moveSection(newVisual, oldVisual);
-    databaseGrid().MoveColumn(oldVisual, newVisual);
+    databaseGrid().moveColumn(oldVisual, newVisual);
     setCurrentIndex(m_model->index(databaseGrid().Row() - 1, newVisual));
 }
 
@@ -218,12 +218,12 @@ void DatabaseGridView::keyPressEvent(QKeyEvent* event) {
         const QModelIndex current = currentIndex();
         if (current.isValid() && !(model()->flags(current) & Qt::ItemIsEditable) &&
             !databaseGrid().PrimaryKeyColumn().empty() &&
-            sameTextAscii(databaseGrid().ColumnName(current.column()),
+            sameTextAscii(databaseGrid().columnName(current.column()),
                           databaseGrid().PrimaryKeyColumn())) {
             event->accept();
             return;
         }
-        if (databaseGrid().DeleteCurrentCell()) {
+        if (databaseGrid().deleteCurrentCell()) {
             PlaceButton();
             event->accept();
             return;
@@ -259,7 +259,7 @@ void DatabaseGridView::PlaceButton() {
     const QModelIndex current = currentIndex();
     const bool wanted =
         current.isValid() && state() != EditingState && !table.ReadOnlyDatabase() &&
-        table.ColumnInList(table.ColumnName(current.column()), table.ButtonColumns());
+        table.ColumnInList(table.columnName(current.column()), table.ButtonColumns());
     if (!wanted) {
         m_button->hide();
         return;

@@ -50,37 +50,37 @@ QSettings storedSettings() {
 class KeyboardWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setUserInterface(&ui);
+        setUserInterface(&m_ui);
         setProgramArguments({});
         storedSettings().clear();
     }
     void TearDown() override {
-        window.reset();
+        m_window.reset();
         storedSettings().clear();
         setUserInterface(nullptr);
     }
     // Shows the window with these games lines ("File name|Game name|Year|Flags").
     void open(const std::vector<std::string>& lines) {
-        window = std::make_unique<Tmainform>();
-        TDatabaseGrid& games = window->catalogue().DetectionTable();
+        m_window = std::make_unique<Tmainform>();
+        TDatabaseGrid& games = m_window->catalogue().DetectionTable();
         int id = 0;
         for (const std::string& line : lines)
             games.AddRecordByColumns("ID|File name|Game name|Year|Flags",
                                      std::to_string(++id) + "|" + line);
-        games.SetHasChanged(false);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        games.setHasChanged(false);
+        m_window->show();
+        m_window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
     }
-    DatabaseGridView& view() { return window->DetectionTable(); }
-    TDatabaseGrid& games() { return window->catalogue().DetectionTable(); }
+    DatabaseGridView& view() { return m_window->DetectionTable(); }
+    TDatabaseGrid& games() { return m_window->catalogue().DetectionTable(); }
     QPoint cellCentre(const char* column, int row) {
         return view()
             .visualRect(view().model()->index(row - 1, games().ColumnIndex(column)))
             .center();
     }
     std::string cell(const char* column, int row) {
-        return std::string(games().Cell(games().ColumnIndex(column), row));
+        return std::string(games().cell(games().ColumnIndex(column), row));
     }
     static QWidget* focused() { return QApplication::focusWidget(); }
     // A key pressed and released on whatever has the focus, as the keyboard does.
@@ -100,14 +100,14 @@ protected:
                 rows.push_back(row);
         return rows;
     }
-    QString message() { return window->statusBar()->currentMessage(); }
+    QString message() { return m_window->statusBar()->currentMessage(); }
     QAction* action(const char* name) {
-        return window->findChild<QAction*>(QString::fromLatin1(name));
+        return m_window->findChild<QAction*>(QString::fromLatin1(name));
     }
 
-    QuietUi ui;
-    QTemporaryDir dir;
-    std::unique_ptr<Tmainform> window;
+    QuietUi m_ui;
+    QTemporaryDir m_dir;
+    std::unique_ptr<Tmainform> m_window;
 };
 
 const std::vector<std::string> kSixGames = {
@@ -125,7 +125,7 @@ TEST_F(KeyboardWindowTest, KeysAfterAClickInAnotherColumnReachTheTable) {
     QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier,
                       cellCentre("Game name", 1));
     EXPECT_EQ(focused(), &view()) << "the search row follows the column without the keyboard";
-    EXPECT_EQ(window->DetectionSearchGrid().currentColumn(), games().ColumnIndex("Game name"));
+    EXPECT_EQ(m_window->DetectionSearchGrid().currentColumn(), games().ColumnIndex("Game name"));
     key(Qt::Key_Down);
     key(Qt::Key_Down);
     EXPECT_EQ(games().Row(), 3);
@@ -139,7 +139,7 @@ TEST_F(KeyboardWindowTest, KeysAfterAClickInAnotherColumnReachTheTable) {
     EXPECT_EQ(cell("Game name", 3), "Zed");
     EXPECT_EQ(cell("Game name", 1), "Jetpac");
     EXPECT_EQ(focused(), &view());
-    EXPECT_TRUE(window->DetectionSearchGrid().values()[games().ColumnIndex("Game name")].empty());
+    EXPECT_TRUE(m_window->DetectionSearchGrid().values()[games().ColumnIndex("Game name")].empty());
 
     // Enter on a line runs it (the default); this one names no folder, and says so.
     key(Qt::Key_Return);
@@ -174,7 +174,7 @@ TEST_F(KeyboardWindowTest, KeysAfterAClickInAnotherColumnReachTheTable) {
     QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier,
                       cellCentre("Game name", 1));
     key(Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(window->DetectionSearchGrid().isAncestorOf(focused()));
+    EXPECT_TRUE(m_window->DetectionSearchGrid().isAncestorOf(focused()));
     type(QStringLiteral("Z*"));
     key(Qt::Key_Return);
     QApplication::processEvents();
@@ -210,7 +210,7 @@ TEST_F(KeyboardWindowTest, MovingCursorActionRunsOnPlainCursorKeysOnly) {
     for (const std::string& line : kSixGames)
         lines.push_back(line + "I");
     open(lines);
-    ASSERT_EQ(window->Settings().MovingCursor, 1);
+    ASSERT_EQ(m_window->settings().MovingCursor, 1);
     const auto flags = [this] {
         std::string all;
         for (int row = 1; row <= games().RecordCount(); ++row)
@@ -222,12 +222,12 @@ TEST_F(KeyboardWindowTest, MovingCursorActionRunsOnPlainCursorKeysOnly) {
     QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre("Year", 2));
     key(Qt::Key_Down, Qt::ControlModifier);
     key(Qt::Key_Home, Qt::ControlModifier);
-    window->DetectionSearchGrid().setValue(games().ColumnIndex("Game name"), "Manic*");
+    m_window->DetectionSearchGrid().setValue(games().ColumnIndex("Game name"), "Manic*");
     action("SearchAction")->trigger();
     EXPECT_EQ(games().Row(), 3);
     EXPECT_EQ(flags(), before) << "clicks, Ctrl moves and searches run no cursor action";
     EXPECT_FALSE(games().HasChanged()) << "moving about changes nothing";
-    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_FALSE(m_window->isWindowModified());
     EXPECT_FALSE(action("FileSaveAction")->isEnabled());
 
     key(Qt::Key_Down);
@@ -235,7 +235,7 @@ TEST_F(KeyboardWindowTest, MovingCursorActionRunsOnPlainCursorKeysOnly) {
     EXPECT_EQ(cell("Flags", 4), "") << "the plain Down loaded line 4: it names no file";
     EXPECT_EQ(cell("Flags", 3), "I");
     EXPECT_EQ(message(), QStringLiteral("This line names no file"));
-    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_TRUE(m_window->isWindowModified());
     EXPECT_TRUE(action("FileSaveAction")->isEnabled());
 }
 
@@ -269,7 +269,7 @@ class LongImportTest : public KeyboardWindowTest {
 protected:
     // A sibling's list of count games, all new to the catalogue.
     QString writeList(int count) {
-        const QString file = QDir(dir.path()).filePath(QStringLiteral("list.txt"));
+        const QString file = QDir(m_dir.path()).filePath(QStringLiteral("list.txt"));
         QFile out(file);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("File name\tProgram\tYear\r\n");
@@ -283,31 +283,31 @@ TEST_F(LongImportTest, AHundredThousandRowsChangeTheCaptionAFewHundredTimesAtMos
     open({});
     const QString file = writeList(100000);
     const QString displayName = QGuiApplication::applicationDisplayName();
-    CaptionRecorder recorder(*window);
-    window->ImportTextFile(pathBytes(file), kSiblingIgnoreList);
+    CaptionRecorder recorder(*m_window);
+    m_window->ImportTextFile(pathBytes(file), kSiblingIgnoreList);
     QApplication::processEvents();
     QTest::qWait(300); // the status follows within a quarter second
     EXPECT_EQ(games().RecordCount(), 100000);
     EXPECT_LE(recorder.changes, 300) << "caption changes";
-    EXPECT_FALSE(window->windowTitle().contains(QLatin1Char('%')))
-        << window->windowTitle().toStdString();
+    EXPECT_FALSE(m_window->windowTitle().contains(QLatin1Char('%')))
+        << m_window->windowTitle().toStdString();
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), displayName);
-    EXPECT_TRUE(window->isWindowModified());
-    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Shelvio    ")));
+    EXPECT_TRUE(m_window->isWindowModified());
+    EXPECT_TRUE(m_window->windowTitle().startsWith(QStringLiteral("Shelvio    ")));
 }
 
 TEST_F(LongImportTest, TheStopButtonEndsALongImport) {
     open({});
     const QString file = writeList(100000);
-    TProgressbarForm& progress = window->ProgressbarForm();
+    TProgressbarForm& progress = m_window->progressbarForm();
     // A click on the stop button as soon as the import lets events through.
     QTimer::singleShot(0, &progress,
-                       [&progress] { QTest::mouseClick(&progress.StopButton(), Qt::LeftButton); });
-    window->ImportTextFile(pathBytes(file), kSiblingIgnoreList);
+                       [&progress] { QTest::mouseClick(&progress.stopButton(), Qt::LeftButton); });
+    m_window->ImportTextFile(pathBytes(file), kSiblingIgnoreList);
     EXPECT_LT(games().RecordCount(), 100000) << "the import stopped early";
     EXPECT_FALSE(progress.isVisible());
-    EXPECT_TRUE(window->isEnabled());
-    EXPECT_FALSE(window->windowTitle().contains(QLatin1Char('%')));
+    EXPECT_TRUE(m_window->isEnabled());
+    EXPECT_FALSE(m_window->windowTitle().contains(QLatin1Char('%')));
 }
 
 // ---- First start -------------------------------------------------------------
@@ -315,14 +315,14 @@ TEST_F(LongImportTest, TheStopButtonEndsALongImport) {
 TEST_F(KeyboardWindowTest, FirstStartFillsThreeQuartersOfTheScreenAndShowsTheWaysIn) {
     open({});
     const QRect area = QApplication::primaryScreen()->availableGeometry();
-    EXPECT_NEAR(window->width(), area.width() * 3 / 4, 2);
-    EXPECT_NEAR(window->height(), area.height() * 3 / 4, 2);
+    EXPECT_NEAR(m_window->width(), area.width() * 3 / 4, 2);
+    EXPECT_NEAR(m_window->height(), area.height() * 3 / 4, 2);
     EXPECT_FALSE(action("FileSaveAction")->isEnabled()) << "nothing to save yet";
 }
 
 TEST_F(KeyboardWindowTest, EmptyTableHintOffersImportAndOpenAndGoesWithTheFirstLines) {
     open({});
-    auto* hint = window->findChild<QLabel*>(QStringLiteral("EmptyTableHint"));
+    auto* hint = m_window->findChild<QLabel*>(QStringLiteral("EmptyTableHint"));
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(hint->isVisible());
     EXPECT_TRUE(view().viewport()->isAncestorOf(hint));
@@ -330,11 +330,11 @@ TEST_F(KeyboardWindowTest, EmptyTableHintOffersImportAndOpenAndGoesWithTheFirstL
     EXPECT_TRUE(hint->text().contains(QStringLiteral("href=\"open\"")));
     bool folderAsked = false;
     bool catalogueAsked = false;
-    window->ChooseImportFolderName = [&folderAsked] {
+    m_window->ChooseImportFolderName = [&folderAsked] {
         folderAsked = true;
         return QString();
     };
-    window->ChooseOpenFileName = [&catalogueAsked] {
+    m_window->ChooseOpenFileName = [&catalogueAsked] {
         catalogueAsked = true;
         return QString();
     };
@@ -344,11 +344,11 @@ TEST_F(KeyboardWindowTest, EmptyTableHintOffersImportAndOpenAndGoesWithTheFirstL
     EXPECT_TRUE(catalogueAsked);
 
     bool onToolbar = false;
-    for (QToolBar* bar : window->findChildren<QToolBar*>())
+    for (QToolBar* bar : m_window->findChildren<QToolBar*>())
         onToolbar = onToolbar || bar->actions().contains(action("ImportFolderAction"));
     EXPECT_TRUE(onToolbar) << "Import folder is on a toolbar";
     bool none = false;
-    for (QLabel* label : window->statusBar()->findChildren<QLabel*>())
+    for (QLabel* label : m_window->statusBar()->findChildren<QLabel*>())
         none = none || label->text() == QStringLiteral("<none>");
     EXPECT_TRUE(none) << "the path label says <none> without a file";
 
@@ -357,14 +357,14 @@ TEST_F(KeyboardWindowTest, EmptyTableHintOffersImportAndOpenAndGoesWithTheFirstL
     Catalogue catalogue;
     catalogue.DetectionTable().AddRecordByColumns("ID|Game name", "1|Jetpac");
     std::string error;
-    const std::string full = QDir(dir.path()).filePath("cat.ldb").toStdString();
+    const std::string full = QDir(m_dir.path()).filePath("cat.ldb").toStdString();
     ASSERT_TRUE(saveDatabaseFile(full, catalogue, error)) << error;
     const QString before = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    EXPECT_TRUE(window->OpenDatabase("cat.ldb"));
+    QDir::setCurrent(m_dir.path());
+    EXPECT_TRUE(m_window->OpenDatabase("cat.ldb"));
     QDir::setCurrent(before);
     EXPECT_FALSE(hint->isVisible());
-    ASSERT_FALSE(window->RecentFiles().items().empty());
-    EXPECT_EQ(window->RecentFiles().items().front(), full);
+    ASSERT_FALSE(m_window->recentFiles().items().empty());
+    EXPECT_EQ(m_window->recentFiles().items().front(), full);
     EXPECT_EQ(focused(), &view()) << "an opened catalogue has the keyboard in its games";
 }

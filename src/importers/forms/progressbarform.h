@@ -30,8 +30,8 @@ public:
     // Whether an operation runs (between the first Start and its Finish).
     bool running() const { return m_running > 0; }
 
-    QProgressBar& Bar() const { return *m_bar; }
-    QToolButton& StopButton() const { return *m_stopButton; }
+    QProgressBar& bar() const { return *m_bar; }
+    QToolButton& stopButton() const { return *m_stopButton; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
