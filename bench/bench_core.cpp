@@ -86,7 +86,7 @@ void BM_Load(benchmark::State& state) {
 }
 
 // The same through a read-only mapping, as the CLI's read-only commands load:
-// the cells stay in the file's pages and are found by several walks at once.
+// the cells stay in the file's pages, found by one walk through the block.
 void BM_LoadMapped(benchmark::State& state) {
     Catalogue catalogue;
     std::string error;

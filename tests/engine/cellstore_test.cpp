@@ -402,8 +402,8 @@ TEST(CellStore, LoadedColumnsReadInAnyOrderGiveTheirCells) {
 }
 
 TEST(CellStore, ALargeMappedBlockGivesAndSavesItsCells) {
-    // Large enough for the load to find the cells with several walks at once,
-    // whose marks may lie a few cells before their places.
+    // A block of several megabytes in a mapped file: its cells stay in the
+    // mapping, read from their marks at random, in order and as saved.
     constexpr int kRecords = 50000;
     std::vector<std::vector<std::string>> cells(4);
     RandomSequence random(11);
