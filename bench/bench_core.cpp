@@ -37,9 +37,10 @@ BenchData* g_data = nullptr;
 // Reads the file image into catalogue, as opening the file does but without the disk.
 void loadImage(Catalogue& catalogue) {
     MemoryStream stream(g_data->image);
-    std::string error;
-    if (!readDatabase(stream, catalogue.DetectionTable(), catalogue.DirectoriesTable(), error)) {
-        std::fprintf(stderr, "bench_core: %s\n", error.c_str());
+    if (const Result<void> read =
+            readDatabase(stream, catalogue.DetectionTable(), catalogue.DirectoriesTable());
+        !read) {
+        std::fprintf(stderr, "bench_core: %s\n", read.errorString().c_str());
         std::exit(1);
     }
 }
@@ -76,10 +77,9 @@ void BM_WriteToMemory(benchmark::State& state) {
 
 void BM_Load(benchmark::State& state) {
     Catalogue catalogue;
-    std::string error;
     for (auto _ : state) {
-        if (!loadDatabaseFile(g_data->file, catalogue, error))
-            state.SkipWithError(error.c_str());
+        if (const Result<void> loaded = loadDatabaseFile(g_data->file, catalogue); !loaded)
+            state.SkipWithError(loaded.errorString().c_str());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(g_data->image.size()));
     state.counters["records"] = catalogue.DetectionTable().RecordCount();
@@ -89,10 +89,11 @@ void BM_Load(benchmark::State& state) {
 // the cells stay in the file's pages, found by one walk through the block.
 void BM_LoadMapped(benchmark::State& state) {
     Catalogue catalogue;
-    std::string error;
     for (auto _ : state) {
-        if (!loadDatabaseFile(g_data->file, catalogue, error, CatalogueAccess::Mapped))
-            state.SkipWithError(error.c_str());
+        if (const Result<void> loaded =
+                loadDatabaseFile(g_data->file, catalogue, CatalogueAccess::Mapped);
+            !loaded)
+            state.SkipWithError(loaded.errorString().c_str());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(g_data->image.size()));
     state.counters["records"] = catalogue.DetectionTable().RecordCount();
@@ -180,8 +181,8 @@ bool prepare(BenchData& data) {
     std::string error;
     if (const char* file = std::getenv("SHELVIO_BENCH_FILE"); file && *file) {
         data.file = file;
-        if (!loadDatabaseFile(data.file, data.catalogue, error)) {
-            std::fprintf(stderr, "bench_core: %s: %s\n", file, error.c_str());
+        if (const Result<void> loaded = loadDatabaseFile(data.file, data.catalogue); !loaded) {
+            std::fprintf(stderr, "bench_core: %s: %s\n", file, loaded.errorString().c_str());
             return false;
         }
     } else {

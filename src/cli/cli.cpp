@@ -87,8 +87,10 @@ bool loadCatalogue(const std::string& file, Catalogue& catalogue, int& status) {
     if (error.empty()) {
         // The command ends with the catalogue: its cells can stay in the file's pages.
         watchMappedFile(file);
-        if (loadDatabaseFile(file, catalogue, error, CatalogueAccess::Mapped))
+        const Result<void> loaded = loadDatabaseFile(file, catalogue, CatalogueAccess::Mapped);
+        if (loaded)
             return true;
+        error = loaded.errorString();
     }
     status = fileError(file, error);
     return false;

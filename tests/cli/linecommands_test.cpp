@@ -35,8 +35,8 @@ protected:
 
     std::unique_ptr<Catalogue> read() {
         auto catalogue = std::make_unique<Catalogue>();
-        std::string error;
-        EXPECT_TRUE(loadDatabaseFile(file.toStdString(), *catalogue, error)) << error;
+        const Result<void> loaded = loadDatabaseFile(file.toStdString(), *catalogue);
+        EXPECT_TRUE(loaded) << loaded.errorString();
         return catalogue;
     }
     QByteArray bytes() {
