@@ -363,8 +363,7 @@ bool unpackHeader(int fd, std::uint64_t fileSize, const StreamsInfo& info,
 }
 
 // The largest dictionary in largest; false with the reason in error.
-bool findLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& largest,
-                           std::string& error);
+bool findLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& largest, std::string& error);
 
 } // namespace
 

@@ -161,8 +161,7 @@ TEST_F(WarajevoFolder, TheWriterIsReadAlikeByPythonDbf) {
     const std::string lines = pythonDbfRecords(folder + "/Addition.dbf");
     EXPECT_EQ(lines.substr(0, lines.find('\n', lines.find('\n', lines.find('\n') + 1) + 1) + 1),
               "VARCDArcade\nJENGLEnglish\nPULTMUltimate Play The Game\n");
-    const Result<std::vector<std::string>> entries =
-        readWarajevoEntries(folder + "/Addition.dbf");
+    const Result<std::vector<std::string>> entries = readWarajevoEntries(folder + "/Addition.dbf");
     ASSERT_TRUE(entries) << entries.errorString();
     std::string ours;
     for (std::string entry : *entries) {
