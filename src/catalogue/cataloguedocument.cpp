@@ -5,9 +5,6 @@
 #include "catalogue/running.h"
 
 CatalogueDocument::CatalogueDocument() {
-    CheckLineFile = [](TDatabaseGrid& games, int row) {
-        return LoadLine(false, games, row, kLoadCheckOnly);
-    };
     DetectionTable().OnCellValueChanged =
         [this](TDatabaseGrid&, int col, int row, const std::string& column,
                const std::string& value) { gamesCellChanged(col, row, column, value); };
@@ -42,7 +39,9 @@ bool CatalogueDocument::saveAs(const std::string& file, std::string& error) {
 
 void CatalogueDocument::checkLine(int row) {
     TDatabaseGrid& games = DetectionTable();
-    SetLocationFlags(games, row, CheckLineFile ? CheckLineFile(games, row) : kNoLocation);
+    SetLocationFlags(games, row,
+                     CheckLineFile ? CheckLineFile(games, row)
+                                   : LoadLine(false, games, row, kLoadCheckOnly));
 }
 
 void CatalogueDocument::gamesCellChanged(int col, int row, const std::string& column,

@@ -43,8 +43,9 @@ public:
     void beginBusy() { ++m_busy; }
     void endBusy() { --m_busy; }
 
-    // Checks a games line's file and gives its location code (LoadLine without
-    // targets by default; tests may replace it).
+    // Checks a games line's file and gives its location code; when empty (as
+    // it starts), LoadLine without targets, and imports look in one listing
+    // per folder (FolderListings). Tests may set it.
     std::function<int(TDatabaseGrid& games, int row)> CheckLineFile;
 
     // The reaction to an edit of a games cell (installed as the games table's

@@ -6,6 +6,7 @@
 #include "engine/databasegrid.h"
 #include "engine/utf8text.h"
 #include "engine/velmora.h"
+#include "importers/textimport.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -210,9 +211,13 @@ int infoCommand(CommandLine& line) {
 }
 
 int exportCommand(CommandLine& line) {
+    // Folders are written as paths unless --ids asks for the folder IDs the
+    // cells hold; --resolve (the default now) is still taken.
     const Option resolve("resolve");
+    const Option ids("ids");
     line.addOption(kTableOption);
     line.addOption(resolve);
+    line.addOption(ids);
     if (!line.parse())
         return line.parseError();
     std::string file;
@@ -225,8 +230,13 @@ int exportCommand(CommandLine& line) {
     int status = kOk;
     if (!loadCatalogue(file, catalogue, status))
         return status;
-    const std::vector<bool> resolved = resolvedColumns(*table, line.isSet(resolve));
+    if (line.isSet(resolve) && line.isSet(ids))
+        return usageError("--resolve and --ids cannot go together");
+    const std::vector<bool> resolved = resolvedColumns(*table, !line.isSet(ids));
     Output out;
+    // The first line tells an import that the cells come escaped.
+    out.append(kExportMarker);
+    out.append('\n');
     printHeading(out, *table);
     for (int row = 1; row <= table->RecordCount(); ++row)
         printRecord(out, *table, row, resolved);

@@ -69,8 +69,9 @@ inline constexpr Command kCommands[] = {
     {"new", "FILE.ldb [--force]",
      "write a new, empty catalogue; --force\nreplaces an existing file", newCommand},
     {"info", "FILE.ldb [--json]", "describe both tables of a catalogue", infoCommand},
-    {"export", "FILE.ldb [--table games|directories] [--resolve]",
-     "print a table as tab-separated text", exportCommand},
+    {"export", "FILE.ldb [--table games|directories] [--ids]",
+     "print a table as tab-separated text (folders\nas paths; --ids: as their IDs)",
+     exportCommand},
     {"search",
      "FILE.ldb [--table games|directories] [--all] [--exact] [--resolve]\nCOLUMN=VALUE...",
      "print the lines that match, as export does", searchCommand},
@@ -102,8 +103,8 @@ inline constexpr Command kCommands[] = {
      SHELVIO_MODULE_COMMAND(scanCommand)},
     {"import-tab",
      "FILE.ldb TEXT [--ignore LIST] [--map \"Import column=Destination\"]...\n[--escaped]",
-     "merge a tab-separated text file (first line: column\nnames) into the games table; --escaped "
-     "for the\noutput of export",
+     "merge a tab-separated text file (first line: column\nnames) into the games table (export's "
+     "output\ncomes back whole); --escaped undoes export's\nescapes in other files",
      SHELVIO_MODULE_COMMAND(importTabCommand)},
     {"import-sgd",
      "FILE.ldb SOURCE-FOLDER [--non-existing] [--drive C=/path]...\n[--columns \"Name|Year|...\"] "

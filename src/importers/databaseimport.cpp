@@ -6,6 +6,7 @@
 #include "engine/fieldlist.h"
 #include "engine/paths.h"
 #include "engine/textcodec.h"
+#include "engine/userinterface.h"
 #include "importers/dbasetable.h"
 #include "importers/sgdimport.h"
 #include "importers/warajevoimport.h"
@@ -389,21 +390,28 @@ bool DefinitionsFromTable(const std::string& path, const ColumnDefinitions& pred
     return true;
 }
 
-std::string ReadTableValue(const DbaseTable& table, const Tcolumndefinition& definition) {
+std::string ReadTableValue(const DbaseTable& table, const Tcolumndefinition& definition,
+                           std::string* error) {
     const int index = table.fieldIndex(definition.SourceName);
     if (index < 0 || table.atEnd())
         return {};
+    // A blank field holds nothing; any other that cannot be read is damaged.
+    auto unreadable = [&](const QString& reason) {
+        if (error && !table.isBlank(index))
+            *error = utf8Bytes(reason);
+        return std::string();
+    };
     if (definition.ColumnType != kNumberColumn) {
         const DbaseValue<std::string> value = table.text(index);
-        return value.ok() ? value.value : std::string();
+        return value.ok() ? value.value : unreadable(value.error);
     }
     if (table.field(index).isInteger()) {
         const DbaseValue<std::int64_t> value = table.integer(index);
-        return value.ok() ? std::to_string(value.value) : std::string();
+        return value.ok() ? std::to_string(value.value) : unreadable(value.error);
     }
     const DbaseValue<std::string> value = table.text(index);
     if (!value.ok())
-        return {};
+        return unreadable(value.error);
     // The digits alone, read as a whole number: leading zeros go, and a number
     // too large for 32 bits gives nothing.
     std::int64_t number = 0;
@@ -564,15 +572,51 @@ DatabaseImportResult RunDatabaseImport(CatalogueDocument& document, const Import
     return {};
 }
 
+void UnreadableValues::note(int row, int field, const std::string& sourceName, int record,
+                            const std::string& reason) {
+    m_kept.push_back({row, field});
+    for (Field& known : m_fields)
+        if (known.name == sourceName) {
+            ++known.count;
+            return;
+        }
+    m_fields.push_back({sourceName, 1, record, reason});
+}
+
+std::vector<std::string> UnreadableValues::messages() const {
+    std::vector<std::string> texts;
+    for (const Field& field : m_fields)
+        texts.push_back(field.name + ": " + std::to_string(field.count) +
+                        (field.count == 1 ? " value" : " values") +
+                        " could not be read (the first in record " +
+                        std::to_string(field.firstRecord) + ": " + field.firstReason +
+                        "); " + (field.count == 1 ? "its cell was" : "their cells were") +
+                        " left as " + (field.count == 1 ? "it was" : "they were"));
+    return texts;
+}
+
 void mergeTableRows(CatalogueDocument& document, const ImportRequest& request,
                     const std::vector<std::string>& rows, bool stopped, Progress& progress,
-                    DatabaseImportResult& result) {
+                    DatabaseImportResult& result, UserInterface& userInterface,
+                    const UnreadableValues& unreadable) {
     if (stopped) {
         result.stopped = true;
         return;
     }
-    result.merge = MergeImportRows(
-        document, rows, 0, BuildDestinationList(request.definitions, request.ticked), progress);
+    result.merge =
+        MergeImportRows(document, rows, 0, BuildDestinationList(request.definitions, request.ticked),
+                        progress, unreadable.kept());
+    if (!result.merge.error.empty()) {
+        result.refused = result.merge.error;
+        result.messages.push_back(result.merge.error);
+        userInterface.showMessage(result.merge.error);
+        return;
+    }
     result.merges = 1;
     result.stopped = result.merge.stopped;
+    result.unreadable = static_cast<int>(unreadable.kept().size());
+    for (const std::string& message : unreadable.messages()) {
+        result.messages.push_back(message);
+        userInterface.showMessage(message);
+    }
 }

@@ -171,8 +171,35 @@ bool DefinitionsFromTable(const std::string& path, const ColumnDefinitions& pred
 // The definition's field of the table's current record: for a Number
 // definition a whole number as decimal text (a text field reduced to its
 // digits: "1,234 bytes" gives "1234", "007" gives "7", "abc" nothing); for Text
-// and File the field's text. Empty when the field cannot be read.
-std::string ReadTableValue(const DbaseTable& table, const Tcolumndefinition& definition);
+// and File the field's text. Empty when the field cannot be read; then, when
+// error is given and the field is not blank (a damaged memo, a missing memo
+// file), error says why.
+std::string ReadTableValue(const DbaseTable& table, const Tcolumndefinition& definition,
+                           std::string* error = nullptr);
+
+// The values a table import could not read: their cells are left as they are
+// by the merge (KeptValue), and each source field is reported once.
+class UnreadableValues final {
+public:
+    // Row index in the import rows, field number (from 1) in the row, the
+    // record number in the table and the reader's reason.
+    void note(int row, int field, const std::string& sourceName, int record,
+              const std::string& reason);
+    const std::vector<KeptValue>& kept() const { return m_kept; }
+    // "FIELD: N values could not be read (the first in record R: REASON); their
+    // cells were left as they are", one per source field, in order of appearance.
+    std::vector<std::string> messages() const;
+
+private:
+    struct Field {
+        std::string name;
+        int count = 0;
+        int firstRecord = 0;
+        std::string firstReason;
+    };
+    std::vector<KeptValue> m_kept;
+    std::vector<Field> m_fields;
+};
 
 // ---- Game files on this disk ---------------------------------------------------
 
@@ -250,6 +277,10 @@ struct DatabaseImportResult {
     bool selectFirstLine = false;
     // Messages shown to the user, in order (also given to the user interface).
     std::vector<std::string> messages;
+    // Values that could not be read and whose cells were left as they were.
+    int unreadable = 0;
+    // Why a merge was refused whole (merge.error of the refused merge).
+    std::string refused;
 };
 
 // The messages of the imports.
@@ -273,9 +304,12 @@ DatabaseImportResult ImportWarajevo(CatalogueDocument& document, const ImportReq
 // The end of a table import (SpecBase, Warajevo): the rows read merged under
 // the ticked definitions' destinations, or only the stop noted when the
 // reading was stopped.
+// Values that could not be read keep their cells and are reported (in the
+// messages and through the user interface), as is a merge refused whole.
 void mergeTableRows(CatalogueDocument& document, const ImportRequest& request,
                     const std::vector<std::string>& rows, bool stopped, Progress& progress,
-                    DatabaseImportResult& result);
+                    DatabaseImportResult& result, UserInterface& userInterface,
+                    const UnreadableValues& unreadable = {});
 // The importer of request.source (nothing for None).
 DatabaseImportResult RunDatabaseImport(CatalogueDocument& document, const ImportRequest& request,
                                        Progress& progress, UserInterface& userInterface);

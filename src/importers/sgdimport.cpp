@@ -294,6 +294,11 @@ DatabaseImportResult ImportSgd(CatalogueDocument& document, const ImportRequest&
                 } else {
                     const MergeResult merged =
                         MergeImportRows(document, rows, 0, destinations, progress);
+                    if (!merged.error.empty()) {
+                        result.refused = merged.error;
+                        tell(merged.error);
+                        break;
+                    }
                     result.merge.added += merged.added;
                     result.merge.updated += merged.updated;
                     result.merge.unchanged += merged.unchanged;

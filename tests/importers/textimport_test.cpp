@@ -54,7 +54,9 @@ TEST(ImportPickList, OffersIgnoreThenColumnsThenMissingStandardColumns) {
     const auto list = importPickList(document.DetectionTable());
     ASSERT_GT(list.size(), 3u);
     EXPECT_EQ(list[0], "<ignore data>");
-    EXPECT_EQ(list[1], "ID");
+    // The line's ID is the catalogue's own: never offered.
+    EXPECT_EQ(list[1], "Flags");
+    EXPECT_EQ(std::count(list.begin(), list.end(), "ID"), 0);
     EXPECT_EQ(list.back(), "*Coded problems");
     EXPECT_EQ(std::count(list.begin(), list.end(), "*File size"), 1);
     EXPECT_EQ(std::count(list.begin(), list.end(), "*Game name"), 0)
