@@ -88,6 +88,9 @@ public:
     // Imports the file a sibling sent, once, when nothing else goes on (no
     // dialog or menu open, no long operation); else tries again a little later.
     void ImportPendingFile();
+    // When the database file was changed by another program since it was
+    // read, offers once (while the window is quiet) to reload it.
+    void CheckDatabaseFileChanged();
     TImportColumnSettingsForm& ImportColumnSettingsForm() const { return *m_importColumnSettings; }
     TExecutionOptionsForm& ExecutionOptions() const { return *m_executionOptions; }
     // The inlay card, extra screen and extra info tool windows.
@@ -189,6 +192,8 @@ private:
     SiblingServer* m_siblingServer = nullptr;
     std::string m_pendingImport;
     QTimer* m_pendingTimer = nullptr;
+    QTimer* m_fileWatchTimer = nullptr;
+    bool m_offeringReload = false;
     SearchRow* m_gamesSearch = nullptr;
     SearchRow* m_directoriesSearch = nullptr;
     TProgressbarForm* m_progressForm = nullptr;
