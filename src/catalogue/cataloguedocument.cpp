@@ -35,7 +35,7 @@ bool CatalogueDocument::open(const std::string& file, std::string& error) {
     const FileIdentity identity = FileIdentity::of(file);
     if (!loadDatabaseFile(file, m_catalogue, error))
         return false;
-    if (file != m_fileName)
+    if (file != m_lockedFile)
         m_lock.release();
     m_fileName = file;
     remember(identity);
@@ -45,6 +45,7 @@ bool CatalogueDocument::open(const std::string& file, std::string& error) {
 bool CatalogueDocument::openForChange(const std::string& file, std::string& error) {
     if (!m_lock.acquire(file, -1, error))
         return false;
+    m_lockedFile = file;
     return open(file, error);
 }
 

@@ -109,6 +109,7 @@ private:
     FileIdentity m_readIdentity;
     FileIdentity m_offeredIdentity;
     CatalogueLock m_lock;
+    std::string m_lockedFile; // the file m_lock was taken for
     int m_busy = 0;
 };
 
