@@ -220,15 +220,27 @@ private:
         std::string name;
         bool folder = false;
     };
-    // The entries of folder whose names equal name apart from letter case.
-    const std::vector<Entry>* matchingEntries(const std::string& folder, const std::string& name);
+    // Upper-case name -> the entries of that name in any letter case.
+    using Listing = std::map<std::string, std::vector<Entry>>;
+    // At most this many folders that differ only in letter case are tried.
+    static constexpr std::size_t kMaxFolderVariants = 64;
+    const Listing& listing(const std::string& folder);
+    // The names in folder that name stands for: the same name in any letter
+    // case (the exact one first), else the long name an 8.3 alias
+    // ("MANICM~1.TZX") stands for.
+    std::vector<std::string> candidates(const std::string& folder, const std::string& name,
+                                        bool wantFolder);
     std::string resolve(const std::string& folder, const std::string& name, bool wantFolder);
-    std::map<std::string, std::map<std::string, std::vector<Entry>>> m_listings;
+    // Every existing folder the path stands for.
+    std::vector<std::string> folders(const std::string& path);
+    std::map<std::string, Listing> m_listings;
 };
 
 // Finds a catalogue's file: directory is a DOS path of the catalogue (mapped by
 // the drive map) or a path here, fileName a name in it. Each component is
-// resolved without regard to letter case, as DOS did. When the file exists,
+// resolved without regard to letter case, as DOS did (every folder that
+// matches is looked in), and an 8.3 alias stands for its long name. A network
+// path (\\SERVER\SHARE\...) is not looked for and stays as it is. When the file exists,
 // directory and fileName become the names as they are on disk and the result
 // is true. Otherwise the directory becomes its form on disk when it exists (else
 // its mapped form) and the result is false. An empty directory gives false and

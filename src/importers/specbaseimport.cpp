@@ -78,7 +78,7 @@ DatabaseImportResult ImportSpecBase(CatalogueDocument& document, const ImportReq
                 if (!error.empty())
                     unreadable.note(static_cast<int>(rows.size()),
                                     static_cast<int>(values.size()) + 1, definitions[i].SourceName,
-                                    table.recordNumber(), error);
+                                    table.recordNumber() + 1, error);
                 return value;
             };
             for (std::size_t i = 0; i < definitions.size(); ++i) {

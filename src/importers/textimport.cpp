@@ -83,6 +83,9 @@ std::vector<ColumnMapping> proposeMapping(const std::vector<std::string>& pickLi
     std::vector<ColumnMapping> mapping;
     for (const std::string& column : splitFields(heading, '\t')) {
         std::string destination = ProposeDestination(pickList, column);
+        // Another catalogue's line IDs (as export writes them) are no data here.
+        if (destination.empty() && sameTextAscii(column, "ID"))
+            destination = kIgnoreData;
         if (destination.empty()) {
             int index = 0;
             destination =

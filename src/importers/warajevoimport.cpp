@@ -253,7 +253,7 @@ DatabaseImportResult ImportWarajevo(CatalogueDocument& document, const ImportReq
                 std::string value = ReadTableValue(table, definition, &error);
                 if (!error.empty())
                     unreadable.note(static_cast<int>(rows.size()), field, definition.SourceName,
-                                    table.recordNumber(), error);
+                                    table.recordNumber() + 1, error);
                 return value;
             };
             for (std::size_t i = 0; i < definitions.size(); ++i) {

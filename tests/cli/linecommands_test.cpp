@@ -250,3 +250,17 @@ TEST_F(LineCommandsTest, ADocumentDoesNotSaveOverAFileChangedSinceItWasRead) {
     EXPECT_FALSE(document.changedOnDisk());
     EXPECT_EQ(read()->DetectionTable().RecordCount(), 3);
 }
+
+// A value longer than a cell holds is refused, naming line and column; the
+// file stays as it was.
+TEST_F(LineCommandsTest, AValueLongerThanACellHoldsIsRefused) {
+    const QByteArray before = bytes();
+    const QString value = "Game name=" + QString(65536, 'x');
+    const CliRun run = runCli({"add", file, value});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "shelvio-cli: " + file.toStdString() +
+                           ": line 4, column \"Game name\": 65536 bytes, more than the 65,535 "
+                           "bytes a cell can hold; nothing was changed\n");
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(runCli({"add", file, "Game name=" + QString(65535, 'x')}).status, 0);
+}
