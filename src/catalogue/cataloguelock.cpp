@@ -32,8 +32,7 @@ FileIdentity FileIdentity::of(const std::string& path) {
     return identityOf(status);
 }
 
-bool CatalogueLock::acquire(const std::string& path, int timeoutMilliseconds,
-                            std::string& error) {
+bool CatalogueLock::acquire(const std::string& path, int timeoutMilliseconds, std::string& error) {
     release();
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);

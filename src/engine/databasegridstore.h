@@ -152,8 +152,8 @@ public:
     bool findOverlong(int& col, int& index) const;
 
     // Writes the counted string of a cell; false on a short write and for a cell
-    // longer than a counted string holds (which is never cut short). Runs of cells that lie one after another in the
-    // arena go out in one write.
+    // longer than a counted string holds (which is never cut short). Runs of cells that lie one
+    // after another in the arena go out in one write.
     bool writeColumn(Stream& stream, int col, const std::function<bool(int)>& keep) const;
 
 private:

@@ -466,8 +466,9 @@ std::pair<std::string, std::string> aliasParts(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     const std::string stem =
         aliasCharacters(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
-    const std::string extension =
-        dot == std::string_view::npos || dot == 0 ? std::string() : aliasCharacters(name.substr(dot + 1));
+    const std::string extension = dot == std::string_view::npos || dot == 0
+                                      ? std::string()
+                                      : aliasCharacters(name.substr(dot + 1));
     return {stem.substr(0, 6), extension.substr(0, 3)};
 }
 
@@ -700,9 +701,9 @@ std::vector<std::string> UnreadableValues::messages() const {
         texts.push_back(field.name + ": " + std::to_string(field.count) +
                         (field.count == 1 ? " value" : " values") +
                         " could not be read (the first in record " +
-                        std::to_string(field.firstRecord) + ": " + field.firstReason +
-                        "); " + (field.count == 1 ? "its cell was" : "their cells were") +
-                        " left as " + (field.count == 1 ? "it was" : "they were"));
+                        std::to_string(field.firstRecord) + ": " + field.firstReason + "); " +
+                        (field.count == 1 ? "its cell was" : "their cells were") + " left as " +
+                        (field.count == 1 ? "it was" : "they were"));
     return texts;
 }
 
@@ -714,9 +715,9 @@ void mergeTableRows(CatalogueDocument& document, const ImportRequest& request,
         result.stopped = true;
         return;
     }
-    result.merge =
-        MergeImportRows(document, rows, 0, BuildDestinationList(request.definitions, request.ticked),
-                        progress, unreadable.kept());
+    result.merge = MergeImportRows(document, rows, 0,
+                                   BuildDestinationList(request.definitions, request.ticked),
+                                   progress, unreadable.kept());
     if (!result.merge.error.empty()) {
         result.refused = result.merge.error;
         result.messages.push_back(result.merge.error);

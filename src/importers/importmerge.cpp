@@ -101,9 +101,8 @@ const ImportLineIndex::FolderPart& ImportLineIndex::Folder(std::string_view id) 
     const bool found = !id.empty() && m_directories.FindRecordByKey(id) != 0;
     const std::string_view path = folderWithoutSlash(m_directories.LookupView(id, m_pathCol));
     return m_folders
-        .emplace(std::string(id),
-                 FolderPart{hashExactPart(kFnvOffset, path), found, path.empty(),
-                            std::string(path)})
+        .emplace(std::string(id), FolderPart{hashExactPart(kFnvOffset, path), found, path.empty(),
+                                             std::string(path)})
         .first->second;
 }
 
@@ -115,8 +114,7 @@ ImportLineIndex::KeyHash ImportLineIndex::rowHash(int row) {
     const bool noFolder = id.empty() || m_dirCol < 0 || Folder(id).emptyPath;
     if (noFolder && fileName.empty() && archive.empty() && number.empty())
         return 0;
-    std::uint64_t hash =
-        noFolder ? hashExactPart(kFnvOffset, std::string_view()) : Folder(id).hash;
+    std::uint64_t hash = noFolder ? hashExactPart(kFnvOffset, std::string_view()) : Folder(id).hash;
     hash = hashPart(hash, fileName);
     hash = hashPart(hash, archive);
     return Finish(hashPart(hash, number));
@@ -127,7 +125,8 @@ bool ImportLineIndex::rowMatches(int row, std::string_view directory, std::strin
     return sameTextAscii(m_games.Cell(m_fileCol, row), fileName) &&
            sameTextAscii(m_games.Cell(m_archiveCol, row), archive) &&
            sameTextAscii(m_games.Cell(m_numberCol, row), number) &&
-           (m_dirCol < 0 ? std::string_view() : std::string_view(Folder(m_games.Cell(m_dirCol, row)).path)) ==
+           (m_dirCol < 0 ? std::string_view()
+                         : std::string_view(Folder(m_games.Cell(m_dirCol, row)).path)) ==
                folderWithoutSlash(directory);
 }
 
@@ -244,8 +243,11 @@ void ImportLineIndex::link(int row, std::string_view path) {
         return;
     }
     if (!m_foldersRead) {
-        for (int r = m_directories.RecordCount(); r >= 1; --r)
+        for (int r = m_directories.RecordCount(); r >= 1; --r) {
             m_folderRows[std::string(folderWithoutSlash(m_directories.Cell(pathCol, r)))] = r;
+            if (r < m_directories.RecordCount() && m_directories.IsRecordEmpty(r, true))
+                m_folderLineToReuse = true;
+        }
         m_foldersRead = true;
     }
     const std::string trimmed(folderWithoutSlash(path));
@@ -258,8 +260,26 @@ void ImportLineIndex::link(int row, std::string_view path) {
     }
     const int folders = m_directories.RecordCount();
     const bool wasEmpty = m_directories.IsTableEmpty();
-    const std::string id =
-        LinkDirectory(m_games, kDirectory, row, std::string(path), kDirectory, m_directories);
+    std::string id;
+    if (!m_folderLineToReuse && !m_directories.IsRecordEmpty(folders, true)) {
+        // A new folders line at the end, as LinkDirectory adds one, without its
+        // scan of every folders line (the index knows them all) and without
+        // asking the table for the next free ID each time (that reads every
+        // line): the IDs after the largest are free.
+        if (m_nextFolderId < 0)
+            m_nextFolderId = m_directories.NewId();
+        id = std::to_string(m_nextFolderId++);
+        const int folderRow = m_directories.NewRecord(folders + 1);
+        m_directories.SetCell(idCol, folderRow, id);
+        m_directories.SetCell(pathCol, folderRow, trimmed);
+        m_directories.SetHasChanged(true);
+        m_foldersAdded = true;
+        m_games.SetCell(gamesCol, row, id);
+        m_games.SetHasChanged(true);
+    } else {
+        id = LinkDirectory(m_games, kDirectory, row, std::string(path), kDirectory, m_directories);
+        m_nextFolderId = -1;
+    }
     // The folders table changed: what an ID stands for is read again.
     m_folders.clear();
     const int folderRow = m_directories.FindRecordByKey(id);
@@ -306,6 +326,11 @@ int ImportLineIndex::AddLine(std::string_view directory) {
 }
 
 void ImportLineIndex::flush() {
+    if (m_foldersAdded) {
+        m_foldersAdded = false;
+        if (m_directories.OnLinesChanged)
+            m_directories.OnLinesChanged(m_directories);
+    }
     if (!m_linesAdded)
         return;
     m_linesAdded = false;

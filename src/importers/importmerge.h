@@ -124,6 +124,11 @@ private:
     // Folder path without trailing "/" -> the first folders line holding it.
     std::unordered_map<std::string, int> m_folderRows;
     bool m_foldersRead = false;
+    // A folders line empty apart from its ID lies before the last: a new
+    // folder takes it (through LinkDirectory).
+    bool m_folderLineToReuse = false;
+    int m_nextFolderId = -1;
+    bool m_foldersAdded = false;
     bool m_linesAdded = false;
 };
 

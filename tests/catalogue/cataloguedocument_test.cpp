@@ -136,9 +136,9 @@ TEST(CatalogueDocument, AsksBeforeSavingOverAFileChangedSinceItWasRead) {
         const char* name;
         int choice;
         SaveOutcome outcome;
-        const char* onDisk;  // the first game name in the file afterwards
-        const char* inHere;  // the first game name in the document afterwards
-        bool savedAsOther;   // the document's file is the other one afterwards
+        const char* onDisk; // the first game name in the file afterwards
+        const char* inHere; // the first game name in the document afterwards
+        bool savedAsOther;  // the document's file is the other one afterwards
     };
     const Case cases[] = {
         {"Reload", 0, SaveOutcome::Reloaded, "theirs", "theirs", false},
@@ -160,7 +160,10 @@ TEST(CatalogueDocument, AsksBeforeSavingOverAFileChangedSinceItWasRead) {
         saveWithName(file, "theirs");
         ScriptedChoices ui;
         ui.choice = c.choice;
-        EXPECT_EQ(document.saveAsking(ui, [&] { return other; }, error), c.outcome) << error;
+        EXPECT_EQ(document.saveAsking(
+                      ui, [&] { return other; }, error),
+                  c.outcome)
+            << error;
         EXPECT_EQ(ui.questions, std::vector<std::string>{kChangedOnDiskQuestion});
         CatalogueDocument onDisk;
         ASSERT_TRUE(onDisk.open(file, error)) << error;
@@ -170,7 +173,9 @@ TEST(CatalogueDocument, AsksBeforeSavingOverAFileChangedSinceItWasRead) {
         // Nothing is asked when the file is as it was read.
         if (c.outcome != SaveOutcome::Cancelled) {
             ui.questions.clear();
-            EXPECT_EQ(document.saveAsking(ui, [&] { return other; }, error), SaveOutcome::Saved);
+            EXPECT_EQ(document.saveAsking(
+                          ui, [&] { return other; }, error),
+                      SaveOutcome::Saved);
             EXPECT_TRUE(ui.questions.empty());
         }
     }

@@ -52,7 +52,8 @@ TEST_F(CliTest, ExportWritesEscapedTabSeparatedLines) {
     const CliRun run = runCli({"export", file, "--ids"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string expectedHeading =
-        "#shelvio-cli export (cells escaped)\nID\tFlags\tDirectory\tFile name\tArchive\t#\tGame name\tPublisher\tRe-Release Game name\t"
+        "#shelvio-cli export (cells escaped)\nID\tFlags\tDirectory\tFile name\tArchive\t#\tGame "
+        "name\tPublisher\tRe-Release Game name\t"
         "Re-Release Publisher\tGame type\tYear\tLoader\tModel\tInlay card\tExtra "
         "Screen\tAuthor(s)\t"
         "Joysticks\tLanguage\n";

@@ -190,8 +190,7 @@ TEST(TableBlock, RefusesACellLongerThanACountedStringHolds) {
     EXPECT_EQ(table.overlongCellError(), "");
     table.AddRecord("2|" + std::string(65536, 'x'), 0);
     EXPECT_EQ(table.overlongCellError(),
-              "line " + std::to_string(table.RecordCount()) +
-                  ", column \"" + table.ColumnName(1) +
+              "line " + std::to_string(table.RecordCount()) + ", column \"" + table.ColumnName(1) +
                   "\": 65536 bytes, more than the 65,535 bytes a cell can hold");
     MemoryStream stream;
     EXPECT_FALSE(table.SaveToStream(stream, true));

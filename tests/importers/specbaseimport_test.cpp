@@ -184,9 +184,9 @@ TEST_F(SpecBaseFolder, AMemoThatCannotBeReadLeavesTheCellAndIsTold) {
     EXPECT_EQ(gamesRows(document, {"Game name", "Remarks"})[0],
               (RowValues{"Jet Pac", "Shoot the aliens"}));
     ASSERT_EQ(prompts.Messages.size(), 1u);
-    EXPECT_EQ(prompts.Messages[0].rfind("REMARKS: 1 value could not be read (the first in record 1: ",
-                                        0),
-              0u)
+    EXPECT_EQ(
+        prompts.Messages[0].rfind("REMARKS: 1 value could not be read (the first in record 1: ", 0),
+        0u)
         << prompts.Messages[0];
     EXPECT_EQ(result.messages, prompts.Messages);
 }

@@ -222,8 +222,9 @@ TEST_F(TextFile, AMappingThatCannotBeMergedIsRefusedWithItsReason) {
         {"TwoFileNameColumns", "File name\tFile\n a.tap\tb.tap\n",
          "import columns 1 and 2 both go to \"File name\": a line's key column takes one import "
          "column"},
-        {"ALongCell", QByteArray("File name\tName\na.tap\tshort\nb.tap\t") +
-                          QByteArray::fromStdString(longName) + "\n",
+        {"ALongCell",
+         QByteArray("File name\tName\na.tap\tshort\nb.tap\t") +
+             QByteArray::fromStdString(longName) + "\n",
          "line 3, column \"Game name\": 70000 bytes, more than the 65,535 bytes a cell can "
          "hold"},
     };
@@ -332,8 +333,8 @@ TEST_F(TextFile, ExportImportsBackLosslessly) {
     const CliRun ids = runCli({"export", target, "--ids"});
     std::set<std::string> seen;
     std::size_t lines = 0;
-    for (std::size_t start = ids.out.find('\n', ids.out.find('\n') + 1) + 1;
-         start < ids.out.size(); start = ids.out.find('\n', start) + 1) {
+    for (std::size_t start = ids.out.find('\n', ids.out.find('\n') + 1) + 1; start < ids.out.size();
+         start = ids.out.find('\n', start) + 1) {
         ++lines;
         seen.insert(ids.out.substr(start, ids.out.find('\t', start) - start));
     }
