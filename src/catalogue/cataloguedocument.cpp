@@ -33,8 +33,10 @@ void CatalogueDocument::remember(const FileIdentity& identity) {
 bool CatalogueDocument::open(const std::string& file, std::string& error) {
     // Taken before the reading: a change while it reads counts as a change.
     const FileIdentity identity = FileIdentity::of(file);
-    if (!loadDatabaseFile(file, m_catalogue, error))
+    if (const Result<void> loaded = loadDatabaseFile(file, m_catalogue); !loaded) {
+        error = loaded.errorString();
         return false;
+    }
     if (file != m_lockedFile)
         m_lock.release();
     m_fileName = file;
@@ -73,7 +75,7 @@ bool CatalogueDocument::saveLocked(bool checkChange, std::string& error) {
     return true;
 }
 
-bool CatalogueDocument::Save(std::string& error) {
+bool CatalogueDocument::save(std::string& error) {
     return saveLocked(true, error);
 }
 
@@ -95,7 +97,7 @@ bool CatalogueDocument::saveAs(const std::string& file, std::string& error) {
 SaveOutcome CatalogueDocument::saveAsking(UserInterface& ui,
                                           const std::function<std::string()>& chooseOtherFile,
                                           std::string& error) {
-    if (Save(error))
+    if (save(error))
         return SaveOutcome::Saved;
     if (error != kChangedOnDisk)
         return SaveOutcome::Failed;
@@ -148,8 +150,8 @@ void CatalogueDocument::gamesCellChanged(int col, int row, const std::string& co
             if (!games.IsMarked(r))
                 continue;
             if (r != row) {
-                games.SetCell(col, r, value);
-                games.SetHasChanged(true);
+                games.setCell(col, r, value);
+                games.setHasChanged(true);
             }
             checkLine(r);
         }

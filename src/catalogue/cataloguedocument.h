@@ -42,7 +42,7 @@ public:
     Catalogue& catalogue() { return m_catalogue; }
     TDatabaseGrid& DetectionTable() { return m_catalogue.DetectionTable(); }
     TDatabaseGrid& DirectoriesTable() { return m_catalogue.DirectoriesTable(); }
-    ApplicationAssociations& Associations() { return m_associations; }
+    ApplicationAssociations& associations() { return m_associations; }
 
     // ---- The database file ----------------------------------------------------
     // The file the catalogue was read from or last saved to; empty for a new one.
@@ -62,7 +62,7 @@ public:
     bool changedOnDisk() const;
     // Saves to the current file (with its ".bak"), under the file's lock; a
     // file changedOnDisk is left as it is (error kChangedOnDisk).
-    bool Save(std::string& error);
+    bool save(std::string& error);
     // Saves to the current file whether it changed or not.
     bool overwrite(std::string& error);
     // Saves to file, which becomes the current file on success.

@@ -11,15 +11,6 @@
 namespace cli {
 
 int listArchiveCommand(CommandLine& line) {
-    const Option masksOption("masks", "", "masks", "*.*");
-    const Option sortOption("sort");
-    const Option numberingOption("numbering");
-    line.addOption(masksOption);
-    line.addOption(sortOption);
-    line.addOption(numberingOption);
-    if (!line.parse()) {
-        return line.parseError();
-    }
     const std::vector<std::string> operands = line.operands();
     if (operands.empty()) {
         return usageError("list-archive: ARCHIVE missing");
@@ -28,9 +19,9 @@ int listArchiveCommand(CommandLine& line) {
         return usageError("list-archive: one archive only");
     }
     const std::string& archive = operands.front();
-    const std::string masks = line.value(masksOption);
-    const bool sort = line.isSet(sortOption);
-    const bool numbering = line.isSet(numberingOption);
+    const std::string masks = line.value(kMasksOption);
+    const bool sort = line.isSet(kSortOption);
+    const bool numbering = line.isSet(kNumberingOption);
     if (const std::string reason = notRegularFileReason(archive); !reason.empty()) {
         return fileError(archive, reason);
     }
@@ -40,11 +31,11 @@ int listArchiveCommand(CommandLine& line) {
     if (result == kListPassword) {
         return fileError(archive, "password-protected archive");
     }
-    if (file.Problem() != CompressedProblem::None) {
-        return fileError(archive, file.ErrorText());
+    if (file.problem() != CompressedProblem::None) {
+        return fileError(archive, file.errorText());
     }
     Output out;
-    for (const std::string& member : file.Members()) {
+    for (const std::string& member : file.members()) {
         out.append(member);
         out.append('\n');
     }
@@ -52,9 +43,6 @@ int listArchiveCommand(CommandLine& line) {
 }
 
 int extractCommand(CommandLine& line) {
-    if (!line.parse()) {
-        return line.parseError();
-    }
     const std::vector<std::string> operands = line.operands();
     if (operands.size() != 3) {
         return usageError("extract: needs ARCHIVE MEMBER OUTFILE");
@@ -84,7 +72,7 @@ int extractCommand(CommandLine& line) {
             writeOut(memory.bytes());
         }
     } else {
-        result = file.ExtractToFile(archive, member, false, outFile, crc, size);
+        result = file.extractToFile(archive, member, false, outFile, crc, size);
     }
     if (result == kExtractOk) {
         return kOk;
@@ -92,11 +80,11 @@ int extractCommand(CommandLine& line) {
     if (result == kExtractPassword) {
         return fileError(archive, "\"" + member + "\" is password-protected");
     }
-    const CompressedProblem problem = file.Problem();
+    const CompressedProblem problem = file.problem();
     if (problem == CompressedProblem::WriteFailed || problem == CompressedProblem::BadMemberName) {
-        return fileError(outFile, file.ErrorText());
+        return fileError(outFile, file.errorText());
     }
-    return fileError(archive, file.ErrorText());
+    return fileError(archive, file.errorText());
 }
 
 } // namespace cli

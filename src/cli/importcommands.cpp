@@ -15,21 +15,8 @@
 #include <cstdio>
 
 namespace cli {
-namespace {
-
-const Option kNoArchivesOption("no-archives", "do not look into compressed files");
-const Option kIgnoreOption("ignore", "import columns to leave out", "LIST");
-const Option kMapOption("map", "an import column's destination", "COLUMN=DESTINATION");
-const Option kEscapedOption("escaped",
-                            "fields use the escapes of export (files export wrote say so "
-                            "themselves)");
-
-} // namespace
 
 int scanCommand(CommandLine& line) {
-    line.addOption(kNoArchivesOption);
-    if (!line.parse())
-        return line.parseError();
     const std::vector<std::string> operands = line.operands();
     if (operands.empty())
         return usageError("missing catalogue file");
@@ -49,11 +36,6 @@ int scanCommand(CommandLine& line) {
 }
 
 int importTabCommand(CommandLine& line) {
-    line.addOption(kIgnoreOption);
-    line.addOption(kMapOption);
-    line.addOption(kEscapedOption);
-    if (!line.parse())
-        return line.parseError();
     const std::vector<std::string> operands = line.operands();
     if (const std::string error = catalogueAndSourceError(operands, "text file"); !error.empty())
         return usageError(error);

@@ -94,12 +94,12 @@ bool ImportLineIndex::FoldedEqual::operator()(std::string_view a, std::string_vi
     return sameTextAscii(a, b);
 }
 
-const ImportLineIndex::FolderPart& ImportLineIndex::Folder(std::string_view id) const {
+const ImportLineIndex::FolderPart& ImportLineIndex::folder(std::string_view id) const {
     const auto cached = m_folders.find(id);
     if (cached != m_folders.end())
         return cached->second;
-    const bool found = !id.empty() && m_directories.FindRecordByKey(id) != 0;
-    const std::string_view path = folderWithoutSlash(m_directories.LookupView(id, m_pathCol));
+    const bool found = !id.empty() && m_directories.findRecordByKey(id) != 0;
+    const std::string_view path = folderWithoutSlash(m_directories.lookupView(id, m_pathCol));
     return m_folders
         .emplace(std::string(id), FolderPart{hashExactPart(kFnvOffset, path), found, path.empty(),
                                              std::string(path)})
@@ -107,14 +107,14 @@ const ImportLineIndex::FolderPart& ImportLineIndex::Folder(std::string_view id) 
 }
 
 ImportLineIndex::KeyHash ImportLineIndex::rowHash(int row) {
-    const std::string_view fileName = m_games.Cell(m_fileCol, row);
-    const std::string_view archive = m_games.Cell(m_archiveCol, row);
-    const std::string_view number = m_games.Cell(m_numberCol, row);
-    const std::string_view id = m_games.Cell(m_dirCol, row);
-    const bool noFolder = id.empty() || m_dirCol < 0 || Folder(id).emptyPath;
+    const std::string_view fileName = m_games.cell(m_fileCol, row);
+    const std::string_view archive = m_games.cell(m_archiveCol, row);
+    const std::string_view number = m_games.cell(m_numberCol, row);
+    const std::string_view id = m_games.cell(m_dirCol, row);
+    const bool noFolder = id.empty() || m_dirCol < 0 || folder(id).emptyPath;
     if (noFolder && fileName.empty() && archive.empty() && number.empty())
         return 0;
-    std::uint64_t hash = noFolder ? hashExactPart(kFnvOffset, std::string_view()) : Folder(id).hash;
+    std::uint64_t hash = noFolder ? hashExactPart(kFnvOffset, std::string_view()) : folder(id).hash;
     hash = hashPart(hash, fileName);
     hash = hashPart(hash, archive);
     return Finish(hashPart(hash, number));
@@ -122,19 +122,19 @@ ImportLineIndex::KeyHash ImportLineIndex::rowHash(int row) {
 
 bool ImportLineIndex::rowMatches(int row, std::string_view directory, std::string_view fileName,
                                  std::string_view archive, std::string_view number) const {
-    return sameTextAscii(m_games.Cell(m_fileCol, row), fileName) &&
-           sameTextAscii(m_games.Cell(m_archiveCol, row), archive) &&
-           sameTextAscii(m_games.Cell(m_numberCol, row), number) &&
+    return sameTextAscii(m_games.cell(m_fileCol, row), fileName) &&
+           sameTextAscii(m_games.cell(m_archiveCol, row), archive) &&
+           sameTextAscii(m_games.cell(m_numberCol, row), number) &&
            (m_dirCol < 0 ? std::string_view()
-                         : std::string_view(Folder(m_games.Cell(m_dirCol, row)).path)) ==
+                         : std::string_view(folder(m_games.cell(m_dirCol, row)).path)) ==
                folderWithoutSlash(directory);
 }
 
 void ImportLineIndex::noteDangling(int row) {
     if (m_dirCol < 0)
         return;
-    const std::string_view cell = m_games.Cell(m_dirCol, row);
-    if (!cell.empty() && !Folder(cell).found)
+    const std::string_view cell = m_games.cell(m_dirCol, row);
+    if (!cell.empty() && !folder(cell).found)
         m_dangling[upperCaseAscii(cell)].push_back(row);
 }
 
@@ -244,7 +244,7 @@ void ImportLineIndex::link(int row, std::string_view path) {
     }
     if (!m_foldersRead) {
         for (int r = m_directories.RecordCount(); r >= 1; --r) {
-            m_folderRows[std::string(folderWithoutSlash(m_directories.Cell(pathCol, r)))] = r;
+            m_folderRows[std::string(folderWithoutSlash(m_directories.cell(pathCol, r)))] = r;
             if (r < m_directories.RecordCount() && m_directories.IsRecordEmpty(r, true))
                 m_folderLineToReuse = true;
         }
@@ -253,9 +253,9 @@ void ImportLineIndex::link(int row, std::string_view path) {
     const std::string trimmed(folderWithoutSlash(path));
     const auto found = m_folderRows.find(trimmed);
     if (found != m_folderRows.end() &&
-        folderWithoutSlash(m_directories.Cell(pathCol, found->second)) == trimmed) {
-        m_games.SetCell(gamesCol, row, std::string(m_directories.Cell(idCol, found->second)));
-        m_games.SetHasChanged(true);
+        folderWithoutSlash(m_directories.cell(pathCol, found->second)) == trimmed) {
+        m_games.setCell(gamesCol, row, std::string(m_directories.cell(idCol, found->second)));
+        m_games.setHasChanged(true);
         return;
     }
     const int folders = m_directories.RecordCount();
@@ -270,19 +270,19 @@ void ImportLineIndex::link(int row, std::string_view path) {
             m_nextFolderId = m_directories.NewId();
         id = std::to_string(m_nextFolderId++);
         const int folderRow = m_directories.NewRecord(folders + 1);
-        m_directories.SetCell(idCol, folderRow, id);
-        m_directories.SetCell(pathCol, folderRow, trimmed);
-        m_directories.SetHasChanged(true);
+        m_directories.setCell(idCol, folderRow, id);
+        m_directories.setCell(pathCol, folderRow, trimmed);
+        m_directories.setHasChanged(true);
         m_foldersAdded = true;
-        m_games.SetCell(gamesCol, row, id);
-        m_games.SetHasChanged(true);
+        m_games.setCell(gamesCol, row, id);
+        m_games.setHasChanged(true);
     } else {
         id = LinkDirectory(m_games, kDirectory, row, std::string(path), kDirectory, m_directories);
         m_nextFolderId = -1;
     }
     // The folders table changed: what an ID stands for is read again.
     m_folders.clear();
-    const int folderRow = m_directories.FindRecordByKey(id);
+    const int folderRow = m_directories.findRecordByKey(id);
     if (folderRow > 0)
         m_folderRows[trimmed] = folderRow;
     if (m_directories.RecordCount() != folders || wasEmpty)
@@ -299,18 +299,18 @@ int ImportLineIndex::AddLine(std::string_view directory) {
         // hands out after it are free unless someone else wrote IDs meanwhile.
         const int keyCol = m_games.ColumnIndex(m_games.PrimaryKeyColumn());
         if (m_nextId < 0 || keyCol < 0 ||
-            (keyCol != m_idCol && m_games.FindRecordByKey(std::to_string(m_nextId)) != 0))
+            (keyCol != m_idCol && m_games.findRecordByKey(std::to_string(m_nextId)) != 0))
             m_nextId = m_games.NewId();
         const std::string id = std::to_string(m_nextId);
         const int empty = firstEmptyLine();
         if (empty > 0 && m_idCol >= 0) {
             row = empty;
-            m_games.SetCell(m_idCol, row, id);
+            m_games.setCell(m_idCol, row, id);
             m_linesAdded = true;
         } else if (m_idCol >= 0) {
             // The table hears of its new lines once, in Flush.
             row = m_games.NewRecord(m_games.RecordCount() + 1);
-            m_games.SetCell(m_idCol, row, id);
+            m_games.setCell(m_idCol, row, id);
             m_linesAdded = true;
         } else {
             m_games.AddRecordByColumns("ID", id);
@@ -334,7 +334,7 @@ void ImportLineIndex::flush() {
     if (!m_linesAdded)
         return;
     m_linesAdded = false;
-    m_games.SetHasChanged(true);
+    m_games.setHasChanged(true);
     if (m_games.OnLinesChanged)
         m_games.OnLinesChanged(m_games);
 }
@@ -347,17 +347,17 @@ void ClearImportFlags(TDatabaseGrid& games) {
         return;
     bool changed = false;
     for (int row = 1; row <= games.RecordCount(); ++row) {
-        const std::string_view flags = games.Cell(col, row);
+        const std::string_view flags = games.cell(col, row);
         if (flags.find('N') == std::string_view::npos && flags.find('U') == std::string_view::npos)
             continue;
         const std::string cleared = RemoveFlag(RemoveFlag(std::string(flags), 'N'), 'U');
         if (cleared != flags) {
-            games.SetCell(col, row, cleared);
+            games.setCell(col, row, cleared);
             changed = true;
         }
     }
     if (changed)
-        games.SetHasChanged(true);
+        games.setHasChanged(true);
 }
 
 bool FindImportLine(CatalogueDocument& document, const std::string& directory,
@@ -486,7 +486,7 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
             const bool found = line > 0;
             if (!found)
                 line = index.AddLine(directory);
-            if (flagsCol >= 0 && games.Cell(flagsCol, line).find('L') != std::string::npos) {
+            if (flagsCol >= 0 && games.cell(flagsCol, line).find('L') != std::string::npos) {
                 ++result.locked;
             } else {
                 bool changed = false;
@@ -497,7 +497,7 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
                     if (col < 0)
                         continue;
                     const std::string_view value = field(static_cast<int>(j));
-                    const std::string_view cell = games.Cell(col, line);
+                    const std::string_view cell = games.cell(col, line);
                     // A byte-equal value leaves the cell as it is, and so does
                     // a value the importer could not read.
                     if (cell == value || isKept(static_cast<int>(j)))
@@ -506,17 +506,17 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
                     if ((col == fileCol || col == archiveCol || col == numberCol) &&
                         !sameTextAscii(cell, value))
                         keyChanged = true;
-                    games.SetCell(col, line, value);
+                    games.setCell(col, line, value);
                 }
                 written = true;
                 if (keyChanged)
                     index.update(line);
                 if (flagsCol >= 0) {
-                    const std::string_view flags = games.Cell(flagsCol, line);
+                    const std::string_view flags = games.cell(flagsCol, line);
                     if (!found)
-                        games.SetCell(flagsCol, line, AddFlag(std::string(flags), 'N'));
+                        games.setCell(flagsCol, line, AddFlag(std::string(flags), 'N'));
                     else if (changed)
-                        games.SetCell(flagsCol, line, AddFlag(std::string(flags), 'U'));
+                        games.setCell(flagsCol, line, AddFlag(std::string(flags), 'U'));
                     SetLocationFlags(games, line,
                                      document.CheckLineFile ? document.CheckLineFile(games, line)
                                                             : listings.check(games, line));
@@ -537,6 +537,6 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
     }
     index.flush();
     if (written)
-        games.SetHasChanged(true);
+        games.setHasChanged(true);
     return result;
 }

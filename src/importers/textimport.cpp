@@ -44,9 +44,9 @@ std::vector<std::string> importPickList(const TDatabaseGrid& games) {
     // A line's ID is the catalogue's own: no import writes it.
     const std::string& key = games.PrimaryKeyColumn();
     for (int col = 0; col < games.ColCount(); ++col)
-        if (!sameTextAscii(games.ColumnName(col), "ID") &&
-            !sameTextAscii(games.ColumnName(col), key))
-            list.emplace_back(games.ColumnName(col));
+        if (!sameTextAscii(games.columnName(col), "ID") &&
+            !sameTextAscii(games.columnName(col), key))
+            list.emplace_back(games.columnName(col));
     for (const std::string& name : splitFields(StandardColumnNames, '|'))
         if (games.ColumnIndex(name) < 0)
             list.push_back("*" + name);
