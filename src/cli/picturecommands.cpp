@@ -7,6 +7,7 @@
 #include "spectrum/pictureformat.h"
 #include "spectrum/zxdisplay.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -37,7 +38,21 @@ bool endsWithPpm(const std::string& file) {
 
 // Binary PPM (P6, 8 bits per channel) for names ending in ".ppm", else PNG.
 // The file appears only when it was written whole.
+// "-" writes the PNG to standard output. An existing output that is no
+// regular file (a FIFO, a device) is refused and left as it is: the saved file
+// would take its place.
 int writePicture(const PixelBuffer& picture, const std::string& out) {
+    if (out == "-") {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!wrapImage(picture).save(&buffer, "PNG"))
+            return failure("standard output: cannot make the PNG picture");
+        writeOut(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        return kOk;
+    }
+    if (const std::string reason = notRegularFileReason(out); !reason.empty())
+        return fileError(out, reason + "; left as it is");
     QSaveFile file(pathString(out));
     if (!file.open(QIODevice::WriteOnly))
         return fileError(out, "cannot write the file: " + utf8Bytes(file.errorString()));

@@ -308,6 +308,11 @@ DatabaseImportResult ImportSgd(CatalogueDocument& document, const ImportRequest&
                     result.stopped = true;
                 } else {
                     MergeResult merged = MergeImportRows(document, rows, 0, destinations, progress);
+                    if (!merged.error.empty()) {
+                        result.refused = merged.error;
+                        tell(merged.error);
+                        break;
+                    }
                     merged.skipped.insert(merged.skipped.begin(), skipped.begin(), skipped.end());
                     addMergeResult(result.merge, merged);
                     ++result.merges;
