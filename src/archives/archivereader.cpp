@@ -3,6 +3,7 @@
 #include "archives/sevenzipheader.h"
 #include "archives/zipdirectory.h"
 #include "engine/codepage437.h"
+#include "engine/regularfile.h"
 #include "engine/saferegistry.h"
 #include "engine/textcodec.h"
 #include "engine/velmora.h"
@@ -291,11 +292,17 @@ bool ArchiveReader::open(const std::string& path) {
     if (!S_ISREG(info.st_mode)) {
         return fail(ArchiveStatus::NotAnArchive, "not a regular file");
     }
-    m_state->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_state->fd < 0) {
-        return fail(ArchiveStatus::Unreadable,
-                    std::string("cannot be read: ") + std::strerror(errno));
+    // The file may have been swapped for a named pipe since: checked again on
+    // the open file, which is opened without waiting for a writer.
+    const Result<int> opened = openRegularFile(path);
+    if (!opened) {
+        return fail(opened.errorString() == "not a regular file" ? ArchiveStatus::NotAnArchive
+                                                                 : ArchiveStatus::Unreadable,
+                    opened.errorString() == "not a regular file"
+                        ? opened.errorString()
+                        : "cannot be read: " + opened.errorString());
     }
+    m_state->fd = *opened;
 
     // Choosing the reader reads the start of the file: an archive kind first, then a
     // single compressed file. The raw reader would take any file, so a file counts as
