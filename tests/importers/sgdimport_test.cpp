@@ -6,6 +6,7 @@
 
 #include "casename.h"
 #include "databaseimporttest.h"
+#include "fifo.h"
 #include "importtesttables.h"
 
 #include <QTemporaryDir>
@@ -299,6 +300,23 @@ TEST_F(SgdFolder, UnreadableFilesAreToldAndTheNextFileFollows) {
     EXPECT_EQ(result.merges, 1);
     EXPECT_EQ(mergeSummary(result.merge), "0 new, 0 updated, 0 unchanged, 0 locked")
         << "without folders and without missing files, no line is taken";
+}
+
+// A named pipe in place of a data file is told as unreadable; the import goes
+// on without waiting on it.
+TEST_F(SgdFolder, APipeNamedAsADataFileIsToldNotWaitedOn) {
+    writeBytes(m_sgd + "/GAMES.DAT", gamesDat());
+    ASSERT_TRUE(makeFifo(m_sgd + "/B.DAT"));
+    CatalogueDocument document;
+    ImportRequest request = makeRequest(false);
+    request.files = {{m_sgd + "/B.DAT", true}, {m_sgd + "/GAMES.DAT", true}};
+    StoppingProgress progress;
+    ScriptedPrompts prompts(Answer::Yes);
+    DatabaseImportResult result;
+    EXPECT_TRUE(finishesBesideFifo(
+        m_sgd + "/B.DAT", [&] { result = ImportSgd(document, request, progress, prompts); }));
+    EXPECT_EQ(prompts.Messages, std::vector<std::string>{kDatError});
+    EXPECT_EQ(result.merges, 1);
 }
 
 // Stops the nth operation with the caption at its first position.

@@ -121,7 +121,7 @@ struct CutCase {
     const char* name;
     const char* file;
     const char* saveAs;
-    double keep;       // the part of the file kept
+    double keep;        // the part of the file kept
     std::size_t short_; // bytes off the end that cut the picture (a GIF's last is no pixel)
 };
 
@@ -142,11 +142,12 @@ TEST_P(CutPictures, GiveNoPicture) {
                                  picture));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CutPictures,
-                         ::testing::Values(CutCase{"TrueColourBmp", "scan-24bit.bmp", "a.bmp", 0.6, 1},
-                                           CutCase{"RunLengthBmp", "scan-rle8.bmp", "a.bmp", 0.5, 1},
-                                           CutCase{"Gif", "scan.gif", "a.gif", 0.7, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutPictures,
+    ::testing::Values(CutCase{"TrueColourBmp", "scan-24bit.bmp", "a.bmp", 0.6, 1},
+                      CutCase{"RunLengthBmp", "scan-rle8.bmp", "a.bmp", 0.5, 1},
+                      CutCase{"Gif", "scan.gif", "a.gif", 0.7, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // An A4 page scanned at 600 dpi is above Qt's own picture limit of 128 MB and
 // was shown as nothing; it loads at its size.
