@@ -71,9 +71,9 @@ void checkSavedAndReloaded(TDatabaseGrid& games, TDatabaseGrid& directories) {
             __builtin_trap();
         for (int row = 0; row <= before.RecordCount(); ++row)
             for (int col = 0; col < before.ColCount(); ++col) {
-                const std::string_view cell = before.Cell(col, row);
+                const std::string_view cell = before.cell(col, row);
                 // The file holds at most 65,535 bytes of a cell.
-                if (cell.size() <= 65535 && cell != after.Cell(col, row))
+                if (cell.size() <= 65535 && cell != after.cell(col, row))
                     __builtin_trap();
             }
     }

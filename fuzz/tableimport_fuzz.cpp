@@ -25,8 +25,8 @@ SHELVIO_FUZZ_TARGET(fuzzTableImport) {
     request.source = warajevo ? ImportSource::Warajevo : ImportSource::SpecBase;
     request.files = {{table, true}};
     std::string error;
-    if (!DefinitionsFromTable(table, predefinedDefinitions(request.source), request.definitions,
-                              error))
+    if (!DefinitionsFromTable(table, warajevo ? warajevoPredefinitions() : specBasePredefinitions(),
+                              request.definitions, error))
         return 0;
     CatalogueDocument document;
     request.ticked = initialTicks(request.source, request.definitions, document.DetectionTable());
@@ -34,7 +34,7 @@ SHELVIO_FUZZ_TARGET(fuzzTableImport) {
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
     SilentProgress progress;
     SilentUser user;
-    RunDatabaseImport(document, request, progress, user);
+    runDatabaseImport(document, request, progress, user);
     checkSavedAndReloaded(document.DetectionTable(), document.DirectoriesTable());
     return 0;
 }

@@ -124,7 +124,7 @@ public:
         }
         return true;
     }
-    std::size_t Left() const { return m_size - m_position; }
+    std::size_t left() const { return m_size - m_position; }
 
 private:
     const unsigned char* m_data;
@@ -136,7 +136,7 @@ private:
 // present when it is given.
 bool readDigests(HeaderReader& in, std::uint64_t count, std::vector<bool>* present = nullptr) {
     unsigned char allDefined = 0;
-    if (!in.byte(allDefined) || count / 8 > in.Left())
+    if (!in.byte(allDefined) || count / 8 > in.left())
         return false;
     std::uint64_t defined = count;
     if (present != nullptr)
@@ -153,12 +153,12 @@ bool readDigests(HeaderReader& in, std::uint64_t count, std::vector<bool>* prese
                 (*present)[static_cast<std::size_t>(i)] = bit;
         }
     }
-    return defined <= in.Left() / 4 && in.skip(defined * 4);
+    return defined <= in.left() / 4 && in.skip(defined * 4);
 }
 
 bool readPackInfo(HeaderReader& in, StreamsInfo& info) {
     std::uint64_t count = 0;
-    if (!in.number(info.packPosition) || !in.number(count) || count > in.Left())
+    if (!in.number(info.packPosition) || !in.number(count) || count > in.left())
         return false;
     for (;;) {
         unsigned char id = 0;
@@ -232,7 +232,7 @@ bool readUnpackInfo(HeaderReader& in, StreamsInfo& info) {
     std::uint64_t count = 0;
     unsigned char external = 0;
     if (!in.byte(id) || id != kFolder || !in.number(count) || count > kMaxFolders ||
-        count > in.Left() || !in.byte(external) || external != 0)
+        count > in.left() || !in.byte(external) || external != 0)
         return false;
     info.folders.resize(static_cast<std::size_t>(count));
     for (Folder& folder : info.folders)
@@ -277,11 +277,11 @@ bool readSubStreamsInfo(HeaderReader& in, StreamsInfo& info) {
             if (!in.number(folder.streams))
                 return false;
             total += std::min<std::uint64_t>(folder.streams, 1);
-            if (folder.streams > in.Left() + 1 || total > ~0ull - folder.streams)
+            if (folder.streams > in.left() + 1 || total > ~0ull - folder.streams)
                 return false;
             total += folder.streams - std::min<std::uint64_t>(folder.streams, 1);
         }
-        if (total > info.folders.size() + in.Left())
+        if (total > info.folders.size() + in.left())
             return false;
         if (!in.byte(id))
             return false;
@@ -564,7 +564,7 @@ bool sevenZipLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& large
             // for each: a count of files beyond that is damage (the archive library
             // would first take memory for them all).
             std::uint64_t files = 0;
-            if (!in.number(files) || (files > streams && files / 8 > in.Left())) {
+            if (!in.number(files) || (files > streams && files / 8 > in.left())) {
                 error = "the header lists more files than it holds";
                 return false;
             }

@@ -78,7 +78,7 @@ protected:
         }
     }
 
-    std::string Root() const { return native(m_root); }
+    std::string rootPath() const { return native(m_root); }
 
     QTemporaryDir m_dir;
     QString m_root;
@@ -86,8 +86,8 @@ protected:
 
 TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
     StoppingProgress progress;
-    const FolderScanResult scan = scanFiles({Root()}, true, progress);
-    const std::string root = Root();
+    const FolderScanResult scan = scanFiles({rootPath()}, true, progress);
+    const std::string root = rootPath();
     // The zip's CRCs come from its directory, as the zip tool wrote them.
     std::vector<std::string> expected = {
         root + "/deep/er\tManic Miner (1983)(Bug-Byte).z80\t\t\t49179\t" +
@@ -113,7 +113,7 @@ TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
     EXPECT_FALSE(scan.stopped);
     EXPECT_EQ(progress.Caption, "Scanning files...");
 
-    const FolderScanResult plain = scanFiles({Root()}, false, progress);
+    const FolderScanResult plain = scanFiles({rootPath()}, false, progress);
     EXPECT_EQ(plain.rows.size(), 2u) << "without archives only the loose files";
     EXPECT_TRUE(plain.problems.empty());
 }
@@ -121,7 +121,7 @@ TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
 TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
     CatalogueDocument document;
     StoppingProgress progress;
-    MergeResult first = mergeScan(document, scanFiles({Root()}, true, progress), progress);
+    MergeResult first = mergeScan(document, scanFiles({rootPath()}, true, progress), progress);
     const int files = haveTool("7z") ? 6 : 5;
     EXPECT_EQ(first.added, files);
     TDatabaseGrid& games = document.DetectionTable();
@@ -130,7 +130,7 @@ TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
     for (const GameLine& line : readLines(document))
         EXPECT_EQ(line.flags, "VN") << line;
 
-    MergeResult again = mergeScan(document, scanFiles({Root()}, true, progress), progress);
+    MergeResult again = mergeScan(document, scanFiles({rootPath()}, true, progress), progress);
     EXPECT_EQ(mergeSummary(again),
               "0 new, 0 updated, " + std::to_string(files) + " unchanged, 0 locked");
     for (const GameLine& line : readLines(document))
@@ -141,7 +141,7 @@ TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
     writeFile(m_root + "/deep/er/Manic Miner (1983)(Bug-Byte).z80", QByteArray(10, '\x09'));
     int manic = 0, jetpac = 0;
     for (int row = 1; row <= games.RecordCount(); ++row) {
-        const std::string name(games.Cell(games.ColumnIndex("File name"), row));
+        const std::string name(games.cell(games.ColumnIndex("File name"), row));
         if (name == "jetpac.tap")
             jetpac = row;
         if (name.rfind("Manic", 0) == 0)
@@ -150,13 +150,13 @@ TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
     ASSERT_GT(manic, 0);
     ASSERT_GT(jetpac, 0);
     SetLock(games, manic, true);
-    MergeResult third = mergeScan(document, scanFiles({Root()}, true, progress), progress);
+    MergeResult third = mergeScan(document, scanFiles({rootPath()}, true, progress), progress);
     EXPECT_EQ(mergeSummary(third),
               "0 new, 1 updated, " + std::to_string(files - 2) + " unchanged, 1 locked");
-    EXPECT_EQ(games.Cell(games.ColumnIndex("File size"), jetpac), "301");
-    EXPECT_EQ(games.Cell(games.ColumnIndex("Flags"), jetpac), "VU");
-    EXPECT_EQ(games.Cell(games.ColumnIndex("File size"), manic), "49179");
-    EXPECT_EQ(games.Cell(games.ColumnIndex("Flags"), manic), "VL");
+    EXPECT_EQ(games.cell(games.ColumnIndex("File size"), jetpac), "301");
+    EXPECT_EQ(games.cell(games.ColumnIndex("Flags"), jetpac), "VU");
+    EXPECT_EQ(games.cell(games.ColumnIndex("File size"), manic), "49179");
+    EXPECT_EQ(games.cell(games.ColumnIndex("Flags"), manic), "VL");
 }
 
 TEST_F(FolderScan, CommandLineScanSavesAndCounts) {
@@ -203,14 +203,14 @@ TEST_F(FolderScan, StopWhileListingLeavesTheCatalogueUnchanged) {
         writeFile(m_root + QString("/many/game%1.tap").arg(i), QByteArray(20, '\x07'));
     CatalogueDocument document;
     StoppingProgress quiet;
-    mergeScan(document, scanFiles({Root() + "/deep"}, true, quiet), quiet);
+    mergeScan(document, scanFiles({rootPath() + "/deep"}, true, quiet), quiet);
     const std::vector<GameLine> before = readLines(document);
     const std::string columns = document.DetectionTable().DatabaseColumns();
-    document.DetectionTable().SetHasChanged(false);
-    document.DirectoriesTable().SetHasChanged(false);
+    document.DetectionTable().setHasChanged(false);
+    document.DirectoriesTable().setHasChanged(false);
 
     StopWhileListing progress;
-    const FolderScanResult scan = scanFiles({Root()}, true, progress);
+    const FolderScanResult scan = scanFiles({rootPath()}, true, progress);
     EXPECT_TRUE(scan.stopped);
     EXPECT_TRUE(scan.rows.empty());
     EXPECT_EQ(progress.steps,
@@ -225,7 +225,7 @@ TEST_F(FolderScan, StopWhileListingLeavesTheCatalogueUnchanged) {
 
     // Unstopped, the listing reports as it goes and the reading follows.
     StoppingProgress counted;
-    const FolderScanResult whole = scanFiles({Root()}, true, counted);
+    const FolderScanResult whole = scanFiles({rootPath()}, true, counted);
     EXPECT_FALSE(whole.stopped);
     EXPECT_EQ(counted.Starts, 2);
     EXPECT_EQ(whole.rows.size(), 300u + (haveTool("7z") ? 6u : 5u));
@@ -262,13 +262,14 @@ private:
 // A file swapped for a named pipe after it was listed is named as a problem;
 // the scan neither waits on the pipe nor stops.
 TEST_F(FolderScan, AFileSwappedForAPipeIsNamedNotWaitedOn) {
-    const std::string swapped = Root() + "/jetpac.tap";
+    const std::string swapped = rootPath() + "/jetpac.tap";
     BetweenListingAndReading progress([&] {
         QFile::remove(QString::fromStdString(swapped));
         ASSERT_TRUE(makeFifo(swapped));
     });
     FolderScanResult scan;
-    EXPECT_TRUE(finishesBesideFifo(swapped, [&] { scan = scanFiles({Root()}, true, progress); }));
+    EXPECT_TRUE(
+        finishesBesideFifo(swapped, [&] { scan = scanFiles({rootPath()}, true, progress); }));
     EXPECT_FALSE(scan.stopped);
     EXPECT_EQ(std::count_if(scan.rows.begin(), scan.rows.end(),
                             [](const std::string& row) {
