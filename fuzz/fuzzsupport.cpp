@@ -59,8 +59,7 @@ void checkSavedAndReloaded(TDatabaseGrid& games, TDatabaseGrid& directories) {
     saved.seek(0);
     TDatabaseGrid reloadedGames;
     TDatabaseGrid reloadedDirectories;
-    std::string error;
-    if (!readDatabase(saved, reloadedGames, reloadedDirectories, error))
+    if (!readDatabase(saved, reloadedGames, reloadedDirectories))
         __builtin_trap(); // what was saved must load
     const TDatabaseGrid* pairs[2][2] = {{&games, &reloadedGames},
                                         {&directories, &reloadedDirectories}};

@@ -25,7 +25,6 @@ int fuzzCatalogueFile(const std::uint8_t* data, std::size_t size);
 int fuzzArchiveLister(const std::uint8_t* data, std::size_t size);
 int fuzzZipDirectory(const std::uint8_t* data, std::size_t size);
 int fuzzDbaseTable(const std::uint8_t* data, std::size_t size);
-int fuzzCellPlaces(const std::uint8_t* data, std::size_t size);
 int fuzzSgdImport(const std::uint8_t* data, std::size_t size);
 int fuzzTableImport(const std::uint8_t* data, std::size_t size);
 int fuzzTextImport(const std::uint8_t* data, std::size_t size);

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 jobs=${JOBS:-$(nproc)}
 build=build-fuzz
-targets=(catalogue archive zipdirectory dbase cellplaces sgdimport tableimport textimport
+targets=(catalogue archive zipdirectory dbase sgdimport tableimport textimport
   spectrumpictures scannames siblingmessages)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DSHELVIO_FUZZ=ON -DSHELVIO_GUI=OFF \

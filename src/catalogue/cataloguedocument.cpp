@@ -19,8 +19,10 @@ void CatalogueDocument::newCatalogue() {
 }
 
 bool CatalogueDocument::open(const std::string& file, std::string& error) {
-    if (!loadDatabaseFile(file, m_catalogue, error))
+    if (const Result<void> loaded = loadDatabaseFile(file, m_catalogue); !loaded) {
+        error = loaded.errorString();
         return false;
+    }
     m_fileName = file;
     return true;
 }

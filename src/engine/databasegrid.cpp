@@ -4,7 +4,6 @@
 #include "engine/velmora.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
@@ -681,22 +680,6 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
             }
         for (Criterion& c : criteria)
             c.resultCol = c.target ? c.target->ColumnIndex(c.resultColumn) : -1;
-        // The keys of found records wait a few records before they go into the
-        // set, in the order found, so that their slots come in meanwhile: a
-        // large set's every slot is a wait on memory.
-        constexpr std::size_t kWaiting = 8;
-        std::array<std::string_view, kWaiting> waiting;
-        std::size_t first = 0;
-        std::size_t waitingCount = 0;
-        auto addKey = [&](std::string_view key) {
-            if (!markSet.contains(marks, key)) {
-                if (!marks.empty())
-                    marks += '|';
-                const std::size_t offset = marks.size();
-                marks += key;
-                markSet.insertNew(marks, offset, key.size());
-            }
-        };
         for (int row = 1; row <= RecordCount(); ++row) {
             // All must match: the first that does not decides; any may match:
             // the first that does.
@@ -716,20 +699,17 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
                 if (matched)
                     (*matched)[static_cast<std::size_t>(row - 1)] = 1;
                 const std::string_view key = m_cells.get(m_keyCol, row - 1);
-                markSet.prefetch(key);
-                if (waitingCount == kWaiting) {
-                    addKey(waiting[first]);
-                    waiting[first] = key;
-                    first = (first + 1) % kWaiting;
-                } else {
-                    waiting[(first + waitingCount++) % kWaiting] = key;
+                if (!markSet.contains(marks, key)) {
+                    if (!marks.empty())
+                        marks += '|';
+                    const std::size_t offset = marks.size();
+                    marks += key;
+                    markSet.insertNew(marks, offset, key.size());
                 }
             }
             if (Progressbar)
                 Progressbar->SetPosition(row);
         }
-        for (; waitingCount > 0; --waitingCount, first = (first + 1) % kWaiting)
-            addKey(waiting[first]);
         if (Progressbar)
             Progressbar->SetPosition(0);
         if (marks != m_markedIds) {

@@ -39,12 +39,6 @@ public:
     void clear();
     void reserve(std::size_t count);
     bool contains(std::string_view list, std::string_view key) const;
-    // Asks the processor for the slot a key would be looked for in first, so
-    // that a later contains or insert of it need not wait for memory.
-    void prefetch(std::string_view key) const {
-        if (!m_slots.empty())
-            __builtin_prefetch(&m_slots[hashOf(key) & (m_slots.size() - 1)]);
-    }
     // Adds the range of list unless an equal key is in the set; true when added.
     bool insert(std::string_view list, std::size_t offset, std::size_t length);
     // The same for a range known to be new.
@@ -222,12 +216,6 @@ public:
     // table. The view stays valid until that cell, its record or its column
     // changes, or the table is loaded, sorted, saved or destroyed: copy it to
     // keep it longer.
-    // Lets the cells of a row come into the cache while other work goes on
-    // (nothing else): for reading the rows of a long table out of order.
-    void prefetchRow(int row) const {
-        if (row >= 1 && row <= m_cells.records())
-            m_cells.prefetchRecord(row - 1);
-    }
     std::string_view cell(int col, int row) const {
         if (col < 0 || col >= m_colCount || row < 1 || row > m_cells.records())
             return {};

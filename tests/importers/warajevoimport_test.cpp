@@ -161,11 +161,10 @@ TEST_F(WarajevoFolder, TheWriterIsReadAlikeByPythonDbf) {
     const std::string lines = pythonDbfRecords(folder + "/Addition.dbf");
     EXPECT_EQ(lines.substr(0, lines.find('\n', lines.find('\n', lines.find('\n') + 1) + 1) + 1),
               "VARCDArcade\nJENGLEnglish\nPULTMUltimate Play The Game\n");
-    std::vector<std::string> entries;
-    std::string error;
-    ASSERT_TRUE(readWarajevoEntries(folder + "/Addition.dbf", entries, error)) << error;
+    const Result<std::vector<std::string>> entries = readWarajevoEntries(folder + "/Addition.dbf");
+    ASSERT_TRUE(entries) << entries.errorString();
     std::string ours;
-    for (std::string entry : entries) {
+    for (std::string entry : *entries) {
         while (!entry.empty() && entry.back() == ' ')
             entry.pop_back();
         ours += entry + "\n";
