@@ -53,7 +53,9 @@ void CatalogueDocument::gamesCellChanged(int col, int row, const std::string& co
         return;
     BusyScope busy(*this);
     TDatabaseGrid& games = DetectionTable();
-    if (column == "Directory" && !games.MarkedIds().empty()) {
+    // A folder set on one of the marked lines goes to all of them; an unmarked
+    // line's edit stays its own.
+    if (column == "Directory" && !games.MarkedIds().empty() && games.IsMarked(row)) {
         for (int r = 1; r <= games.RecordCount(); ++r) {
             if (!games.IsMarked(r))
                 continue;

@@ -845,30 +845,37 @@ bool TDatabaseGrid::canEditColumn(int col) const {
 bool TDatabaseGrid::editCell(int col, int row, const std::string& value) {
     if (!canEditColumn(col) || row < 1 || row > RecordCount())
         return false;
-    const std::string old(cell(col, row));
-    setCell(col, row, value);
-    setHasChanged(true);
-    if (m_changedOnEdited || old != value)
+    // A cell written with the bytes it holds is no change.
+    if (cell(col, row) != value) {
+        setCell(col, row, value);
+        setHasChanged(true);
         NotifyCellValueChanged(col, row);
+    } else if (m_changedOnEdited) {
+        NotifyCellValueChanged(col, row);
+    }
     return true;
 }
 
 bool TDatabaseGrid::chooseLookupValue(int col, int row, const std::string& key) {
     if (m_readOnly || row < 1 || row > RecordCount() || col < 0 || col >= m_colCount)
         return false;
-    const std::string old(cell(col, row));
-    setCell(col, row, key);
-    setHasChanged(true);
-    if (m_changedOnEdited || old != key)
+    if (cell(col, row) != key) {
+        setCell(col, row, key);
+        setHasChanged(true);
         NotifyCellValueChanged(col, row);
+    } else if (m_changedOnEdited) {
+        NotifyCellValueChanged(col, row);
+    }
     return true;
 }
 
 bool TDatabaseGrid::deleteCurrentCell() {
     if (!m_allowCellDeletion || m_readOnly || ColumnInList(columnName(m_col), m_deniedColumns))
         return false;
-    setCell(m_col, m_row, std::string());
-    setHasChanged(true);
+    if (!cell(m_col, m_row).empty()) {
+        setCell(m_col, m_row, std::string());
+        setHasChanged(true);
+    }
     applyInitialKey();
     return true;
 }

@@ -315,6 +315,8 @@ public:
     // Whether the in-place editor may open on a cell of this column.
     bool canEditColumn(int col) const;
     // An edit typed by the user: refused for columns that cannot be edited.
+    // Writing the bytes a cell already holds changes nothing (no HasChanged,
+    // no OnCellValueChanged unless ChangedOnEdited), here and in the two below.
     bool editCell(int col, int row, const std::string& value);
     // A value chosen in the lookup combobox.
     bool chooseLookupValue(int col, int row, const std::string& key);

@@ -234,8 +234,12 @@ DatabaseImportResult ImportWarajevo(CatalogueDocument& document, const ImportReq
                     file = warajevoFileEntry(entries,
                                              trimBlanks(ReadTableValue(table, definitions[i])));
             if (!ResolveImportFile(file.directory, file.fileName, request.driveMap, &resolver) &&
-                !request.importNonExisting)
+                !request.importNonExisting) {
+                result.merge.skipped.push_back(
+                    {joinedPath(file.directory, file.fileName),
+                     file.fileName.empty() ? "no file entry" : "game file not found"});
                 continue;
+            }
             StringList values;
             for (std::size_t i = 0; i < definitions.size(); ++i) {
                 if (!isTicked(i))
