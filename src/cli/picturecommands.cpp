@@ -2,6 +2,7 @@
 // pictures written as PNG or binary PPM, drawn by the same code as the windows.
 
 #include "cli/commands.h"
+#include "engine/regularfile.h"
 #include "engine/textcodec.h"
 #include "engine/velmora.h"
 #include "spectrum/pictureformat.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace cli {
@@ -88,9 +90,15 @@ int renderScreenCommand(CommandLine& line) {
         return usageError("--zoom takes a percentage from 1 to 800, not " + zoomText);
     if (files.size() != 2)
         return usageError("render-screen needs a screen file and an output file");
-    QFile file(pathString(files[0]));
-    if (!file.open(QIODevice::ReadOnly))
+    // A named pipe or device as the input would never end.
+    const Result<int> input = openRegularFile(files[0]);
+    if (!input)
+        return fileError(files[0], "cannot read the file: " + input.errorString());
+    QFile file;
+    if (!file.open(*input, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(*input);
         return fileError(files[0], "cannot read the file: " + utf8Bytes(file.errorString()));
+    }
     const QByteArray data = file.read(kScreenDataSize + 1);
     if (data.size() != kScreenDataSize)
         return fileError(files[0],
@@ -109,6 +117,10 @@ int renderPictureCommand(CommandLine& line) {
     const auto application = ensureApplication();
     if (!QFile::exists(pathString(files[0])))
         return fileError(files[0], "no such file");
+    if (const Result<int> input = openRegularFile(files[0]); !input)
+        return fileError(files[0], "cannot read the file: " + input.errorString());
+    else
+        ::close(*input);
     PixelBuffer picture;
     if (!LoadPictureFile(files[0], picture))
         return fileError(

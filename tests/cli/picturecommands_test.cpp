@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "clirun.h"
+#include "fifo.h"
 
 #include <string>
 
@@ -139,6 +140,25 @@ TEST(RenderScreen, RefusesWhatIsNoScreen) {
     EXPECT_NE(
         runCli({"render-picture", kPictures + "line-1x100.gif", out}).err.find("gives no picture"),
         std::string::npos);
+}
+
+// A named pipe as the input would never end: it is refused at once.
+TEST(RenderScreen, APipeAsTheInputIsRefusedWithoutWaiting) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.png"));
+    for (const char* command : {"render-screen", "render-picture"}) {
+        const QString pipe = dir.filePath(QStringLiteral("pipe.scr"));
+        const QString picture = dir.filePath(QStringLiteral("pipe.png"));
+        const QString input = std::string(command) == "render-screen" ? pipe : picture;
+        ASSERT_TRUE(makeFifo(input.toStdString()));
+        CliRun run;
+        EXPECT_TRUE(finishesBesideFifo(input.toStdString(), [&] {
+            run = runCli({command, input, out});
+        })) << command;
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_NE(run.err.find("not a regular file"), std::string::npos) << run.err;
+        EXPECT_FALSE(QFile::exists(out));
+    }
 }
 
 TEST(RenderPicture, WritesThePictureAtItsOwnSize) {
