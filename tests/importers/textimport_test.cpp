@@ -271,9 +271,8 @@ TEST_F(TextFile, NoFileToReadIsRefusedWithoutWaiting) {
         Messages ui;
         StoppingProgress progress;
         bool imported = true;
-        EXPECT_TRUE(finishesBesideFifo(fifo, [&] {
-            imported = ImportTextFile(document, c.file, "", nullptr, ui, progress);
-        }));
+        EXPECT_TRUE(finishesBesideFifo(
+            fifo, [&] { imported = ImportTextFile(document, c.file, "", nullptr, ui, progress); }));
         EXPECT_FALSE(imported);
         EXPECT_EQ(ui.Messages, std::vector<std::string>{c.message});
         EXPECT_TRUE(document.DetectionTable().IsTableEmpty());
