@@ -30,10 +30,6 @@ int hexDigitValue(char c) {
 
 } // namespace
 
-char upCaseChar(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string upperCaseAscii(std::string_view text) {
     std::string result(text);
     for (char& c : result) {
