@@ -46,6 +46,10 @@ int importTabCommand(CommandLine& line);
 int importSgdCommand(CommandLine& line);
 int importSpecBaseCommand(CommandLine& line);
 int importWarajevoCommand(CommandLine& line);
+// identifycommands.cpp
+int identifyCommand(CommandLine& line);
+int duplicatesCommand(CommandLine& line);
+int haveMissCommand(CommandLine& line);
 // picturecommands.cpp
 int renderScreenCommand(CommandLine& line);
 int renderPictureCommand(CommandLine& line);
@@ -121,6 +125,19 @@ inline constexpr Command kCommands[] = {
      "\"PUNOIME|GODISTE|...\"] [--yes]",
      "merge a Warajevo catalogue (software.dbf with\naddition.dbf) into the games table",
      SHELVIO_MODULE_COMMAND(importWarajevoCommand)},
+    {"identify", "FILE.ldb DAT... [--overwrite]",
+     "name the games lines whose file size and CRC-32 a\nDAT file lists (clrmamepro, Logiqx XML, "
+     "MAME\n"
+     "software list): empty Game name, Year, Publisher\nand Model cells are filled, \"DAT name\" "
+     "is set",
+     SHELVIO_MODULE_COMMAND(identifyCommand)},
+    {"duplicates", "FILE.ldb [--json]",
+     "print the groups of lines holding the same program\n(equal \"Content CRC\"), one group of "
+     "line IDs a line",
+     SHELVIO_MODULE_COMMAND(duplicatesCommand)},
+    {"have-miss", "FILE.ldb DAT [--missing]",
+     "list the DAT's games the catalogue has, with the\nline IDs; --missing those it lacks",
+     SHELVIO_MODULE_COMMAND(haveMissCommand)},
     {"render-screen", "FILE.scr OUT [--zoom N] [--grid] [--no-colours] [--flash]",
      "draw a 6912-byte screen as the screen view does\n(stretch off); OUT ending in .ppm is binary "
      "PPM,\nelse PNG",

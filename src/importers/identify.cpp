@@ -1,0 +1,403 @@
+#include "importers/identify.h"
+
+#include "archives/archivereader.h"
+#include "archives/zipfiles.h"
+#include "catalogue/catalogcolumns.h"
+#include "catalogue/cataloguedocument.h"
+#include "catalogue/flags.h"
+#include "catalogue/linefile.h"
+#include "engine/asciitext.h"
+#include "engine/crc32.h"
+#include "engine/databasegrid.h"
+#include "engine/progress.h"
+#include "engine/stream.h"
+#include "importers/datname.h"
+#include "importers/folderscan.h"
+#include "importers/importmerge.h"
+#include "importers/standardcolumns.h"
+#include "spectrum/contentfingerprint.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// No file larger than a member may be is read whole.
+constexpr std::int64_t kMaxFileSize = Tcompressedfile::kMaxMemberSize;
+
+bool endsWithText(std::string_view text, std::string_view suffix) {
+    return text.size() > suffix.size() &&
+           sameTextAscii(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// ".gz" or ".bz2": the length of the suffix, else 0.
+std::size_t packedSuffix(std::string_view name) {
+    if (endsWithText(name, ".gz"))
+        return 3;
+    if (endsWithText(name, ".bz2"))
+        return 4;
+    return 0;
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes, std::string& problem) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+        problem = "not a regular file of at most 256 MiB";
+        ::close(fd);
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            problem = got < 0 ? std::strerror(errno) : "the file became shorter while read";
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    return true;
+}
+
+// Unpacks the one file of a .gz or .bz2 file.
+bool unpackSingle(const std::string& path, std::string& bytes, std::string& problem) {
+    ArchiveReader reader;
+    ArchiveMember member;
+    if (!reader.open(path) || reader.next(member) != 1) {
+        problem = reader.ErrorText();
+        return false;
+    }
+    bytes.clear();
+    const ArchiveReader::DataResult result =
+        reader.readData([&bytes](const char* data, std::size_t length) {
+            if (static_cast<std::int64_t>(bytes.size() + length) > kMaxFileSize)
+                return false;
+            bytes.append(data, length);
+            return true;
+        });
+    if (result != ArchiveReader::DataResult::Done) {
+        problem = result == ArchiveReader::DataResult::Stopped ? "unpacks to over 256 MiB"
+                                                               : reader.ErrorText();
+        return false;
+    }
+    return true;
+}
+
+bool parseCellSize(std::string_view text, std::int64_t& size) {
+    if (text.empty())
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+    return error == std::errc() && end == text.data() + text.size() && size >= 0;
+}
+
+bool parseCellCrc(std::string_view text, std::uint32_t& crc) {
+    if (text.empty() || text.size() > 8)
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), crc, 16);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+std::string lineId(const TDatabaseGrid& games, int idCol, int row) {
+    return idCol >= 0 ? std::string(games.Cell(idCol, row)) : std::to_string(row);
+}
+
+} // namespace
+
+DatIndex::DatIndex(const std::vector<DatFile>& dats) : m_dats(dats) {
+    std::size_t roms = 0;
+    for (const DatFile& dat : dats)
+        for (const DatGame& game : dat.games)
+            roms += game.roms.size();
+    m_entries.reserve(roms);
+    for (std::size_t d = 0; d < dats.size(); ++d)
+        for (std::size_t g = 0; g < dats[d].games.size(); ++g)
+            for (const DatRom& rom : dats[d].games[g].roms) {
+                if (!rom.hasCrc || rom.size < 0)
+                    continue;
+                std::vector<Slot>& slots = m_entries[key(rom.size, rom.crc)];
+                auto same = std::find_if(slots.begin(), slots.end(), [&rom](const Slot& slot) {
+                    return slot.size == rom.size && slot.crc == rom.crc;
+                });
+                if (same == slots.end()) {
+                    slots.push_back({rom.size, rom.crc, {int(d), int(g), 1}});
+                } else if (same->entry.dat != int(d) || same->entry.game != int(g)) {
+                    // A game listing one file twice counts once.
+                    ++same->entry.games;
+                }
+            }
+}
+
+const DatIndex::Entry* DatIndex::find(std::int64_t size, std::uint32_t crc) const {
+    const auto it = m_entries.find(key(size, crc));
+    if (it == m_entries.end())
+        return nullptr;
+    for (const Slot& slot : it->second)
+        if (slot.size == size && slot.crc == crc)
+            return &slot.entry;
+    return nullptr;
+}
+
+LineBytes readLineBytes(TDatabaseGrid& games, int row) {
+    LineBytes line;
+    const LineFile file = LocateLineFile(games, row);
+    if (file.code != kFilePresent) {
+        line.problem = file.code == kNoLocation ? "no folder or file name" : "file not found";
+        return line;
+    }
+    line.name = std::string(games.Cell(games.ColumnIndex("File name"), row));
+    if (!file.member.empty()) {
+        Tcompressedfile archive;
+        MemoryStream memory;
+        std::uint32_t crc = 0;
+        std::int64_t size = 0;
+        if (archive.ExtractToStream(file.fullPath, file.member, false, memory, crc, size) !=
+            kExtractOk) {
+            line.problem = archive.ErrorText();
+            return line;
+        }
+        line.bytes = memory.bytes();
+    } else if (const std::size_t suffix = packedSuffix(line.name); suffix > 0) {
+        if (!unpackSingle(file.fullPath, line.bytes, line.problem))
+            return line;
+        line.name.resize(line.name.size() - suffix);
+        line.unpacked = true;
+    } else if (!readWholeFile(file.fullPath, line.bytes, line.problem)) {
+        return line;
+    }
+    line.ok = true;
+    return line;
+}
+
+std::string identifySummary(const IdentifyResult& result) {
+    return std::to_string(result.identified) + " identified, " + std::to_string(result.unknown) +
+           " unknown, " + std::to_string(result.locked) + " locked";
+}
+
+IdentifyResult identifyLines(CatalogueDocument& document, const std::vector<DatFile>& dats,
+                             bool overwrite, Progress& progress) {
+    IdentifyResult result;
+    BusyScope busy(document);
+    TDatabaseGrid& games = document.DetectionTable();
+    ClearImportFlags(games);
+    bool added = false;
+    for (const char* column : {"File size", "CRC", "Game name", "Year", "Publisher"})
+        added |= addStandardColumn(games, column);
+    for (const char* column : {kDatNameColumn, kContentCrcColumn})
+        if (games.ColumnIndex(column) < 0) {
+            games.AddColumn(column, "Text");
+            added = true;
+        }
+    if (added)
+        ApplyColumnRoles(games);
+
+    const DatIndex index(dats);
+    const int idCol = games.ColumnIndex("ID");
+    const int flagsCol = games.ColumnIndex("Flags");
+    const int fileCol = games.ColumnIndex("File name");
+    const int sizeCol = games.ColumnIndex("File size");
+    const int crcCol = games.ColumnIndex("CRC");
+    const int nameCol = games.ColumnIndex("Game name");
+    const int yearCol = games.ColumnIndex("Year");
+    const int publisherCol = games.ColumnIndex("Publisher");
+    const int datNameCol = games.ColumnIndex(kDatNameColumn);
+    const int contentCol = games.ColumnIndex(kContentCrcColumn);
+    int modelCol = games.ColumnIndex("Model");
+
+    const int count = games.RecordCount();
+    ProgressScope scope(progress, count, kIdentifyingCaption, true);
+    bool written = false;
+    for (int row = 1; row <= count; ++row) {
+        if (games.IsRecordEmpty(row, true)) {
+            // Nothing to identify.
+        } else if (flagsCol >= 0 && games.Cell(flagsCol, row).find('L') != std::string::npos) {
+            ++result.locked;
+        } else {
+            bool changed = false;
+            auto write = [&](int col, std::string_view value) {
+                if (games.Cell(col, row) == value)
+                    return;
+                games.SetCell(col, row, value);
+                changed = true;
+            };
+            const std::string fileName(games.Cell(fileCol, row));
+            std::int64_t size = -1;
+            std::uint32_t crc = 0;
+            const bool sizeKnown = parseCellSize(games.Cell(sizeCol, row), size);
+            const bool crcKnown = parseCellCrc(games.Cell(crcCol, row), crc);
+            const bool packed = packedSuffix(fileName) > 0;
+            const bool needBytes =
+                !sizeKnown || !crcKnown || packed || games.Cell(contentCol, row).empty();
+            bool matchable = sizeKnown && crcKnown && !packed;
+            if (needBytes) {
+                const LineBytes file = readLineBytes(games, row);
+                if (file.ok) {
+                    const std::int64_t fileSize = static_cast<std::int64_t>(file.bytes.size());
+                    const std::uint32_t fileCrc = Crc32(file.bytes.data(), fileSize);
+                    // The cells describe the file as it lies; a packed file's
+                    // are left to what describes the packed file.
+                    if (!file.unpacked) {
+                        if (!sizeKnown)
+                            write(sizeCol, std::to_string(fileSize));
+                        if (!crcKnown)
+                            write(crcCol, crc32Hex(fileCrc));
+                    }
+                    size = fileSize;
+                    crc = fileCrc;
+                    matchable = true;
+                    if (games.Cell(contentCol, row).empty())
+                        write(contentCol, crc32Hex(contentFingerprint(file.name, file.bytes)));
+                } else if (!matchable) {
+                    result.notes.push_back("ID " + lineId(games, idCol, row) + ": " + file.problem);
+                }
+            }
+            const DatIndex::Entry* entry = matchable ? index.find(size, crc) : nullptr;
+            if (entry) {
+                ++result.identified;
+                const DatFile& dat = index.dat(*entry);
+                const DatGame& game = index.game(*entry);
+                const DatIdentity identity = datIdentity(dat, game);
+                if (entry->games > 1)
+                    result.notes.push_back("ID " + lineId(games, idCol, row) + ": " +
+                                           std::to_string(entry->games) +
+                                           " DAT entries hold this file; the first, \"" +
+                                           identity.fullName + "\", is taken");
+                // What a scan wrote from the file name stands in for an empty cell.
+                std::string scanName, scanYear, scanPublisher;
+                const std::size_t slash = fileName.find_last_of("/\\");
+                nameParts(slash == std::string::npos ? std::string_view(fileName)
+                                                     : std::string_view(fileName).substr(slash + 1),
+                          scanName, scanYear, scanPublisher);
+                auto fill = [&](int col, const std::string& value, const std::string& scanned) {
+                    if (col < 0 || value.empty())
+                        return;
+                    const std::string_view cell = games.Cell(col, row);
+                    if (overwrite || cell.empty() || cell == scanned)
+                        write(col, value);
+                };
+                fill(nameCol, identity.title, scanName);
+                fill(yearCol, identity.year, scanYear);
+                fill(publisherCol, identity.publisher, scanPublisher);
+                if (!identity.machine.empty()) {
+                    if (modelCol < 0 && addStandardColumn(games, "Model"))
+                        modelCol = games.ColumnIndex("Model");
+                    fill(modelCol, identity.machine, std::string());
+                }
+                fill(datNameCol, identity.fullName, std::string());
+            } else {
+                ++result.unknown;
+            }
+            if (changed) {
+                written = true;
+                if (flagsCol >= 0)
+                    games.SetCell(flagsCol, row,
+                                  AddFlag(std::string(games.Cell(flagsCol, row)), 'U'));
+            }
+        }
+        progress.SetPosition(row);
+        if (progress.Stopped()) {
+            result.stopped = true;
+            break;
+        }
+    }
+    if (written || added)
+        games.SetHasChanged(true);
+    return result;
+}
+
+std::vector<std::vector<int>> duplicateGroups(const TDatabaseGrid& games) {
+    std::vector<std::vector<int>> groups;
+    const int contentCol = games.ColumnIndex(kContentCrcColumn);
+    if (contentCol < 0)
+        return groups;
+    // The index of each fingerprint's group in groups.
+    std::unordered_map<std::string, std::size_t> byCrc;
+    const int count = games.RecordCount();
+    for (int row = 1; row <= count; ++row) {
+        const std::string_view cell = games.Cell(contentCol, row);
+        if (cell.empty())
+            continue;
+        const auto [it, fresh] = byCrc.try_emplace(upperCaseAscii(cell), groups.size());
+        if (fresh)
+            groups.emplace_back();
+        groups[it->second].push_back(row);
+    }
+    groups.erase(std::remove_if(groups.begin(), groups.end(),
+                                [](const std::vector<int>& group) { return group.size() < 2; }),
+                 groups.end());
+    return groups;
+}
+
+HaveMissReport haveMiss(const TDatabaseGrid& games, const DatFile& dat) {
+    HaveMissReport report;
+    // The games of each key, not only the first: every game the file is.
+    std::unordered_map<std::uint64_t, std::vector<int>> gamesOfKey;
+    auto key = [](std::int64_t size, std::uint32_t crc) {
+        return (static_cast<std::uint64_t>(size) << 32) ^ crc;
+    };
+    for (std::size_t g = 0; g < dat.games.size(); ++g)
+        for (const DatRom& rom : dat.games[g].roms)
+            if (rom.hasCrc && rom.size >= 0) {
+                std::vector<int>& list = gamesOfKey[key(rom.size, rom.crc)];
+                if (list.empty() || list.back() != int(g))
+                    list.push_back(int(g));
+            }
+    std::vector<std::vector<std::string>> linesOfGame(dat.games.size());
+    const int idCol = games.ColumnIndex("ID");
+    const int sizeCol = games.ColumnIndex("File size");
+    const int crcCol = games.ColumnIndex("CRC");
+    const int count = games.RecordCount();
+    for (int row = 1; row <= count; ++row) {
+        std::int64_t size;
+        std::uint32_t crc;
+        if (!parseCellSize(games.Cell(sizeCol, row), size) ||
+            !parseCellCrc(games.Cell(crcCol, row), crc))
+            continue;
+        const auto it = gamesOfKey.find(key(size, crc));
+        if (it == gamesOfKey.end())
+            continue;
+        for (const int g : it->second) {
+            // The key is a hash of both: confirm against the game's files.
+            const bool holds =
+                std::any_of(dat.games[std::size_t(g)].roms.begin(),
+                            dat.games[std::size_t(g)].roms.end(), [&](const DatRom& rom) {
+                                return rom.hasCrc && rom.size == size && rom.crc == crc;
+                            });
+            std::vector<std::string>& ids = linesOfGame[std::size_t(g)];
+            const std::string id = lineId(games, idCol, row);
+            if (holds && (ids.empty() || ids.back() != id))
+                ids.push_back(id);
+        }
+    }
+    for (std::size_t g = 0; g < dat.games.size(); ++g) {
+        if (linesOfGame[g].empty())
+            report.missing.push_back(int(g));
+        else
+            report.have.push_back({int(g), std::move(linesOfGame[g])});
+    }
+    return report;
+}
+
+std::string missingText(const DatFile& dat, const HaveMissReport& report) {
+    std::string text = dat.name.empty() ? std::string("DAT") : dat.name;
+    text += ": " + std::to_string(report.missing.size()) + " of " +
+            std::to_string(dat.games.size()) + " games missing\n";
+    for (const int g : report.missing) {
+        text += datFullName(dat, dat.games[std::size_t(g)]);
+        text += '\n';
+    }
+    return text;
+}
