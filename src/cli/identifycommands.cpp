@@ -166,8 +166,8 @@ int haveMissCommand(CommandLine& line) {
         }
     }
     out.flush();
-    std::fprintf(stderr, "%zu of %zu games present, %zu missing\n", report.have.size(),
-                 dat.games.size(), report.missing.size());
+    std::fprintf(stderr, "%zu of %d games present, %zu missing\n", report.have.size(), report.games,
+                 report.missing.size());
     return kOk;
 }
 

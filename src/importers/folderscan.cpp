@@ -1,6 +1,7 @@
 #include "importers/folderscan.h"
 
 #include "archives/archivereader.h"
+#include "catalogue/catalogcolumns.h"
 #include "catalogue/cataloguedocument.h"
 #include "catalogue/flags.h"
 #include "catalogue/running.h"
@@ -10,6 +11,7 @@
 #include "engine/velmora.h"
 #include "formats/supportedfilelist.h"
 #include "importers/standardcolumns.h"
+#include "spectrum/contentfingerprint.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -45,7 +47,8 @@ std::string seenKey(std::string_view folder, std::string_view fileName, std::str
 }
 
 std::string Row(const std::string& folder, const std::string& fileName, const std::string& archive,
-                const std::string& number, std::int64_t size, const std::string& crc) {
+                const std::string& number, std::int64_t size, const std::string& crc,
+                const std::string& content) {
     std::string name, year, publisher;
     const std::size_t slash = fileName.find_last_of("/\\");
     nameParts(slash == std::string::npos ? std::string_view(fileName)
@@ -57,7 +60,7 @@ std::string Row(const std::string& folder, const std::string& fileName, const st
         row += '\t';
     }
     row += size >= 0 ? std::to_string(size) : std::string();
-    row += '\t' + crc + '\t' + name + '\t' + year + '\t' + publisher;
+    row += '\t' + crc + '\t' + name + '\t' + year + '\t' + publisher + '\t' + content;
     return row;
 }
 
@@ -65,6 +68,9 @@ std::string Row(const std::string& folder, const std::string& fileName, const st
 bool fitsInARow(std::string_view text) {
     return text.find_first_of("\t\r\n") == std::string_view::npos;
 }
+
+// No program file is read whole beyond this size.
+constexpr std::size_t kMaxProgramSize = std::size_t{256} << 20;
 
 // How many folder entries the listing looks at between two progress calls.
 constexpr int kEntriesPerProgress = 64;
@@ -135,8 +141,9 @@ private:
     }
 
     void add(const std::string& folder, const std::string& fileName, const std::string& archive,
-             const std::string& number, std::int64_t size, const std::string& crc) {
-        m_scan.rows.push_back(Row(folder, fileName, archive, number, size, crc));
+             const std::string& number, std::int64_t size, const std::string& crc,
+             const std::string& content) {
+        m_scan.rows.push_back(Row(folder, fileName, archive, number, size, crc, content));
         m_scan.seen.insert(seenKey(folder, fileName, archive));
     }
 
@@ -146,8 +153,7 @@ private:
             Problem(path.string(), std::strerror(errno));
             return;
         }
-        Crc32Accumulator crc;
-        std::int64_t size = 0;
+        std::string bytes;
         char buffer[65536];
         for (;;) {
             const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -160,11 +166,17 @@ private:
             }
             if (got == 0)
                 break;
-            crc.update(buffer, static_cast<std::size_t>(got));
-            size += got;
+            if (bytes.size() + static_cast<std::size_t>(got) > kMaxProgramSize) {
+                Problem(path.string(), "larger than 256 MiB");
+                ::close(fd);
+                return;
+            }
+            bytes.append(buffer, static_cast<std::size_t>(got));
         }
         ::close(fd);
-        add(folder, name, std::string(), std::string(), size, crc32Hex(crc.value()));
+        const auto size = static_cast<std::int64_t>(bytes.size());
+        add(folder, name, std::string(), std::string(), size, crc32Hex(Crc32(bytes.data(), size)),
+            crc32Hex(contentFingerprint(name, bytes)));
     }
 
     void scanArchive(const fs::path& path, const std::string& folder, const std::string& name) {
@@ -183,27 +195,29 @@ private:
             ++number;
             if (!isSpectrumProgram(member.name) || !fitsInARow(member.name))
                 continue;
-            std::string crc;
+            std::string crc, content;
             std::int64_t size = member.size;
-            if (member.hasStoredCrc) {
+            if (member.hasStoredCrc)
                 crc = crc32Hex(member.storedCrc);
-            } else {
-                Crc32Accumulator sum;
-                std::int64_t read = 0;
-                const auto done = reader.readData([&](const char* data, std::size_t length) {
-                    sum.update(data, length);
-                    read += static_cast<std::int64_t>(length);
-                    return true;
-                });
-                if (done == ArchiveReader::DataResult::Done) {
-                    crc = crc32Hex(sum.value());
-                    size = read;
-                } else if (done == ArchiveReader::DataResult::Failed) {
-                    Problem(path.string(), member.name + ": " + reader.ErrorText());
-                    return;
-                }
+            // The member's bytes give its CRC where the archive keeps none, and
+            // its content fingerprint.
+            std::string bytes;
+            const auto done = reader.readData([&](const char* data, std::size_t length) {
+                if (bytes.size() + length > kMaxProgramSize)
+                    return false;
+                bytes.append(data, length);
+                return true;
+            });
+            if (done == ArchiveReader::DataResult::Done) {
+                size = static_cast<std::int64_t>(bytes.size());
+                if (crc.empty())
+                    crc = crc32Hex(Crc32(bytes.data(), size));
+                content = crc32Hex(contentFingerprint(member.name, bytes));
+            } else if (done == ArchiveReader::DataResult::Failed) {
+                Problem(path.string(), member.name + ": " + reader.ErrorText());
+                return;
             }
-            add(folder, member.name, archive, std::to_string(number), size, crc);
+            add(folder, member.name, archive, std::to_string(number), size, crc, content);
         }
         if (result < 0)
             Problem(path.string(), reader.ErrorText());
@@ -296,6 +310,10 @@ MergeResult mergeScan(CatalogueDocument& document, const FolderScanResult& scan,
     TDatabaseGrid& games = document.DetectionTable();
     for (const std::string& column : splitFields(kScanDestinations, '|'))
         addStandardColumn(games, column);
+    if (games.ColumnIndex(kContentCrcColumn) < 0) {
+        games.AddColumn(kContentCrcColumn, "Text");
+        ApplyColumnRoles(games);
+    }
     // A scanned file was there a moment ago: only lines whose location differs
     // from the scanned one (a folder line in another letter case) are looked at.
     const auto fileCheck = document.CheckLineFile;

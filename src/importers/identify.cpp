@@ -355,7 +355,21 @@ HaveMissReport haveMiss(const TDatabaseGrid& games, const DatFile& dat) {
                 if (list.empty() || list.back() != int(g))
                     list.push_back(int(g));
             }
-    std::vector<std::vector<std::string>> linesOfGame(dat.games.size());
+    // Entries of one name are one game in several dumps or releases: the game
+    // is had when any of them is.
+    std::vector<int> groupOf(dat.games.size());
+    std::vector<int> firstOfGroup;
+    {
+        std::unordered_map<std::string_view, int> byName;
+        for (std::size_t g = 0; g < dat.games.size(); ++g) {
+            const auto [it, fresh] = byName.try_emplace(datFullName(dat, dat.games[g]),
+                                                        static_cast<int>(firstOfGroup.size()));
+            if (fresh)
+                firstOfGroup.push_back(int(g));
+            groupOf[g] = it->second;
+        }
+    }
+    std::vector<std::vector<std::string>> linesOfGroup(firstOfGroup.size());
     const int idCol = games.ColumnIndex("ID");
     const int sizeCol = games.ColumnIndex("File size");
     const int crcCol = games.ColumnIndex("CRC");
@@ -369,32 +383,32 @@ HaveMissReport haveMiss(const TDatabaseGrid& games, const DatFile& dat) {
         const auto it = gamesOfKey.find(key(size, crc));
         if (it == gamesOfKey.end())
             continue;
+        const std::string id = lineId(games, idCol, row);
         for (const int g : it->second) {
             // The key is a hash of both: confirm against the game's files.
-            const bool holds =
-                std::any_of(dat.games[std::size_t(g)].roms.begin(),
-                            dat.games[std::size_t(g)].roms.end(), [&](const DatRom& rom) {
-                                return rom.hasCrc && rom.size == size && rom.crc == crc;
-                            });
-            std::vector<std::string>& ids = linesOfGame[std::size_t(g)];
-            const std::string id = lineId(games, idCol, row);
+            const std::vector<DatRom>& roms = dat.games[std::size_t(g)].roms;
+            const bool holds = std::any_of(roms.begin(), roms.end(), [&](const DatRom& rom) {
+                return rom.hasCrc && rom.size == size && rom.crc == crc;
+            });
+            std::vector<std::string>& ids = linesOfGroup[std::size_t(groupOf[std::size_t(g)])];
             if (holds && (ids.empty() || ids.back() != id))
                 ids.push_back(id);
         }
     }
-    for (std::size_t g = 0; g < dat.games.size(); ++g) {
-        if (linesOfGame[g].empty())
-            report.missing.push_back(int(g));
+    for (std::size_t group = 0; group < firstOfGroup.size(); ++group) {
+        if (linesOfGroup[group].empty())
+            report.missing.push_back(firstOfGroup[group]);
         else
-            report.have.push_back({int(g), std::move(linesOfGame[g])});
+            report.have.push_back({firstOfGroup[group], std::move(linesOfGroup[group])});
     }
+    report.games = static_cast<int>(firstOfGroup.size());
     return report;
 }
 
 std::string missingText(const DatFile& dat, const HaveMissReport& report) {
     std::string text = dat.name.empty() ? std::string("DAT") : dat.name;
-    text += ": " + std::to_string(report.missing.size()) + " of " +
-            std::to_string(dat.games.size()) + " games missing\n";
+    text += ": " + std::to_string(report.missing.size()) + " of " + std::to_string(report.games) +
+            " games missing\n";
     for (const int g : report.missing) {
         text += datFullName(dat, dat.games[std::size_t(g)]);
         text += '\n';

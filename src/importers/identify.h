@@ -12,6 +12,7 @@
 // which duplicateGroups() finds one program kept in several wrappers.
 
 #include "importers/datfile.h"
+#include "importers/folderscan.h"
 
 #include <cstdint>
 #include <string>
@@ -24,7 +25,6 @@ class TDatabaseGrid;
 
 inline constexpr const char* kIdentifyingCaption = "Identifying files...";
 inline constexpr const char* kDatNameColumn = "DAT name";
-inline constexpr const char* kContentCrcColumn = "Content CRC";
 
 // The DAT entries by file size and CRC-32; each key leads to the first entry
 // in DAT order (the DATs in the order given, then their games and files).
@@ -92,7 +92,9 @@ IdentifyResult identifyLines(CatalogueDocument& document, const std::vector<DatF
 std::vector<std::vector<int>> duplicateGroups(const TDatabaseGrid& games);
 
 // Which of a DAT's games the catalogue has: a game is had when a games line
-// holds one of its files (by "File size" and "CRC").
+// holds one of its files (by "File size" and "CRC" as the cells hold them;
+// identifying fills them where empty). Entries of one name are one game (the
+// World of Spectrum set lists each release of a title as an entry of its own).
 struct HaveMissGame {
     int game = 0;                     // index into the DAT's games
     std::vector<std::string> lineIds; // the "ID"s of the lines that hold it
@@ -100,6 +102,7 @@ struct HaveMissGame {
 struct HaveMissReport {
     std::vector<HaveMissGame> have;
     std::vector<int> missing; // indexes into the DAT's games, in DAT order
+    int games = 0;            // the DAT's games by name
 };
 HaveMissReport haveMiss(const TDatabaseGrid& games, const DatFile& dat);
 // The missing list as text: the DAT's name, then one game name a line.
