@@ -7,7 +7,8 @@ set -euo pipefail
 cli=$(realpath "$1")
 out=$(realpath -m "$2")
 rm -rf "$out"
-mkdir -p "$out/catalogue" "$out/archive" "$out/zipdirectory" "$out/dbase" "$out/cellplaces"
+mkdir -p "$out/catalogue" "$out/archive" "$out/zipdirectory" "$out/dbase" "$out/cellplaces" \
+  "$out/logiqx" "$out/softwarelist" "$out/clrmamepro"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -83,5 +84,52 @@ printf '\x05\x03\x00\x40\x1f\x00\x00\x05\x00hello\x00\x00\x04\x00Jet \x00\x00' \
   > "$out/cellplaces/names"
 printf '\x07\x13\x00\xa0\x86\x00\x10\x00\x00\x00\x00\x01\x00x\x00\x00' > "$out/cellplaces/empty"
 { printf '\x05\x02\x00\x10\x00\x00\x00'; cat "$out/catalogue/new.ldb"; } > "$out/cellplaces/catalogue"
+
+# DAT files of the three forms, small ones written here.
+cat > "$out/logiqx/tosec.dat" <<'DAT'
+<?xml version="1.0"?>
+<!DOCTYPE datafile PUBLIC "-//Logiqx//DTD ROM Management Datafile//EN" "datafile.dtd">
+<datafile>
+	<header><name>Sinclair ZX Spectrum - Games</name><description>TOSEC</description></header>
+	<game name="Chase H.Q. (1989)(Ocean)(128K)[a]">
+		<description>Chase H.Q. (1989)(Ocean)(128K)[a]</description>
+		<rom name="Chase H.Q. (1989)(Ocean)(128K)[a].tzx" size="97042" crc="0a1b2c3d" md5="00"/>
+	</game>
+	<machine name="Abu Simbel (1985)(Dinamic)(es)(Side A)[cr Pirate]">
+		<year>1985</year><manufacturer>Dinamic</manufacturer>
+		<rom name="a.tap" size="0x10" crc="1"/>
+	</machine>
+</datafile>
+DAT
+cat > "$out/softwarelist/list.xml" <<'DAT'
+<?xml version="1.0"?>
+<softwarelist name="specpls3_flop" description="Sinclair ZX Spectrum +3 disk images">
+	<software name="qos" cloneof="x">
+		<description>A Question of Sport &amp; More</description>
+		<year>1989</year>
+		<publisher>Elite Systems</publisher>
+		<info name="usage" value="128K"/>
+		<part name="flop1" interface="floppy_3">
+			<dataarea name="flop" size="236460">
+				<rom name="qos.ipf" size="236460" crc="8402bbeb" sha1="00" offset="0"/>
+			</dataarea>
+		</part>
+	</software>
+</softwarelist>
+DAT
+cat > "$out/clrmamepro/wos.dat" <<'DAT'
+clrmamepro (
+	name "Sinclair - ZX Spectrum"
+	version "2016.5.1"
+)
+
+game (
+	name "Way of the Exploding Fist, The (Melbourne House)"
+	year "1985"
+	manufacturer "Beam Software"
+	rom ( name "The Way Of The Exploding Fist.tzx" size 46276 crc EC9B3DF5 md5 00 )
+)
+resource ( name "x" disk ( name y ) sample z )
+DAT
 
 echo "seeds: $(find "$out" -type f | wc -l) files in $out"

@@ -34,6 +34,12 @@ FuzzFunction targetNamed(const std::string& name) {
         return fuzzDbaseTable;
     if (name == "cellplaces")
         return fuzzCellPlaces;
+    if (name == "logiqx")
+        return fuzzLogiqxDat;
+    if (name == "softwarelist")
+        return fuzzSoftwareList;
+    if (name == "clrmamepro")
+        return fuzzClrMameProDat;
     return nullptr;
 }
 

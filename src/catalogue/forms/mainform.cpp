@@ -14,6 +14,7 @@
 #include "engine/velmora.h"
 #include "formats/supportedfilelist.h"
 #include "importers/forms/databaseimportform.h"
+#include "importers/forms/identifyactions.h"
 #include "importers/forms/importcolumnsettingsform.h"
 #include "importers/forms/progressbarform.h"
 #include "importers/forms/scanimport.h"
@@ -424,6 +425,7 @@ void Tmainform::CreateMenus() {
     database->addSeparator();
     database->addAction(AdjustColumnsAction);
     database->addAction(DatabaseSortAction);
+    addIdentifyActions(database, this, m_document, *m_progressForm);
 
     QMenu* game = bar->addMenu(QStringLiteral("&Game"));
     game->addAction(RunGameAction);
