@@ -4,6 +4,7 @@
 #include "engine/textcodec.h"
 #include "engine/utf8text.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QXmlStreamReader>
@@ -51,6 +52,16 @@ std::string setRomValues(DatRom& rom, std::string_view size, std::string_view cr
 }
 
 std::string utf8(QStringView text) {
+    // Most DAT text is ASCII: one copy, no QByteArray between.
+    std::string ascii(static_cast<std::size_t>(text.size()), '\0');
+    const char16_t* units = text.utf16();
+    std::size_t i = 0;
+    while (i < ascii.size() && units[i] < 0x80) {
+        ascii[i] = static_cast<char>(units[i]);
+        ++i;
+    }
+    if (i == ascii.size())
+        return ascii;
     const QByteArray bytes = text.toUtf8();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
@@ -59,9 +70,9 @@ std::string utf8(QStringView text) {
 // child of the root.
 class XmlDat {
 public:
-    explicit XmlDat(std::string_view bytes)
-        : m_bytes(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))),
-          m_xml(m_bytes) {}
+    // The reader takes the bytes through a device, a piece at a time: given
+    // them whole, it would decode them all into UTF-16 first, twice their size.
+    explicit XmlDat(QIODevice& device) { m_xml.setDevice(&device); }
 
     // Moves to the root element; its name, or empty with the error noted.
     QString root() {
@@ -101,10 +112,13 @@ public:
 
     // Reads a <rom> element's attributes into a new rom of game.
     void readRom(DatGame& game) {
+        // attributes() makes a copy each time it is called.
+        const QXmlStreamAttributes attributes = m_xml.attributes();
         DatRom rom;
-        rom.name = attribute(QLatin1StringView("name"));
-        const std::string reason = setRomValues(rom, attribute(QLatin1StringView("size")),
-                                                attribute(QLatin1StringView("crc")));
+        rom.name = utf8(attributes.value(QLatin1StringView("name")));
+        const std::string reason =
+            setRomValues(rom, utf8(attributes.value(QLatin1StringView("size"))),
+                         utf8(attributes.value(QLatin1StringView("crc"))));
         if (!reason.empty()) {
             fail(reason);
             return;
@@ -120,7 +134,6 @@ public:
     }
 
 private:
-    QByteArray m_bytes;
     QXmlStreamReader m_xml;
     std::string m_error;
 };
@@ -364,13 +377,35 @@ DatFormat guessDatFormat(std::string_view bytes) {
     return DatFormat::Logiqx;
 }
 
-Result<DatFile> readLogiqxDat(std::string_view bytes) {
-    XmlDat xml(bytes);
+namespace {
+
+// The bytes as a device for the XML reader, without a copy.
+class BytesDevice {
+public:
+    explicit BytesDevice(std::string_view bytes)
+        : m_bytes(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))),
+          m_buffer(&m_bytes) {
+        m_buffer.open(QIODevice::ReadOnly);
+    }
+    QIODevice& device() { return m_buffer; }
+
+private:
+    QByteArray m_bytes;
+    QBuffer m_buffer;
+};
+
+Result<DatFile> readList(XmlDat& xml);
+
+// Reads a <datafile>; with anyRoot a <softwarelist> too.
+Result<DatFile> readLogiqx(QIODevice& device, bool anyRoot = false) {
+    XmlDat xml(device);
     DatFile dat;
     dat.format = DatFormat::Logiqx;
     const QString root = xml.root();
     if (xml.failed())
         return failure(xml.error());
+    if (anyRoot && root == QLatin1StringView("softwarelist"))
+        return readList(xml);
     if (root != QLatin1StringView("datafile")) {
         xml.fail("the root element is <" + root.toStdString() + ">, not <datafile>");
         return failure(xml.error());
@@ -393,8 +428,6 @@ Result<DatFile> readLogiqxDat(std::string_view bytes) {
                 const QStringView child = xml.name();
                 if (child == QLatin1StringView("rom"))
                     xml.readRom(game);
-                else if (child == QLatin1StringView("description"))
-                    game.description = xml.text();
                 else if (child == QLatin1StringView("year"))
                     game.year = xml.text();
                 else if (child == QLatin1StringView("manufacturer"))
@@ -414,10 +447,8 @@ Result<DatFile> readLogiqxDat(std::string_view bytes) {
     return dat;
 }
 
-Result<DatFile> readSoftwareList(std::string_view bytes) {
-    XmlDat xml(bytes);
-    DatFile dat;
-    dat.format = DatFormat::SoftwareList;
+Result<DatFile> readList(QIODevice& device) {
+    XmlDat xml(device);
     const QString root = xml.root();
     if (xml.failed())
         return failure(xml.error());
@@ -425,6 +456,13 @@ Result<DatFile> readSoftwareList(std::string_view bytes) {
         xml.fail("the root element is <" + root.toStdString() + ">, not <softwarelist>");
         return failure(xml.error());
     }
+    return readList(xml);
+}
+
+// The rest of a <softwarelist>, its root element read.
+Result<DatFile> readList(XmlDat& xml) {
+    DatFile dat;
+    dat.format = DatFormat::SoftwareList;
     dat.name = xml.attribute(QLatin1StringView("name"));
     dat.description = xml.attribute(QLatin1StringView("description"));
     while (!xml.failed() && xml.nextChild()) {
@@ -469,6 +507,18 @@ Result<DatFile> readSoftwareList(std::string_view bytes) {
     return dat;
 }
 
+} // namespace
+
+Result<DatFile> readLogiqxDat(std::string_view bytes) {
+    BytesDevice device(bytes);
+    return readLogiqx(device.device());
+}
+
+Result<DatFile> readSoftwareList(std::string_view bytes) {
+    BytesDevice device(bytes);
+    return readList(device.device());
+}
+
 Result<DatFile> readClrMameProDat(std::string_view bytes) {
     return ClrMameProReader(bytes).read();
 }
@@ -489,10 +539,17 @@ Result<DatFile> readDatFile(const std::string& path) {
     QFile file(pathString(path));
     if (!file.open(QIODevice::ReadOnly))
         return failure(file.errorString().toStdString());
+    // An XML file is read from the file a piece at a time; a text file whole.
+    const QByteArray start = file.peek(4096);
+    const DatFormat format =
+        guessDatFormat(std::string_view(start.constData(), static_cast<std::size_t>(start.size())));
+    if (format != DatFormat::ClrMamePro)
+        return readLogiqx(file, true);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return failure(file.errorString().toStdString());
-    return readDat(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return readClrMameProDat(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 const std::string& datFullName(const DatFile& dat, const DatGame& game) {

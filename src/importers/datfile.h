@@ -30,7 +30,8 @@ struct DatGame {
     // sets, "Title (Publisher)" in the World of Spectrum set, a short key
     // ("qos") in software lists.
     std::string name;
-    // The <description> where it differs from the name (a software list's title).
+    // The <description> where it differs from the name (a software list's
+    // title; a Logiqx DAT's descriptions repeat its names and are not kept).
     std::string description;
     // Separate year and publisher fields ("year", "manufacturer"/"publisher").
     std::string year;

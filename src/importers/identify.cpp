@@ -24,6 +24,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -118,37 +120,38 @@ std::string lineId(const TDatabaseGrid& games, int idCol, int row) {
 } // namespace
 
 DatIndex::DatIndex(const std::vector<DatFile>& dats) : m_dats(dats) {
-    std::size_t roms = 0;
-    for (const DatFile& dat : dats)
-        for (const DatGame& game : dat.games)
-            roms += game.roms.size();
-    m_entries.reserve(roms);
+    std::vector<Slot> all;
     for (std::size_t d = 0; d < dats.size(); ++d)
         for (std::size_t g = 0; g < dats[d].games.size(); ++g)
-            for (const DatRom& rom : dats[d].games[g].roms) {
-                if (!rom.hasCrc || rom.size < 0)
-                    continue;
-                std::vector<Slot>& slots = m_entries[key(rom.size, rom.crc)];
-                auto same = std::find_if(slots.begin(), slots.end(), [&rom](const Slot& slot) {
-                    return slot.size == rom.size && slot.crc == rom.crc;
-                });
-                if (same == slots.end()) {
-                    slots.push_back({rom.size, rom.crc, {int(d), int(g), 1}});
-                } else if (same->entry.dat != int(d) || same->entry.game != int(g)) {
-                    // A game listing one file twice counts once.
-                    ++same->entry.games;
-                }
-            }
+            for (const DatRom& rom : dats[d].games[g].roms)
+                if (rom.hasCrc && rom.size >= 0)
+                    all.push_back({rom.size, rom.crc, {int(d), int(g), 1}});
+    // A stable sort keeps the entries of one size and CRC in DAT order.
+    std::stable_sort(all.begin(), all.end(), [](const Slot& a, const Slot& b) {
+        return a.size != b.size ? a.size < b.size : a.crc < b.crc;
+    });
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Slot& slot = all[i];
+        if (m_slots.empty() || m_slots.back().size != slot.size || m_slots.back().crc != slot.crc) {
+            m_slots.push_back(slot);
+        } else if (all[i - 1].entry.dat != slot.entry.dat ||
+                   all[i - 1].entry.game != slot.entry.game) {
+            // A game listing one file twice counts once.
+            ++m_slots.back().entry.games;
+        }
+    }
+    m_slots.shrink_to_fit();
 }
 
 const DatIndex::Entry* DatIndex::find(std::int64_t size, std::uint32_t crc) const {
-    const auto it = m_entries.find(key(size, crc));
-    if (it == m_entries.end())
+    const auto it = std::lower_bound(
+        m_slots.begin(), m_slots.end(), std::make_pair(size, crc),
+        [](const Slot& slot, const std::pair<std::int64_t, std::uint32_t>& key) {
+            return slot.size != key.first ? slot.size < key.first : slot.crc < key.second;
+        });
+    if (it == m_slots.end() || it->size != size || it->crc != crc)
         return nullptr;
-    for (const Slot& slot : it->second)
-        if (slot.size == size && slot.crc == crc)
-            return &slot.entry;
-    return nullptr;
+    return &it->entry;
 }
 
 LineBytes readLineBytes(TDatabaseGrid& games, int row) {

@@ -16,7 +16,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class CatalogueDocument;
@@ -44,17 +43,15 @@ public:
     }
 
 private:
-    static std::uint64_t key(std::int64_t size, std::uint32_t crc) {
-        return (static_cast<std::uint64_t>(size) << 32) ^ crc;
-    }
     const std::vector<DatFile>& m_dats;
-    // Keys are compared in full: size and CRC both.
+    // Sorted by size and CRC; one slot per size and CRC, holding its first
+    // entry in DAT order.
     struct Slot {
         std::int64_t size;
         std::uint32_t crc;
         Entry entry;
     };
-    std::unordered_map<std::uint64_t, std::vector<Slot>> m_entries;
+    std::vector<Slot> m_slots;
 };
 
 // A games line's file read whole: the file itself, or its archive member, a
