@@ -143,9 +143,9 @@ int makeMode(const std::string& folder, int games, int datGames, int present) {
     gamesTsv << "ID\tsize\tcrc\tname\tyear\tpublisher\n";
     for (int row = 1; row <= games; ++row)
         gamesTsv << row << '\t' << files[std::size_t(row - 1)].size << '\t'
-                 << crc32Hex(files[std::size_t(row - 1)].crc) << '\t'
-                 << table.Cell(nameCol, row) << '\t' << table.Cell(yearCol, row) << '\t'
-                 << table.Cell(publisherCol, row) << '\n';
+                 << crc32Hex(files[std::size_t(row - 1)].crc) << '\t' << table.Cell(nameCol, row)
+                 << '\t' << table.Cell(yearCol, row) << '\t' << table.Cell(publisherCol, row)
+                 << '\n';
     datTsv << "name\ttitle\tyear\tpublisher\tsize\tcrc\n";
     dat << "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile PUBLIC \"-//Logiqx//DTD ROM Management "
            "Datafile//EN\" \"http://www.logiqx.com/dats/datafile.dtd\">\n<datafile>\n"
@@ -153,15 +153,15 @@ int makeMode(const std::string& folder, int games, int datGames, int present) {
            "\t\t<description>Sinclair ZX Spectrum - Games - [TZX] (TOSEC-v2023-01-01)"
            "</description>\n\t\t<version>2023-01-01</version>\n\t</header>\n";
     static const char* const kFlags[] = {"", "[a]", "(128K)", "(es)[cr Pirate]", "(Side A)[t +2]"};
-    static const char* const kPublishers[] = {"Ocean", "Imagine", "Ultimate", "Firebird",
+    static const char* const kPublishers[] = {"Ocean",   "Imagine",      "Ultimate",   "Firebird",
                                               "Dinamic", "Mastertronic", "Codemasters"};
     for (int g = 0; g < datGames; ++g) {
         // The first present games are files of lines spread over the catalogue,
         // half of them lines with an empty name.
         File file;
         if (g < present) {
-            file = files[std::size_t(
-                (static_cast<long long>(g) * games / present + (g / 2) % 2) % games)];
+            file = files[std::size_t((static_cast<long long>(g) * games / present + (g / 2) % 2) %
+                                     games)];
         } else {
             file = {static_cast<std::int64_t>(2000 + splitmix(state) % 120000),
                     static_cast<std::uint32_t>(splitmix(state))};
@@ -169,8 +169,7 @@ int makeMode(const std::string& folder, int games, int datGames, int present) {
         const std::string title = "Game Number " + std::to_string(g);
         const std::string year = std::to_string(1982 + g % 12);
         const std::string publisher = kPublishers[g % 7];
-        const std::string name =
-            title + " (" + year + ")(" + publisher + ")" + kFlags[g % 5];
+        const std::string name = title + " (" + year + ")(" + publisher + ")" + kFlags[g % 5];
         const std::string escaped = xmlEscaped(name);
         dat << "\t<game name=\"" << escaped << "\">\n\t\t<description>" << escaped
             << "</description>\n\t\t<rom name=\"" << escaped << ".tzx\" size=\"" << file.size

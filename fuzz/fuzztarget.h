@@ -17,7 +17,6 @@ int fuzzCatalogueFile(const std::uint8_t* data, std::size_t size);
 int fuzzArchiveLister(const std::uint8_t* data, std::size_t size);
 int fuzzZipDirectory(const std::uint8_t* data, std::size_t size);
 int fuzzDbaseTable(const std::uint8_t* data, std::size_t size);
-int fuzzCellPlaces(const std::uint8_t* data, std::size_t size);
 int fuzzLogiqxDat(const std::uint8_t* data, std::size_t size);
 int fuzzSoftwareList(const std::uint8_t* data, std::size_t size);
 int fuzzClrMameProDat(const std::uint8_t* data, std::size_t size);

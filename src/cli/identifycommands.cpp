@@ -16,11 +16,6 @@
 namespace cli {
 namespace {
 
-const Option kOverwriteOption("overwrite",
-                              "replace filled cells too (locked lines stay as they are)");
-const Option kJsonOption("json", "print a JSON list of lists of line IDs");
-const Option kMissingOption("missing", "list the DAT's games the catalogue lacks");
-
 // Reads the DATs, or reports the first that cannot be read.
 int readDats(const std::vector<std::string>& files, std::vector<DatFile>& dats) {
     for (const std::string& file : files) {
@@ -63,9 +58,6 @@ void appendJsonString(Output& out, std::string_view text) {
 } // namespace
 
 int identifyCommand(CommandLine& line) {
-    line.addOption(kOverwriteOption);
-    if (!line.parse())
-        return line.parseError();
     const std::vector<std::string> operands = line.operands();
     if (operands.empty())
         return usageError("missing catalogue file");
@@ -93,9 +85,6 @@ int identifyCommand(CommandLine& line) {
 }
 
 int duplicatesCommand(CommandLine& line) {
-    line.addOption(kJsonOption);
-    if (!line.parse())
-        return line.parseError();
     const std::vector<std::string> operands = line.operands();
     if (operands.size() != 1)
         return usageError(operands.empty() ? "missing catalogue file" : "too many arguments");
@@ -114,7 +103,7 @@ int duplicatesCommand(CommandLine& line) {
         if (json)
             out.append(g == 0 ? "[" : ",[");
         for (std::size_t i = 0; i < groups[g].size(); ++i) {
-            const std::string_view id = games.Cell(idCol, groups[g][i]);
+            const std::string_view id = games.cell(idCol, groups[g][i]);
             if (i > 0)
                 out.append(json ? ',' : ' ');
             if (!json)
@@ -132,9 +121,6 @@ int duplicatesCommand(CommandLine& line) {
 }
 
 int haveMissCommand(CommandLine& line) {
-    line.addOption(kMissingOption);
-    if (!line.parse())
-        return line.parseError();
     const std::vector<std::string> operands = line.operands();
     if (const std::string error = catalogueAndSourceError(operands, "DAT file"); !error.empty())
         return usageError(error);

@@ -80,7 +80,7 @@ bool unpackSingle(const std::string& path, std::string& bytes, std::string& prob
     ArchiveReader reader;
     ArchiveMember member;
     if (!reader.open(path) || reader.next(member) != 1) {
-        problem = reader.ErrorText();
+        problem = reader.errorText();
         return false;
     }
     bytes.clear();
@@ -93,7 +93,7 @@ bool unpackSingle(const std::string& path, std::string& bytes, std::string& prob
         });
     if (result != ArchiveReader::DataResult::Done) {
         problem = result == ArchiveReader::DataResult::Stopped ? "unpacks to over 256 MiB"
-                                                               : reader.ErrorText();
+                                                               : reader.errorText();
         return false;
     }
     return true;
@@ -114,7 +114,7 @@ bool parseCellCrc(std::string_view text, std::uint32_t& crc) {
 }
 
 std::string lineId(const TDatabaseGrid& games, int idCol, int row) {
-    return idCol >= 0 ? std::string(games.Cell(idCol, row)) : std::to_string(row);
+    return idCol >= 0 ? std::string(games.cell(idCol, row)) : std::to_string(row);
 }
 
 } // namespace
@@ -161,7 +161,7 @@ LineBytes readLineBytes(TDatabaseGrid& games, int row) {
         line.problem = file.code == kNoLocation ? "no folder or file name" : "file not found";
         return line;
     }
-    line.name = std::string(games.Cell(games.ColumnIndex("File name"), row));
+    line.name = std::string(games.cell(games.ColumnIndex("File name"), row));
     if (!file.member.empty()) {
         Tcompressedfile archive;
         MemoryStream memory;
@@ -169,7 +169,7 @@ LineBytes readLineBytes(TDatabaseGrid& games, int row) {
         std::int64_t size = 0;
         if (archive.ExtractToStream(file.fullPath, file.member, false, memory, crc, size) !=
             kExtractOk) {
-            line.problem = archive.ErrorText();
+            line.problem = archive.errorText();
             return line;
         }
         line.bytes = memory.bytes();
@@ -226,24 +226,24 @@ IdentifyResult identifyLines(CatalogueDocument& document, const std::vector<DatF
     for (int row = 1; row <= count; ++row) {
         if (games.IsRecordEmpty(row, true)) {
             // Nothing to identify.
-        } else if (flagsCol >= 0 && games.Cell(flagsCol, row).find('L') != std::string::npos) {
+        } else if (flagsCol >= 0 && games.cell(flagsCol, row).find('L') != std::string::npos) {
             ++result.locked;
         } else {
             bool changed = false;
             auto write = [&](int col, std::string_view value) {
-                if (games.Cell(col, row) == value)
+                if (games.cell(col, row) == value)
                     return;
-                games.SetCell(col, row, value);
+                games.setCell(col, row, value);
                 changed = true;
             };
-            const std::string fileName(games.Cell(fileCol, row));
+            const std::string fileName(games.cell(fileCol, row));
             std::int64_t size = -1;
             std::uint32_t crc = 0;
-            const bool sizeKnown = parseCellSize(games.Cell(sizeCol, row), size);
-            const bool crcKnown = parseCellCrc(games.Cell(crcCol, row), crc);
+            const bool sizeKnown = parseCellSize(games.cell(sizeCol, row), size);
+            const bool crcKnown = parseCellCrc(games.cell(crcCol, row), crc);
             const bool packed = packedSuffix(fileName) > 0;
             const bool needBytes =
-                !sizeKnown || !crcKnown || packed || games.Cell(contentCol, row).empty();
+                !sizeKnown || !crcKnown || packed || games.cell(contentCol, row).empty();
             bool matchable = sizeKnown && crcKnown && !packed;
             if (needBytes) {
                 const LineBytes file = readLineBytes(games, row);
@@ -261,7 +261,7 @@ IdentifyResult identifyLines(CatalogueDocument& document, const std::vector<DatF
                     size = fileSize;
                     crc = fileCrc;
                     matchable = true;
-                    if (games.Cell(contentCol, row).empty())
+                    if (games.cell(contentCol, row).empty())
                         write(contentCol, crc32Hex(contentFingerprint(file.name, file.bytes)));
                 } else if (!matchable) {
                     result.notes.push_back("ID " + lineId(games, idCol, row) + ": " + file.problem);
@@ -287,7 +287,7 @@ IdentifyResult identifyLines(CatalogueDocument& document, const std::vector<DatF
                 auto fill = [&](int col, const std::string& value, const std::string& scanned) {
                     if (col < 0 || value.empty())
                         return;
-                    const std::string_view cell = games.Cell(col, row);
+                    const std::string_view cell = games.cell(col, row);
                     if (overwrite || cell.empty() || cell == scanned)
                         write(col, value);
                 };
@@ -306,8 +306,8 @@ IdentifyResult identifyLines(CatalogueDocument& document, const std::vector<DatF
             if (changed) {
                 written = true;
                 if (flagsCol >= 0)
-                    games.SetCell(flagsCol, row,
-                                  AddFlag(std::string(games.Cell(flagsCol, row)), 'U'));
+                    games.setCell(flagsCol, row,
+                                  AddFlag(std::string(games.cell(flagsCol, row)), 'U'));
             }
         }
         progress.SetPosition(row);
@@ -317,7 +317,7 @@ IdentifyResult identifyLines(CatalogueDocument& document, const std::vector<DatF
         }
     }
     if (written || added)
-        games.SetHasChanged(true);
+        games.setHasChanged(true);
     return result;
 }
 
@@ -330,7 +330,7 @@ std::vector<std::vector<int>> duplicateGroups(const TDatabaseGrid& games) {
     std::unordered_map<std::string, std::size_t> byCrc;
     const int count = games.RecordCount();
     for (int row = 1; row <= count; ++row) {
-        const std::string_view cell = games.Cell(contentCol, row);
+        const std::string_view cell = games.cell(contentCol, row);
         if (cell.empty())
             continue;
         const auto [it, fresh] = byCrc.try_emplace(upperCaseAscii(cell), groups.size());
@@ -380,8 +380,8 @@ HaveMissReport haveMiss(const TDatabaseGrid& games, const DatFile& dat) {
     for (int row = 1; row <= count; ++row) {
         std::int64_t size;
         std::uint32_t crc;
-        if (!parseCellSize(games.Cell(sizeCol, row), size) ||
-            !parseCellCrc(games.Cell(crcCol, row), crc))
+        if (!parseCellSize(games.cell(sizeCol, row), size) ||
+            !parseCellCrc(games.cell(crcCol, row), crc))
             continue;
         const auto it = gamesOfKey.find(key(size, crc));
         if (it == gamesOfKey.end())

@@ -43,9 +43,9 @@ TEST(LineFile, LocatesFilesAndMembers) {
         {"1", "games.zip", "", kNoLocation, "", ""},
     };
     for (const Case& c : cases) {
-        games.SetCell(games.ColumnIndex("Directory"), 1, c.directory);
-        games.SetCell(games.ColumnIndex("Archive"), 1, c.archive);
-        games.SetCell(games.ColumnIndex("File name"), 1, c.fileName);
+        games.setCell(games.ColumnIndex("Directory"), 1, c.directory);
+        games.setCell(games.ColumnIndex("Archive"), 1, c.archive);
+        games.setCell(games.ColumnIndex("File name"), 1, c.fileName);
         const LineFile file = LocateLineFile(games, 1);
         const std::string what = std::string(c.directory) + " " + c.archive + " " + c.fileName;
         EXPECT_EQ(file.code, c.code) << what;

@@ -78,11 +78,11 @@ const char* const kDat = R"DAT(<?xml version="1.0"?>
 class IdentifyWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setUserInterface(&ui);
+        setUserInterface(&m_ui);
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
-        ASSERT_TRUE(dir.isValid());
-        datFile = native(dir.filePath("set.dat"));
-        writeFile(dir.filePath("set.dat"), kDat);
+        ASSERT_TRUE(m_dir.isValid());
+        m_datFile = native(m_dir.filePath("set.dat"));
+        writeFile(m_dir.filePath("set.dat"), kDat);
     }
     void TearDown() override {
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
@@ -98,33 +98,33 @@ protected:
             const int row = static_cast<int>(i) + 1;
             if (row > games.RecordCount())
                 games.AddRecordByColumns("ID", std::to_string(row), games.RecordCount() + 1);
-            games.SetCell(games.ColumnIndex("ID"), row, std::to_string(row));
-            games.SetCell(games.ColumnIndex("File name"), row, "f" + std::to_string(row) + ".tap");
-            games.SetCell(games.ColumnIndex("File size"), row, lines[i][0]);
-            games.SetCell(games.ColumnIndex("CRC"), row, lines[i][1]);
-            games.SetCell(games.ColumnIndex("Game name"), row, lines[i][2]);
-            games.SetCell(games.ColumnIndex("Content CRC"), row, lines[i][3]);
+            games.setCell(games.ColumnIndex("ID"), row, std::to_string(row));
+            games.setCell(games.ColumnIndex("File name"), row, "f" + std::to_string(row) + ".tap");
+            games.setCell(games.ColumnIndex("File size"), row, lines[i][0]);
+            games.setCell(games.ColumnIndex("CRC"), row, lines[i][1]);
+            games.setCell(games.ColumnIndex("Game name"), row, lines[i][2]);
+            games.setCell(games.ColumnIndex("Content CRC"), row, lines[i][3]);
         }
     }
     static std::string cell(Tmainform& window, const char* column, int row) {
-        const TDatabaseGrid& games = window.Document().DetectionTable();
-        return std::string(games.Cell(games.ColumnIndex(column), row));
+        const TDatabaseGrid& games = window.document().DetectionTable();
+        return std::string(games.cell(games.ColumnIndex(column), row));
     }
     static QAction* action(Tmainform& window, const char* name) {
         return window.findChild<QAction*>(QString::fromLatin1(name));
     }
 
-    RecordedMessages ui;
-    QTemporaryDir dir;
-    std::string datFile;
+    RecordedMessages m_ui;
+    QTemporaryDir m_dir;
+    std::string m_datFile;
 };
 
 TEST_F(IdentifyWindowTest, DialogRemembersItsDatFilesAndOverwritesWhenTicked) {
     Tmainform window;
     window.show();
-    fill(window.Document().DetectionTable(),
+    fill(window.document().DetectionTable(),
          {{"100", "11111111", "Mine", ""}, {"200", "22222222", "", ""}, {"5", "0", "", ""}});
-    rememberDatFiles({datFile});
+    rememberDatFiles({m_datFile});
     QAction* identify = action(window, "IdentifyAction");
     ASSERT_NE(identify, nullptr);
     EXPECT_EQ(identify->text(), "Identify with DAT files ...");
@@ -136,14 +136,14 @@ TEST_F(IdentifyWindowTest, DialogRemembersItsDatFilesAndOverwritesWhenTicked) {
     bool shown = false;
     whenIdentifyDialogShows([&](IdentifyForm& dialog) {
         shown = true;
-        EXPECT_EQ(dialog.datFiles(), std::vector<std::string>{datFile}) << "remembered";
+        EXPECT_EQ(dialog.datFiles(), std::vector<std::string>{m_datFile}) << "remembered";
         EXPECT_EQ(helpContext(&dialog), 4080);
         QTest::keyClick(focused(dialog), Qt::Key_Escape);
     });
     identify->trigger();
     ASSERT_TRUE(shown);
     EXPECT_EQ(cell(window, "Game name", 2), "");
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(m_ui.messages.empty());
 
     // Tab leads to "Overwrite filled cells", Space ticks it, Return identifies.
     whenIdentifyDialogShows([&](IdentifyForm& dialog) {
@@ -155,12 +155,12 @@ TEST_F(IdentifyWindowTest, DialogRemembersItsDatFilesAndOverwritesWhenTicked) {
         QTest::keyClick(focused(dialog), Qt::Key_Return);
     });
     identify->trigger();
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"2 identified, 1 unknown, 0 locked"});
+    EXPECT_EQ(m_ui.messages, std::vector<std::string>{"2 identified, 1 unknown, 0 locked"});
     EXPECT_EQ(cell(window, "Game name", 1), "First Game") << "overwritten";
     EXPECT_EQ(cell(window, "Game name", 2), "Second Game");
     EXPECT_EQ(cell(window, "DAT name", 2), "Second Game (1985)(Imagine)");
     EXPECT_EQ(cell(window, "Flags", 2), "U");
-    EXPECT_TRUE(window.Document().HasChanged());
+    EXPECT_TRUE(window.document().HasChanged());
 
     // The tick is remembered too.
     whenIdentifyDialogShows([&](IdentifyForm& dialog) {
@@ -173,22 +173,23 @@ TEST_F(IdentifyWindowTest, DialogRemembersItsDatFilesAndOverwritesWhenTicked) {
 TEST_F(IdentifyWindowTest, UnreadableDatIsReportedAndChangesNothing) {
     Tmainform window;
     window.show();
-    fill(window.Document().DetectionTable(), {{"100", "11111111", "", ""}});
-    writeFile(dir.filePath("bad.dat"), "game (\n name \"x\"\n");
-    rememberDatFiles({native(dir.filePath("bad.dat"))});
+    fill(window.document().DetectionTable(), {{"100", "11111111", "", ""}});
+    writeFile(m_dir.filePath("bad.dat"), "game (\n name \"x\"\n");
+    rememberDatFiles({native(m_dir.filePath("bad.dat"))});
     whenIdentifyDialogShows(
         [](IdentifyForm& dialog) { QTest::keyClick(focused(dialog), Qt::Key_Return); });
     action(window, "IdentifyAction")->trigger();
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].find("line 1: the block begun here is not closed"), std::string::npos)
-        << ui.messages[0];
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_NE(m_ui.messages[0].find("line 1: the block begun here is not closed"),
+              std::string::npos)
+        << m_ui.messages[0];
     EXPECT_EQ(cell(window, "Game name", 1), "");
 }
 
 TEST_F(IdentifyWindowTest, MarkDuplicatesMarksEveryLineOfAGroup) {
     Tmainform window;
     window.show();
-    TDatabaseGrid& games = window.Document().DetectionTable();
+    TDatabaseGrid& games = window.document().DetectionTable();
     fill(games, {{"1", "A", "", "CAFE0001"},
                  {"2", "B", "", "CAFE0002"},
                  {"3", "C", "", "cafe0001"},
@@ -204,7 +205,7 @@ TEST_F(IdentifyWindowTest, MarkDuplicatesMarksEveryLineOfAGroup) {
         if (games.IsMarked(row))
             marked.push_back(row);
     EXPECT_EQ(marked, (std::vector<int>{1, 2, 3, 5}));
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(m_ui.messages.empty());
 
     fill(games, {{"1", "A", "", "1"},
                  {"2", "B", "", "2"},
@@ -213,16 +214,16 @@ TEST_F(IdentifyWindowTest, MarkDuplicatesMarksEveryLineOfAGroup) {
                  {"5", "E", "", "5"},
                  {"6", "F", "", "6"}});
     mark->trigger();
-    EXPECT_EQ(games.MarkedCount(), 0);
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"No duplicates found!"});
+    EXPECT_EQ(games.markedCount(), 0);
+    EXPECT_EQ(m_ui.messages, std::vector<std::string>{"No duplicates found!"});
 }
 
 TEST_F(IdentifyWindowTest, HaveMissWindowCountsListsAndExports) {
     Tmainform window;
     window.show();
-    fill(window.Document().DetectionTable(),
+    fill(window.document().DetectionTable(),
          {{"100", "11111111", "", ""}, {"300", "33333333", "", ""}, {"301", "33333333", "", ""}});
-    rememberDatFiles({datFile});
+    rememberDatFiles({m_datFile});
     QAction* open = action(window, "HaveMissAction");
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(helpContext(open), 4090);
@@ -241,13 +242,13 @@ TEST_F(IdentifyWindowTest, HaveMissWindowCountsListsAndExports) {
     ASSERT_EQ(tool->missing().count(), 1);
     EXPECT_EQ(tool->missing().item(0)->text(), "Second Game (1985)(Imagine)");
 
-    const QString exported = dir.filePath("missing.txt");
+    const QString exported = m_dir.filePath("missing.txt");
     std::string error;
     ASSERT_TRUE(tool->exportMissing(native(exported), error)) << error;
     EXPECT_EQ(readFile(exported), "Test set: 1 of 3 games missing\nSecond Game (1985)(Imagine)\n");
 
     // The catalogue gains the missing game: the window counts again when shown again.
-    fill(window.Document().DetectionTable(),
+    fill(window.document().DetectionTable(),
          {{"100", "11111111", "", ""}, {"300", "33333333", "", ""}, {"200", "22222222", "", ""}});
     open->trigger();
     EXPECT_EQ(window.findChildren<HaveMissWindow*>().size(), 1) << "one tool window";

@@ -57,14 +57,14 @@ void fillChecksumLines(CatalogueDocument& document, const std::vector<Line>& lin
             games.AddColumn(column, "Text");
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int row = static_cast<int>(i) + 1;
-        games.SetCell(games.ColumnIndex("File size"), row, lines[i].size);
-        games.SetCell(games.ColumnIndex("CRC"), row, lines[i].crc);
+        games.setCell(games.ColumnIndex("File size"), row, lines[i].size);
+        games.setCell(games.ColumnIndex("CRC"), row, lines[i].crc);
     }
 }
 
 std::string cell(CatalogueDocument& document, const char* column, int row) {
     TDatabaseGrid& games = document.DetectionTable();
-    return std::string(games.Cell(games.ColumnIndex(column), row));
+    return std::string(games.cell(games.ColumnIndex(column), row));
 }
 
 DatFile testDat() {
@@ -246,8 +246,8 @@ TEST_F(IdentifyFiles, FourWrappersOfOneTapeAreOneDuplicateGroup) {
     std::string ids;
     for (const char* name : {"converted.tzx", "member.tap", "packed.tap", "plain.tap"})
         for (int row = 1; row <= games.RecordCount(); ++row)
-            if (games.Cell(games.ColumnIndex("File name"), row) == name)
-                ids += (ids.empty() ? "" : ",") + std::string(games.Cell(0, row));
+            if (games.cell(games.ColumnIndex("File name"), row) == name)
+                ids += (ids.empty() ? "" : ",") + std::string(games.cell(0, row));
     EXPECT_EQ(run.out, "[[" + ids + "]]\n");
     run = runCli({"duplicates", catalogue});
     EXPECT_EQ(run.out.find(','), std::string::npos);

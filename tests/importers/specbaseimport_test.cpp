@@ -55,8 +55,8 @@ protected:
             << error;
         request.ticked.assign(request.definitions.size(), true);
         request.importNonExisting = nonExisting;
-        request.driveMap = DriveMap::guess(
-            m_folder, sourceDosDirectories(ImportSource::SpecBase, request.files[0].path, ""));
+        request.driveMap =
+            DriveMap::guess(m_folder, specBaseDosDirectories(request.files[0].path, ""));
         return request;
     }
     QTemporaryDir m_dir;
@@ -79,7 +79,7 @@ TEST_F(SpecBaseFolder, TheWriterIsReadAlikeByPythonDbf) {
 
 TEST_F(SpecBaseFolder, ImportsTheRecordsWhoseFilesExist) {
     ImportRequest request = makeRequest(false);
-    EXPECT_EQ(request.driveMap.Folder('C'), m_root + "/dos")
+    EXPECT_EQ(request.driveMap.folder('C'), m_root + "/dos")
         << "drive C is the ancestor that holds GAMES\\SPECTRUM";
     ASSERT_EQ(request.definitions.size(), 8u);
     EXPECT_EQ(BuildDestinationList(request.definitions, request.ticked),

@@ -142,8 +142,8 @@ protected:
             << error;
         request.ticked.assign(request.definitions.size(), true);
         request.importNonExisting = nonExisting;
-        request.driveMap = DriveMap::guess(
-            folder, sourceDosDirectories(ImportSource::Warajevo, request.files[0].path, ""));
+        request.driveMap =
+            DriveMap::guess(folder, warajevoSourceDirectories(request.files[0].path, ""));
         return request;
     }
     QTemporaryDir m_dir;
@@ -161,11 +161,10 @@ TEST_F(WarajevoFolder, TheWriterIsReadAlikeByPythonDbf) {
     const std::string lines = pythonDbfRecords(folder + "/Addition.dbf");
     EXPECT_EQ(lines.substr(0, lines.find('\n', lines.find('\n', lines.find('\n') + 1) + 1) + 1),
               "VARCDArcade\nJENGLEnglish\nPULTMUltimate Play The Game\n");
-    std::vector<std::string> entries;
-    std::string error;
-    ASSERT_TRUE(readWarajevoEntries(folder + "/Addition.dbf", entries, error)) << error;
+    const Result<std::vector<std::string>> entries = readWarajevoEntries(folder + "/Addition.dbf");
+    ASSERT_TRUE(entries) << entries.errorString();
     std::string ours;
-    for (std::string entry : entries) {
+    for (std::string entry : *entries) {
         while (!entry.empty() && entry.back() == ' ')
             entry.pop_back();
         ours += entry + "\n";
@@ -179,7 +178,7 @@ TEST_F(WarajevoFolder, TheWriterIsReadAlikeByPythonDbf) {
 TEST_F(WarajevoFolder, ImportsTheFilesTheEntriesName) {
     const std::string folder = makeWarajevoFolder(m_root);
     ImportRequest request = makeRequest(folder, false);
-    EXPECT_EQ(request.driveMap.Folder('C'), m_root + "/dos");
+    EXPECT_EQ(request.driveMap.folder('C'), m_root + "/dos");
     EXPECT_EQ(BuildDestinationList(request.definitions, request.ticked),
               "Game name|Year|Game type|Language|Author(s)|File name|#|Directory|Volume "
               "ID|Remarks|Unknown data");

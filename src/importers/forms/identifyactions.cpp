@@ -18,7 +18,7 @@ int markDuplicates(CatalogueDocument& document) {
     std::vector<int> rows;
     for (const std::vector<int>& group : duplicateGroups(games))
         rows.insert(rows.end(), group.begin(), group.end());
-    games.SetMarkedRows(rows);
+    games.setMarkedRows(rows);
     return static_cast<int>(rows.size());
 }
 

@@ -29,21 +29,21 @@ std::string settingsKey() {
 
 bool rememberedOverwrite() {
     TSafeRegistry registry;
-    return registry.OpenKeyReadOnly(settingsKey()) &&
+    return registry.openKeyReadOnly(settingsKey()) &&
            ReadBoolDefault(registry, kOverwriteValue, false);
 }
 
 void rememberOverwrite(bool value) {
     TSafeRegistry registry;
-    if (registry.OpenKey(settingsKey(), true))
-        registry.WriteBool(kOverwriteValue, value);
+    if (registry.openKey(settingsKey(), true))
+        registry.writeBool(kOverwriteValue, value);
 }
 
 } // namespace
 
 std::vector<std::string> rememberedDatFiles() {
     TSafeRegistry registry;
-    if (!registry.OpenKeyReadOnly(settingsKey()))
+    if (!registry.openKeyReadOnly(settingsKey()))
         return {};
     // One file a line: a file name may hold any other character.
     std::vector<std::string> files;
@@ -59,8 +59,8 @@ void rememberDatFiles(const std::vector<std::string>& files) {
         if (file.find('\n') == std::string::npos)
             text += (text.empty() ? "" : "\n") + file;
     TSafeRegistry registry;
-    if (registry.OpenKey(settingsKey(), true))
-        registry.WriteString(kDatFilesValue, text);
+    if (registry.openKey(settingsKey(), true))
+        registry.writeString(kDatFilesValue, text);
 }
 
 IdentifyForm::IdentifyForm(QWidget* parent) : QDialog(parent) {
