@@ -122,13 +122,13 @@ int makeMode(const std::string& folder, int games, int datGames, int present) {
         const File file{static_cast<std::int64_t>(2000 + splitmix(state) % 120000),
                         static_cast<std::uint32_t>(splitmix(state))};
         files.push_back(file);
-        table.SetCell(sizeCol, row, std::to_string(file.size));
-        table.SetCell(crcCol, row, crc32Hex(file.crc));
-        table.SetCell(contentCol, row, crc32Hex(static_cast<std::uint32_t>(splitmix(state))));
+        table.setCell(sizeCol, row, std::to_string(file.size));
+        table.setCell(crcCol, row, crc32Hex(file.crc));
+        table.setCell(contentCol, row, crc32Hex(static_cast<std::uint32_t>(splitmix(state))));
         if (row % 2 == 0) {
-            table.SetCell(nameCol, row, "");
-            table.SetCell(yearCol, row, "");
-            table.SetCell(publisherCol, row, "");
+            table.setCell(nameCol, row, "");
+            table.setCell(yearCol, row, "");
+            table.setCell(publisherCol, row, "");
         }
     }
     std::string error;
@@ -143,8 +143,8 @@ int makeMode(const std::string& folder, int games, int datGames, int present) {
     gamesTsv << "ID\tsize\tcrc\tname\tyear\tpublisher\n";
     for (int row = 1; row <= games; ++row)
         gamesTsv << row << '\t' << files[std::size_t(row - 1)].size << '\t'
-                 << crc32Hex(files[std::size_t(row - 1)].crc) << '\t' << table.Cell(nameCol, row)
-                 << '\t' << table.Cell(yearCol, row) << '\t' << table.Cell(publisherCol, row)
+                 << crc32Hex(files[std::size_t(row - 1)].crc) << '\t' << table.cell(nameCol, row)
+                 << '\t' << table.cell(yearCol, row) << '\t' << table.cell(publisherCol, row)
                  << '\n';
     datTsv << "name\ttitle\tyear\tpublisher\tsize\tcrc\n";
     dat << "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile PUBLIC \"-//Logiqx//DTD ROM Management "
