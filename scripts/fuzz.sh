@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer, in build-fuzz/) and runs each for SECONDS seconds
-# (default 60; the three small DAT readers for half as long) from the seed corpora and the crash files of fuzz/regressions/,
+# (default 30) from the seed corpora and the crash files of fuzz/regressions/,
 # with a 512 MB memory limit. A crash, leak, timeout or running out of memory
 # fails the run; its input is kept in build-fuzz/crashes/TARGET/ and belongs in
 # fuzz/regressions/TARGET/ once the fault is mended.
 # Usage: scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
+seconds=${1:-30}
 jobs=${JOBS:-$(nproc)}
 build=build-fuzz
-targets=(catalogue archive zipdirectory dbase logiqx softwarelist clrmamepro)
+targets=(catalogue archive zipdirectory dbase sgdimport tableimport textimport
+  spectrumpictures scannames siblingmessages logiqx softwarelist clrmamepro)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DSHELVIO_FUZZ=ON -DSHELVIO_GUI=OFF \
   -DSHELVIO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -26,14 +27,12 @@ for target in "${targets[@]}"; do
   crashes="$build/crashes/$target"
   log="$build/$target.log"
   mkdir -p "$corpus" "$crashes"
-  time=$seconds
-  case $target in logiqx | softwarelist | clrmamepro) time=$(( (seconds + 1) / 2 )) ;; esac
-  echo "== $target: $time s"
+  echo "== $target: $seconds s"
   inputs=("$corpus" "$build/seeds/$target")
   # A target that never crashed has no regressions folder yet.
   [ -d "fuzz/regressions/$target" ] && inputs+=("fuzz/regressions/$target")
   status=0
-  "$build/bin/${target}_fuzz" -max_total_time="$time" -rss_limit_mb=512 -timeout=20 \
+  "$build/bin/${target}_fuzz" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=20 \
     -print_final_stats=1 -artifact_prefix="$crashes/" "${inputs[@]}" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)

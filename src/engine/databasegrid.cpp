@@ -845,30 +845,37 @@ bool TDatabaseGrid::canEditColumn(int col) const {
 bool TDatabaseGrid::editCell(int col, int row, const std::string& value) {
     if (!canEditColumn(col) || row < 1 || row > RecordCount())
         return false;
-    const std::string old(cell(col, row));
-    setCell(col, row, value);
-    setHasChanged(true);
-    if (m_changedOnEdited || old != value)
+    // A cell written with the bytes it holds is no change.
+    if (cell(col, row) != value) {
+        setCell(col, row, value);
+        setHasChanged(true);
         NotifyCellValueChanged(col, row);
+    } else if (m_changedOnEdited) {
+        NotifyCellValueChanged(col, row);
+    }
     return true;
 }
 
 bool TDatabaseGrid::chooseLookupValue(int col, int row, const std::string& key) {
     if (m_readOnly || row < 1 || row > RecordCount() || col < 0 || col >= m_colCount)
         return false;
-    const std::string old(cell(col, row));
-    setCell(col, row, key);
-    setHasChanged(true);
-    if (m_changedOnEdited || old != key)
+    if (cell(col, row) != key) {
+        setCell(col, row, key);
+        setHasChanged(true);
         NotifyCellValueChanged(col, row);
+    } else if (m_changedOnEdited) {
+        NotifyCellValueChanged(col, row);
+    }
     return true;
 }
 
 bool TDatabaseGrid::deleteCurrentCell() {
     if (!m_allowCellDeletion || m_readOnly || ColumnInList(columnName(m_col), m_deniedColumns))
         return false;
-    setCell(m_col, m_row, std::string());
-    setHasChanged(true);
+    if (!cell(m_col, m_row).empty()) {
+        setCell(m_col, m_row, std::string());
+        setHasChanged(true);
+    }
     applyInitialKey();
     return true;
 }
@@ -931,4 +938,17 @@ void TDatabaseGrid::takeContents(TDatabaseGrid& other) {
     other.invalidateKeyIndex();
     m_row = std::clamp(m_row, 1, RecordCount());
     invalidateKeyIndex();
+}
+
+std::string overlongCellText(int line, std::string_view column, std::size_t bytes) {
+    return "line " + std::to_string(line) + ", column \"" + std::string(column) +
+           "\": " + std::to_string(bytes) + " bytes, more than the 65,535 bytes a cell can hold";
+}
+
+std::string TDatabaseGrid::overlongCellError() const {
+    int col = 0;
+    int index = 0;
+    if (!m_cells.findOverlong(col, index))
+        return {};
+    return overlongCellText(index + 1, columnName(col), cell(col, index + 1).size());
 }

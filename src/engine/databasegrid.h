@@ -89,6 +89,10 @@ public:
     virtual void SetPosition(int position) = 0;
 };
 
+// "line LINE, column "COLUMN": BYTES bytes, more than the 65,535 bytes a cell
+// can hold": why a value cannot go into a cell.
+std::string overlongCellText(int line, std::string_view column, std::size_t bytes);
+
 class TDatabaseGrid;
 
 // Receives every change, so a view can follow without copying the data. The
@@ -264,6 +268,12 @@ public:
     void deleteRecords(std::vector<int> rows);
     void ClearRecord(int row);
     bool IsRecordEmpty(int row, bool exceptKey) const;
+    // The most bytes a cell can hold in a table file; a longer value is refused
+    // where it is entered, never cut short.
+    static constexpr std::size_t kMaxCellBytes = 65535;
+    // Empty when every cell fits a table file; else which cell does not
+    // (overlongCellText of its line and column).
+    std::string overlongCellError() const;
     bool IsTableEmpty() const;
     bool IsColumnEmpty(std::string_view name) const;
 
@@ -315,6 +325,8 @@ public:
     // Whether the in-place editor may open on a cell of this column.
     bool canEditColumn(int col) const;
     // An edit typed by the user: refused for columns that cannot be edited.
+    // Writing the bytes a cell already holds changes nothing (no HasChanged,
+    // no OnCellValueChanged unless ChangedOnEdited), here and in the two below.
     bool editCell(int col, int row, const std::string& value);
     // A value chosen in the lookup combobox.
     bool chooseLookupValue(int col, int row, const std::string& key);

@@ -227,7 +227,9 @@ CompiledPattern CompilePattern(std::string_view text) {
                 pattern.push_back({code, 0});
                 i += 2;
             } else {
-                ++i; // dropped; the next character is read normally
+                // Folder paths are full of "/": one that starts no run is itself.
+                pattern.push_back({PatternCode::Literal, c});
+                ++i;
             }
         } else if (c == '\\') {
             if (i + 1 < text.size() && escapable(text[i + 1])) {

@@ -128,16 +128,16 @@ TEST_F(IdentifyWindowTest, DialogRemembersItsDatFilesAndOverwritesWhenTicked) {
     QAction* identify = action(window, "IdentifyAction");
     ASSERT_NE(identify, nullptr);
     EXPECT_EQ(identify->text(), "Identify with DAT files ...");
-    EXPECT_EQ(helpContext(identify), 4080);
-    EXPECT_TRUE(HelpWindow::hasTopic(4080));
+    EXPECT_EQ(helpContext(identify), 4090);
     EXPECT_TRUE(HelpWindow::hasTopic(4090));
+    EXPECT_TRUE(HelpWindow::hasTopic(4100));
 
     // Escape cancels: nothing changes.
     bool shown = false;
     whenIdentifyDialogShows([&](IdentifyForm& dialog) {
         shown = true;
         EXPECT_EQ(dialog.datFiles(), std::vector<std::string>{m_datFile}) << "remembered";
-        EXPECT_EQ(helpContext(&dialog), 4080);
+        EXPECT_EQ(helpContext(&dialog), 4090);
         QTest::keyClick(focused(dialog), Qt::Key_Escape);
     });
     identify->trigger();
@@ -226,12 +226,12 @@ TEST_F(IdentifyWindowTest, HaveMissWindowCountsListsAndExports) {
     rememberDatFiles({m_datFile});
     QAction* open = action(window, "HaveMissAction");
     ASSERT_NE(open, nullptr);
-    EXPECT_EQ(helpContext(open), 4090);
+    EXPECT_EQ(helpContext(open), 4100);
     open->trigger();
     auto* tool = window.findChild<HaveMissWindow*>();
     ASSERT_NE(tool, nullptr);
     EXPECT_TRUE(tool->isVisible());
-    EXPECT_EQ(helpContext(tool), 4090);
+    EXPECT_EQ(helpContext(tool), 4100);
     QTreeWidget& counts = tool->counts();
     ASSERT_EQ(counts.topLevelItemCount(), 1);
     QTreeWidgetItem* row = counts.topLevelItem(0);

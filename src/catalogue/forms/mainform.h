@@ -69,8 +69,8 @@ public:
     // once, at the first showing of the window.
     void firstActivation();
     void NewDatabase();
-    bool OpenDatabase(const std::string& file);
-    bool WriteDatabase(const std::string& file);
+    bool OpenDatabase(const std::string& name);
+    bool WriteDatabase(const std::string& name);
     bool SaveDatabase();
     bool SaveDatabaseAs();
     // True when nothing is unsaved, or the user saved or chose not to.
@@ -90,6 +90,9 @@ public:
     // Imports the file a sibling sent, once, when nothing else goes on (no
     // dialog or menu open, no long operation); else tries again a little later.
     void importPendingFile();
+    // When the database file was changed by another program since it was
+    // read, offers once (while the window is quiet) to reload it.
+    void checkDatabaseFileChanged();
     TImportColumnSettingsForm& importColumnSettingsForm() const { return *m_importColumnSettings; }
     TExecutionOptionsForm& executionOptions() const { return *m_executionOptions; }
     // The inlay card, extra screen and extra info tool windows.
@@ -140,6 +143,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // mainformlines.cpp
@@ -157,6 +161,11 @@ private:
     void BuildRecentFilesMenu();
     void BuildToolbarsMenu();
     void updateStatus();
+    // The caption's unsaved mark and "&Save database" follow HasChanged.
+    void showChangedState();
+    // The hint over an empty games table: import a folder or open a catalogue.
+    void createEmptyTableHint();
+    void placeEmptyTableHint();
     bool ownerDrawGamesCell(QPainter* painter, const class QStyleOptionViewItem& option, int col,
                             const QString& column, const QString& text);
     void chooseDirectory(int row);
@@ -191,6 +200,10 @@ private:
     SiblingServer* m_siblingServer = nullptr;
     std::string m_pendingImport;
     QTimer* m_pendingTimer = nullptr;
+    QTimer* m_statusTimer = nullptr;
+    QLabel* m_emptyHint = nullptr;
+    QTimer* m_fileWatchTimer = nullptr;
+    bool m_offeringReload = false;
     SearchRow* m_gamesSearch = nullptr;
     SearchRow* m_directoriesSearch = nullptr;
     TProgressbarForm* m_progressForm = nullptr;
@@ -218,4 +231,5 @@ private:
     QAction* m_holdAction = nullptr;
     QAction* OptionsAction = nullptr;
     QAction* ImportTabFileAction = nullptr;
+    QAction* m_importFolderAction = nullptr;
 };

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kHaveMissHelp = 4090;
+constexpr int kHaveMissHelp = 4100;
 
 } // namespace
 

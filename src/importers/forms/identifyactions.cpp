@@ -29,7 +29,7 @@ void addIdentifyActions(QMenu* database, QWidget* window, CatalogueDocument& doc
     identify->setObjectName(QStringLiteral("IdentifyAction"));
     identify->setStatusTip(
         QStringLiteral("Names the games whose file size and CRC a DAT file lists"));
-    setHelpContext(identify, 4080);
+    setHelpContext(identify, 4090);
     QObject::connect(identify, &QAction::triggered, window,
                      [window, &document, &progress] { runIdentify(window, document, progress); });
 
@@ -37,7 +37,7 @@ void addIdentifyActions(QMenu* database, QWidget* window, CatalogueDocument& doc
     mark->setObjectName(QStringLiteral("MarkDuplicatesAction"));
     mark->setStatusTip(QStringLiteral(
         "Marks the lines that hold the same program as another line, in any wrapper"));
-    setHelpContext(mark, 4080);
+    setHelpContext(mark, 4090);
     QObject::connect(mark, &QAction::triggered, window, [&document] {
         if (markDuplicates(document) == 0)
             programUserInterface().showMessage("No duplicates found!");
@@ -47,7 +47,7 @@ void addIdentifyActions(QMenu* database, QWidget* window, CatalogueDocument& doc
     haveMiss->setObjectName(QStringLiteral("HaveMissAction"));
     haveMiss->setStatusTip(
         QStringLiteral("Shows which games of the DAT files the catalogue has and lacks"));
-    setHelpContext(haveMiss, 4090);
+    setHelpContext(haveMiss, 4100);
     // One tool window, made on first use and shown again later.
     auto holder = std::make_shared<QPointer<HaveMissWindow>>();
     QObject::connect(haveMiss, &QAction::triggered, window, [window, &document, holder] {

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kIdentifyHelp = 4080;
+constexpr int kIdentifyHelp = 4090;
 const char* const kDatFilesValue = "IdentifyDatFiles";
 const char* const kOverwriteValue = "IdentifyOverwrite";
 const char* const kDatFilter = "DAT files (*.dat *.xml);;All files (*)";
