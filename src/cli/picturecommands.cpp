@@ -5,6 +5,7 @@
 #include "engine/textcodec.h"
 #include "engine/velmora.h"
 #include "spectrum/pictureformat.h"
+#include "spectrum/spectrumcontents.h"
 #include "spectrum/zxdisplay.h"
 
 #include <QCoreApplication>
@@ -63,11 +64,14 @@ int writePicture(const PixelBuffer& picture, const std::string& out) {
 } // namespace
 
 int renderScreenCommand(CommandLine& line) {
-    const Option zoomOption("zoom", "percentage", "N", "100");
-    const Option gridOption("grid");
-    const Option noColoursOption("no-colours");
-    const Option flashOption("flash");
-    for (const Option* option : {&zoomOption, &gridOption, &noColoursOption, &flashOption})
+    const Option zoomOption("zoom", "draw at this percentage (1 to 800)", "N", "100");
+    const Option gridOption("grid", "draw the colour grid instead of the colours");
+    const Option noColoursOption("no-colours", "draw black on white");
+    const Option flashOption("flash", "draw flashing cells in their second phase");
+    const Option memberOption("member", "take the screen of this member of the archive FILE",
+                              "NAME");
+    for (const Option* option :
+         {&zoomOption, &gridOption, &noColoursOption, &flashOption, &memberOption})
         line.addOption(*option);
     if (!line.parse())
         return line.parseError();
@@ -80,17 +84,22 @@ int renderScreenCommand(CommandLine& line) {
     if (zoom < 1 || zoom > 800)
         return usageError("--zoom takes a percentage from 1 to 800, not " + zoomText);
     if (files.size() != 2)
-        return usageError("render-screen needs a screen file and an output file");
-    QFile file(pathString(files[0]));
-    if (!file.open(QIODevice::ReadOnly))
-        return fileError(files[0], "cannot read the file: " + utf8Bytes(file.errorString()));
-    const QByteArray data = file.read(kScreenDataSize + 1);
-    if (data.size() != kScreenDataSize)
-        return fileError(files[0],
-                         "gives no picture: a screen file holds exactly 6912 bytes, this one " +
-                             std::to_string(file.size()));
+        return usageError("render-screen needs a file and an output file");
+    const std::string member = line.value(memberOption);
+    const std::string shown = member.empty() ? files[0] : files[0] + "|" + member;
+    Result<SpectrumContents> contents = readSpectrumFile(files[0], member);
+    if (!contents)
+        return fileError(shown, "gives no picture: " + contents.errorString());
+    if (!contents->screen)
+        return fileError(shown, "gives no picture: this " + contents->kindName() +
+                                    " holds no screen" +
+                                    (contents->problem.empty() ? "" : " (" + contents->problem + ")"));
+    if (!contents->problem.empty())
+        std::fprintf(stderr, "shelvio-cli: %s: %s\n", shown.c_str(), contents->problem.c_str());
+    const ScreenBytes& screen = *contents->screen;
     const PixelBuffer picture = renderScreenPicture(
-        std::string_view(data.constData(), std::size_t(data.size())), zoom, grid, colours, flash);
+        std::string_view(reinterpret_cast<const char*>(screen.data()), screen.size()), zoom, grid,
+        colours, flash);
     const auto application = ensureApplication();
     return writePicture(picture, files[1]);
 }
