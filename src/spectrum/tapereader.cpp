@@ -409,6 +409,11 @@ void collect(libspectrum_tape* tape, TapeContents& contents) {
     libspectrum_tape_iterator iterator = nullptr;
     bool afterHeader = false;
     bool screenAnnounced = false;
+    bool sizedBytes6912 = false;
+    // The first data block announced as a screen, the first headerless
+    // 6912-byte one, and the first 6912 bytes of code loaded elsewhere (a
+    // screen that the loader copies into place).
+    int announced = -1, headerless = -1, sized = -1, unused = -1;
     std::string firstRunning;
     for (libspectrum_tape_block* raw = libspectrum_tape_iterator_init(&iterator, tape);
          raw != nullptr; raw = libspectrum_tape_iterator_next(&iterator)) {
@@ -448,32 +453,34 @@ void collect(libspectrum_tape* tape, TapeContents& contents) {
         }
 
         const int index = int(contents.blocks.size());
-        if (isData && block.header.kind == TapeHeaderKind::None) {
-            const bool announced = afterHeader && screenAnnounced;
-            block.announcedScreen = announced;
-            if (contents.screenBlock < 0 || (announced && !contents.blocks[std::size_t(
-                                                                  contents.screenBlock)]
-                                                               .announcedScreen)) {
-                if (auto screen = screenOfTapeData(block.data)) {
-                    if (announced || !afterHeader) {
-                        contents.screen = screen;
-                        contents.screenBlock = index;
-                    }
-                }
-            }
+        if (isData && block.header.kind == TapeHeaderKind::None &&
+            screenOfTapeData(block.data)) {
+            block.announcedScreen = afterHeader && screenAnnounced;
+            int& candidate = !afterHeader           ? headerless
+                             : screenAnnounced      ? announced
+                             : sizedBytes6912       ? sized
+                                                    : unused;
+            if (candidate < 0)
+                candidate = index;
         }
         if (block.header.kind != TapeHeaderKind::None) {
             afterHeader = true;
             screenAnnounced = block.header.kind == TapeHeaderKind::Bytes &&
                               block.header.length == 6912 && block.header.parameter1 == 16384;
+            sizedBytes6912 = block.header.kind == TapeHeaderKind::Bytes &&
+                             block.header.length == 6912;
         } else if (isData) {
             afterHeader = false;
             screenAnnounced = false;
+            sizedBytes6912 = false;
         }
         contents.blocks.push_back(std::move(block));
     }
     if (contents.machine.empty())
         contents.machine = firstRunning;
+    contents.screenBlock = announced >= 0 ? announced : headerless >= 0 ? headerless : sized;
+    if (contents.screenBlock >= 0)
+        contents.screen = screenOfTapeData(contents.blocks[std::size_t(contents.screenBlock)].data);
 }
 
 Result<TapeHandle> readWhole(const std::uint8_t* data, std::size_t size, libspectrum_id_t type,

@@ -55,7 +55,9 @@ struct TapeContents {
     // Why reading stopped early; empty when the whole tape was read.
     std::string problem;
     // The loading screen: the data block a "Bytes" header announces as 6912
-    // bytes at 16384, else the first headerless 6912-byte data block.
+    // bytes at 16384, else the first headerless 6912-byte data block, else the
+    // first 6912 bytes of code loaded at another address (which the loader
+    // then copies to the screen).
     int screenBlock = -1;
     std::optional<ScreenBytes> screen;
     // The machine the hardware-information block names first as running the
