@@ -497,13 +497,10 @@ Result<TapeHandle> readWhole(const std::uint8_t* data, std::size_t size, libspec
 } // namespace
 
 std::optional<ScreenBytes> screenOfTapeData(const std::vector<std::uint8_t>& data) {
-    std::size_t offset = 0;
-    if (data.size() == 6914)
-        offset = 1;
-    else if (data.size() != 6912)
+    if (data.size() != 6914)
         return std::nullopt;
     ScreenBytes screen;
-    std::memcpy(screen.data(), data.data() + offset, screen.size());
+    std::memcpy(screen.data(), data.data() + 1, screen.size());
     return screen;
 }
 

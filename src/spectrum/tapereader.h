@@ -68,6 +68,6 @@ struct TapeContents {
 // Reads the tape in data; name (the file's or member's name) helps tell its kind.
 Result<TapeContents> readTape(std::string_view name, const std::uint8_t* data, std::size_t size);
 
-// The 6912 screen bytes a tape data block carries: a block of 6914 bytes with
-// its flag and checksum, or of exactly 6912; none for any other.
+// The 6912 screen bytes a tape data block carries between its flag and its
+// checksum (a block of 6914 bytes); none for any other length.
 std::optional<ScreenBytes> screenOfTapeData(const std::vector<std::uint8_t>& data);
