@@ -417,6 +417,12 @@ std::string DetailDocks::contentsKey(bool screenWanted) const {
 void DetailDocks::readContents(const std::string& key) {
     m_shownContents = key;
     m_lineContents.reset();
+    if (m_shownScreen.empty() && !m_screenOrigin.isEmpty()) {
+        // The screen of the previous line's file goes with it.
+        m_screenOrigin.clear();
+        m_screenView->setCommandsEnabled(false);
+        m_screenView->ShowBlankScreen();
+    }
     const unsigned generation = ++m_contentsGeneration;
     m_reader.clear(); // a read not yet started is no longer wanted
     const std::size_t split = key.find('\n');
