@@ -34,6 +34,12 @@ FuzzFunction targetNamed(const std::string& name) {
         return fuzzDbaseTable;
     if (name == "cellplaces")
         return fuzzCellPlaces;
+    if (name == "tape")
+        return fuzzTapeReader;
+    if (name == "snapshot")
+        return fuzzSnapshotReader;
+    if (name == "disk")
+        return fuzzDiskCatalogue;
     return nullptr;
 }
 
