@@ -21,6 +21,8 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DSHELVIO_FUZZ=ON -DSHELVIO
 cmake --build "$build" -j "$jobs" --target shelvio-cli "${targets[@]/%/_fuzz}"
 scripts/fuzz-seeds.sh "$build/bin/shelvio-cli" "$build/seeds"
 
+# Leaks inside libspectrum itself are not ours to mend (fuzz/lsan-suppressions.txt).
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 failed=()
 summary=()
 start=$(date +%s)

@@ -87,8 +87,8 @@ int RunLine(TDatabaseGrid& games, int row, ApplicationAssociations& associations
     if (report) {
         const std::string name =
             origin.empty() ? command.program.substr(command.program.rfind('/') + 1) : origin;
-        *report = "Started " + name + (machine.name.empty() ? "" : " as a " + machine.name) +
-                  ": " + commandText(command);
+        *report = "Started " + name + (machine.name.empty() ? "" : " as a " + machine.name) + ": " +
+                  commandText(command);
     }
     return file.code;
 }

@@ -80,8 +80,8 @@ int blocksCommand(CommandLine& line) {
             out += "            \"length\": " + std::to_string(blocks.BlockLength(i)) + ",\n";
             out += std::string("            \"screen\": ") +
                    (contents.blockScreens[std::size_t(i)] ? "true" : "false") + ",\n";
-            out += "            \"title\": " + jsonText(trimBlanks(GetField(record, 3, '\0'))) +
-                   ",\n";
+            out +=
+                "            \"title\": " + jsonText(trimBlanks(GetField(record, 3, '\0'))) + ",\n";
             out += "            \"type\": " + std::to_string(type) + "\n        }";
         }
         out += blocks.BlockCount() > 0 ? "\n" : "";

@@ -123,8 +123,7 @@ inline constexpr Command kCommands[] = {
      "\"PUNOIME|GODISTE|...\"] [--yes]",
      "merge a Warajevo catalogue (software.dbf with\naddition.dbf) into the games table",
      SHELVIO_MODULE_COMMAND(importWarajevoCommand)},
-    {"render-screen",
-     "FILE [--member NAME] OUT [--zoom N] [--grid] [--no-colours]\n[--flash]",
+    {"render-screen", "FILE [--member NAME] OUT [--zoom N] [--grid] [--no-colours]\n[--flash]",
      "draw the screen the screen pane shows for FILE (a\n6912-byte screen, or the loading screen "
      "of a tape,\nsnapshot or disk; --member for one inside an\narchive) as the screen view does "
      "(stretch off);\nOUT ending in .ppm is binary PPM, else PNG",
@@ -133,7 +132,8 @@ inline constexpr Command kCommands[] = {
      "write an inlay picture (BMP, GIF, JPEG, PNG, QPX,\nSevenUp) at its own size as PPM or PNG",
      SHELVIO_MODULE_COMMAND(renderPictureCommand)},
     {"blocks", "FILE [--member NAME] [--json]",
-     "list the blocks of a tape, snapshot, disk or screen\nfile (one line per tape block, as tzxlist "
+     "list the blocks of a tape, snapshot, disk or screen\nfile (one line per tape block, as "
+     "tzxlist "
      "counts\nthem); --member for one inside an archive",
      SHELVIO_MODULE_COMMAND(blocksCommand)},
 };

@@ -91,9 +91,9 @@ int renderScreenCommand(CommandLine& line) {
     if (!contents)
         return fileError(shown, "gives no picture: " + contents.errorString());
     if (!contents->screen)
-        return fileError(shown, "gives no picture: this " + contents->kindName() +
-                                    " holds no screen" +
-                                    (contents->problem.empty() ? "" : " (" + contents->problem + ")"));
+        return fileError(shown,
+                         "gives no picture: this " + contents->kindName() + " holds no screen" +
+                             (contents->problem.empty() ? "" : " (" + contents->problem + ")"));
     if (!contents->problem.empty())
         std::fprintf(stderr, "shelvio-cli: %s: %s\n", shown.c_str(), contents->problem.c_str());
     const ScreenBytes& screen = *contents->screen;

@@ -26,11 +26,16 @@ std::string trimmed(const std::uint8_t* bytes, std::size_t length, std::uint8_t 
 
 std::string trdosKind(char type) {
     switch (type) {
-    case 'B': return "BASIC";
-    case 'C': return "Code";
-    case 'D': return "Data";
-    case '#': return "Print";
-    default: return "File";
+    case 'B':
+        return "BASIC";
+    case 'C':
+        return "Code";
+    case 'D':
+        return "Data";
+    case '#':
+        return "Print";
+    default:
+        return "File";
     }
 }
 
@@ -176,8 +181,8 @@ Result<SectorMap> readSectors(const std::uint8_t* data, std::size_t size) {
             }
             const std::tuple key{int(entry[0]), int(entry[1]), int(entry[2])};
             map.sectors.emplace(key, std::pair{data + sectorAt, length});
-            auto [low, fresh] = map.lowestId.emplace(std::pair{int(entry[0]), int(entry[1])},
-                                                     int(entry[2]));
+            auto [low, fresh] =
+                map.lowestId.emplace(std::pair{int(entry[0]), int(entry[1])}, int(entry[2]));
             if (!fresh)
                 low->second = std::min(low->second, int(entry[2]));
             sectorAt += length;

@@ -18,10 +18,10 @@
 #include <vector>
 
 struct DiskFile {
-    std::string name;     // "GAME.B" style for TR-DOS, "GAME.BIN" for +3
-    std::string kind;     // "BASIC", "Code", "Data", "Print" (TR-DOS); "Program", "Bytes", ... (+3)
-    int length = 0;       // the file's length as its entry or header gives it
-    int start = -1;       // load address of a code file; -1 when it has none
+    std::string name; // "GAME.B" style for TR-DOS, "GAME.BIN" for +3
+    std::string kind; // "BASIC", "Code", "Data", "Print" (TR-DOS); "Program", "Bytes", ... (+3)
+    int length = 0;   // the file's length as its entry or header gives it
+    int start = -1;   // load address of a code file; -1 when it has none
     std::vector<std::uint8_t> data; // the file's bytes (without a +3DOS header)
 };
 

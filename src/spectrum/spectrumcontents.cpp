@@ -4,6 +4,7 @@
 #include "spectrum/diskcatalogue.h"
 #include "spectrum/libspectrumcalls.h"
 #include "spectrum/snapshotreader.h"
+#include "spectrum/unpackedfile.h"
 
 #include <libspectrum.h>
 
@@ -42,11 +43,16 @@ void addBlock(SpectrumContents& contents, int type, std::vector<BlockArgument> a
 
 int tapeBlockType(const TapeBlock& block) {
     switch (block.header.kind) {
-    case TapeHeaderKind::Program: return kBlockProgramHeader;
-    case TapeHeaderKind::NumberArray: return kBlockNumberArrayHeader;
-    case TapeHeaderKind::CharacterArray: return kBlockCharacterArrayHeader;
-    case TapeHeaderKind::Bytes: return kBlockBytesHeader;
-    case TapeHeaderKind::None: break;
+    case TapeHeaderKind::Program:
+        return kBlockProgramHeader;
+    case TapeHeaderKind::NumberArray:
+        return kBlockNumberArrayHeader;
+    case TapeHeaderKind::CharacterArray:
+        return kBlockCharacterArrayHeader;
+    case TapeHeaderKind::Bytes:
+        return kBlockBytesHeader;
+    case TapeHeaderKind::None:
+        break;
     }
     return block.id;
 }
@@ -135,8 +141,7 @@ void fillFromDisk(SpectrumContents& contents, const DiskCatalogue& disk) {
         std::optional<ScreenBytes> screen;
         if (int(i) == disk.screenFile)
             screen = disk.screen;
-        addBlock(contents, kBlockDiskFile, {file.name, fileDetails}, true, file.data, true,
-                 screen);
+        addBlock(contents, kBlockDiskFile, {file.name, fileDetails}, true, file.data, true, screen);
         if (int(i) == disk.screenFile)
             contents.screenBlock = contents.blocks->BlockCount() - 1;
     }
@@ -148,14 +153,22 @@ struct Machine {
     const char* name;
 };
 constexpr Machine kMachines[] = {
-    {"16", "Spectrum 16K"},         {"48", "Spectrum 48K"},
-    {"48_ntsc", "Spectrum 48K (NTSC)"}, {"128", "Spectrum 128K"},
-    {"128e", "Spectrum 128Ke"},     {"plus2", "Spectrum +2"},
-    {"plus2a", "Spectrum +2A"},     {"plus3", "Spectrum +3"},
-    {"plus3e", "Spectrum +3e"},     {"2048", "Timex TC2048"},
-    {"2068", "Timex TC2068"},       {"ts2068", "Timex TS2068"},
-    {"pentagon", "Pentagon 128K"},  {"pentagon512", "Pentagon 512K"},
-    {"pentagon1024", "Pentagon 1024K"}, {"scorpion", "Scorpion ZS 256"},
+    {"16", "Spectrum 16K"},
+    {"48", "Spectrum 48K"},
+    {"48_ntsc", "Spectrum 48K (NTSC)"},
+    {"128", "Spectrum 128K"},
+    {"128e", "Spectrum 128Ke"},
+    {"plus2", "Spectrum +2"},
+    {"plus2a", "Spectrum +2A"},
+    {"plus3", "Spectrum +3"},
+    {"plus3e", "Spectrum +3e"},
+    {"2048", "Timex TC2048"},
+    {"2068", "Timex TC2068"},
+    {"ts2068", "Timex TS2068"},
+    {"pentagon", "Pentagon 128K"},
+    {"pentagon512", "Pentagon 512K"},
+    {"pentagon1024", "Pentagon 1024K"},
+    {"scorpion", "Scorpion ZS 256"},
     {"se", "Spectrum SE"},
 };
 
@@ -167,15 +180,24 @@ std::string firstMachineIn(const std::string& text) {
     };
     // Longer names first, so "+2A" is not taken for "+2".
     static constexpr Word words[] = {
-        {"PENTAGON 1024", "pentagon1024"}, {"PENTAGON 512", "pentagon512"},
-        {"PENTAGON", "pentagon"},          {"SCORPION", "scorpion"},
-        {"+3E", "plus3e"},                 {"+3", "plus3"},
-        {"+2A", "plus2a"},                 {"+2B", "plus2a"},
-        {"+2", "plus2"},                   {"128KE", "128e"},
-        {"128K", "128"},                   {"128", "128"},
-        {"48K", "48"},                     {"48", "48"},
-        {"16K", "16"},                     {"TC2048", "2048"},
-        {"TS2068", "ts2068"},              {"TC2068", "2068"},
+        {"PENTAGON 1024", "pentagon1024"},
+        {"PENTAGON 512", "pentagon512"},
+        {"PENTAGON", "pentagon"},
+        {"SCORPION", "scorpion"},
+        {"+3E", "plus3e"},
+        {"+3", "plus3"},
+        {"+2A", "plus2a"},
+        {"+2B", "plus2a"},
+        {"+2", "plus2"},
+        {"128KE", "128e"},
+        {"128K", "128"},
+        {"128", "128"},
+        {"48K", "48"},
+        {"48", "48"},
+        {"16K", "16"},
+        {"TC2048", "2048"},
+        {"TS2068", "ts2068"},
+        {"TC2068", "2068"},
     };
     std::size_t best = std::string::npos;
     std::string machine;
@@ -203,16 +225,32 @@ std::string firstMachineIn(const std::string& text) {
 
 std::string SpectrumContents::kindName() const {
     switch (kind) {
-    case ContentsKind::Tape: return "tape";
-    case ContentsKind::Snapshot: return "snapshot";
-    case ContentsKind::Disk: return "disk";
-    case ContentsKind::Screen: return "screen file";
+    case ContentsKind::Tape:
+        return "tape";
+    case ContentsKind::Snapshot:
+        return "snapshot";
+    case ContentsKind::Disk:
+        return "disk";
+    case ContentsKind::Screen:
+        return "screen file";
     }
     return {};
 }
 
 Result<SpectrumContents> readSpectrumContents(std::string_view name, const std::uint8_t* data,
                                               std::size_t size) {
+    Result<std::optional<std::string>> unpacked = unpackSpectrumFile(data, size);
+    if (!unpacked)
+        return failure(unpacked.errorString());
+    if (*unpacked) {
+        const std::string& inner = **unpacked;
+        if (!inner.empty() &&
+            unpackSpectrumFile(reinterpret_cast<const std::uint8_t*>(inner.data()), inner.size())
+                ->has_value())
+            return failure("a packed file inside a packed file");
+        return readSpectrumContents(
+            innerName(name), reinterpret_cast<const std::uint8_t*>(inner.data()), inner.size());
+    }
     SpectrumContents contents;
     const std::string plain = extensionOf(name);
     if (plain == "SCR") {
@@ -280,9 +318,9 @@ Result<SpectrumContents> readSpectrumContents(std::string_view name, const std::
 }
 
 bool mayHoldScreen(std::string_view name) {
-    static const char* const kinds[] = {"TAP", "TZX", "PZX", "CSW", "BLK", "Z80", "SNA", "SZX",
-                                        "SP",  "SNP", "ZXS", "SLT", "TRD", "SCL", "DSK", "SCR",
-                                        "LTP", "SPC", "STA"};
+    static const char* const kinds[] = {"TAP", "TZX", "PZX", "CSW", "BLK", "Z80", "SNA",
+                                        "SZX", "SP",  "SNP", "ZXS", "SLT", "TRD", "SCL",
+                                        "DSK", "SCR", "LTP", "SPC", "STA"};
     const std::string extension = extensionOf(innerName(name));
     for (const char* kind : kinds)
         if (extension == kind)
@@ -301,7 +339,8 @@ std::string machineOfName(std::string_view name) {
         std::string tag = trimBlanks(text.substr(open + 1, close - open - 1));
         const std::string machine = firstMachineIn(tag);
         // A year or a price in brackets is no machine: "(1984)" holds no "K" or "+".
-        if (!machine.empty() && tag.find_first_of("K+ABCDEFGHIJLMNOPQRSTUVWXYZ") != std::string::npos)
+        if (!machine.empty() &&
+            tag.find_first_of("K+ABCDEFGHIJLMNOPQRSTUVWXYZ") != std::string::npos)
             return machine;
     }
     return {};

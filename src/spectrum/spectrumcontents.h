@@ -62,8 +62,7 @@ Result<SpectrumContents> readSpectrumContents(std::string_view name, const std::
 // Reads the file at path, or with a member the member of the archive at path
 // (into memory, never through the temporary folder). Files above 64 MiB are
 // refused.
-Result<SpectrumContents> readSpectrumFile(const std::string& path,
-                                          const std::string& member = {});
+Result<SpectrumContents> readSpectrumFile(const std::string& path, const std::string& member = {});
 // The bytes alone, as readSpectrumFile takes them.
 Result<std::string> readSpectrumBytes(const std::string& path, const std::string& member = {});
 

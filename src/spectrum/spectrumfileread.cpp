@@ -59,4 +59,3 @@ Result<SpectrumContents> readSpectrumFile(const std::string& path, const std::st
                                 reinterpret_cast<const std::uint8_t*>(bytes->data()),
                                 bytes->size());
 }
-

@@ -1,6 +1,7 @@
 #include "spectrum/tapereader.h"
 
 #include "spectrum/libspectrumcalls.h"
+#include "spectrum/unpackedfile.h"
 
 #include <libspectrum.h>
 
@@ -88,22 +89,60 @@ std::vector<std::size_t> blockEnds(libspectrum_id_t type, const std::uint8_t* da
             };
             std::uint64_t length = 0;
             switch (id) {
-            case 0x10: length = 4 + field(2, 2); break;
-            case 0x11: length = 0x12 + field(0x0f, 3); break;
-            case 0x12: length = 4; break;
-            case 0x13: length = 1 + 2 * field(0, 1); break;
-            case 0x14: length = 0x0a + field(7, 3); break;
-            case 0x15: length = 8 + field(5, 3); break;
-            case 0x20: case 0x23: case 0x24: length = 2; break;
-            case 0x21: case 0x30: length = 1 + field(0, 1); break;
-            case 0x22: case 0x25: case 0x27: length = 0; break;
-            case 0x26: length = 2 + 2 * field(0, 2); break;
-            case 0x28: case 0x32: length = 2 + field(0, 2); break;
-            case 0x31: length = 2 + field(1, 1); break;
-            case 0x33: length = 1 + 3 * field(0, 1); break;
-            case 0x35: length = 0x14 + field(0x10, 4); break;
-            case 0x5a: length = 9; break;
-            default: length = 4 + field(0, 4); break; // 0x18, 0x19, 0x2a, 0x2b and later kinds
+            case 0x10:
+                length = 4 + field(2, 2);
+                break;
+            case 0x11:
+                length = 0x12 + field(0x0f, 3);
+                break;
+            case 0x12:
+                length = 4;
+                break;
+            case 0x13:
+                length = 1 + 2 * field(0, 1);
+                break;
+            case 0x14:
+                length = 0x0a + field(7, 3);
+                break;
+            case 0x15:
+                length = 8 + field(5, 3);
+                break;
+            case 0x20:
+            case 0x23:
+            case 0x24:
+                length = 2;
+                break;
+            case 0x21:
+            case 0x30:
+                length = 1 + field(0, 1);
+                break;
+            case 0x22:
+            case 0x25:
+            case 0x27:
+                length = 0;
+                break;
+            case 0x26:
+                length = 2 + 2 * field(0, 2);
+                break;
+            case 0x28:
+            case 0x32:
+                length = 2 + field(0, 2);
+                break;
+            case 0x31:
+                length = 2 + field(1, 1);
+                break;
+            case 0x33:
+                length = 1 + 3 * field(0, 1);
+                break;
+            case 0x35:
+                length = 0x14 + field(0x10, 4);
+                break;
+            case 0x5a:
+                length = 9;
+                break;
+            default:
+                length = 4 + field(0, 4);
+                break; // 0x18, 0x19, 0x2a, 0x2b and later kinds
             }
             const std::uint64_t next = body + length;
             if (next > size)
@@ -154,44 +193,83 @@ std::string pauseText(int pause) {
 // The machine a TZX hardware type 0 (computers) ID stands for, as Fuse names it.
 std::string machineOfComputer(int id) {
     switch (id) {
-    case 0: return "16";
-    case 1: case 2: return "48";
-    case 3: return "128";
-    case 4: return "plus2";
-    case 5: return "plus2a";
-    case 6: return "2048";
-    case 7: return "ts2068";
-    case 8: return "pentagon";
-    case 14: return "2068";
-    case 15: return "pentagon512";
-    case 16: return "pentagon1024";
-    case 17: return "48_ntsc";
-    default: return {};
+    case 0:
+        return "16";
+    case 1:
+    case 2:
+        return "48";
+    case 3:
+        return "128";
+    case 4:
+        return "plus2";
+    case 5:
+        return "plus2a";
+    case 6:
+        return "2048";
+    case 7:
+        return "ts2068";
+    case 8:
+        return "pentagon";
+    case 14:
+        return "2068";
+    case 15:
+        return "pentagon512";
+    case 16:
+        return "pentagon1024";
+    case 17:
+        return "48_ntsc";
+    default:
+        return {};
     }
 }
 
 std::string computerName(int id) {
-    static const char* const names[] = {
-        "ZX Spectrum 16k", "ZX Spectrum 48k", "ZX Spectrum 48k issue 1", "ZX Spectrum 128k",
-        "ZX Spectrum +2", "ZX Spectrum +2A/+3", "Timex TC2048", "Timex TS2068", "Pentagon 128",
-        "Sam Coupe", "Didaktik M", "Didaktik Gama", "ZX80", "ZX81", "Timex TC2068",
-        "Pentagon 512", "Pentagon 1024", "ZX Spectrum 48k NTSC", "ZX Spectrum 128Ke"};
+    static const char* const names[] = {"ZX Spectrum 16k",
+                                        "ZX Spectrum 48k",
+                                        "ZX Spectrum 48k issue 1",
+                                        "ZX Spectrum 128k",
+                                        "ZX Spectrum +2",
+                                        "ZX Spectrum +2A/+3",
+                                        "Timex TC2048",
+                                        "Timex TS2068",
+                                        "Pentagon 128",
+                                        "Sam Coupe",
+                                        "Didaktik M",
+                                        "Didaktik Gama",
+                                        "ZX80",
+                                        "ZX81",
+                                        "Timex TC2068",
+                                        "Pentagon 512",
+                                        "Pentagon 1024",
+                                        "ZX Spectrum 48k NTSC",
+                                        "ZX Spectrum 128Ke"};
     return id >= 0 && id < int(std::size(names)) ? names[id] : "computer " + number(id);
 }
 
 std::string archiveField(int id) {
     switch (id) {
-    case 0x00: return "Title";
-    case 0x01: return "Publisher";
-    case 0x02: return "Author";
-    case 0x03: return "Year";
-    case 0x04: return "Language";
-    case 0x05: return "Type";
-    case 0x06: return "Price";
-    case 0x07: return "Loader";
-    case 0x08: return "Origin";
-    case 0xff: return "Comment";
-    default: return "Info " + number(id);
+    case 0x00:
+        return "Title";
+    case 0x01:
+        return "Publisher";
+    case 0x02:
+        return "Author";
+    case 0x03:
+        return "Year";
+    case 0x04:
+        return "Language";
+    case 0x05:
+        return "Type";
+    case 0x06:
+        return "Price";
+    case 0x07:
+        return "Loader";
+    case 0x08:
+        return "Origin";
+    case 0xff:
+        return "Comment";
+    default:
+        return "Info " + number(id);
     }
 }
 
@@ -203,10 +281,10 @@ void describe(libspectrum_tape_block* raw, TapeBlock& block, bool afterHeader) {
         switch (block.header.kind) {
         case TapeHeaderKind::Program:
             block.title = "Program: \"" + block.header.name + "\"";
-            block.details = "Length:" + number(block.header.length) + ";  Autostart:" +
-                            (block.header.parameter1 < 32768
-                                 ? "line " + number(block.header.parameter1)
-                                 : std::string("none"));
+            block.details =
+                "Length:" + number(block.header.length) + ";  Autostart:" +
+                (block.header.parameter1 < 32768 ? "line " + number(block.header.parameter1)
+                                                 : std::string("none"));
             break;
         case TapeHeaderKind::NumberArray:
         case TapeHeaderKind::CharacterArray:
@@ -214,17 +292,17 @@ void describe(libspectrum_tape_block* raw, TapeBlock& block, bool afterHeader) {
                                           ? "Number array: \""
                                           : "Character array: \"") +
                           block.header.name + "\"";
-            block.details = "Length:" + number(block.header.length) + ";  Variable:" +
-                            std::string(1, block.header.variable) +
+            block.details = "Length:" + number(block.header.length) +
+                            ";  Variable:" + std::string(1, block.header.variable) +
                             (block.header.kind == TapeHeaderKind::CharacterArray ? "$" : "");
             break;
         case TapeHeaderKind::Bytes:
             block.title = "Bytes: \"" + block.header.name + "\"";
-            block.details = "Length:" + number(block.header.length) +
-                            ";  Start:" + number(block.header.parameter1) +
-                            (block.header.length == 6912 && block.header.parameter1 == 16384
-                                 ? " (SCREEN$)"
-                                 : "");
+            block.details =
+                "Length:" + number(block.header.length) +
+                ";  Start:" + number(block.header.parameter1) +
+                (block.header.length == 6912 && block.header.parameter1 == 16384 ? " (SCREEN$)"
+                                                                                 : "");
             break;
         case TapeHeaderKind::None:
             block.title = afterHeader ? "  Data" : "Headerless data";
@@ -260,9 +338,9 @@ void describe(libspectrum_tape_block* raw, TapeBlock& block, bool afterHeader) {
         break;
     case LIBSPECTRUM_TAPE_BLOCK_RAW_DATA:
         block.title = "Direct recording";
-        block.details = "Length:" + number(length) + ";  Sample:" +
-                        number(libspectrum_tape_block_bit_length(raw)) + " T-states" +
-                        pauseText(block.pause);
+        block.details = "Length:" + number(length) +
+                        ";  Sample:" + number(libspectrum_tape_block_bit_length(raw)) +
+                        " T-states" + pauseText(block.pause);
         break;
     case LIBSPECTRUM_TAPE_BLOCK_GENERALISED_DATA:
         block.title = "Generalised data";
@@ -273,9 +351,9 @@ void describe(libspectrum_tape_block* raw, TapeBlock& block, bool afterHeader) {
         block.details = block.pause == 0 ? std::string() : number(block.pause) + " ms";
         break;
     case LIBSPECTRUM_TAPE_BLOCK_GROUP_START:
-        block.title = "Group: " + std::string(libspectrum_tape_block_text(raw)
-                                                  ? libspectrum_tape_block_text(raw)
-                                                  : "");
+        block.title =
+            "Group: " +
+            std::string(libspectrum_tape_block_text(raw) ? libspectrum_tape_block_text(raw) : "");
         break;
     case LIBSPECTRUM_TAPE_BLOCK_GROUP_END:
         block.title = "Group end";
@@ -339,12 +417,11 @@ void describe(libspectrum_tape_block* raw, TapeBlock& block, bool afterHeader) {
             const int type = libspectrum_tape_block_types(raw, i);
             const int hardware = libspectrum_tape_block_ids(raw, i);
             const int value = libspectrum_tape_block_values(raw, i);
-            const std::string what =
-                type == 0 ? computerName(hardware)
-                          : "hardware " + number(type) + "/" + number(hardware);
+            const std::string what = type == 0
+                                         ? computerName(hardware)
+                                         : "hardware " + number(type) + "/" + number(hardware);
             block.details += (i ? ";  " : "") +
-                             std::string(value >= 0 && value <= 3 ? uses[value] : "?") + " " +
-                             what;
+                             std::string(value >= 0 && value <= 3 ? uses[value] : "?") + " " + what;
         }
         break;
     }
@@ -367,8 +444,8 @@ void describe(libspectrum_tape_block* raw, TapeBlock& block, bool afterHeader) {
         break;
     case LIBSPECTRUM_TAPE_BLOCK_DATA_BLOCK:
         block.title = afterHeader ? "  Data" : "Data";
-        block.details = "Length:" + number(length) + ";  Tail:" +
-                        number(libspectrum_tape_block_tail_length(raw)) + " T-states";
+        block.details = "Length:" + number(length) +
+                        ";  Tail:" + number(libspectrum_tape_block_tail_length(raw)) + " T-states";
         break;
     default:
         block.title = "Block " + number(id);
@@ -453,13 +530,12 @@ void collect(libspectrum_tape* tape, TapeContents& contents) {
         }
 
         const int index = int(contents.blocks.size());
-        if (isData && block.header.kind == TapeHeaderKind::None &&
-            screenOfTapeData(block.data)) {
+        if (isData && block.header.kind == TapeHeaderKind::None && screenOfTapeData(block.data)) {
             block.announcedScreen = afterHeader && screenAnnounced;
-            int& candidate = !afterHeader           ? headerless
-                             : screenAnnounced      ? announced
-                             : sizedBytes6912       ? sized
-                                                    : unused;
+            int& candidate = !afterHeader      ? headerless
+                             : screenAnnounced ? announced
+                             : sizedBytes6912  ? sized
+                                               : unused;
             if (candidate < 0)
                 candidate = index;
         }
@@ -467,8 +543,8 @@ void collect(libspectrum_tape* tape, TapeContents& contents) {
             afterHeader = true;
             screenAnnounced = block.header.kind == TapeHeaderKind::Bytes &&
                               block.header.length == 6912 && block.header.parameter1 == 16384;
-            sizedBytes6912 = block.header.kind == TapeHeaderKind::Bytes &&
-                             block.header.length == 6912;
+            sizedBytes6912 =
+                block.header.kind == TapeHeaderKind::Bytes && block.header.length == 6912;
         } else if (isData) {
             afterHeader = false;
             screenAnnounced = false;
@@ -487,7 +563,11 @@ Result<TapeHandle> readWhole(const std::uint8_t* data, std::size_t size, libspec
                              const std::string& name) {
     TapeHandle tape(libspectrum_tape_alloc());
     libspectrumcalls::clearReport();
-    if (libspectrum_tape_read(tape.get(), data, size, type, name.c_str()) != LIBSPECTRUM_ERROR_NONE) {
+    if (libspectrum_tape_read(tape.get(), data, size, type, name.c_str()) !=
+        LIBSPECTRUM_ERROR_NONE) {
+        // After a failed read libspectrum may leave blocks it already freed in
+        // the tape, and freeing the tape again crashes: it is left alone.
+        (void)tape.release();
         const std::string why = libspectrumcalls::report();
         return failure(why.empty() ? std::string("not a tape this program can read") : why);
     }
@@ -505,6 +585,22 @@ std::optional<ScreenBytes> screenOfTapeData(const std::vector<std::uint8_t>& dat
 }
 
 Result<TapeContents> readTape(std::string_view name, const std::uint8_t* data, std::size_t size) {
+    // Packed files are unpacked here, never by libspectrum.
+    Result<std::optional<std::string>> unpacked = unpackSpectrumFile(data, size);
+    if (!unpacked)
+        return failure(unpacked.errorString());
+    if (*unpacked) {
+        std::string inner(name);
+        const std::size_t dot = inner.rfind('.');
+        const std::string extension = dot == std::string::npos ? std::string() : inner.substr(dot);
+        if (extension == ".gz" || extension == ".GZ" || extension == ".bz2" || extension == ".BZ2")
+            inner.erase(dot);
+        const std::string& bytes = **unpacked;
+        if (unpackSpectrumFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())
+                ->has_value())
+            return failure("a packed file inside a packed file");
+        return readTape(inner, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    }
     libspectrumcalls::ensureReady();
     const std::string fileName(name);
     libspectrum_id_t type = LIBSPECTRUM_ID_UNKNOWN;

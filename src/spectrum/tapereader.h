@@ -24,11 +24,11 @@ enum class TapeHeaderKind { None, Program, NumberArray, CharacterArray, Bytes };
 
 struct TapeHeader {
     TapeHeaderKind kind = TapeHeaderKind::None;
-    std::string name;       // the ten characters, trailing blanks removed
-    int length = 0;         // of the data block it announces
-    int parameter1 = 0;     // autostart line (Program), start address (Bytes)
-    int parameter2 = 0;     // program length (Program)
-    char variable = 0;      // the array's letter (arrays)
+    std::string name;   // the ten characters, trailing blanks removed
+    int length = 0;     // of the data block it announces
+    int parameter1 = 0; // autostart line (Program), start address (Bytes)
+    int parameter2 = 0; // program length (Program)
+    char variable = 0;  // the array's letter (arrays)
 };
 
 struct TapeBlock {

@@ -104,7 +104,8 @@ bool encodePng(const PixelBuffer& picture, std::string& png) {
     std::string header;
     put32(header, std::uint32_t(picture.Width));
     put32(header, std::uint32_t(picture.Height));
-    header += std::string("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, no filter, no interlace
+    header +=
+        std::string("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, no filter, no interlace
     chunk(png, "IHDR", header);
     chunk(png, "IDAT", packed);
     chunk(png, "IEND", {});

@@ -50,8 +50,8 @@ TEST(BlocksCommand, ListsATapeAsTzxlistCountsIt) {
 TEST(BlocksCommand, ReadsAnArchiveMemberAndReportsDamage) {
     if (!QFileInfo(kFiles).isDir())
         GTEST_SKIP() << "no real files";
-    const CliRun member = runCli({"blocks", realFile("archives/mojon-twins--jet-paco.7z"),
-                                  "--member", "dev/jetpaco.tap"});
+    const CliRun member = runCli(
+        {"blocks", realFile("archives/mojon-twins--jet-paco.7z"), "--member", "dev/jetpaco.tap"});
     ASSERT_EQ(member.status, 0) << member.err;
     EXPECT_NE(member.out.find("TAP tape"), std::string::npos) << member.out;
 
@@ -77,15 +77,14 @@ TEST(RenderScreen, TakesTheLoadingScreenOfATapeASnapshotAndAMember) {
     const QString fromTape = dir.filePath("tape.png");
     const QString fromScreen = dir.filePath("screen.png");
     const QString fromMember = dir.filePath("member.png");
-    ASSERT_EQ(runCli({"render-screen",
-                      realFile("tap/examples_old_Monono_dev_monono.tap"), fromTape})
-                  .status,
-              0);
+    ASSERT_EQ(
+        runCli({"render-screen", realFile("tap/examples_old_Monono_dev_monono.tap"), fromTape})
+            .status,
+        0);
     ASSERT_EQ(runCli({"render-screen", realFile("scr/Monono_loading.scr"), fromScreen}).status, 0);
     EXPECT_EQ(QImage(fromTape), QImage(fromScreen));
-    const CliRun member =
-        runCli({"render-screen", realFile("archives/mojon-twins--jet-paco.7z"), "--member",
-                "dev/jetpaco.tap", fromMember});
+    const CliRun member = runCli({"render-screen", realFile("archives/mojon-twins--jet-paco.7z"),
+                                  "--member", "dev/jetpaco.tap", fromMember});
     ASSERT_EQ(member.status, 0) << member.err;
     EXPECT_EQ(QImage(fromMember).size(), QSize(256, 192));
     EXPECT_EQ(runCli({"render-screen", realFile("szx/tape_48.szx"), fromMember}).status, 0);
@@ -98,7 +97,8 @@ TEST(RenderScreen, TakesTheLoadingScreenOfATapeASnapshotAndAMember) {
 TEST(Thumbnailer, TurnsATapeIntoAPngOfItsLoadingScreen) {
     if (!QFileInfo(kFiles).isDir())
         GTEST_SKIP() << "no real files";
-    const QString program = QFileInfo(QStringLiteral(SHELVIO_CLI)).dir().filePath("shelvio-thumbnailer");
+    const QString program =
+        QFileInfo(QStringLiteral(SHELVIO_CLI)).dir().filePath("shelvio-thumbnailer");
     QTemporaryDir dir;
     const QString png = dir.filePath("thumb.png");
     QByteArray output;

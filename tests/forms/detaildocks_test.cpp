@@ -379,8 +379,7 @@ TEST(FileScreens, ALineWithoutAScreenFileShowsItsTapesScreen) {
         catalogue.DirectoriesTable().AddRecordByColumns("ID|Directory",
                                                         "1|" + dir.path().toStdString() + "/");
         catalogue.DetectionTable().AddRecordByColumns("ID|Directory|File name", "1|1|game.tap");
-        catalogue.DetectionTable().AddRecordByColumns("ID|Directory|File name", "2|1|none.tap",
-                                                      0);
+        catalogue.DetectionTable().AddRecordByColumns("ID|Directory|File name", "2|1|none.tap", 0);
         std::string error;
         ASSERT_TRUE(saveDatabaseFile(catalogueFile, catalogue, error)) << error;
     }

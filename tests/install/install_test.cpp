@@ -8,12 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QUrl>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,7 +117,8 @@ TEST_F(InstallTest, EverythingLandsUnderThePrefix) {
 // The installed thumbnailer, as its entry tells file managers to start it,
 // turns a real tape into a PNG of its loading screen.
 TEST_F(InstallTest, TheThumbnailerEntryMakesAPictureOfATape) {
-    const QString tape = QStringLiteral(SHELVIO_REALDATA "/files/tap/examples_dogmole_dev_dogmole.tap");
+    const QString tape =
+        QStringLiteral(SHELVIO_REALDATA "/files/tap/examples_dogmole_dev_dogmole.tap");
     if (!QFileInfo(tape).isFile())
         GTEST_SKIP() << "no real files";
     QFile entry(installed("share/thumbnailers/shelvio.thumbnailer"));
@@ -129,7 +130,8 @@ TEST_F(InstallTest, TheThumbnailerEntryMakesAPictureOfATape) {
     QStringList words = exec.split(' ');
     ASSERT_EQ(words.value(0), "shelvio-thumbnailer");
     const QString png = destdir->path() + "/thumb.png";
-    words.replaceInStrings("%s", "256").replaceInStrings("%u", QUrl::fromLocalFile(tape).toString())
+    words.replaceInStrings("%s", "256")
+        .replaceInStrings("%u", QUrl::fromLocalFile(tape).toString())
         .replaceInStrings("%o", png);
     const ProgramRun run = runProgram(installed("bin/" + words.takeFirst()), words);
     ASSERT_EQ(run.status, 0) << run.output.toStdString();

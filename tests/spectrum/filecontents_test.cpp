@@ -172,7 +172,9 @@ TEST(MadeTape, CutShortGivesTheBlocksBeforeAndSaysWhere) {
 // port, the TR-DOS flag, then the other banks in order.
 Bytes sna128(std::uint8_t port) {
     Bytes sna(27, 0);
-    auto bank = [](int n) { return n == 5 ? screenOf(5) : n == 7 ? screenOf(7) : Bytes(6912, std::uint8_t(n)); };
+    auto bank = [](int n) {
+        return n == 5 ? screenOf(5) : n == 7 ? screenOf(7) : Bytes(6912, std::uint8_t(n));
+    };
     auto page = [&](int n) {
         Bytes bytes = bank(n);
         bytes.resize(16384, std::uint8_t(n));
@@ -244,9 +246,22 @@ TEST(SnapshotPages, GiveEachBankOnceInOrder) {
 
 Bytes trdWith(const Bytes& screen, int start) {
     Bytes disk(80 * 2 * 16 * 256, 0);
-    const std::uint8_t entry[16] = {'s', 'c', 'r', 'e', 'e', 'n', ' ', ' ', 'C',
-                                    std::uint8_t(start & 0xff), std::uint8_t(start >> 8),
-                                    0x00, 0x1b, 27, 0, 1};
+    const std::uint8_t entry[16] = {'s',
+                                    'c',
+                                    'r',
+                                    'e',
+                                    'e',
+                                    'n',
+                                    ' ',
+                                    ' ',
+                                    'C',
+                                    std::uint8_t(start & 0xff),
+                                    std::uint8_t(start >> 8),
+                                    0x00,
+                                    0x1b,
+                                    27,
+                                    0,
+                                    1};
     std::copy(std::begin(entry), std::end(entry), disk.begin());
     disk[0x800 + 0xe4] = 1;
     disk[0x800 + 0xe7] = 0x10;
@@ -266,8 +281,8 @@ TEST(MadeDisk, TrdosAndSclScreensAreCodeFilesAt16384) {
     ASSERT_TRUE(elsewhere);
     EXPECT_FALSE(elsewhere->screen);
 
-    Bytes scl = {'S', 'I', 'N', 'C', 'L', 'A', 'I', 'R', 1,   's', 'c', 'r', 'e',
-                 'e', 'n', ' ', ' ', 'C', 0x00, 0x40, 0x00, 0x1b, 27};
+    Bytes scl = {'S', 'I', 'N', 'C', 'L', 'A', 'I',  'R',  1,    's',  'c', 'r',
+                 'e', 'e', 'n', ' ', ' ', 'C', 0x00, 0x40, 0x00, 0x1b, 27};
     const Bytes screen = screenOf(10);
     scl.insert(scl.end(), screen.begin(), screen.end());
     scl.resize(scl.size() + 27 * 256 - 6912 + 4, 0);
@@ -289,15 +304,19 @@ TEST(MadeDisk, TrdosAndSclScreensAreCodeFilesAt16384) {
 
 TEST(MachineNames, TagsAndModelCells) {
     const std::pair<const char*, const char*> names[] = {
-        {"Jetpac (1983)(Ultimate)(128K).tap", "128"}, {"Chase HQ [+3].dsk", "plus3"},
-        {"Game (+2A).tzx", "plus2a"},                 {"Game (Pentagon).trd", "pentagon"},
-        {"Game (1984).tap", ""},                      {"Game 128.tap", ""},
+        {"Jetpac (1983)(Ultimate)(128K).tap", "128"},
+        {"Chase HQ [+3].dsk", "plus3"},
+        {"Game (+2A).tzx", "plus2a"},
+        {"Game (Pentagon).trd", "pentagon"},
+        {"Game (1984).tap", ""},
+        {"Game 128.tap", ""},
         {"Game (48K-128K).tap", "48"}};
     for (const auto& [name, machine] : names)
         EXPECT_EQ(machineOfName(name), machine) << name;
     const std::pair<const char*, const char*> models[] = {
-        {"128k", "128"},   {"ZX Spectrum +3", "plus3"}, {"48K/128K", "48"},
-        {"Pentagon 512", "pentagon512"}, {"", ""}, {"any", ""}};
+        {"128k", "128"},    {"ZX Spectrum +3", "plus3"},
+        {"48K/128K", "48"}, {"Pentagon 512", "pentagon512"},
+        {"", ""},           {"any", ""}};
     for (const auto& [model, machine] : models)
         EXPECT_EQ(machineOfModel(model), machine) << model;
 }
@@ -380,7 +399,8 @@ TEST(RealTapes, LoadingScreensAreTheScreenFiles) {
     if (!QFileInfo(realFiles()).isDir())
         GTEST_SKIP() << "no real files";
     const std::pair<const char*, const char*> pairs[] = {
-        {"tap/examples_old_Jet_Paco_mojon-twins--jetpaco-20130617a.tap", "scr/Jet_Paco_loading.scr"},
+        {"tap/examples_old_Jet_Paco_mojon-twins--jetpaco-20130617a.tap",
+         "scr/Jet_Paco_loading.scr"},
         {"tap/examples_old_Monono_dev_monono.tap", "scr/Monono_loading.scr"}};
     for (const auto& [tape, screen] : pairs) {
         Result<SpectrumContents> contents = readSpectrumFile(native(realFiles() + "/" + tape));

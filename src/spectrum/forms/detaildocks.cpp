@@ -170,8 +170,8 @@ DetailDocks::DetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractIte
         connect(model, &DatabaseGridModel::currentCellChanged, this, &DetailDocks::scheduleRefresh);
         connect(model, &DatabaseGridModel::structureChanged, this, &DetailDocks::scheduleRefresh);
     }
-    for (QDockWidget* dock : {m_inlayDock, m_screenDock, m_infoDock,
-                              static_cast<QDockWidget*>(m_contentsDock)})
+    for (QDockWidget* dock :
+         {m_inlayDock, m_screenDock, m_infoDock, static_cast<QDockWidget*>(m_contentsDock)})
         connect(dock, &QDockWidget::visibilityChanged, this, &DetailDocks::scheduleRefresh);
     connect(m_screenDock, &QDockWidget::visibilityChanged, this,
             [this](bool visible) { m_screenView->setShownInToolWindow(visible); });
@@ -409,7 +409,8 @@ std::string DetailDocks::contentsKey(bool screenWanted) const {
     if (row < 1 || row > m_games.RecordCount())
         return {};
     const LineFile file = LocateLineFile(m_games, row);
-    if (file.code != kFilePresent || !mayHoldScreen(file.member.empty() ? file.fullPath : file.member))
+    if (file.code != kFilePresent ||
+        !mayHoldScreen(file.member.empty() ? file.fullPath : file.member))
         return {};
     return file.fullPath + '\n' + file.member;
 }
@@ -450,12 +451,14 @@ void DetailDocks::readContents(const std::string& key) {
             problem = utf8String(read.errorString());
         }
         QMetaObject::invokeMethod(
-            this, [this, generation, contents, problem] { contentsRead(generation, contents, problem); },
+            this,
+            [this, generation, contents, problem] { contentsRead(generation, contents, problem); },
             Qt::QueuedConnection);
     });
 }
 
-void DetailDocks::contentsRead(unsigned generation, std::shared_ptr<const SpectrumContents> contents,
+void DetailDocks::contentsRead(unsigned generation,
+                               std::shared_ptr<const SpectrumContents> contents,
                                const QString& problem) {
     if (generation != m_contentsGeneration)
         return; // the line changed meanwhile
@@ -464,9 +467,9 @@ void DetailDocks::contentsRead(unsigned generation, std::shared_ptr<const Spectr
     const std::size_t split = m_shownContents.find('\n');
     const std::string member = m_shownContents.substr(split + 1);
     m_contentsDock->showContents(m_lineContents,
-                                 pathString(member.empty() ? m_shownContents.substr(0, split)
-                                                           : m_shownContents.substr(0, split) +
-                                                                 "|" + member),
+                                 pathString(member.empty()
+                                                ? m_shownContents.substr(0, split)
+                                                : m_shownContents.substr(0, split) + "|" + member),
                                  problem);
     if (m_shownScreen.empty())
         showFileScreen();

@@ -48,11 +48,24 @@ Kind kindOf(int type, bool screen) {
     case kBlockCharacterArrayHeader:
     case kBlockBytesHeader:
         return Kind::Header;
-    case 0x10: case 0x11: case 0x14: case 0x19: case 0x102:
+    case 0x10:
+    case 0x11:
+    case 0x14:
+    case 0x19:
+    case 0x102:
         return Kind::Data;
-    case 0x12: case 0x13: case 0x15: case 0x18: case 0x100: case 0x101:
+    case 0x12:
+    case 0x13:
+    case 0x15:
+    case 0x18:
+    case 0x100:
+    case 0x101:
         return Kind::Pulses;
-    case 0x30: case 0x31: case 0x32: case 0x33: case 0x35:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+    case 0x33:
+    case 0x35:
         return Kind::Text;
     case kBlockSnapshot:
         return Kind::Snapshot;
@@ -101,16 +114,15 @@ FileContentsDock::FileContentsDock(QWidget* parent)
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setIconSize(QSize(16, 16));
-    m_list->setHeaderLabels({utf8String("Block"), utf8String("Details"), utf8String("Length"),
-                             utf8String("CRC-32")});
+    m_list->setHeaderLabels(
+        {utf8String("Block"), utf8String("Details"), utf8String("Length"), utf8String("CRC-32")});
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     setHelpContext(m_list, kHelpTopic);
     layout->addWidget(m_caption);
     layout->addWidget(m_list, 1);
     setWidget(panel);
-    connect(m_list, &QTreeWidget::currentItemChanged, this,
-            &FileContentsDock::currentBlockChanged);
+    connect(m_list, &QTreeWidget::currentItemChanged, this, &FileContentsDock::currentBlockChanged);
     connect(this, &QDockWidget::topLevelChanged, m_caption,
             [this](bool floating) { m_caption->setVisible(!floating); });
 }
@@ -123,8 +135,8 @@ void FileContentsDock::showContents(std::shared_ptr<const SpectrumContents> cont
     m_list->clear();
     QString caption = utf8String("File contents:");
     if (m_contents) {
-        caption += QStringLiteral(" ") + utf8String(m_contents->format + " " +
-                                                    m_contents->kindName());
+        caption +=
+            QStringLiteral(" ") + utf8String(m_contents->format + " " + m_contents->kindName());
         if (!m_contents->machineName.empty())
             caption += QStringLiteral(", ") + utf8String(m_contents->machineName);
     }
