@@ -13,19 +13,18 @@ SHELVIO_FUZZ_TARGET(fuzzCatalogueFile) {
     MemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
     TDatabaseGrid games;
     TDatabaseGrid directories;
-    std::string error;
-    const bool read = readDatabase(stream, games, directories, error);
+    const bool read = readDatabase(stream, games, directories).ok();
     // Every cell of what was read (a damaged block keeps the cells before the
     // damage), in record order and then backwards: both ways give the same bytes.
     for (const TDatabaseGrid* table : {&games, &directories}) {
         std::vector<std::string> forwards;
         for (int row = 1; row <= table->RecordCount(); ++row)
             for (int col = 0; col < table->ColCount(); ++col)
-                forwards.emplace_back(table->Cell(col, row));
+                forwards.emplace_back(table->cell(col, row));
         std::size_t next = forwards.size();
         for (int row = table->RecordCount(); row >= 1; --row)
             for (int col = table->ColCount() - 1; col >= 0; --col)
-                if (table->Cell(col, row) != forwards[--next])
+                if (table->cell(col, row) != forwards[--next])
                     __builtin_trap();
     }
     if (read) {

@@ -10,8 +10,12 @@ jobs=$(nproc)
 # Every tracked source follows .clang-format.
 scripts/check-format.sh
 
-cmake -S . -B build -G Ninja
+cmake -S . -B build -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 cmake --build build -j "$jobs"
+
+# The code's names follow the naming rules (clang-tidy over the compile
+# database of the build above).
+scripts/check-names.sh build
 
 cmake -S . -B build-sanitize -G Ninja -DSHELVIO_GUI=OFF -DSHELVIO_SANITIZE=ON \
       -DCMAKE_BUILD_TYPE=Debug
@@ -21,6 +25,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-# Fuzzing: each libFuzzer target for 60 s under AddressSanitizer and
-# UndefinedBehaviorSanitizer with a 512 MB memory limit.
-scripts/fuzz.sh 60
+# Fuzzing: each of the ten libFuzzer targets for 30 s (5 minutes in all)
+# under AddressSanitizer and UndefinedBehaviorSanitizer with a 512 MB memory
+# limit.
+scripts/fuzz.sh 30

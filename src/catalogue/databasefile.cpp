@@ -66,34 +66,32 @@ void syncDirectory(const std::string& directory) {
 
 } // namespace
 
-bool readDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directories,
-                  std::string& error) {
+Result<void> readDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directories) {
     TDatabaseGrid newGames;
     TDatabaseGrid newDirectories;
-    if (!newGames.LoadFromStream(stream, true, true)) {
-        error = "the games table is damaged or incomplete";
-        if (!newGames.LoadError().empty())
-            error += ": " + newGames.LoadError();
-        return false;
-    }
-    if (!newDirectories.LoadFromStream(stream, true, true)) {
-        error = "the directories table is damaged or incomplete";
-        if (!newDirectories.LoadError().empty())
-            error += ": " + newDirectories.LoadError();
-        return false;
-    }
+    // Why a table's block could not be read.
+    auto damaged = [](const char* table, const TDatabaseGrid& read) {
+        std::string error = std::string("the ") + table + " table is damaged or incomplete";
+        if (!read.loadError().empty())
+            error += ": " + read.loadError();
+        return failure(std::move(error));
+    };
+    if (!newGames.LoadFromStream(stream, true, true))
+        return damaged("games", newGames);
+    if (!newDirectories.LoadFromStream(stream, true, true))
+        return damaged("directories", newDirectories);
     std::string gamesWidths;
     std::string directoriesWidths;
     if (readWidths(stream, gamesWidths))
         readWidths(stream, directoriesWidths);
 
-    games.TakeContents(newGames);
-    directories.TakeContents(newDirectories);
+    games.takeContents(newGames);
+    directories.takeContents(newDirectories);
     if (!gamesWidths.empty())
         games.setcolumnwidths(gamesWidths);
     if (!directoriesWidths.empty())
         directories.setcolumnwidths(directoriesWidths);
-    return true;
+    return {};
 }
 
 bool WriteDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directories) {
@@ -102,19 +100,19 @@ bool WriteDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& director
            writeWidths(stream, directories.getcolumnwidths());
 }
 
-bool loadDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error,
-                      CatalogueAccess access) {
+Result<void> loadDatabaseFile(const std::string& path, Catalogue& catalogue,
+                              CatalogueAccess access) {
     FileStream stream(path, access == CatalogueAccess::Mapped ? FileStream::Mode::MapRead
                                                               : FileStream::Mode::Read);
-    if (!stream.isOpen()) {
-        error = stream.errorString();
-        return false;
-    }
-    if (!readDatabase(stream, catalogue.DetectionTable(), catalogue.DirectoriesTable(), error))
-        return false;
+    if (!stream.isOpen())
+        return failure(stream.errorString());
+    if (Result<void> read =
+            readDatabase(stream, catalogue.DetectionTable(), catalogue.DirectoriesTable());
+        !read)
+        return read;
     ApplyColumnRoles(catalogue.DetectionTable());
     catalogue.clearChanged();
-    return true;
+    return {};
 }
 
 namespace {
@@ -298,11 +296,17 @@ bool saveDatabaseFile(const std::string& requestedPath, Catalogue& catalogue, st
         fileSystem.unlink(temporary);
         fileSystem.unlink(backupTemporary);
         // The tables were written to a file that did not take the catalogue's place.
-        games.SetHasChanged(true);
-        directories.SetHasChanged(true);
+        games.setHasChanged(true);
+        directories.setHasChanged(true);
         return false;
     };
 
+    // A cell the file cannot hold whole is never cut short: nothing is saved.
+    for (TDatabaseGrid* table : {&games, &directories})
+        if (const std::string overlong = table->overlongCellError(); !overlong.empty()) {
+            error = table->DatabaseName() + ": " + overlong + "; nothing saved";
+            return false;
+        }
     {
         FileStream stream(temporary, FileStream::Mode::Write);
         if (!stream.isOpen()) {

@@ -9,7 +9,7 @@ LineMachine machineForLine(TDatabaseGrid& games, int row, const std::string& fil
     LineMachine result;
     const int model = games.ColumnIndex("Model");
     if (model >= 0 && row >= 1 && row <= games.RecordCount())
-        result.machine = machineOfModel(games.Cell(model, row));
+        result.machine = machineOfModel(games.cell(model, row));
     if (result.machine.empty() && mayHoldScreen(name)) {
         Result<std::string> bytes = readSpectrumBytes(file);
         if (bytes) {

@@ -2,6 +2,7 @@
 
 #include "archives/zipfiles.h"
 #include "cli/commands.h"
+#include "engine/stream.h"
 
 #include <cstdio>
 #include <string>
@@ -10,15 +11,6 @@
 namespace cli {
 
 int listArchiveCommand(CommandLine& line) {
-    const Option masksOption("masks", "", "masks", "*.*");
-    const Option sortOption("sort");
-    const Option numberingOption("numbering");
-    line.addOption(masksOption);
-    line.addOption(sortOption);
-    line.addOption(numberingOption);
-    if (!line.parse()) {
-        return line.parseError();
-    }
     const std::vector<std::string> operands = line.operands();
     if (operands.empty()) {
         return usageError("list-archive: ARCHIVE missing");
@@ -27,9 +19,9 @@ int listArchiveCommand(CommandLine& line) {
         return usageError("list-archive: one archive only");
     }
     const std::string& archive = operands.front();
-    const std::string masks = line.value(masksOption);
-    const bool sort = line.isSet(sortOption);
-    const bool numbering = line.isSet(numberingOption);
+    const std::string masks = line.value(kMasksOption);
+    const bool sort = line.isSet(kSortOption);
+    const bool numbering = line.isSet(kNumberingOption);
     if (const std::string reason = notRegularFileReason(archive); !reason.empty()) {
         return fileError(archive, reason);
     }
@@ -39,11 +31,11 @@ int listArchiveCommand(CommandLine& line) {
     if (result == kListPassword) {
         return fileError(archive, "password-protected archive");
     }
-    if (file.Problem() != CompressedProblem::None) {
-        return fileError(archive, file.ErrorText());
+    if (file.problem() != CompressedProblem::None) {
+        return fileError(archive, file.errorText());
     }
     Output out;
-    for (const std::string& member : file.Members()) {
+    for (const std::string& member : file.members()) {
         out.append(member);
         out.append('\n');
     }
@@ -51,9 +43,6 @@ int listArchiveCommand(CommandLine& line) {
 }
 
 int extractCommand(CommandLine& line) {
-    if (!line.parse()) {
-        return line.parseError();
-    }
     const std::vector<std::string> operands = line.operands();
     if (operands.size() != 3) {
         return usageError("extract: needs ARCHIVE MEMBER OUTFILE");
@@ -69,18 +58,33 @@ int extractCommand(CommandLine& line) {
     Tcompressedfile file;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
-    const int result = file.ExtractToFile(archive, member, false, outFile, crc, size);
+    const bool toStandardOutput = outFile == "-";
+    if (!toStandardOutput) {
+        if (const std::string reason = notRegularFileReason(outFile); !reason.empty()) {
+            return fileError(outFile, reason + "; left as it is");
+        }
+    }
+    int result = kExtractFailed;
+    if (toStandardOutput) {
+        MemoryStream memory;
+        result = file.ExtractToStream(archive, member, false, memory, crc, size);
+        if (result == kExtractOk) {
+            writeOut(memory.bytes());
+        }
+    } else {
+        result = file.extractToFile(archive, member, false, outFile, crc, size);
+    }
     if (result == kExtractOk) {
         return kOk;
     }
     if (result == kExtractPassword) {
         return fileError(archive, "\"" + member + "\" is password-protected");
     }
-    const CompressedProblem problem = file.Problem();
+    const CompressedProblem problem = file.problem();
     if (problem == CompressedProblem::WriteFailed || problem == CompressedProblem::BadMemberName) {
-        return fileError(outFile, file.ErrorText());
+        return fileError(outFile, file.errorText());
     }
-    return fileError(archive, file.ErrorText());
+    return fileError(archive, file.errorText());
 }
 
 } // namespace cli

@@ -2,13 +2,14 @@
 // the "File contents" tool window lists them.
 
 #include "cli/commands.h"
-#include "engine/crc32.h"
+#include "engine/regularfile.h"
 #include "engine/utf8text.h"
 #include "engine/velmora.h"
 #include "spectrum/spectrumcontents.h"
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace cli {
@@ -46,17 +47,18 @@ std::string hex(int value) {
 } // namespace
 
 int blocksCommand(CommandLine& line) {
-    const Option memberOption("member", "read this member of the archive FILE", "NAME");
-    const Option jsonOption("json", "print the blocks as JSON");
-    line.addOption(memberOption);
-    line.addOption(jsonOption);
-    if (!line.parse())
-        return line.parseError();
     const std::vector<std::string> files = line.operands();
     if (files.size() != 1)
         return usageError("blocks needs one file");
-    const std::string member = line.value(memberOption);
+    const std::string member = line.value(kMemberOption);
     const std::string shown = member.empty() ? files[0] : files[0] + "|" + member;
+    if (member.empty()) {
+        // A named pipe or device as the input would never end.
+        const Result<int> input = openRegularFile(files[0]);
+        if (!input)
+            return fileError(files[0], "cannot read the file: " + input.errorString());
+        ::close(*input);
+    }
     Result<SpectrumContents> read = readSpectrumFile(files[0], member);
     if (!read)
         return fileError(shown, read.errorString());
@@ -65,10 +67,10 @@ int blocksCommand(CommandLine& line) {
     const bool tape = contents.kind == ContentsKind::Tape;
 
     std::string out;
-    if (line.isSet(jsonOption)) {
+    if (line.isSet(kJsonOption)) {
         out = "{\n    \"blocks\": [\n";
         for (int i = 0; i < blocks.BlockCount(); ++i) {
-            const std::string& record = blocks.BlockRecord(i);
+            const std::string& record = blocks.blockRecord(i);
             const int type = blocks.BlockType(i);
             out += i > 0 ? ",\n" : "";
             out += "        {\n";
@@ -101,7 +103,7 @@ int blocksCommand(CommandLine& line) {
             out += ", machine " + contents.machine;
         out += "\n";
         for (int i = 0; i < blocks.BlockCount(); ++i) {
-            const std::string& record = blocks.BlockRecord(i);
+            const std::string& record = blocks.blockRecord(i);
             const std::string details = GetField(record, 4, '\0');
             const std::string crc = GetField(record, 9, '\0');
             out += std::to_string(i) + "\t";

@@ -6,6 +6,7 @@
 #include "engine/databasegrid.h"
 #include "engine/utf8text.h"
 #include "engine/velmora.h"
+#include "importers/textimport.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -29,8 +30,6 @@ std::string catalogueOperand(const CommandLine& line, std::string& file) {
     return {};
 }
 
-const Option kTableOption("table", "", "games|directories", "games");
-
 // The table named by --table; an error text for any other name.
 std::string chosenTable(const CommandLine& line, Catalogue& catalogue, TDatabaseGrid*& table) {
     const std::string name = line.value(kTableOption);
@@ -44,7 +43,7 @@ void printHeading(Output& out, TDatabaseGrid& table) {
     for (int col = 0; col < table.ColCount(); ++col) {
         if (col > 0)
             out.append('\t');
-        out.appendEscaped(table.ColumnName(col));
+        out.appendEscaped(table.columnName(col));
     }
     out.append('\n');
 }
@@ -54,9 +53,9 @@ void printRecord(Output& out, TDatabaseGrid& table, int row, const std::vector<b
         if (col > 0)
             out.append('\t');
         if (resolved[static_cast<std::size_t>(col)])
-            out.appendEscaped(table.DisplayText(col, row));
+            out.appendEscaped(table.displayText(col, row));
         else
-            out.appendEscaped(table.Cell(col, row));
+            out.appendEscaped(table.cell(col, row));
     }
     out.append('\n');
 }
@@ -127,9 +126,9 @@ void printJsonInfo(TDatabaseGrid* const (&tables)[2]) {
         for (int col = 0; col < table->ColCount(); ++col) {
             json += col > 0 ? ",\n" : "";
             json += "                {\n                    \"name\": " +
-                    jsonString(table->ColumnName(col)) +
+                    jsonString(table->columnName(col)) +
                     ",\n                    \"type\": " + jsonString(table->ColumnType(col)) +
-                    ",\n                    \"width\": " + std::to_string(table->ColumnWidth(col)) +
+                    ",\n                    \"width\": " + std::to_string(table->columnWidth(col)) +
                     "\n                }";
         }
         json += table->ColCount() > 0 ? "\n" : "";
@@ -152,15 +151,11 @@ void printJsonInfo(TDatabaseGrid* const (&tables)[2]) {
 } // namespace
 
 int newCommand(CommandLine& line) {
-    const Option force("force");
-    line.addOption(force);
-    if (!line.parse())
-        return line.parseError();
     std::string file;
     if (auto error = catalogueOperand(line, file); !error.empty())
         return usageError(error);
     std::error_code ignored;
-    if (!line.isSet(force) &&
+    if (!line.isSet(kForceOption) &&
         std::filesystem::exists(std::filesystem::symlink_status(file, ignored)))
         return fileError(file, "exists already; --force replaces it");
     Catalogue catalogue;
@@ -171,10 +166,6 @@ int newCommand(CommandLine& line) {
 }
 
 int infoCommand(CommandLine& line) {
-    const Option json("json");
-    line.addOption(json);
-    if (!line.parse())
-        return line.parseError();
     std::string file;
     if (auto error = catalogueOperand(line, file); !error.empty())
         return usageError(error);
@@ -184,7 +175,7 @@ int infoCommand(CommandLine& line) {
         return status;
 
     TDatabaseGrid* const tables[2] = {&catalogue.DetectionTable(), &catalogue.DirectoriesTable()};
-    if (line.isSet(json)) {
+    if (line.isSet(kJsonOption)) {
         printJsonInfo(tables);
         return kOk;
     }
@@ -201,8 +192,8 @@ int infoCommand(CommandLine& line) {
         for (int col = 0; col < table->ColCount(); ++col) {
             char columnLine[64];
             std::snprintf(columnLine, sizeof columnLine, "  %-7s %5d  ",
-                          table->ColumnType(col).c_str(), table->ColumnWidth(col));
-            text += columnLine + toUtf8(table->ColumnName(col)) + '\n';
+                          table->ColumnType(col).c_str(), table->columnWidth(col));
+            text += columnLine + toUtf8(table->columnName(col)) + '\n';
         }
     }
     writeOut(text);
@@ -210,11 +201,6 @@ int infoCommand(CommandLine& line) {
 }
 
 int exportCommand(CommandLine& line) {
-    const Option resolve("resolve");
-    line.addOption(kTableOption);
-    line.addOption(resolve);
-    if (!line.parse())
-        return line.parseError();
     std::string file;
     if (auto error = catalogueOperand(line, file); !error.empty())
         return usageError(error);
@@ -225,8 +211,13 @@ int exportCommand(CommandLine& line) {
     int status = kOk;
     if (!loadCatalogue(file, catalogue, status))
         return status;
-    const std::vector<bool> resolved = resolvedColumns(*table, line.isSet(resolve));
+    if (line.isSet(kResolveOption) && line.isSet(kIdsOption))
+        return usageError("--resolve and --ids cannot go together");
+    const std::vector<bool> resolved = resolvedColumns(*table, !line.isSet(kIdsOption));
     Output out;
+    // The first line tells an import that the cells come escaped.
+    out.append(kExportMarker);
+    out.append('\n');
     printHeading(out, *table);
     for (int row = 1; row <= table->RecordCount(); ++row)
         printRecord(out, *table, row, resolved);
@@ -234,15 +225,6 @@ int exportCommand(CommandLine& line) {
 }
 
 int searchCommand(CommandLine& line) {
-    const Option all("all");
-    const Option exact("exact");
-    const Option resolve("resolve");
-    line.addOption(kTableOption);
-    line.addOption(all);
-    line.addOption(exact);
-    line.addOption(resolve);
-    if (!line.parse())
-        return line.parseError();
     std::vector<std::string> terms = line.operands();
     if (terms.empty())
         return usageError("missing catalogue file");
@@ -274,27 +256,19 @@ int searchCommand(CommandLine& line) {
         values[static_cast<std::size_t>(col)] = std::move(value);
     }
     std::vector<char> matched;
-    table->MarkMatching(JoinStringsChar(values, '|'), table->DatabaseColumns(), line.isSet(all),
-                        true, true, !line.isSet(exact), &matched);
+    table->MarkMatching(JoinStringsChar(values, '|'), table->DatabaseColumns(),
+                        line.isSet(kAllOption), true, true, !line.isSet(kExactOption), &matched);
 
-    const std::vector<bool> resolved = resolvedColumns(*table, line.isSet(resolve));
+    const std::vector<bool> resolved = resolvedColumns(*table, line.isSet(kResolveOption));
     Output out;
     printHeading(out, *table);
     // The marked records: every one the search marked, and any other whose key
     // it marked. An empty marks list marks nothing.
     if (!table->MarkedIds().empty()) {
         table->addMarkedRecords(matched);
-        std::vector<int> rows;
         for (int row = 1; row <= table->RecordCount(); ++row)
             if (matched[static_cast<std::size_t>(row - 1)] != 0)
-                rows.push_back(row);
-        // The next line found, when it lies far on, has its cells come in while
-        // one is printed; lines close together are read on from the last.
-        for (std::size_t k = 0; k < rows.size(); ++k) {
-            if (k + 1 < rows.size() && rows[k + 1] - rows[k] > 16)
-                table->PrefetchRow(rows[k + 1]);
-            printRecord(out, *table, rows[k], resolved);
-        }
+                printRecord(out, *table, row, resolved);
     }
     return kOk;
 }

@@ -87,8 +87,10 @@ bool loadCatalogue(const std::string& file, Catalogue& catalogue, int& status) {
     if (error.empty()) {
         // The command ends with the catalogue: its cells can stay in the file's pages.
         watchMappedFile(file);
-        if (loadDatabaseFile(file, catalogue, error, CatalogueAccess::Mapped))
+        const Result<void> loaded = loadDatabaseFile(file, catalogue, CatalogueAccess::Mapped);
+        if (loaded)
             return true;
+        error = loaded.errorString();
     }
     status = fileError(file, error);
     return false;
@@ -146,9 +148,9 @@ constexpr EscapeTable kEscapes;
 } // namespace
 
 #if SHELVIO_BYTE_PIECES
-// Cells are read and copied in whole 16-byte pieces that stay in one page; the
-// buffer's slack takes the stores past the end.
-SHELVIO_READS_PAST_END void Output::appendEscaped(std::string_view cell) {
+// Cells are read and copied in 16-byte pieces (the last one filled up with
+// zeros); the buffer's slack takes the stores past the end.
+void Output::appendEscaped(std::string_view cell) {
     const std::size_t size = cell.size();
     if (size == 0)
         return;
@@ -161,9 +163,7 @@ SHELVIO_READS_PAST_END void Output::appendEscaped(std::string_view cell) {
         const __m128i backslash = _mm_set1_epi8('\\');
         std::size_t i = 0;
         for (; i < size; i += 16) {
-            if (!pieceInOnePage(in + i))
-                break;
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i bytes = loadPiece(in + i, size - i);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
             const __m128i hits = _mm_or_si128(
                 _mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, cr)),
@@ -209,8 +209,9 @@ void Output::flush() {
     m_used = 0;
 }
 
-CommandLine::CommandLine(std::string command, std::vector<std::string> arguments)
-    : m_command(std::move(command)), m_arguments(std::move(arguments)) {}
+CommandLine::CommandLine(std::string command, std::vector<std::string> arguments,
+                         std::span<const Option> options)
+    : m_command(std::move(command)), m_arguments(std::move(arguments)), m_options(options) {}
 
 int CommandLine::indexOf(std::string_view name) const {
     for (std::size_t i = 0; i < m_options.size(); ++i)
@@ -224,6 +225,7 @@ bool CommandLine::parse() {
     m_operands.clear();
     m_unknown.clear();
     m_error.clear();
+    m_helpAsked = false;
     bool ok = true;
     bool operandsOnly = false;
     for (std::size_t i = 0; i < m_arguments.size(); ++i) {
@@ -241,6 +243,10 @@ bool CommandLine::parse() {
         const std::size_t assign = argument.find('=', start);
         const std::string name = argument.substr(start, assign - start);
         const int index = indexOf(name);
+        if (index < 0 && (name == "help" || name == "h") && assign == std::string::npos) {
+            m_helpAsked = true;
+            continue;
+        }
         if (index < 0) {
             m_unknown.push_back(name);
             ok = false;
@@ -291,7 +297,7 @@ std::vector<std::string> CommandLine::values(const Option& option) const {
         return m_found[static_cast<std::size_t>(index)].values;
     if (option.defaultValue.empty())
         return {};
-    return {option.defaultValue};
+    return {std::string(option.defaultValue)};
 }
 
 } // namespace cli

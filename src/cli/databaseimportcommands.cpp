@@ -1,6 +1,7 @@
 // shelvio-cli import-sgd, import-specbase and import-warajevo: the database
-// import wizard without a window. Every data column of the source is taken
-// (or those --columns names, with file name and folder always), the missing
+// import wizard without a window. Every S.G.D. column and the SpecBase and
+// Warajevo columns the wizard ticks at first are taken (or those --columns
+// names, with file name and folder always), the missing
 // catalogue columns are made as the wizard makes them, the catalogue's DOS
 // drives are guessed from the source folder (or given with --drive), and the
 // rows are merged and saved. Messages go to standard error; a question is
@@ -22,11 +23,6 @@
 namespace cli {
 namespace {
 
-const Option kNonExistingOption("non-existing", "import also lines whose game file is missing");
-const Option kDriveOption("drive", "the folder a DOS drive letter stands for", "LETTER=FOLDER");
-const Option kColumnsOption("columns", "the data columns to take, \"|\"-separated", "LIST");
-const Option kYesOption("yes", "answer Yes to the import's question");
-
 // Messages on standard error; the question answered as --yes says.
 class CliPrompts final : public UserInterface {
 public:
@@ -45,35 +41,15 @@ private:
     bool m_yes;
 };
 
-std::string sourceDescription(ImportSource source) {
-    switch (source) {
-    case ImportSource::Sgd:
-        return "holds no S.G.D. catalogue (a .dat file and sgd.ini)";
-    case ImportSource::SpecBase:
-        return "holds no SpecBase catalogue (specbase.dbf and specbase.dbt)";
-    case ImportSource::Warajevo:
-        return "holds no Warajevo catalogue (software.dbf with software.dbt or addition.dbf)";
-    case ImportSource::None:
-        break;
-    }
-    return {};
-}
-
 // A name of --columns names a definition by its source name, its label or its
 // kind's name (letter case ignored).
-bool Names(const Tcolumndefinition& definition, const std::string& name) {
+bool namesDefinition(const Tcolumndefinition& definition, const std::string& name) {
     return (!definition.SourceName.empty() && sameTextAscii(definition.SourceName, name)) ||
            sameTextAscii(definitionLabel(definition), name) ||
            sameTextAscii(importKindName(definition.Kind), name);
 }
 
 int importDatabase(CommandLine& line, ImportSource source) {
-    line.addOption(kNonExistingOption);
-    line.addOption(kDriveOption);
-    line.addOption(kColumnsOption);
-    line.addOption(kYesOption);
-    if (!line.parse())
-        return line.parseError();
     const std::vector<std::string> operands = line.operands();
     if (const std::string error = catalogueAndSourceError(operands, "source folder");
         !error.empty())
@@ -88,9 +64,10 @@ int importDatabase(CommandLine& line, ImportSource source) {
         return code;
     // The folders written into the catalogue are absolute.
     const std::string folder = pathBytes(QFileInfo(pathString(operands[1])).absoluteFilePath());
+    const DatabaseSource& entry = *databaseSource(source);
     const SourceFolder found = examineSourceFolder(source, folder);
     if (!found.isSourceFolder)
-        return fileError(folder, sourceDescription(source));
+        return fileError(folder, entry.missingCatalogue);
 
     ImportRequest request;
     request.source = source;
@@ -99,15 +76,25 @@ int importDatabase(CommandLine& line, ImportSource source) {
     for (const FoundFile& file : found.mainFiles)
         request.files.push_back({file.path, true});
     const std::string& mainFile = request.files.front().path;
-    if (source == ImportSource::Sgd) {
-        request.definitions = sgdDefinitions();
+    if (entry.fixedDefinitions) {
+        request.definitions = entry.definitions();
     } else {
         std::string error;
-        if (!DefinitionsFromTable(mainFile, predefinedDefinitions(source), request.definitions,
-                                  error))
+        if (!DefinitionsFromTable(mainFile, entry.definitions(), request.definitions, error))
             return fileError(mainFile, error);
     }
+    // S.G.D.'s fixed columns each have their own kind: all are taken. A
+    // dBase source's fields of no known kind would all feed "Unknown data"
+    // (where only the last survives): the ticks the wizard starts with are
+    // taken instead, the definitions whose kind the games table has a column
+    // for, the source's default and its forced ones.
     request.ticked.assign(request.definitions.size(), true);
+    if (source != ImportSource::Sgd) {
+        request.ticked = initialTicks(source, request.definitions, document.DetectionTable());
+        for (std::size_t i = 0; i < request.definitions.size(); ++i)
+            if (isForcedKind(source, request.definitions[i].Kind))
+                request.ticked[i] = true;
+    }
     if (line.isSet(kColumnsOption)) {
         const std::vector<std::string> names = splitFields(line.value(kColumnsOption), '|');
         for (std::size_t i = 0; i < request.definitions.size(); ++i)
@@ -118,7 +105,7 @@ int importDatabase(CommandLine& line, ImportSource source) {
                 continue;
             bool known = false;
             for (std::size_t i = 0; i < request.definitions.size(); ++i)
-                if (Names(request.definitions[i], wanted)) {
+                if (namesDefinition(request.definitions[i], wanted)) {
                     request.ticked[i] = true;
                     known = true;
                 }
@@ -127,20 +114,25 @@ int importDatabase(CommandLine& line, ImportSource source) {
         }
     }
 
-    request.driveMap = DriveMap::guess(
-        folder, sourceDosDirectories(source, mainFile, request.settingsFile), DriveMap());
-    for (const auto& [letter, path] : given.Entries())
-        request.driveMap.Set(letter, path);
-    for (const auto& [letter, path] : request.driveMap.Entries())
+    request.driveMap =
+        DriveMap::guess(folder, entry.dosDirectories(mainFile, request.settingsFile), DriveMap());
+    for (const auto& [letter, path] : given.entries())
+        request.driveMap.set(letter, path);
+    for (const auto& [letter, path] : request.driveMap.entries())
         std::fprintf(stderr, "shelvio-cli: drive %c: is %s\n", letter, path.c_str());
 
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
     CliPrompts prompts(line.isSet(kYesOption));
     TextProgress progress;
-    const DatabaseImportResult result = RunDatabaseImport(document, request, progress, prompts);
+    const DatabaseImportResult result = runDatabaseImport(document, request, progress, prompts);
+    if (!result.refused.empty())
+        return failure("nothing imported");
     if (result.merges == 0 && !result.stopped)
         return failure("nothing imported");
-    return saveAndSummarise(document, result.merge);
+    if (const int code = saveAndSummarise(document, result.merge); code != kOk)
+        return code;
+    // What was read is saved; the values that could not be read were named.
+    return result.unreadable > 0 ? kFailed : kOk;
 }
 
 } // namespace

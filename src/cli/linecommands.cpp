@@ -2,6 +2,8 @@
 
 #include "archives/tempfolder.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/cataloguedocument.h"
+#include "catalogue/cataloguelock.h"
 #include "catalogue/databasefile.h"
 #include "catalogue/flags.h"
 #include "catalogue/linefile.h"
@@ -15,8 +17,6 @@
 namespace cli {
 
 int runCommand(CommandLine& line) {
-    if (!line.parse())
-        return line.parseError();
     const std::vector<std::string> args = line.operands();
     if (args.size() != 2)
         return usageError("run needs FILE.ldb LINE-ID");
@@ -26,11 +26,11 @@ int runCommand(CommandLine& line) {
     if (!loadCatalogue(file, catalogue, status))
         return status;
     TDatabaseGrid& games = catalogue.DetectionTable();
-    const int row = games.FindRecordByKey(args[1]);
+    const int row = games.findRecordByKey(args[1]);
     if (row == 0)
         return fileError(file, "no games line with the ID " + args[1]);
     if (!TempFolder::program().Create())
-        return fileError(file, TempFolder::program().ErrorText());
+        return fileError(file, TempFolder::program().errorText());
 
     ApplicationAssociations associations;
     associations.LoadAssociations();
@@ -49,17 +49,24 @@ int runCommand(CommandLine& line) {
 }
 
 int checkCommand(CommandLine& line) {
-    const Option saveOption("save");
-    line.addOption(saveOption);
-    if (!line.parse())
-        return line.parseError();
     const std::vector<std::string> operands = line.operands();
     if (operands.empty())
         return usageError("missing catalogue file");
     if (operands.size() > 1)
         return usageError("unexpected argument " + operands[1]);
     const std::string& file = operands.front();
-    const bool save = line.isSet(saveOption);
+    const bool save = line.isSet(kSaveOption);
+    // Saving, the command takes its turn with the others that change the file.
+    CatalogueLock lock;
+    FileIdentity read;
+    if (save) {
+        if (const std::string reason = notRegularFileReason(file); !reason.empty())
+            return fileError(file, reason);
+        std::string error;
+        if (!lock.acquire(file, -1, error))
+            return fileError(file, error);
+        read = FileIdentity::of(file);
+    }
     Catalogue catalogue;
     int status = kOk;
     if (!loadCatalogue(file, catalogue, status))
@@ -78,7 +85,7 @@ int checkCommand(CommandLine& line) {
         } else if (code == kUnusable) {
             ++missing;
             const LineFile where = LocateLineFile(games, row);
-            report += std::string(games.Cell(idCol, row)) + "\t" + where.fullPath +
+            report += std::string(games.cell(idCol, row)) + "\t" + where.fullPath +
                       (where.member.empty() ? std::string() : "|" + where.member) + "\tmissing\n";
         } else {
             ++withoutFile;
@@ -90,6 +97,8 @@ int checkCommand(CommandLine& line) {
               std::to_string(withoutFile) + " without a file\n";
     writeOut(report);
     std::string error;
+    if (save && FileIdentity::of(file) != read)
+        return fileError(file, kChangedOnDisk);
     if (save && !saveDatabaseFile(file, catalogue, error))
         return fileError(file, error);
     return kOk;

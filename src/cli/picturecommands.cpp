@@ -2,12 +2,14 @@
 // pictures written as PNG or binary PPM, drawn by the same code as the windows.
 
 #include "cli/commands.h"
+#include "engine/regularfile.h"
 #include "engine/textcodec.h"
 #include "engine/velmora.h"
 #include "spectrum/pictureformat.h"
 #include "spectrum/spectrumcontents.h"
 #include "spectrum/zxdisplay.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace cli {
@@ -38,7 +41,21 @@ bool endsWithPpm(const std::string& file) {
 
 // Binary PPM (P6, 8 bits per channel) for names ending in ".ppm", else PNG.
 // The file appears only when it was written whole.
+// "-" writes the PNG to standard output. An existing output that is no
+// regular file (a FIFO, a device) is refused and left as it is: the saved file
+// would take its place.
 int writePicture(const PixelBuffer& picture, const std::string& out) {
+    if (out == "-") {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!wrapImage(picture).save(&buffer, "PNG"))
+            return failure("standard output: cannot make the PNG picture");
+        writeOut(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        return kOk;
+    }
+    if (const std::string reason = notRegularFileReason(out); !reason.empty())
+        return fileError(out, reason + "; left as it is");
     QSaveFile file(pathString(out));
     if (!file.open(QIODevice::WriteOnly))
         return fileError(out, "cannot write the file: " + utf8Bytes(file.errorString()));
@@ -64,29 +81,25 @@ int writePicture(const PixelBuffer& picture, const std::string& out) {
 } // namespace
 
 int renderScreenCommand(CommandLine& line) {
-    const Option zoomOption("zoom", "draw at this percentage (1 to 800)", "N", "100");
-    const Option gridOption("grid", "draw the colour grid instead of the colours");
-    const Option noColoursOption("no-colours", "draw black on white");
-    const Option flashOption("flash", "draw flashing cells in their second phase");
-    const Option memberOption("member", "take the screen of this member of the archive FILE",
-                              "NAME");
-    for (const Option* option :
-         {&zoomOption, &gridOption, &noColoursOption, &flashOption, &memberOption})
-        line.addOption(*option);
-    if (!line.parse())
-        return line.parseError();
     const std::vector<std::string> files = line.operands();
-    const bool grid = line.isSet(gridOption);
-    const bool colours = !line.isSet(noColoursOption);
-    const bool flash = line.isSet(flashOption);
-    const std::string zoomText = line.value(zoomOption);
+    const bool grid = line.isSet(kGridOption);
+    const bool colours = !line.isSet(kNoColoursOption);
+    const bool flash = line.isSet(kFlashOption);
+    const std::string zoomText = line.value(kZoomOption);
     const int zoom = StrToIntDefTrim(zoomText, -1);
     if (zoom < 1 || zoom > 800)
         return usageError("--zoom takes a percentage from 1 to 800, not " + zoomText);
     if (files.size() != 2)
         return usageError("render-screen needs a file and an output file");
-    const std::string member = line.value(memberOption);
+    const std::string member = line.value(kMemberOption);
     const std::string shown = member.empty() ? files[0] : files[0] + "|" + member;
+    if (member.empty()) {
+        // A named pipe or device as the input would never end.
+        const Result<int> input = openRegularFile(files[0]);
+        if (!input)
+            return fileError(files[0], "cannot read the file: " + input.errorString());
+        ::close(*input);
+    }
     Result<SpectrumContents> contents = readSpectrumFile(files[0], member);
     if (!contents)
         return fileError(shown, "gives no picture: " + contents.errorString());
@@ -105,14 +118,16 @@ int renderScreenCommand(CommandLine& line) {
 }
 
 int renderPictureCommand(CommandLine& line) {
-    if (!line.parse())
-        return line.parseError();
     const std::vector<std::string> files = line.operands();
     if (files.size() != 2)
         return usageError("render-picture needs a picture file and an output file");
     const auto application = ensureApplication();
     if (!QFile::exists(pathString(files[0])))
         return fileError(files[0], "no such file");
+    if (const Result<int> input = openRegularFile(files[0]); !input)
+        return fileError(files[0], "cannot read the file: " + input.errorString());
+    else
+        ::close(*input);
     PixelBuffer picture;
     if (!LoadPictureFile(files[0], picture))
         return fileError(

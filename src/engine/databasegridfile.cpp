@@ -97,10 +97,10 @@ bool TDatabaseGrid::SaveToStream(Stream& stream, bool force) {
     }
     setProgress(SaveProgressbar, 0);
     if (ok) {
-        SetHasChanged(false);
-        SetModified(false);
+        setHasChanged(false);
+        setModified(false);
         // The saved table starts again from one compact arena.
-        CompactCells();
+        compactCells();
     }
     return ok;
 }
@@ -151,10 +151,10 @@ bool TDatabaseGrid::LoadFromStream(Stream& stream, bool adoptStructure, bool rep
     if (adoptStructure) {
         m_databaseName = name;
         m_databaseDescription = description;
-        SetDatabaseColumns(columns);
-        SetColumnTypes(types);
-        SetPrimaryKeyColumn(key);
-        SetLookupColumns(lookups);
+        setDatabaseColumns(columns);
+        setColumnTypes(types);
+        setPrimaryKeyColumn(key);
+        setLookupColumns(lookups);
     }
 
     if (records < 1)
@@ -174,7 +174,7 @@ bool TDatabaseGrid::LoadFromStream(Stream& stream, bool adoptStructure, bool rep
 
     if (replaceRecords || IsTableEmpty())
         m_cells.resize(m_colCount, 0);
-    InvalidateKeyIndex();
+    invalidateKeyIndex();
 
     if (LoadProgressbar) {
         LoadProgressbar->setRange(0, blockColumns);

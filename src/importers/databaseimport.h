@@ -29,14 +29,6 @@ class UserInterface;
 
 enum class ImportSource : std::uint8_t { None = 0, Sgd = 1, SpecBase = 2, Warajevo = 3 };
 
-// The wizard's caption, the main window action's caption and the help context
-// of a source ("S.G.D. database import ...", "Import &S.G.D. database...", 4020).
-std::string wizardCaption(ImportSource source);
-std::string actionCaption(ImportSource source);
-int helpContext(ImportSource source);
-// The program file the auto-search looks for ("SGD.EXE", "SPB_PROG.EXE", "WARAJEVO.EXE").
-std::string programFileName(ImportSource source);
-
 // A path is a main file or a companion file of a source by its file name
 // (S.G.D. main files by the extension ".dat"), letter case ignored:
 //   S.G.D.    main "*.dat"         companion "sgd.ini"
@@ -131,8 +123,6 @@ using ColumnDefinitions = std::vector<Tcolumndefinition>;
 const ColumnDefinitions& sgdDefinitions();
 const ColumnDefinitions& specBasePredefinitions();
 const ColumnDefinitions& warajevoPredefinitions();
-// The predefined definitions of a source (S.G.D.: its fixed ones; none for None).
-const ColumnDefinitions& predefinedDefinitions(ImportSource source);
 
 // A definition whose kind is in the default set is ticked even when the games
 // table lacks its column; one in the forced set cannot be ticked or unticked
@@ -171,8 +161,35 @@ bool DefinitionsFromTable(const std::string& path, const ColumnDefinitions& pred
 // The definition's field of the table's current record: for a Number
 // definition a whole number as decimal text (a text field reduced to its
 // digits: "1,234 bytes" gives "1234", "007" gives "7", "abc" nothing); for Text
-// and File the field's text. Empty when the field cannot be read.
-std::string ReadTableValue(const DbaseTable& table, const Tcolumndefinition& definition);
+// and File the field's text. Empty when the field cannot be read; then, when
+// error is given and the field is not blank (a damaged memo, a missing memo
+// file), error says why.
+std::string ReadTableValue(const DbaseTable& table, const Tcolumndefinition& definition,
+                           std::string* error = nullptr);
+
+// The values a table import could not read: their cells are left as they are
+// by the merge (KeptValue), and each source field is reported once.
+class UnreadableValues final {
+public:
+    // Row index in the import rows, field number (from 1) in the row, the
+    // record number in the table and the reader's reason.
+    void note(int row, int field, const std::string& sourceName, int record,
+              const std::string& reason);
+    const std::vector<KeptValue>& kept() const { return m_kept; }
+    // "FIELD: N values could not be read (the first in record R: REASON); their
+    // cells were left as they are", one per source field, in order of appearance.
+    std::vector<std::string> messages() const;
+
+private:
+    struct Field {
+        std::string name;
+        int count = 0;
+        int firstRecord = 0;
+        std::string firstReason;
+    };
+    std::vector<KeptValue> m_kept;
+    std::vector<Field> m_fields;
+};
 
 // ---- Game files on this disk ---------------------------------------------------
 
@@ -186,22 +203,34 @@ public:
     // The path of an existing non-folder (or folder) with every name as it is
     // on disk; empty when there is none.
     std::string file(const std::string& path);
-    std::string Folder(const std::string& path);
+    std::string folder(const std::string& path);
 
 private:
     struct Entry {
         std::string name;
         bool folder = false;
     };
-    // The entries of folder whose names equal name apart from letter case.
-    const std::vector<Entry>* matchingEntries(const std::string& folder, const std::string& name);
+    // Upper-case name -> the entries of that name in any letter case.
+    using Listing = std::map<std::string, std::vector<Entry>>;
+    // At most this many folders that differ only in letter case are tried.
+    static constexpr std::size_t kMaxFolderVariants = 64;
+    const Listing& listing(const std::string& folder);
+    // The names in folder that name stands for: the same name in any letter
+    // case (the exact one first), else the long name an 8.3 alias
+    // ("MANICM~1.TZX") stands for.
+    std::vector<std::string> candidates(const std::string& folder, const std::string& name,
+                                        bool wantFolder);
     std::string resolve(const std::string& folder, const std::string& name, bool wantFolder);
-    std::map<std::string, std::map<std::string, std::vector<Entry>>> m_listings;
+    // Every existing folder the path stands for.
+    std::vector<std::string> folders(const std::string& path);
+    std::map<std::string, Listing> m_listings;
 };
 
 // Finds a catalogue's file: directory is a DOS path of the catalogue (mapped by
 // the drive map) or a path here, fileName a name in it. Each component is
-// resolved without regard to letter case, as DOS did. When the file exists,
+// resolved without regard to letter case, as DOS did (every folder that
+// matches is looked in), and an 8.3 alias stands for its long name. A network
+// path (\\SERVER\SHARE\...) is not looked for and stays as it is. When the file exists,
 // directory and fileName become the names as they are on disk and the result
 // is true. Otherwise the directory becomes its form on disk when it exists (else
 // its mapped form) and the result is false. An empty directory gives false and
@@ -210,12 +239,6 @@ private:
 // the folders looked into for the next calls.
 bool ResolveImportFile(std::string& directory, std::string& fileName, const DriveMap& driveMap,
                        PathResolver* resolver = nullptr);
-
-// The DOS directories a source names (the GAMEDIR lines of "sgd.ini", the
-// SpecBase "PATH" values, the Warajevo file entries' folders), for guessing
-// the drive map. Unreadable files give none.
-std::vector<std::string> sourceDosDirectories(ImportSource source, const std::string& mainFile,
-                                              const std::string& settingsFile);
 
 // ---- Running an import --------------------------------------------------------------
 
@@ -250,6 +273,10 @@ struct DatabaseImportResult {
     bool selectFirstLine = false;
     // Messages shown to the user, in order (also given to the user interface).
     std::vector<std::string> messages;
+    // Values that could not be read and whose cells were left as they were.
+    int unreadable = 0;
+    // Why a merge was refused whole (merge.error of the refused merge).
+    std::string refused;
 };
 
 // The messages of the imports.
@@ -273,9 +300,121 @@ DatabaseImportResult ImportWarajevo(CatalogueDocument& document, const ImportReq
 // The end of a table import (SpecBase, Warajevo): the rows read merged under
 // the ticked definitions' destinations, or only the stop noted when the
 // reading was stopped.
+// Values that could not be read keep their cells and are reported (in the
+// messages and through the user interface), as is a merge refused whole.
 void mergeTableRows(CatalogueDocument& document, const ImportRequest& request,
                     const std::vector<std::string>& rows, bool stopped, Progress& progress,
-                    DatabaseImportResult& result);
+                    DatabaseImportResult& result, UserInterface& userInterface,
+                    const UnreadableValues& unreadable = {});
 // The importer of request.source (nothing for None).
-DatabaseImportResult RunDatabaseImport(CatalogueDocument& document, const ImportRequest& request,
+DatabaseImportResult runDatabaseImport(CatalogueDocument& document, const ImportRequest& request,
                                        Progress& progress, UserInterface& userInterface);
+
+// ---- The sources --------------------------------------------------------------
+
+// The DOS directories a source names (the GAMEDIR lines of "sgd.ini", the
+// SpecBase "PATH" values, the Warajevo file entries' folders), for guessing
+// the drive map. Unreadable files give none.
+std::vector<std::string> sgdDosDirectories(const std::string& mainFile,
+                                           const std::string& settingsFile);
+std::vector<std::string> specBaseDosDirectories(const std::string& mainFile,
+                                                const std::string& settingsFile);
+std::vector<std::string> warajevoSourceDirectories(const std::string& mainFile,
+                                                   const std::string& settingsFile);
+
+// Everything in which the database sources differ, one entry each: adding a
+// source is adding an entry (and its importer).
+struct DatabaseSource {
+    ImportSource id;
+    // The main window's action: object name, caption and status hint.
+    std::string_view actionName;
+    std::string_view actionCaption;
+    std::string_view actionHint;
+    // The wizard's caption and the help context of the wizard and the action.
+    std::string_view wizardCaption;
+    int helpContext;
+    // The program file the auto-search looks for.
+    std::string_view programFile;
+    // The main file's name ("*.dat": any name with that extension) and the one
+    // or two companion file names; letter case is ignored.
+    std::string_view mainFile;
+    std::string_view companionFiles[2];
+    // The companion file holds the source's settings (S.G.D.'s "sgd.ini").
+    bool companionIsSettings;
+    // Why a folder is refused ("holds no S.G.D. catalogue ...").
+    std::string_view missingCatalogue;
+    // The definitions: fixed ones (the data-column list shows them as they are),
+    // or predefined ones matched with the main table's fields.
+    bool fixedDefinitions;
+    const ColumnDefinitions& (*definitions)();
+    // The kinds ticked even without a catalogue column, and those the user
+    // cannot tick or untick (kUnknownData: none).
+    ImportKind defaultKind;
+    ImportKind forcedKinds[2];
+    std::vector<std::string> (*dosDirectories)(const std::string& mainFile,
+                                               const std::string& settingsFile);
+    DatabaseImportResult (*import)(CatalogueDocument& document, const ImportRequest& request,
+                                   Progress& progress, UserInterface& userInterface);
+};
+
+inline constexpr DatabaseSource kDatabaseSources[] = {
+    {ImportSource::Sgd,
+     "ImportSgdAction",
+     "Import &S.G.D. database...",
+     "Imports the games of an S.G.D. catalogue (.dat files with sgd.ini)",
+     "S.G.D. database import ...",
+     4020,
+     "SGD.EXE",
+     "*.dat",
+     {"sgd.ini", {}},
+     true,
+     "holds no S.G.D. catalogue (a .dat file and sgd.ini)",
+     true,
+     sgdDefinitions,
+     kUnknownData,
+     {kFileName, kDirectory},
+     sgdDosDirectories,
+     ImportSgd},
+    {ImportSource::SpecBase,
+     "ImportSpecBaseAction",
+     "Import S&pecBase database...",
+     "Imports the games of a SpecBase catalogue (specbase.dbf)",
+     "SpecBase database import ...",
+     4030,
+     "SPB_PROG.EXE",
+     "specbase.dbf",
+     {"specbase.dbt", {}},
+     false,
+     "holds no SpecBase catalogue (specbase.dbf and specbase.dbt)",
+     false,
+     specBasePredefinitions,
+     kUnknownData,
+     {kFileName, kDirectory},
+     specBaseDosDirectories,
+     ImportSpecBase},
+    {ImportSource::Warajevo,
+     "ImportWarajevoAction",
+     "Import &Warajevo database...",
+     "Imports the games of a Warajevo catalogue (software.dbf with addition.dbf)",
+     "Warajevo database import ...",
+     4040,
+     "WARAJEVO.EXE",
+     "software.dbf",
+     {"software.dbt", "addition.dbf"},
+     false,
+     "holds no Warajevo catalogue (software.dbf with software.dbt or addition.dbf)",
+     false,
+     warajevoPredefinitions,
+     kFileEntry,
+     {kFileEntry, kFileEntry},
+     warajevoSourceDirectories,
+     ImportWarajevo},
+};
+
+// The entry of a source; nullptr for None.
+constexpr const DatabaseSource* databaseSource(ImportSource source) {
+    for (const DatabaseSource& entry : kDatabaseSources)
+        if (entry.id == source)
+            return &entry;
+    return nullptr;
+}

@@ -25,15 +25,41 @@ class Progress;
 inline constexpr const char* kCalculatingImportCaption = "Calculating import data...";
 
 // What one merge did, row by row.
+// A source row an import left out, and why ("game file not found").
+struct SkippedRow {
+    std::string name; // the row's file, or what else names it
+    std::string reason;
+};
+
 struct MergeResult {
     int added = 0;     // rows that made a new line
     int updated = 0;   // rows that changed a line
     int unchanged = 0; // rows whose values the line held already
     int locked = 0;    // rows whose line is locked
     bool stopped = false;
+    // Rows of the source that never reached the merge.
+    std::vector<SkippedRow> skipped;
+    // Why nothing was merged (two import columns for one key column, a value
+    // longer than a cell holds); empty when the merge ran.
+    std::string error;
 };
 
-// "N new, N updated, N unchanged, N locked".
+// A field the importer could not read (row index in the rows, field from 1):
+// the merge leaves that cell of the line as it is.
+struct KeptValue {
+    int row = 0;
+    int field = 0;
+};
+
+// A catalogue's folder and file as one path for a summary: "/" or "\\" between
+// them as the folder writes its own separators.
+std::string joinedPath(const std::string& folder, const std::string& name);
+
+// Adds the counts and skipped rows of more to into.
+void addMergeResult(MergeResult& into, const MergeResult& more);
+
+// "N new, N updated, N unchanged, N locked"; with skipped rows
+// "; N skipped: NAME (REASON), ..." naming the first 20, then "... and N more".
 std::string mergeSummary(const MergeResult& result);
 
 // Finds games lines by folder, file name, archive and member number; the folder
@@ -71,7 +97,7 @@ private:
         bool emptyPath; // no folder path (also when not found)
         std::string path;
     };
-    const FolderPart& Folder(std::string_view id) const;
+    const FolderPart& folder(std::string_view id) const;
     bool rowMatches(int row, std::string_view directory, std::string_view fileName,
                     std::string_view archive, std::string_view number) const;
     void insert(int row, KeyHash key);
@@ -114,6 +140,11 @@ private:
     // Folder path without trailing "/" -> the first folders line holding it.
     std::unordered_map<std::string, int> m_folderRows;
     bool m_foldersRead = false;
+    // A folders line empty apart from its ID lies before the last: a new
+    // folder takes it (through LinkDirectory).
+    bool m_folderLineToReuse = false;
+    int m_nextFolderId = -1;
+    bool m_foldersAdded = false;
     bool m_linesAdded = false;
 };
 
@@ -126,9 +157,20 @@ bool FindImportLine(CatalogueDocument& document, const std::string& directory,
                     const std::string& fileName, const std::string& archive,
                     const std::string& number, int& line);
 
+// Why a destination list cannot be merged: a key column ("Directory", "File
+// name", "Archive", "#") named twice. Empty when it can.
+std::string destinationListError(const std::string& destinations);
+
 // Merges rows firstRow .. end into the games table of the document; destinations
 // names the games column of each row field ("Directory" is resolved to a
-// folders line, never written as a value). The busy counter is raised meanwhile;
-// the progress is stoppable and stopped tells whether it was stopped.
+// folders line, never written as a value; "ID" and the primary key are the
+// catalogue's own and never written). The busy counter is raised meanwhile;
+// the progress is stoppable and stopped tells whether it was stopped. Fields
+// listed in kept (in row order) leave their cells as they are. A destination
+// list with a key column twice, or a value longer than a cell holds, merges
+// nothing and says why in the result's error (the line given is the row's
+// index + 1: the text file's line for a tab import). Files are checked with
+// the document's CheckLineFile when set, else in one listing per folder.
 MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::string>& rows,
-                            int firstRow, const std::string& destinations, Progress& progress);
+                            int firstRow, const std::string& destinations, Progress& progress,
+                            const std::vector<KeptValue>& kept = {});

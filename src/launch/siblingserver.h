@@ -13,6 +13,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 class SiblingServer final : public QObject {
     Q_OBJECT
@@ -23,7 +24,7 @@ public:
     ~SiblingServer() override;
 
     // Listens at siblingSocketPath(index), reachable by this user only. A socket file
-    // that no server answers at is replaced. False with ErrorText() when there is no
+    // that no server answers at is replaced. False with errorText() when there is no
     // private runtime folder, another server of this user already answers there, or
     // listening fails.
     bool listen();
@@ -31,12 +32,24 @@ public:
     void close();
     bool isListening() const;
     const std::string& socketPath() const { return m_socketPath; }
-    const std::string& ErrorText() const { return m_error; }
+    const std::string& errorText() const { return m_error; }
 
     // The file received for import and not yet taken; empty when none.
-    const std::string& PendingImport() const { return m_pendingImport; }
+    const std::string& pendingImport() const { return m_pendingImport; }
     // The pending import file, which is cleared.
     std::string takePendingImport();
+
+    // Limits that keep senders from holding the window's memory or its files:
+    // connections beyond kMaxConnections are closed at once, as is one whose
+    // unread bytes would take all connections' past kMaxBufferedBytes, and each
+    // connection must deliver its next record within the deadline.
+    static constexpr int kMaxConnections = 32;
+    static constexpr qint64 kMaxBufferedBytes = 4 * (kSiblingHeaderSize + kSiblingMaxText);
+    static constexpr int kDefaultDeadlineMs = 10000;
+    void setConnectionDeadline(int milliseconds) { m_deadlineMs = milliseconds; }
+    // Connections being read, and their bytes received and not yet handled.
+    int connectionCount() const;
+    qint64 bufferedBytes() const;
 
 Q_SIGNALS:
     // Every record received, decoded, before it is acknowledged (the sender waits for
@@ -49,9 +62,16 @@ private:
     void acceptConnections();
     void readRecords(QLocalSocket* socket);
     void handle(const CopyDataRecord& record);
+    // Listens again when the listening socket was lost: Qt closes the server for
+    // good (and removes its socket file) when accepting a connection fails, as it
+    // does when the program has no file descriptor left.
+    void keepListening();
+    QList<QLocalSocket*> connections() const;
 
     int m_index;
     QLocalServer* m_server; // owned as a child
+    QTimer* m_watch;        // owned as a child; runs while the server should listen
+    int m_deadlineMs = kDefaultDeadlineMs;
     std::string m_socketPath;
     std::string m_error;
     std::string m_pendingImport;

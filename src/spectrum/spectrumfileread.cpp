@@ -26,7 +26,7 @@ Result<std::string> readSpectrumBytes(const std::string& path, const std::string
         if (result == kExtractPassword)
             return failure("the member " + member + " is password-protected");
         if (result != kExtractOk)
-            return failure("the member " + member + " cannot be read: " + archive.ErrorText());
+            return failure("the member " + member + " cannot be read: " + archive.errorText());
         if (size > kLargestFile)
             return failure("the member " + member + " is too large");
         return memory.bytes();

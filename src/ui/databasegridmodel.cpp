@@ -1,5 +1,6 @@
 #include "ui/databasegridmodel.h"
 
+#include "engine/asciitext.h"
 #include "engine/textcodec.h"
 
 namespace {
@@ -31,12 +32,12 @@ Color fromQColor(const QColor& color) {
 
 DatabaseGridModel::DatabaseGridModel(TDatabaseGrid& table, QObject* parent)
     : QAbstractTableModel(parent), m_table(table) {
-    m_table.AddObserver(this);
+    m_table.addObserver(this);
 }
 
 DatabaseGridModel::~DatabaseGridModel() {
     if (!m_tableGone)
-        m_table.RemoveObserver(this);
+        m_table.removeObserver(this);
 }
 
 void DatabaseGridModel::tableDestroyed(TDatabaseGrid&) {
@@ -60,10 +61,10 @@ QVariant DatabaseGridModel::data(const QModelIndex& index, int role) const {
     const int row = index.row() + 1;
     switch (role) {
     case Qt::DisplayRole:
-        return displayString(cutForPainting(m_table.DisplayText(col, row)));
+        return displayString(cutForPainting(m_table.displayText(col, row)));
     case Qt::EditRole:
     case RawTextRole:
-        return displayString(m_table.Cell(col, row));
+        return displayString(m_table.cell(col, row));
     case Qt::BackgroundRole: {
         const bool marked = m_table.IsMarked(row);
         if (m_table.OnGetCellColor) {
@@ -78,19 +79,43 @@ QVariant DatabaseGridModel::data(const QModelIndex& index, int role) const {
     case ColumnTypeRole:
         return utf8String(m_table.ColumnType(col));
     case ColumnNameRole:
-        return displayString(m_table.ColumnName(col));
+        return displayString(m_table.columnName(col));
     case Qt::ToolTipRole:
-        return displayString(cutForPainting(m_table.DisplayText(col, row)));
+        return displayString(cutForPainting(m_table.displayText(col, row)));
     case OwnerDrawRole:
-        return m_table.ColumnInList(m_table.ColumnName(col), m_table.OwnerDrawColumns());
+        return m_table.ColumnInList(m_table.columnName(col), m_table.OwnerDrawColumns());
     case ShortenedFileRole:
         return m_table.ShortenFileNames() && m_table.ColumnType(col) == "File";
     case WrappedTextRole:
-        return m_table.WrapText() && m_table.Cell(col, row).find('\r') != std::string::npos;
+        return m_table.WrapText() && m_table.cell(col, row).find('\r') != std::string::npos;
     default:
         return {};
     }
 }
+
+namespace {
+
+// Blanks, an optional sign, digits, blanks; or nothing at all.
+bool isWholeNumber(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
+        ++begin;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    if (begin == end)
+        return true;
+    if (text[begin] == '-' || text[begin] == '+')
+        ++begin;
+    if (begin == end)
+        return false;
+    for (std::size_t i = begin; i < end; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+} // namespace
 
 bool DatabaseGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
@@ -98,8 +123,13 @@ bool DatabaseGridModel::setData(const QModelIndex& index, const QVariant& value,
     const int col = index.column();
     const int row = index.row() + 1;
     if (isLookupEditable(col))
-        return m_table.ChooseLookupValue(col, row, toBytes(value));
-    return m_table.EditCell(col, row, toBytes(value));
+        return m_table.chooseLookupValue(col, row, toBytes(value));
+    const std::string text = toBytes(value);
+    // A Number column takes whole numbers (or nothing); anything else is refused
+    // and the cell keeps its value.
+    if (sameTextAscii(m_table.ColumnType(col), "Number") && !isWholeNumber(text))
+        return false;
+    return m_table.editCell(col, row, text);
 }
 
 QVariant DatabaseGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -107,14 +137,18 @@ QVariant DatabaseGridModel::headerData(int section, Qt::Orientation orientation,
         return {};
     if (orientation == Qt::Vertical)
         return section + 1;
-    return displayString(m_table.HeaderText(section));
+    return displayString(m_table.headerText(section));
 }
 
 Qt::ItemFlags DatabaseGridModel::flags(const QModelIndex& index) const {
     if (!index.isValid() || m_tableGone)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (m_table.CanEditColumn(index.column()) || isLookupEditable(index.column()))
+    // The primary key ties lines together ("Directory" refers to it): it is the
+    // table's to give, never typed.
+    const bool key = !m_table.PrimaryKeyColumn().empty() &&
+                     sameTextAscii(m_table.columnName(index.column()), m_table.PrimaryKeyColumn());
+    if (!key && (m_table.canEditColumn(index.column()) || isLookupEditable(index.column())))
         flags |= Qt::ItemIsEditable;
     return flags;
 }
@@ -122,7 +156,7 @@ Qt::ItemFlags DatabaseGridModel::flags(const QModelIndex& index) const {
 bool DatabaseGridModel::isLookupEditable(int col) const {
     if (m_tableGone)
         return false;
-    const std::string& name = m_table.ColumnName(col);
+    const std::string& name = m_table.columnName(col);
     return !m_table.ReadOnlyDatabase() && m_table.ColumnInList(name, m_table.LookupColumns()) &&
            !m_table.ColumnInList(name, m_table.DeniedColumns());
 }
@@ -143,7 +177,7 @@ QList<QPair<QString, QString>> DatabaseGridModel::lookupItems(int col, int row) 
     items.reserve(target->RecordCount());
     for (int r = 1; r <= target->RecordCount(); ++r)
         items.append(
-            {displayString(target->Cell(keyCol, r)), displayString(target->Cell(shownCol, r))});
+            {displayString(target->cell(keyCol, r)), displayString(target->cell(shownCol, r))});
     return items;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/databasegridview.h"
 
+#include "engine/asciitext.h"
 #include "engine/databasegrid.h"
 #include "engine/textcodec.h"
 #include "engine/velmora.h"
@@ -152,7 +153,7 @@ DatabaseGridView::DatabaseGridView(TDatabaseGrid& table, QWidget* parent)
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int logical, int, int size) {
                 if (!m_applyingLayout)
-                    databaseGrid().SetColumnWidth(logical, size);
+                    databaseGrid().setColumnWidth(logical, size);
                 PlaceButton();
             });
     applyLayout();
@@ -170,8 +171,8 @@ void DatabaseGridView::applyLayout() {
     m_applyingLayout = true;
     TDatabaseGrid& table = databaseGrid();
     for (int col = 0; col < table.ColCount(); ++col)
-        setColumnWidth(col, table.ColumnWidth(col));
-    verticalHeader()->setDefaultSectionSize(table.DefaultRowHeight());
+        setColumnWidth(col, table.columnWidth(col));
+    verticalHeader()->setDefaultSectionSize(table.defaultRowHeight());
     m_applyingLayout = false;
     PlaceButton();
 }
@@ -197,7 +198,7 @@ void DatabaseGridView::sectionMoved(int, int oldVisual, int newVisual) {
     QHeaderView* header = horizontalHeader();
     const QSignalBlocker blocker(header);
     header->moveSection(newVisual, oldVisual);
-    databaseGrid().MoveColumn(oldVisual, newVisual);
+    databaseGrid().moveColumn(oldVisual, newVisual);
     setCurrentIndex(m_model->index(databaseGrid().Row() - 1, newVisual));
 }
 
@@ -213,7 +214,16 @@ void DatabaseGridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (key == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && state() != EditingState) {
-        if (databaseGrid().DeleteCurrentCell()) {
+        // Like typing, Delete leaves the primary key alone.
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && !(model()->flags(current) & Qt::ItemIsEditable) &&
+            !databaseGrid().PrimaryKeyColumn().empty() &&
+            sameTextAscii(databaseGrid().columnName(current.column()),
+                          databaseGrid().PrimaryKeyColumn())) {
+            event->accept();
+            return;
+        }
+        if (databaseGrid().deleteCurrentCell()) {
             PlaceButton();
             event->accept();
             return;
@@ -249,7 +259,7 @@ void DatabaseGridView::PlaceButton() {
     const QModelIndex current = currentIndex();
     const bool wanted =
         current.isValid() && state() != EditingState && !table.ReadOnlyDatabase() &&
-        table.ColumnInList(table.ColumnName(current.column()), table.ButtonColumns());
+        table.ColumnInList(table.columnName(current.column()), table.ButtonColumns());
     if (!wanted) {
         m_button->hide();
         return;

@@ -45,9 +45,9 @@ void fillCatalogue(Catalogue& catalogue) {
 
 class DatabaseFileTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
+    QTemporaryDir m_dir;
     std::string testPath(const char* name) const {
-        return QDir(dir.path()).filePath(name).toStdString();
+        return QDir(m_dir.path()).filePath(name).toStdString();
     }
 };
 
@@ -63,7 +63,7 @@ TEST(CatalogueColumns, NewCatalogueHasTheDefaultTables) {
     EXPECT_EQ(games.PrimaryKeyColumn(), "ID");
     EXPECT_EQ(games.LookupColumns(), "Directory");
     EXPECT_EQ(games.DatabaseName(), "DetectedGames");
-    EXPECT_EQ(games.Cell(0, 1), "1"); // the start line has key 1
+    EXPECT_EQ(games.cell(0, 1), "1"); // the start line has key 1
     // Roles only go to the columns present: no Pokes, Extra info or Coded problems.
     EXPECT_EQ(games.ButtonColumns(), "Flags|File name|Archive|Inlay card|Extra Screen|Joysticks");
     EXPECT_EQ(games.OwnerDrawColumns(),
@@ -90,11 +90,11 @@ TEST(CatalogueColumns, DirectoryCellsShowTheFolderPath) {
     fillCatalogue(catalogue);
     TDatabaseGrid& games = catalogue.DetectionTable();
     const int directory = games.ColumnIndex("Directory");
-    EXPECT_EQ(games.DisplayText(directory, 3), "/zx/games/ocean/");
-    games.SetCell(directory, 3, "7");
-    EXPECT_EQ(games.DisplayText(directory, 3), "");
+    EXPECT_EQ(games.displayText(directory, 3), "/zx/games/ocean/");
+    games.setCell(directory, 3, "7");
+    EXPECT_EQ(games.displayText(directory, 3), "");
     // Other columns get no lookup target.
-    EXPECT_EQ(games.DisplayText(games.ColumnIndex("Year"), 1), "1983");
+    EXPECT_EQ(games.displayText(games.ColumnIndex("Year"), 1), "1983");
 
     games.MarkMatching("*ultimate*", "Directory", false, true, true, true);
     EXPECT_EQ(games.MarkedIds(), "1|2");
@@ -112,14 +112,15 @@ TEST_F(DatabaseFileTest, SaveAndOpenRoundTrip) {
     EXPECT_FALSE(catalogue.HasChanged());
 
     Catalogue reopened;
-    ASSERT_TRUE(loadDatabaseFile(path, reopened, error)) << error;
+    const Result<void> loaded = loadDatabaseFile(path, reopened);
+    ASSERT_TRUE(loaded) << loaded.errorString();
     TDatabaseGrid& games = reopened.DetectionTable();
     EXPECT_EQ(games.DatabaseColumns(), DefaultGamesColumns + "|Rating");
     EXPECT_EQ(games.RecordCount(), 3);
-    EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 3), "Daley Thompson's Decathlon");
+    EXPECT_EQ(games.cell(games.ColumnIndex("Game name"), 3), "Daley Thompson's Decathlon");
     EXPECT_EQ(games.getcolumnwidths().substr(0, 6), "50|60|");
     EXPECT_EQ(reopened.DirectoriesTable().getcolumnwidths(), "30|300");
-    EXPECT_EQ(games.DisplayText(games.ColumnIndex("Directory"), 2), "/zx/games/ultimate/");
+    EXPECT_EQ(games.displayText(games.ColumnIndex("Directory"), 2), "/zx/games/ultimate/");
     EXPECT_FALSE(reopened.HasChanged());
     EXPECT_EQ(games.DeniedColumns(), "Flags");
 }
@@ -137,16 +138,18 @@ TEST_F(DatabaseFileTest, AMappedCatalogueBehavesAsACopiedOne) {
 
     Catalogue copied;
     Catalogue mapped;
-    ASSERT_TRUE(loadDatabaseFile(path, copied, error)) << error;
-    ASSERT_TRUE(loadDatabaseFile(path, mapped, error, CatalogueAccess::Mapped)) << error;
+    const Result<void> copiedLoad = loadDatabaseFile(path, copied);
+    ASSERT_TRUE(copiedLoad) << copiedLoad.errorString();
+    const Result<void> mappedLoad = loadDatabaseFile(path, mapped, CatalogueAccess::Mapped);
+    ASSERT_TRUE(mappedLoad) << mappedLoad.errorString();
     for (Catalogue* catalogue : {&copied, &mapped}) {
         TDatabaseGrid& games = catalogue->DetectionTable();
         ASSERT_EQ(games.RecordCount(), 3);
-        EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 2), "Knight Lore");
-        EXPECT_EQ(games.DisplayText(games.ColumnIndex("Directory"), 3), "/zx/games/ocean/");
-        games.SetCell(games.ColumnIndex("Game name"), 1, "Jetpac (edited)");
-        games.SetCell(games.ColumnIndex("Year"), 2, "");
-        games.SetSortColumns("Game name");
+        EXPECT_EQ(games.cell(games.ColumnIndex("Game name"), 2), "Knight Lore");
+        EXPECT_EQ(games.displayText(games.ColumnIndex("Directory"), 3), "/zx/games/ocean/");
+        games.setCell(games.ColumnIndex("Game name"), 1, "Jetpac (edited)");
+        games.setCell(games.ColumnIndex("Year"), 2, "");
+        games.setSortColumns("Game name");
         games.Sort();
     }
     ASSERT_TRUE(saveDatabaseFile(testPath("copied.ldb"), copied, error)) << error;
@@ -155,8 +158,8 @@ TEST_F(DatabaseFileTest, AMappedCatalogueBehavesAsACopiedOne) {
     EXPECT_EQ(readAll(path), readAll(testPath("copied.ldb")));
     EXPECT_EQ(readAll(backupFileName(path)), readAll(testPath("copied.ldb")));
     TDatabaseGrid& games = mapped.DetectionTable();
-    EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 1), "Daley Thompson's Decathlon");
-    EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 2), "Jetpac (edited)");
+    EXPECT_EQ(games.cell(games.ColumnIndex("Game name"), 1), "Daley Thompson's Decathlon");
+    EXPECT_EQ(games.cell(games.ColumnIndex("Game name"), 2), "Jetpac (edited)");
     EXPECT_NE(readAll(path), original);
 }
 
@@ -172,12 +175,12 @@ TEST_F(DatabaseFileTest, AMappedCatalogueCutShortRaisesSigbus) {
     EXPECT_EXIT(
         {
             Catalogue mapped;
-            if (!loadDatabaseFile(path, mapped, error, CatalogueAccess::Mapped))
+            if (!loadDatabaseFile(path, mapped, CatalogueAccess::Mapped))
                 std::_Exit(3);
             if (::truncate(path.c_str(), 0) != 0)
                 std::_Exit(4);
             TDatabaseGrid& games = mapped.DetectionTable();
-            std::_Exit(games.Cell(games.ColumnIndex("Game name"), 1).size() == 99 ? 5 : 6);
+            std::_Exit(games.cell(games.ColumnIndex("Game name"), 1).size() == 99 ? 5 : 6);
         },
         // The address sanitizer, where it runs, reports the SIGBUS and exits with 1.
         [](int status) {
@@ -206,7 +209,7 @@ TEST_F(DatabaseFileTest, SavingKeepsThePreviousVersionAsBackup) {
     ASSERT_TRUE(saveDatabaseFile(path, catalogue, error));
     EXPECT_EQ(readAll(backup), second);
     // No temporary file is left behind.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 2);
 }
 
 TEST_F(DatabaseFileTest, SavingThroughALinkKeepsTheLink) {
@@ -223,7 +226,7 @@ TEST_F(DatabaseFileTest, SavingThroughALinkKeepsTheLink) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(testPath("real.bak"))));
     Catalogue reopened;
-    ASSERT_TRUE(loadDatabaseFile(target, reopened, error));
+    ASSERT_TRUE(loadDatabaseFile(target, reopened));
     EXPECT_EQ(reopened.DetectionTable().RecordCount(), 3);
 }
 
@@ -274,8 +277,8 @@ TEST_F(DatabaseFileTest, WidthStringsAreOptional) {
         const std::string path = testPath("widths.ldb");
         writeAll(path, blocks.bytes() + c.tail);
         Catalogue catalogue;
-        std::string error;
-        ASSERT_TRUE(loadDatabaseFile(path, catalogue, error)) << c.what << ": " << error;
+        const Result<void> loaded = loadDatabaseFile(path, catalogue);
+        ASSERT_TRUE(loaded) << c.what << ": " << loaded.errorString();
         EXPECT_EQ(catalogue.DetectionTable().getcolumnwidths().substr(
                       0, std::string(c.gamesWidthsStart).size()),
                   c.gamesWidthsStart)
@@ -297,23 +300,23 @@ TEST_F(DatabaseFileTest, DamagedFilesLeaveTheOpenCatalogueAlone) {
 
     Catalogue open;
     fillCatalogue(open);
-    open.DetectionTable().SetCell(open.DetectionTable().ColumnIndex("Game name"), 1, "Mine");
+    open.DetectionTable().setCell(open.DetectionTable().ColumnIndex("Game name"), 1, "Mine");
     // Cut inside the second block: the first block is whole, the second is not.
     const std::string path = testPath("damaged.ldb");
     for (std::size_t cut :
          {blocksEnd - 1, blocksEnd - 20, bytes.size() / 2, std::size_t{10}, std::size_t{0}}) {
         writeAll(path, bytes.substr(0, cut));
-        std::string error;
-        EXPECT_FALSE(loadDatabaseFile(path, open, error)) << cut;
-        EXPECT_FALSE(error.empty()) << cut;
-        EXPECT_EQ(open.DetectionTable().Cell(open.DetectionTable().ColumnIndex("Game name"), 1),
+        const Result<void> loaded = loadDatabaseFile(path, open);
+        EXPECT_FALSE(loaded) << cut;
+        EXPECT_FALSE(loaded.errorString().empty()) << cut;
+        EXPECT_EQ(open.DetectionTable().cell(open.DetectionTable().ColumnIndex("Game name"), 1),
                   "Mine");
         EXPECT_EQ(open.DirectoriesTable().RecordCount(), 2);
     }
-    std::string error;
-    EXPECT_FALSE(loadDatabaseFile(testPath("missing.ldb"), open, error));
-    EXPECT_FALSE(loadDatabaseFile(dir.path().toStdString(), open, error));
-    EXPECT_EQ(error, "is a folder");
+    EXPECT_FALSE(loadDatabaseFile(testPath("missing.ldb"), open));
+    const Result<void> folder = loadDatabaseFile(m_dir.path().toStdString(), open);
+    EXPECT_FALSE(folder);
+    EXPECT_EQ(folder.errorString(), "is a folder");
 }
 
 TEST(DatabaseFile, BackupFileName) {
@@ -359,8 +362,9 @@ TEST_F(DatabaseFileTest, RefusedColumnListsLeaveTheOpenCatalogueAndSayWhy) {
         fillCatalogue(catalogue);
         const std::string path = testPath("hostile.ldb");
         writeAll(path, c.games + block("1", "ID|Directory", counted("1") + counted("/zx/")));
-        std::string error;
-        EXPECT_FALSE(loadDatabaseFile(path, catalogue, error)) << c.what;
+        const Result<void> loaded = loadDatabaseFile(path, catalogue);
+        EXPECT_FALSE(loaded) << c.what;
+        const std::string& error = loaded.errorString();
         EXPECT_NE(error.find("games table"), std::string::npos) << c.what << ": " << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(catalogue.DetectionTable().RecordCount(), 3) << c.what;

@@ -25,17 +25,22 @@ TEST(Flags, LocationCodesBecomeFlags) {
         const char* after;
     };
     for (const Case& c : {Case{"IL", kFilePresent, "VL"}, Case{"VLN", kUnusable, "ILN"},
-                          Case{"IVL", kNoLocation, "L"}, Case{"", kFilePresent, "V"}}) {
+                          Case{"IVL", kNoLocation, "L"}, Case{"", kFilePresent, "V"},
+                          Case{"VL", kFilePresent, "VL"}, Case{"LI", kUnusable, "LI"},
+                          Case{"L", kNoLocation, "L"}}) {
         Catalogue catalogue;
         TDatabaseGrid& games = catalogue.DetectionTable();
-        games.SetCell(games.ColumnIndex("Flags"), 1, c.before);
+        games.setCell(games.ColumnIndex("Flags"), 1, c.before);
+        games.setHasChanged(false);
         SetLocationFlags(games, 1, c.code);
-        EXPECT_EQ(games.Cell(games.ColumnIndex("Flags"), 1), c.after) << c.before << " " << c.code;
-        EXPECT_TRUE(games.HasChanged());
+        EXPECT_EQ(games.cell(games.ColumnIndex("Flags"), 1), c.after) << c.before << " " << c.code;
+        // Flags that already said so are no change to save.
+        EXPECT_EQ(games.HasChanged(), std::string(c.before) != c.after)
+            << c.before << " " << c.code;
     }
     TDatabaseGrid noFlags;
-    noFlags.SetDatabaseColumns("ID|Name");
-    noFlags.SetHasChanged(false);
+    noFlags.setDatabaseColumns("ID|Name");
+    noFlags.setHasChanged(false);
     SetLocationFlags(noFlags, 1, kFilePresent);
     EXPECT_FALSE(noFlags.HasChanged());
 }

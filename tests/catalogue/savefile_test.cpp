@@ -99,14 +99,13 @@ private:
 // Which catalogue a file holds: its number of named games, -1 when it does not load.
 int gamesIn(const std::string& path) {
     Catalogue catalogue;
-    std::string error;
-    if (!loadDatabaseFile(path, catalogue, error))
+    if (!loadDatabaseFile(path, catalogue))
         return -1;
     const TDatabaseGrid& games = catalogue.DetectionTable();
     const int name = games.ColumnIndex("Game name");
     int count = 0;
     for (int record = 1; record <= games.RecordCount(); ++record)
-        count += games.Cell(name, record).empty() ? 0 : 1;
+        count += games.cell(name, record).empty() ? 0 : 1;
     return count;
 }
 

@@ -11,6 +11,7 @@
 
 #include "clirun.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -18,20 +19,20 @@ namespace {
 class ArchiveCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(m_dir.isValid());
         if (!QFileInfo(SHELVIO_CLI).isExecutable()) {
             GTEST_SKIP() << "shelvio-cli is not built";
         }
-        writeSampleMembers(dir.path());
-        ASSERT_EQ(runTool(dir.path(), "zip",
+        writeSampleMembers(m_dir.path());
+        ASSERT_EQ(runTool(m_dir.path(), "zip",
                           {"-q", "-r", "t.zip", "b.tap", "A.TZX", "folder", "empty.tap"}),
                   0);
-        ASSERT_EQ(runTool(dir.path(), "zip", {"-q", "-P", "secret", "p.zip", "b.tap"}), 0);
+        ASSERT_EQ(runTool(m_dir.path(), "zip", {"-q", "-P", "secret", "p.zip", "b.tap"}), 0);
     }
 
-    QString testPath(const QString& name) const { return dir.filePath(name); }
+    QString testPath(const QString& name) const { return m_dir.filePath(name); }
 
-    QTemporaryDir dir;
+    QTemporaryDir m_dir;
 };
 
 TEST_F(ArchiveCommandsTest, ListArchivePrintsTheMemberLines) {
@@ -57,7 +58,7 @@ TEST_F(ArchiveCommandsTest, ListArchivePrintsTheMemberLines) {
             file.ListMembers(native(testPath("t.zip")), false, false, c.sort, c.numbering, c.masks),
             kListOk);
         std::string expected;
-        for (const std::string& line : file.Members()) {
+        for (const std::string& line : file.members()) {
             expected += line + "\n";
         }
         EXPECT_EQ(run.out, expected) << c.options.join(' ').toStdString();
@@ -70,11 +71,11 @@ TEST_F(ArchiveCommandsTest, ListArchivePrintsTheMemberLines) {
 TEST_F(ArchiveCommandsTest, UnusableArchivesExitWithOneLineSayingWhy) {
     writeFile(testPath("text.zip"), "no archive\n");
     writeFile(testPath("half.tgz"), "");
-    ASSERT_EQ(runTool(dir.path(), "tar", {"czf", "whole.tgz", "b.tap", "A.TZX"}), 0);
+    ASSERT_EQ(runTool(m_dir.path(), "tar", {"czf", "whole.tgz", "b.tap", "A.TZX"}), 0);
     const QByteArray whole = readFile(testPath("whole.tgz"));
     writeFile(testPath("half.tgz"), whole.left(whole.size() / 2));
     if (haveTool("arj")) {
-        ASSERT_EQ(runTool(dir.path(), "arj", {"a", "t.arj", "b.tap"}), 0);
+        ASSERT_EQ(runTool(m_dir.path(), "arj", {"a", "t.arj", "b.tap"}), 0);
     }
     struct Case {
         QString archive;
@@ -113,7 +114,7 @@ TEST_F(ArchiveCommandsTest, ExtractWritesOneMember) {
     EXPECT_EQ(run.err.rfind("shelvio-cli: " + native(testPath("out/game.tap")) + ": ", 0), 0u)
         << run.err;
 
-    ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("out"));
     const CliRun done =
         runCli({"extract", testPath("t.zip"), "FOLDER\\game.tap", testPath("out/game.tap")});
     ASSERT_EQ(done.status, 0) << done.err;
@@ -139,6 +140,38 @@ TEST_F(ArchiveCommandsTest, ExtractWritesOneMember) {
     EXPECT_EQ(
         QDir(testPath("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList{"game.tap"});
+}
+
+// An output that is no regular file is left as it is: the extracted member
+// would take its place. "-" is standard output.
+TEST_F(ArchiveCommandsTest, ExtractRefusesOutputsThatAreNoFilesAndWritesDashToStandardOutput) {
+    const QString fifo = testPath("pipe.tap");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = testPath("link.tap");
+    ASSERT_EQ(symlink("pipe.tap", QFile::encodeName(link).constData()), 0);
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder.tap"));
+    struct Case {
+        QString output;
+        std::string reason;
+    };
+    for (const Case& c : {Case{fifo, "is not a regular file"}, Case{link, "is not a regular file"},
+                          Case{testPath("folder.tap"), "is a folder, not a file"}}) {
+        const CliRun run = runCli({"extract", testPath("t.zip"), "b.tap", c.output});
+        EXPECT_EQ(run.status, 1) << c.output.toStdString();
+        EXPECT_EQ(run.err,
+                  "shelvio-cli: " + native(c.output) + ": " + c.reason + "; left as it is\n");
+    }
+    EXPECT_TRUE(QFileInfo(fifo).isSymLink() == false && QFileInfo(link).isSymLink());
+    struct stat status {};
+    ASSERT_EQ(stat(QFile::encodeName(fifo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    ASSERT_EQ(lstat(QFile::encodeName(link).constData(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+
+    const CliRun out = runCli({"extract", testPath("t.zip"), "folder/game.tap", "-"});
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.out, "game data in a folder");
+    EXPECT_FALSE(QFileInfo::exists(testPath("-")));
 }
 
 TEST_F(ArchiveCommandsTest, BadUsageExitsWithTwo) {

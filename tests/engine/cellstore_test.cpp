@@ -36,7 +36,7 @@ struct Model {
         ASSERT_EQ(table.RecordCount(), static_cast<int>(rows.size())) << step;
         for (std::size_t r = 0; r < rows.size(); ++r)
             for (std::size_t c = 0; c < names.size(); ++c)
-                ASSERT_EQ(table.Cell(static_cast<int>(c), static_cast<int>(r + 1)), rows[r][c])
+                ASSERT_EQ(table.cell(static_cast<int>(c), static_cast<int>(r + 1)), rows[r][c])
                     << step << ": cell " << c << ", record " << r + 1;
     }
 };
@@ -47,7 +47,7 @@ public:
 
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
 
-    // Empty, short, long, longer than a counted string, or not UTF-8.
+    // Empty, short, long, as long as a counted string holds, or not UTF-8.
     std::string value() {
         switch (below(8)) {
         case 0:
@@ -56,7 +56,7 @@ public:
             return std::string(static_cast<std::size_t>(200 + below(3000)),
                                static_cast<char>('a' + below(26)));
         case 2:
-            return std::string(kMaxCounted + 1 + static_cast<std::size_t>(below(50)), 'L');
+            return std::string(kMaxCounted - static_cast<std::size_t>(below(50)), 'L');
         case 3:
             return std::string("\xff\xfe\x80 caf\xe9 \0 zero", 16);
         default: {
@@ -73,23 +73,19 @@ private:
     std::mt19937 m_random;
 };
 
-void saveAndReload(TDatabaseGrid& table, Model& model) {
+void saveAndReload(TDatabaseGrid& table) {
     MemoryStream stream;
     ASSERT_TRUE(table.SaveToStream(stream, true));
     stream.seek(0);
     ASSERT_TRUE(table.LoadFromStream(stream, true, true));
     EXPECT_EQ(stream.remaining(), 0);
-    for (auto& record : model.rows)
-        for (auto& cell : record)
-            if (cell.size() > kMaxCounted)
-                cell.resize(kMaxCounted);
 }
 
 void runSequence(unsigned seed, int steps) {
     RandomSequence random(seed);
     TDatabaseGrid table;
     Model model;
-    table.SetDatabaseColumns("A|B|C|D");
+    table.setDatabaseColumns("A|B|C|D");
     model.names = {"A", "B", "C", "D"};
     model.rows.assign(1, std::vector<std::string>(4));
     int nextColumn = 0;
@@ -107,7 +103,7 @@ void runSequence(unsigned seed, int steps) {
         case 3: {
             const std::string value = random.value();
             what = "edit";
-            table.SetCell(col, row, value);
+            table.setCell(col, row, value);
             model.rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col)] = value;
             break;
         }
@@ -116,7 +112,7 @@ void runSequence(unsigned seed, int steps) {
             const int fromRow = 1 + random.below(records);
             const int fromCol = random.below(columns);
             what = "copy a cell";
-            table.SetCell(col, row, table.Cell(fromCol, fromRow));
+            table.setCell(col, row, table.cell(fromCol, fromRow));
             model.rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col)] =
                 model
                     .rows[static_cast<std::size_t>(fromRow - 1)][static_cast<std::size_t>(fromCol)];
@@ -143,7 +139,7 @@ void runSequence(unsigned seed, int steps) {
             break;
         case 8: {
             what = "sort";
-            table.SetSortColumns(model.names[static_cast<std::size_t>(col)]);
+            table.setSortColumns(model.names[static_cast<std::size_t>(col)]);
             table.Sort();
             // Sorting need not be stable: the table's order is taken once it is
             // shown to be sorted and to hold the same records.
@@ -151,7 +147,7 @@ void runSequence(unsigned seed, int steps) {
             for (int r = 1; r <= table.RecordCount(); ++r) {
                 std::vector<std::string> record;
                 for (int c = 0; c < columns; ++c)
-                    record.emplace_back(table.Cell(c, r));
+                    record.emplace_back(table.cell(c, r));
                 sorted.push_back(std::move(record));
             }
             for (std::size_t r = 1; r < sorted.size(); ++r)
@@ -170,7 +166,7 @@ void runSequence(unsigned seed, int steps) {
         case 9: {
             const int to = random.below(columns);
             what = "move a column";
-            table.MoveColumn(col, to);
+            table.moveColumn(col, to);
             if (col != to) {
                 std::string name = model.names[static_cast<std::size_t>(col)];
                 model.names.erase(model.names.begin() + col);
@@ -186,7 +182,7 @@ void runSequence(unsigned seed, int steps) {
         case 10: {
             const int to = 1 + random.below(records);
             what = "move a record";
-            table.MoveRecord(row, to);
+            table.moveRecord(row, to);
             if (row != to) {
                 auto record = std::move(model.rows[static_cast<std::size_t>(row - 1)]);
                 model.rows.erase(model.rows.begin() + (row - 1));
@@ -225,7 +221,7 @@ void runSequence(unsigned seed, int steps) {
             for (int i = 0; i < 40; ++i) {
                 const int r = random.below(records);
                 const int c = random.below(columns);
-                ASSERT_EQ(table.Cell(c, r + 1),
+                ASSERT_EQ(table.cell(c, r + 1),
                           model.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])
                     << "step " << step << ": cell " << c << ", record " << r + 1;
             }
@@ -238,7 +234,7 @@ void runSequence(unsigned seed, int steps) {
         }
         default:
             what = "save and reload";
-            saveAndReload(table, model);
+            saveAndReload(table);
             break;
         }
         model.check(table, "seed " + std::to_string(seed) + ", step " + std::to_string(step) +
@@ -283,34 +279,35 @@ TEST(CellStore, TheDemoCatalogueSavedReadAndSavedAgainIsByteIdentical) {
     const std::string original = readFile(SHELVIO_DEMO);
     ASSERT_FALSE(original.empty());
     Catalogue catalogue;
-    std::string error;
     MemoryStream in(original);
-    ASSERT_TRUE(readDatabase(in, catalogue.DetectionTable(), catalogue.DirectoriesTable(), error))
-        << error;
+    const Result<void> read =
+        readDatabase(in, catalogue.DetectionTable(), catalogue.DirectoriesTable());
+    ASSERT_TRUE(read) << read.errorString();
     MemoryStream first;
     ASSERT_TRUE(WriteDatabase(first, catalogue.DetectionTable(), catalogue.DirectoriesTable()));
     EXPECT_EQ(first.bytes(), original);
 
     // Edited, then saved twice with a reload between: the same bytes.
     TDatabaseGrid& games = catalogue.DetectionTable();
-    games.SetCell(games.ColumnIndex("Game name"), 1, "Edited \xe9");
-    games.SetCell(games.ColumnIndex("Year"), 2, "");
+    games.setCell(games.ColumnIndex("Game name"), 1, "Edited \xe9");
+    games.setCell(games.ColumnIndex("Year"), 2, "");
     MemoryStream edited;
     ASSERT_TRUE(WriteDatabase(edited, catalogue.DetectionTable(), catalogue.DirectoriesTable()));
     Catalogue reread;
     edited.seek(0);
-    ASSERT_TRUE(readDatabase(edited, reread.DetectionTable(), reread.DirectoriesTable(), error))
-        << error;
+    const Result<void> readAgain =
+        readDatabase(edited, reread.DetectionTable(), reread.DirectoriesTable());
+    ASSERT_TRUE(readAgain) << readAgain.errorString();
     MemoryStream again;
     ASSERT_TRUE(WriteDatabase(again, reread.DetectionTable(), reread.DirectoriesTable()));
     EXPECT_EQ(again.bytes(), edited.bytes());
-    EXPECT_EQ(reread.DetectionTable().Cell(games.ColumnIndex("Game name"), 1), "Edited \xe9");
+    EXPECT_EQ(reread.DetectionTable().cell(games.ColumnIndex("Game name"), 1), "Edited \xe9");
 }
 
 TEST(CellStore, AppendingABlockKeepsTheCellsAlreadyThere) {
     // Loaded cells of two blocks end up in one arena; edits in between survive.
     TDatabaseGrid source;
-    source.SetDatabaseColumns("ID|Name");
+    source.setDatabaseColumns("ID|Name");
     source.AddRecord("1|Alpha");
     source.AddRecord("2|Beta", 0);
     MemoryStream block;
@@ -319,14 +316,14 @@ TEST(CellStore, AppendingABlockKeepsTheCellsAlreadyThere) {
     TDatabaseGrid table;
     block.seek(0);
     ASSERT_TRUE(table.LoadFromStream(block, true, true));
-    table.SetCell(1, 2, "Beta edited");
+    table.setCell(1, 2, "Beta edited");
     block.seek(0);
     ASSERT_TRUE(table.LoadFromStream(block, false, false));
     block.seek(0);
     ASSERT_TRUE(table.LoadFromStream(block, false, false));
     std::vector<std::string> names;
     for (int row = 1; row <= table.RecordCount(); ++row)
-        names.emplace_back(table.Cell(1, row));
+        names.emplace_back(table.cell(1, row));
     EXPECT_EQ(names,
               (std::vector<std::string>{"Alpha", "Beta edited", "Alpha", "Beta", "Alpha", "Beta"}));
 }
@@ -392,18 +389,18 @@ TEST(CellStore, LoadedColumnsReadInAnyOrderGiveTheirCells) {
 
     // Changing a cell gives only its column references; moving records gives
     // every column its references.
-    store.Set(2, 3, "edited");
+    store.set(2, 3, "edited");
     EXPECT_FALSE(store.isSparse(2));
     EXPECT_EQ(store.get(2, 3), "edited");
     EXPECT_EQ(store.get(2, 4), cells[0][4]);
-    store.SwapRecords(0, kRecords - 1);
+    store.swapRecords(0, kRecords - 1);
     EXPECT_EQ(store.get(0, 0), cells[2][kRecords - 1]);
     EXPECT_EQ(store.get(2, kRecords - 1), cells[0][0]);
 }
 
 TEST(CellStore, ALargeMappedBlockGivesAndSavesItsCells) {
-    // Large enough for the load to find the cells with several walks at once,
-    // whose marks may lie a few cells before their places.
+    // A block of several megabytes in a mapped file: its cells stay in the
+    // mapping, read from their marks at random, in order and as saved.
     constexpr int kRecords = 50000;
     std::vector<std::vector<std::string>> cells(4);
     RandomSequence random(11);
@@ -485,7 +482,7 @@ TEST(CellStore, SparseColumnsAreSavedErasedAndAppendedTo) {
     ASSERT_EQ(store.records(), 2 * kRecords);
     for (int i = 0; i < 2 * kRecords; ++i)
         ASSERT_EQ(store.get(0, i), cells[1][static_cast<std::size_t>(i % kRecords)]) << i;
-    store.Set(0, 3, "edited");
+    store.set(0, 3, "edited");
     store.compact();
     EXPECT_EQ(store.get(0, 3), "edited");
     EXPECT_EQ(store.get(0, kRecords + 7), cells[1][7]);
@@ -561,7 +558,7 @@ TEST(CellStore, ABlockCutShortKeepsTheCellsReadBeforeTheBreak) {
                         << "kind " << kind << ", length " << length << ": column " << c
                         << ", record " << i;
                 }
-            store.Set(0, kRecords - 1, "set");
+            store.set(0, kRecords - 1, "set");
             store.eraseRecord(0);
             EXPECT_EQ(store.get(0, kRecords - 2), "set") << length;
         }

@@ -7,13 +7,32 @@
 #include "clirun.h"
 #include "engine/crc32.h"
 #include "engine/velmora.h"
+#include "fifo.h"
 #include "importtesttables.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
+
+namespace {
+
+// The counts of an import summary, without the skipped rows it names (those are
+// checked on their own).
+std::string countsOf(const std::string& summary) {
+    std::string text = summary;
+    for (std::size_t at = text.find("; "); at != std::string::npos; at = text.find("; ", at)) {
+        const std::size_t end = text.find('\n', at);
+        text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return text;
+}
+
+} // namespace
 
 namespace {
 
@@ -74,7 +93,7 @@ protected:
         }
     }
 
-    std::string Root() const { return native(m_root); }
+    std::string rootPath() const { return native(m_root); }
 
     QTemporaryDir m_dir;
     QString m_root;
@@ -82,8 +101,8 @@ protected:
 
 TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
     StoppingProgress progress;
-    const FolderScanResult scan = scanFiles({Root()}, true, progress);
-    const std::string root = Root();
+    const FolderScanResult scan = scanFiles({rootPath()}, true, progress);
+    const std::string root = rootPath();
     // The zip's CRCs come from its directory, as the zip tool wrote them.
     std::vector<std::string> expected = {
         root + "/deep/er\tManic Miner (1983)(Bug-Byte).z80\t\t\t49179\t" +
@@ -109,7 +128,7 @@ TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
     EXPECT_FALSE(scan.stopped);
     EXPECT_EQ(progress.Caption, "Scanning files...");
 
-    const FolderScanResult plain = scanFiles({Root()}, false, progress);
+    const FolderScanResult plain = scanFiles({rootPath()}, false, progress);
     EXPECT_EQ(plain.rows.size(), 2u) << "without archives only the loose files";
     EXPECT_TRUE(plain.problems.empty());
 }
@@ -117,7 +136,7 @@ TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
 TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
     CatalogueDocument document;
     StoppingProgress progress;
-    MergeResult first = mergeScan(document, scanFiles({Root()}, true, progress), progress);
+    MergeResult first = mergeScan(document, scanFiles({rootPath()}, true, progress), progress);
     const int files = haveTool("7z") ? 6 : 5;
     EXPECT_EQ(first.added, files);
     TDatabaseGrid& games = document.DetectionTable();
@@ -126,8 +145,8 @@ TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
     for (const GameLine& line : readLines(document))
         EXPECT_EQ(line.flags, "VN") << line;
 
-    MergeResult again = mergeScan(document, scanFiles({Root()}, true, progress), progress);
-    EXPECT_EQ(mergeSummary(again),
+    MergeResult again = mergeScan(document, scanFiles({rootPath()}, true, progress), progress);
+    EXPECT_EQ(countsOf(mergeSummary(again)),
               "0 new, 0 updated, " + std::to_string(files) + " unchanged, 0 locked");
     for (const GameLine& line : readLines(document))
         EXPECT_EQ(line.flags, "V") << line;
@@ -137,7 +156,7 @@ TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
     writeFile(m_root + "/deep/er/Manic Miner (1983)(Bug-Byte).z80", QByteArray(10, '\x09'));
     int manic = 0, jetpac = 0;
     for (int row = 1; row <= games.RecordCount(); ++row) {
-        const std::string name(games.Cell(games.ColumnIndex("File name"), row));
+        const std::string name(games.cell(games.ColumnIndex("File name"), row));
         if (name == "jetpac.tap")
             jetpac = row;
         if (name.rfind("Manic", 0) == 0)
@@ -146,13 +165,13 @@ TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
     ASSERT_GT(manic, 0);
     ASSERT_GT(jetpac, 0);
     SetLock(games, manic, true);
-    MergeResult third = mergeScan(document, scanFiles({Root()}, true, progress), progress);
-    EXPECT_EQ(mergeSummary(third),
+    MergeResult third = mergeScan(document, scanFiles({rootPath()}, true, progress), progress);
+    EXPECT_EQ(countsOf(mergeSummary(third)),
               "0 new, 1 updated, " + std::to_string(files - 2) + " unchanged, 1 locked");
-    EXPECT_EQ(games.Cell(games.ColumnIndex("File size"), jetpac), "301");
-    EXPECT_EQ(games.Cell(games.ColumnIndex("Flags"), jetpac), "VU");
-    EXPECT_EQ(games.Cell(games.ColumnIndex("File size"), manic), "49179");
-    EXPECT_EQ(games.Cell(games.ColumnIndex("Flags"), manic), "VL");
+    EXPECT_EQ(games.cell(games.ColumnIndex("File size"), jetpac), "301");
+    EXPECT_EQ(games.cell(games.ColumnIndex("Flags"), jetpac), "VU");
+    EXPECT_EQ(games.cell(games.ColumnIndex("File size"), manic), "49179");
+    EXPECT_EQ(games.cell(games.ColumnIndex("Flags"), manic), "VL");
 }
 
 TEST_F(FolderScan, CommandLineScanSavesAndCounts) {
@@ -161,11 +180,13 @@ TEST_F(FolderScan, CommandLineScanSavesAndCounts) {
     const int files = haveTool("7z") ? 6 : 5;
     CliRun run = runCli({"scan", catalogue, m_root});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, std::to_string(files) + " new, 0 updated, 0 unchanged, 0 locked\n");
+    EXPECT_EQ(countsOf(run.out),
+              std::to_string(files) + " new, 0 updated, 0 unchanged, 0 locked\n");
     EXPECT_NE(run.err.find("broken.zip"), std::string::npos)
         << "the damaged archive is named on stderr";
     run = runCli({"scan", catalogue, m_root});
-    EXPECT_EQ(run.out, "0 new, 0 updated, " + std::to_string(files) + " unchanged, 0 locked\n");
+    EXPECT_EQ(countsOf(run.out),
+              "0 new, 0 updated, " + std::to_string(files) + " unchanged, 0 locked\n");
     run = runCli({"scan", catalogue, m_root + "/jetpac.tap", "--no-archives"});
     EXPECT_EQ(run.out, "0 new, 0 updated, 1 unchanged, 0 locked\n")
         << "a single file is scanned too";
@@ -199,14 +220,14 @@ TEST_F(FolderScan, StopWhileListingLeavesTheCatalogueUnchanged) {
         writeFile(m_root + QString("/many/game%1.tap").arg(i), QByteArray(20, '\x07'));
     CatalogueDocument document;
     StoppingProgress quiet;
-    mergeScan(document, scanFiles({Root() + "/deep"}, true, quiet), quiet);
+    mergeScan(document, scanFiles({rootPath() + "/deep"}, true, quiet), quiet);
     const std::vector<GameLine> before = readLines(document);
     const std::string columns = document.DetectionTable().DatabaseColumns();
-    document.DetectionTable().SetHasChanged(false);
-    document.DirectoriesTable().SetHasChanged(false);
+    document.DetectionTable().setHasChanged(false);
+    document.DirectoriesTable().setHasChanged(false);
 
     StopWhileListing progress;
-    const FolderScanResult scan = scanFiles({Root()}, true, progress);
+    const FolderScanResult scan = scanFiles({rootPath()}, true, progress);
     EXPECT_TRUE(scan.stopped);
     EXPECT_TRUE(scan.rows.empty());
     EXPECT_EQ(progress.steps,
@@ -221,10 +242,114 @@ TEST_F(FolderScan, StopWhileListingLeavesTheCatalogueUnchanged) {
 
     // Unstopped, the listing reports as it goes and the reading follows.
     StoppingProgress counted;
-    const FolderScanResult whole = scanFiles({Root()}, true, counted);
+    const FolderScanResult whole = scanFiles({rootPath()}, true, counted);
     EXPECT_FALSE(whole.stopped);
     EXPECT_EQ(counted.Starts, 2);
     EXPECT_EQ(whole.rows.size(), 300u + (haveTool("7z") ? 6u : 5u));
+}
+
+// A progress that runs an action when the reading of files begins, between
+// the listing and the reading; it stops the scan once it is asked after
+// stopAfterPositions positions.
+class BetweenListingAndReading final : public Progress {
+public:
+    explicit BetweenListingAndReading(std::function<void()> action, int stopAfterPositions = -1)
+        : m_action(std::move(action)), m_stopAfter(stopAfterPositions) {}
+    void Start(int, const std::string& caption, bool) override {
+        m_reading = caption == kScanningCaption;
+        if (m_reading && m_action)
+            m_action();
+    }
+    void SetPosition(int position) override {
+        if (m_reading)
+            positions.push_back(position);
+    }
+    bool Stopped() override {
+        return m_reading && m_stopAfter >= 0 && int(positions.size()) > m_stopAfter;
+    }
+    void Finish() override {}
+    std::vector<int> positions;
+
+private:
+    std::function<void()> m_action;
+    bool m_reading = false;
+    int m_stopAfter;
+};
+
+// A file swapped for a named pipe after it was listed is named as a problem;
+// the scan neither waits on the pipe nor stops.
+TEST_F(FolderScan, AFileSwappedForAPipeIsNamedNotWaitedOn) {
+    const std::string swapped = rootPath() + "/jetpac.tap";
+    BetweenListingAndReading progress([&] {
+        QFile::remove(QString::fromStdString(swapped));
+        ASSERT_TRUE(makeFifo(swapped));
+    });
+    FolderScanResult scan;
+    EXPECT_TRUE(
+        finishesBesideFifo(swapped, [&] { scan = scanFiles({rootPath()}, true, progress); }));
+    EXPECT_FALSE(scan.stopped);
+    EXPECT_EQ(std::count_if(scan.rows.begin(), scan.rows.end(),
+                            [](const std::string& row) {
+                                return row.find("jetpac.tap") != std::string::npos;
+                            }),
+              0);
+    EXPECT_NE(
+        std::find(scan.problems.begin(), scan.problems.end(), swapped + ": not a regular file"),
+        scan.problems.end());
+    EXPECT_EQ(scan.rows.size(), haveTool("7z") ? 5u : 4u) << "the other files are read";
+}
+
+// bzip2 streams of zeros, one after the other, as bzip2 itself unpacks them.
+QByteArray zeroStreams(const QString& folder, int megabytes, int copies) {
+    writeFile(folder + "/zeros", QByteArray(megabytes * 1024 * 1024, '\0'));
+    if (runTool(folder, "bzip2", {"-k", "-f", "zeros"}) != 0)
+        return {};
+    QFile packed(folder + "/zeros.bz2");
+    if (!packed.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray one = packed.readAll();
+    QByteArray all;
+    for (int i = 0; i < copies; ++i)
+        all += one;
+    return all;
+}
+
+// A few kilobytes that unpack to gigabytes: the member is read no further than
+// 64 MiB and named among the problems; a member below that is read inside the
+// reach of Stop.
+TEST_F(FolderScan, AMemberThatUnpacksWithoutEndIsCutAndStopReachesIntoALongOne) {
+    if (!haveTool("bzip2"))
+        GTEST_SKIP() << "bzip2 is not installed";
+    const QString work = m_dir.filePath("bombs");
+    QDir().mkpath(work);
+    // 16 MiB of zeros per stream, 4096 streams: 64 GiB.
+    const QByteArray bomb = zeroStreams(work, 16, 4096);
+    ASSERT_FALSE(bomb.isEmpty());
+    ASSERT_LT(bomb.size(), 1024 * 1024);
+    writeFile(work + "/in/bomb.tap.bz2", bomb);
+    StoppingProgress quiet;
+    const FolderScanResult scan = scanFiles({native(work + "/in")}, true, quiet);
+    EXPECT_FALSE(scan.stopped);
+    EXPECT_TRUE(scan.rows.empty());
+    ASSERT_EQ(scan.problems.size(), 1u);
+    EXPECT_EQ(scan.problems[0], native(work + "/in/bomb.tap.bz2") +
+                                    ": bomb.tap: unpacks to more than 64 MiB, no Spectrum file is "
+                                    "that large; the rest of the archive is not read");
+
+    // 48 MiB: under the limit, and Stop is looked at while it is read.
+    writeFile(work + "/long/long.tap.bz2", zeroStreams(work, 16, 3));
+    BetweenListingAndReading stopping(nullptr, 0);
+    const FolderScanResult stopped = scanFiles({native(work + "/long")}, true, stopping);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_TRUE(stopped.rows.empty()) << "stopped before the member was read to its end";
+    ASSERT_FALSE(stopping.positions.empty());
+    EXPECT_EQ(stopping.positions.front(), 0) << "asked inside the first file";
+
+    BetweenListingAndReading unstopped(nullptr);
+    const FolderScanResult whole = scanFiles({native(work + "/long")}, true, unstopped);
+    ASSERT_EQ(whole.rows.size(), 1u);
+    EXPECT_NE(whole.rows[0].find("\t" + std::to_string(48 * 1024 * 1024) + "\t"),
+              std::string::npos);
 }
 
 } // namespace

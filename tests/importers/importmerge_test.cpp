@@ -33,14 +33,27 @@ void PrintTo(const MergeCase& c, std::ostream* out) {
 
 const MergeCase kMergeCases[] = {
     {"LetterCaseOfTheKeysStillMatches",
-     {{"/zx/games", "Jetpac.tap", "", "", "Jetpac", ""}},
-     {"/ZX/GAMES\tJETPAC.TAP\t\t\tJetpac"},
+     {{"/zx/games", "Jetpac.tap", "pack.zip\\", "a", "Jetpac", ""}},
+     {"/zx/games\tJETPAC.TAP\tPACK.ZIP\\\tA\tJetpac"},
      0,
      kKeys,
-     {{"/zx/games", "JETPAC.TAP", "", "", "Jetpac", "U"}},
+     {{"/zx/games", "JETPAC.TAP", "PACK.ZIP\\", "A", "Jetpac", "U"}},
      0,
      1,
      0,
+     0},
+    // Two folders that differ in letter case are two folders here, as folder
+    // linking has them.
+    {"FoldersInTwoLetterCasesAreTwoLines",
+     {{"/zx/games", "Jetpac.tap", "", "", "Jetpac", ""}},
+     {"/ZX/GAMES\tJetpac.tap\t\t\tJetpac", "/zx/games\tJetpac.tap\t\t\tJetpac"},
+     0,
+     kKeys,
+     {{"/zx/games", "Jetpac.tap", "", "", "Jetpac", ""},
+      {"/ZX/GAMES", "Jetpac.tap", "", "", "Jetpac", "N"}},
+     1,
+     0,
+     1,
      0},
     {"OnlyTheFirstOfTwoEqualLinesIsUpdated",
      {{"/zx", "a.tap", "pack.zip\\", "2", "First", ""},
@@ -304,13 +317,17 @@ TEST(FindImportLine, FindsOrMakesTheLine) {
     CatalogueDocument document;
     fillLines(document, {{"/zx", "a.tap", "", "", "A", ""}});
     int line = 0;
-    EXPECT_TRUE(FindImportLine(document, "/ZX", "A.TAP", "", "", line));
+    EXPECT_TRUE(FindImportLine(document, "/zx", "A.TAP", "", "", line));
     EXPECT_EQ(line, 1);
     EXPECT_FALSE(FindImportLine(document, "/zx", "b.tap", "", "", line));
     EXPECT_EQ(line, 2);
     EXPECT_EQ(document.DirectoriesTable().RecordCount(), 1) << "the existing folder line is reused";
     EXPECT_FALSE(FindImportLine(document, "", "", "", "", line));
     EXPECT_EQ(line, 3);
+    // Folder names tell letter case apart, as folder linking does.
+    EXPECT_FALSE(FindImportLine(document, "/ZX", "a.tap", "", "", line));
+    EXPECT_EQ(line, 3) << "the line empty apart from its ID is reused";
+    EXPECT_EQ(document.DirectoriesTable().RecordCount(), 2);
 }
 
 // ---- The index against a plain scan -------------------------------------------
@@ -325,11 +342,11 @@ int scanForLine(CatalogueDocument& document, const std::string& directory,
     for (int row = 1; row <= games.RecordCount(); ++row) {
         std::string path;
         document.DirectoriesTable().LookupColumnValue(
-            games.Cell(games.ColumnIndex("Directory"), row), "Directory", path);
-        if (sameTextAscii(path, directory) &&
-            sameTextAscii(games.Cell(games.ColumnIndex("File name"), row), fileName) &&
-            sameTextAscii(games.Cell(games.ColumnIndex("Archive"), row), archive) &&
-            sameTextAscii(games.Cell(games.ColumnIndex("#"), row), number))
+            games.cell(games.ColumnIndex("Directory"), row), "Directory", path);
+        if (folderWithoutSlash(path) == folderWithoutSlash(directory) &&
+            sameTextAscii(games.cell(games.ColumnIndex("File name"), row), fileName) &&
+            sameTextAscii(games.cell(games.ColumnIndex("Archive"), row), archive) &&
+            sameTextAscii(games.cell(games.ColumnIndex("#"), row), number))
             return row;
     }
     return 0;
@@ -356,7 +373,7 @@ TEST(ImportLineIndex, FindsTheSameLineAsAPlainScanWhileTheMergeChangesLines) {
         // folder may give it one.
         TDatabaseGrid& games = document.DetectionTable();
         const int nextFolder = document.DirectoriesTable().RecordCount() + 1;
-        games.SetCell(games.ColumnIndex("Directory"), 5, std::to_string(nextFolder));
+        games.setCell(games.ColumnIndex("Directory"), 5, std::to_string(nextFolder));
 
         ImportLineIndex index(games, document.DirectoriesTable());
         for (int probe = 0; probe < 200; ++probe) {
@@ -372,13 +389,13 @@ TEST(ImportLineIndex, FindsTheSameLineAsAPlainScanWhileTheMergeChangesLines) {
             if (expected == 0 && probe % 3 == 0) {
                 // A new line, as the merge makes one, then its keys written.
                 const int row = index.AddLine(directory);
-                games.SetCell(games.ColumnIndex("File name"), row, fileName);
-                games.SetCell(games.ColumnIndex("Archive"), row, archive);
-                games.SetCell(games.ColumnIndex("#"), row, number);
+                games.setCell(games.ColumnIndex("File name"), row, fileName);
+                games.setCell(games.ColumnIndex("Archive"), row, archive);
+                games.setCell(games.ColumnIndex("#"), row, number);
                 index.update(row);
             } else if (expected > 0 && probe % 4 == 0) {
                 // A key changed on a found line.
-                games.SetCell(games.ColumnIndex("File name"), expected,
+                games.setCell(games.ColumnIndex("File name"), expected,
                               pick({"a.tap", "z.tap", ""}));
                 index.update(expected);
             }
@@ -387,3 +404,30 @@ TEST(ImportLineIndex, FindsTheSameLineAsAPlainScanWhileTheMergeChangesLines) {
 }
 
 } // namespace
+
+TEST(MergeSummary, NamesTwentySkippedRowsWithTheirReasonsThenCountsTheRest) {
+    MergeResult result;
+    result.added = 1;
+    EXPECT_EQ(mergeSummary(result), "1 new, 0 updated, 0 unchanged, 0 locked");
+    result.skipped.push_back({"/zx/a.tap", "game file not found"});
+    result.skipped.push_back({"/zx/b.zip: damaged archive", ""});
+    EXPECT_EQ(mergeSummary(result), "1 new, 0 updated, 0 unchanged, 0 locked; 2 skipped: /zx/a.tap "
+                                    "(game file not found), /zx/b.zip: damaged archive");
+    result.skipped.clear();
+    std::string named;
+    for (int i = 1; i <= 23; ++i) {
+        result.skipped.push_back({"g" + std::to_string(i), "why"});
+        if (i <= 20)
+            named += (i > 1 ? ", g" : "g") + std::to_string(i) + " (why)";
+    }
+    EXPECT_EQ(mergeSummary(result),
+              "1 new, 0 updated, 0 unchanged, 0 locked; 23 skipped: " + named + " ... and 3 more");
+
+    MergeResult more;
+    more.updated = 2;
+    more.skipped.push_back({"x", "y"});
+    addMergeResult(result, more);
+    EXPECT_EQ(result.updated, 2);
+    EXPECT_EQ(result.skipped.size(), 24u);
+    EXPECT_EQ(result.skipped.back().name, "x");
+}

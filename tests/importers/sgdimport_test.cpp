@@ -6,9 +6,25 @@
 
 #include "casename.h"
 #include "databaseimporttest.h"
+#include "fifo.h"
 #include "importtesttables.h"
 
 #include <QTemporaryDir>
+
+namespace {
+
+// The counts of an import summary, without the skipped rows it names (those are
+// checked on their own).
+std::string countsOf(const std::string& summary) {
+    std::string text = summary;
+    for (std::size_t at = text.find("; "); at != std::string::npos; at = text.find("; ", at)) {
+        const std::size_t end = text.find('\n', at);
+        text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return text;
+}
+
+} // namespace
 
 namespace {
 
@@ -83,7 +99,7 @@ protected:
         writeBytes(m_games + "/INFO/ATICATAC.TXT", "text");
         writeBytes(m_sgd + "/SGD.INI", "GAMEDIR=C:\\GAMES\\SPECTRUM\\\r\nGAMEDIR=C:\\UTILS\r\n");
         makeFolder(m_root + "/dos/utils");
-        m_map.Set('C', m_root + "/dos");
+        m_map.set('C', m_root + "/dos");
     }
 
     // Jet Pac and Atic Atac exist; the third game is missing, the fourth has a
@@ -162,7 +178,7 @@ TEST_F(SgdFolder, ImportsEveryFieldOfTheExistingGames) {
     const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
     EXPECT_TRUE(prompts.Messages.empty());
     EXPECT_TRUE(prompts.Questions.empty());
-    EXPECT_EQ(mergeSummary(result.merge), "2 new, 0 updated, 0 unchanged, 0 locked");
+    EXPECT_EQ(countsOf(mergeSummary(result.merge)), "2 new, 0 updated, 0 unchanged, 0 locked");
     EXPECT_TRUE(result.selectFirstLine);
     const std::vector<RowValues> expected = {
         {"Jet Pac",
@@ -234,7 +250,7 @@ TEST_F(SgdFolder, MissingGamesComeOnlyWhenAskedFor) {
     StoppingProgress progress;
     ScriptedPrompts prompts;
     const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
-    EXPECT_EQ(mergeSummary(result.merge), "4 new, 0 updated, 0 unchanged, 0 locked")
+    EXPECT_EQ(countsOf(mergeSummary(result.merge)), "4 new, 0 updated, 0 unchanged, 0 locked")
         << "the 249-byte line is never read";
     EXPECT_EQ(gamesRows(document, {"Game name", "Model", "File name", "Directory", "Flags"}),
               (std::vector<RowValues>{{"Jet Pac", "48k", "JetPac.tap", m_games, "VN"},
@@ -255,7 +271,7 @@ TEST_F(SgdFolder, SameGamesFromAFolderScanShareTheFolderLine) {
     StoppingProgress progress;
     ScriptedPrompts prompts;
     const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
-    EXPECT_EQ(mergeSummary(result.merge), "1 new, 1 updated, 0 unchanged, 0 locked");
+    EXPECT_EQ(countsOf(mergeSummary(result.merge)), "1 new, 1 updated, 0 unchanged, 0 locked");
     EXPECT_EQ(folderPaths(document), std::vector<std::string>{m_games});
     EXPECT_EQ(gamesRows(document, {"Game name", "Flags"}),
               (std::vector<RowValues>{{"Jet Pac", "VU"}, {"Atic Atac", "VN"}}));
@@ -280,7 +296,7 @@ TEST_F(SgdFolder, WithoutGameDirTheQuestionDecides) {
         }
         // Every game counts as missing: no folder is known, so "Outside" is
         // the line of "Jet Pac" (same file name, no folder) again.
-        EXPECT_EQ(mergeSummary(result.merge), "3 new, 1 updated, 0 unchanged, 0 locked");
+        EXPECT_EQ(countsOf(mergeSummary(result.merge)), "3 new, 1 updated, 0 unchanged, 0 locked");
         EXPECT_TRUE(result.selectFirstLine);
     }
 }
@@ -297,8 +313,35 @@ TEST_F(SgdFolder, UnreadableFilesAreToldAndTheNextFileFollows) {
     EXPECT_EQ(prompts.Messages, (std::vector<std::string>{kSgdIniError, kDatError}));
     EXPECT_EQ(prompts.Questions, std::vector<std::string>{kNoGameDirQuestion});
     EXPECT_EQ(result.merges, 1);
-    EXPECT_EQ(mergeSummary(result.merge), "0 new, 0 updated, 0 unchanged, 0 locked")
+    EXPECT_EQ(countsOf(mergeSummary(result.merge)), "0 new, 0 updated, 0 unchanged, 0 locked")
         << "without folders and without missing files, no line is taken";
+    // ... and the summary says which games were left out, and why.
+    std::vector<std::string> skipped;
+    for (const SkippedRow& row : result.merge.skipped)
+        skipped.push_back(row.name + " (" + row.reason + ")");
+    EXPECT_EQ(skipped, (std::vector<std::string>{"JETPAC.TAP (no GAMEDIR for its path number)",
+                                                 "ATICATAC.Z80 (no GAMEDIR for its path number)",
+                                                 "MISSING.TAP (no GAMEDIR for its path number)",
+                                                 "JETPAC.TAP (no GAMEDIR for its path number)",
+                                                 "Too short (line too short)"}));
+    EXPECT_NE(mergeSummary(result.merge).find("; 5 skipped: JETPAC.TAP"), std::string::npos);
+}
+
+// A named pipe in place of a data file is told as unreadable; the import goes
+// on without waiting on it.
+TEST_F(SgdFolder, APipeNamedAsADataFileIsToldNotWaitedOn) {
+    writeBytes(m_sgd + "/GAMES.DAT", gamesDat());
+    ASSERT_TRUE(makeFifo(m_sgd + "/B.DAT"));
+    CatalogueDocument document;
+    ImportRequest request = makeRequest(false);
+    request.files = {{m_sgd + "/B.DAT", true}, {m_sgd + "/GAMES.DAT", true}};
+    StoppingProgress progress;
+    ScriptedPrompts prompts(Answer::Yes);
+    DatabaseImportResult result;
+    EXPECT_TRUE(finishesBesideFifo(
+        m_sgd + "/B.DAT", [&] { result = ImportSgd(document, request, progress, prompts); }));
+    EXPECT_EQ(prompts.Messages, std::vector<std::string>{kDatError});
+    EXPECT_EQ(result.merges, 1);
 }
 
 // Stops the nth operation with the caption at its first position.
@@ -365,7 +408,7 @@ TEST_F(SgdFolder, AStopOfAMergeEndsTheImport) {
     const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.merges, 1);
-    EXPECT_EQ(mergeSummary(result.merge), "1 new, 0 updated, 0 unchanged, 0 locked")
+    EXPECT_EQ(countsOf(mergeSummary(result.merge)), "1 new, 0 updated, 0 unchanged, 0 locked")
         << "the first row is merged, then the merge and the import end";
     EXPECT_EQ(progress.Captions,
               (std::vector<std::string>{kImportCaption, kCalculatingImportCaption}));

@@ -12,6 +12,21 @@
 
 namespace {
 
+// The counts of an import summary, without the skipped rows it names (those are
+// checked on their own).
+std::string countsOf(const std::string& summary) {
+    std::string text = summary;
+    for (std::size_t at = text.find("; "); at != std::string::npos; at = text.find("; ", at)) {
+        const std::size_t end = text.find('\n', at);
+        text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return text;
+}
+
+} // namespace
+
+namespace {
+
 struct ModelCase {
     std::string name, value, expected;
 };
@@ -55,8 +70,8 @@ protected:
             << error;
         request.ticked.assign(request.definitions.size(), true);
         request.importNonExisting = nonExisting;
-        request.driveMap = DriveMap::guess(
-            m_folder, sourceDosDirectories(ImportSource::SpecBase, request.files[0].path, ""));
+        request.driveMap =
+            DriveMap::guess(m_folder, specBaseDosDirectories(request.files[0].path, ""));
         return request;
     }
     QTemporaryDir m_dir;
@@ -79,7 +94,7 @@ TEST_F(SpecBaseFolder, TheWriterIsReadAlikeByPythonDbf) {
 
 TEST_F(SpecBaseFolder, ImportsTheRecordsWhoseFilesExist) {
     ImportRequest request = makeRequest(false);
-    EXPECT_EQ(request.driveMap.Folder('C'), m_root + "/dos")
+    EXPECT_EQ(request.driveMap.folder('C'), m_root + "/dos")
         << "drive C is the ancestor that holds GAMES\\SPECTRUM";
     ASSERT_EQ(request.definitions.size(), 8u);
     EXPECT_EQ(BuildDestinationList(request.definitions, request.ticked),
@@ -90,7 +105,7 @@ TEST_F(SpecBaseFolder, ImportsTheRecordsWhoseFilesExist) {
     ScriptedPrompts prompts;
     const DatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
     EXPECT_TRUE(prompts.Messages.empty());
-    EXPECT_EQ(mergeSummary(result.merge), "2 new, 0 updated, 0 unchanged, 0 locked");
+    EXPECT_EQ(countsOf(mergeSummary(result.merge)), "2 new, 0 updated, 0 unchanged, 0 locked");
     EXPECT_EQ(gamesRows(document, kColumns),
               (std::vector<RowValues>{
                   {"JetPac.tap", "Jet Pac", "12345", "Timex", "1983", "Shoot the aliens", m_games,
@@ -125,7 +140,7 @@ TEST_F(SpecBaseFolder, OnlyTickedDefinitionsAndTheForcedOnesMakeTheRow) {
     StoppingProgress progress;
     ScriptedPrompts prompts;
     const DatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
-    EXPECT_EQ(mergeSummary(result.merge), "1 new, 1 updated, 0 unchanged, 0 locked");
+    EXPECT_EQ(countsOf(mergeSummary(result.merge)), "1 new, 1 updated, 0 unchanged, 0 locked");
     EXPECT_EQ(gamesRows(document, {"File name", "Game name", "Model", "Flags"}),
               (std::vector<RowValues>{{"JetPac.tap", "Kept name", "Timex", "VU"},
                                       {"aticatac.z80", "", "ZX81", "VN"}}));
@@ -165,3 +180,28 @@ TEST_F(SpecBaseFolder, AnUnreadableTableIsToldAndNothingIsMerged) {
 }
 
 } // namespace
+
+// A memo pointing past the end of its file is told and leaves the cell as it
+// was; the rest of the record is merged.
+TEST_F(SpecBaseFolder, AMemoThatCannotBeReadLeavesTheCellAndIsTold) {
+    ImportRequest request = makeRequest(false);
+    CatalogueDocument document;
+    CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
+    StoppingProgress progress;
+    ScriptedPrompts prompts;
+    ImportSpecBase(document, request, progress, prompts);
+    ASSERT_EQ(gamesRows(document, {"Game name", "Remarks"})[0],
+              (RowValues{"Jet Pac", "Shoot the aliens"}));
+    writeBytes(m_folder + "/SPECBASE.DBT", std::string(512, '\0')); // the header block only
+    const DatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
+    EXPECT_EQ(countsOf(mergeSummary(result.merge)), "0 new, 0 updated, 2 unchanged, 0 locked");
+    EXPECT_EQ(result.unreadable, 1);
+    EXPECT_EQ(gamesRows(document, {"Game name", "Remarks"})[0],
+              (RowValues{"Jet Pac", "Shoot the aliens"}));
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_EQ(
+        prompts.Messages[0].rfind("REMARKS: 1 value could not be read (the first in record 1: ", 0),
+        0u)
+        << prompts.Messages[0];
+    EXPECT_EQ(result.messages, prompts.Messages);
+}

@@ -7,7 +7,23 @@
 #include "goldenfolders.h"
 #include "importtesttables.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+
+namespace {
+
+// The counts of an import summary, without the skipped rows it names (those are
+// checked on their own).
+std::string countsOf(const std::string& summary) {
+    std::string text = summary;
+    for (std::size_t at = text.find("; "); at != std::string::npos; at = text.find("; ", at)) {
+        const std::size_t end = text.find('\n', at);
+        text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return text;
+}
+
+} // namespace
 
 namespace {
 
@@ -142,8 +158,8 @@ protected:
             << error;
         request.ticked.assign(request.definitions.size(), true);
         request.importNonExisting = nonExisting;
-        request.driveMap = DriveMap::guess(
-            folder, sourceDosDirectories(ImportSource::Warajevo, request.files[0].path, ""));
+        request.driveMap =
+            DriveMap::guess(folder, warajevoSourceDirectories(request.files[0].path, ""));
         return request;
     }
     QTemporaryDir m_dir;
@@ -161,11 +177,10 @@ TEST_F(WarajevoFolder, TheWriterIsReadAlikeByPythonDbf) {
     const std::string lines = pythonDbfRecords(folder + "/Addition.dbf");
     EXPECT_EQ(lines.substr(0, lines.find('\n', lines.find('\n', lines.find('\n') + 1) + 1) + 1),
               "VARCDArcade\nJENGLEnglish\nPULTMUltimate Play The Game\n");
-    std::vector<std::string> entries;
-    std::string error;
-    ASSERT_TRUE(readWarajevoEntries(folder + "/Addition.dbf", entries, error)) << error;
+    const Result<std::vector<std::string>> entries = readWarajevoEntries(folder + "/Addition.dbf");
+    ASSERT_TRUE(entries) << entries.errorString();
     std::string ours;
-    for (std::string entry : entries) {
+    for (std::string entry : *entries) {
         while (!entry.empty() && entry.back() == ' ')
             entry.pop_back();
         ours += entry + "\n";
@@ -179,7 +194,7 @@ TEST_F(WarajevoFolder, TheWriterIsReadAlikeByPythonDbf) {
 TEST_F(WarajevoFolder, ImportsTheFilesTheEntriesName) {
     const std::string folder = makeWarajevoFolder(m_root);
     ImportRequest request = makeRequest(folder, false);
-    EXPECT_EQ(request.driveMap.Folder('C'), m_root + "/dos");
+    EXPECT_EQ(request.driveMap.folder('C'), m_root + "/dos");
     EXPECT_EQ(BuildDestinationList(request.definitions, request.ticked),
               "Game name|Year|Game type|Language|Author(s)|File name|#|Directory|Volume "
               "ID|Remarks|Unknown data");
@@ -189,7 +204,7 @@ TEST_F(WarajevoFolder, ImportsTheFilesTheEntriesName) {
     ScriptedPrompts prompts;
     const DatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
     EXPECT_TRUE(prompts.Messages.empty());
-    EXPECT_EQ(mergeSummary(result.merge), "4 new, 0 updated, 0 unchanged, 0 locked");
+    EXPECT_EQ(countsOf(mergeSummary(result.merge)), "4 new, 0 updated, 0 unchanged, 0 locked");
     EXPECT_EQ(gamesRows(document, kColumns),
               (std::vector<RowValues>{{"Jet Pac", "1983", "Arcade", "English",
                                        "Ultimate Play The Game", "JetPac.tap", "01", m_games,
@@ -259,3 +274,25 @@ TEST_F(WarajevoFolder, AStopDropsEveryRow) {
 }
 
 } // namespace
+
+// Without SOFTWARE.DBT the memos cannot be read: their cells stay as they were.
+TEST_F(WarajevoFolder, AMissingMemoFileLeavesTheCellsAndIsTold) {
+    const std::string folder = makeWarajevoFolder(m_root);
+    ImportRequest request = makeRequest(folder, false);
+    CatalogueDocument document;
+    CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
+    StoppingProgress progress;
+    ScriptedPrompts prompts;
+    ImportWarajevo(document, request, progress, prompts);
+    ASSERT_EQ(gamesRows(document, {"Game name", "Remarks"})[0],
+              (RowValues{"Jet Pac", "Ultimate's first"}));
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(folder + "/SOFTWARE.DBT")));
+    const DatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
+    EXPECT_EQ(countsOf(mergeSummary(result.merge)), "0 new, 0 updated, 4 unchanged, 0 locked");
+    EXPECT_EQ(result.unreadable, 1);
+    EXPECT_EQ(gamesRows(document, {"Game name", "Remarks"})[0],
+              (RowValues{"Jet Pac", "Ultimate's first"}));
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_EQ(prompts.Messages[0].rfind("OPIS: 1 value could not be read", 0), 0u)
+        << prompts.Messages[0];
+}

@@ -82,11 +82,11 @@ TEST_P(LineMachineTest, FuseIsStartedAsTheMachineTheGameNeeds) {
     const MachineCase& c = GetParam();
     xdgtest::XdgTestTree tree;
     ASSERT_TRUE(tree.isValid());
-    const QString output = tree.Root() + "/arguments.txt";
+    const QString output = tree.root() + "/arguments.txt";
     ASSERT_FALSE(tree.addFakeEmulator("bin/fuse-gtk", output).isEmpty());
-    const QString games = tree.Root() + "/games";
+    const QString games = tree.root() + "/games";
     writeFile(games + "/" + c.file, c.contents());
-    const QString catalogue = tree.Root() + "/games.ldb";
+    const QString catalogue = tree.root() + "/games.ldb";
     ASSERT_EQ(runCli({"new", catalogue}).status, 0);
     QStringList add = {"add", catalogue, "Directory=" + games, QString("File name=") + c.file};
     if (*c.model)

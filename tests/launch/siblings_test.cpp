@@ -22,8 +22,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -96,18 +98,18 @@ QList<QByteArray> outputLines(const QString& output) {
 class SiblingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(runtime.isValid() && work.isValid());
-        ASSERT_EQ(chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
-        hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-        oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        ASSERT_TRUE(m_runtime.isValid() && m_work.isValid());
+        ASSERT_EQ(chmod(QFile::encodeName(m_runtime.path()).constData(), 0700), 0);
+        m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
         removeRegistrations();
     }
 
     void TearDown() override {
         removeRegistrations();
-        if (hadRuntime) {
-            qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        if (m_hadRuntime) {
+            qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
         } else {
             qunsetenv("XDG_RUNTIME_DIR");
         }
@@ -126,12 +128,12 @@ protected:
     static void registerValue(TSafeRegistry::Root root, int index, const std::string& name,
                               const std::string& value) {
         TSafeRegistry registry(root);
-        ASSERT_TRUE(registry.OpenKey(SiblingKey(index), true));
-        ASSERT_TRUE(registry.WriteString(name, value));
-        registry.CloseKey();
+        ASSERT_TRUE(registry.openKey(SiblingKey(index), true));
+        ASSERT_TRUE(registry.writeString(name, value));
+        registry.closeKey();
     }
 
-    QString workPath(const QString& name) const { return QDir(work.path()).filePath(name); }
+    QString workPath(const QString& name) const { return QDir(m_work.path()).filePath(name); }
 
     // A stand-in listening as sibling index, ready when this returns true.
     bool startFakeListener(QProcess& process, int index, const QString& output) {
@@ -195,10 +197,10 @@ protected:
         return path;
     }
 
-    QTemporaryDir runtime;
-    QTemporaryDir work;
-    bool hadRuntime = false;
-    QByteArray oldRuntime;
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_work;
+    bool m_hadRuntime = false;
+    QByteArray m_oldRuntime;
 };
 
 } // namespace
@@ -223,7 +225,7 @@ TEST(SiblingFake, DISABLED_Run) {
     output.write("cwd\t" + QFile::encodeName(QDir::currentPath()) + "\n");
     output.flush();
     SiblingServer server(index);
-    ASSERT_TRUE(server.listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.errorText();
     QEventLoop loop;
     bool received = false;
     QObject::connect(&server, &SiblingServer::messageReceived,
@@ -287,7 +289,7 @@ TEST_F(SiblingTest, PathIsLookedUpForTheUserFirstThenTheSystem) {
     const std::string other = native(workPath("system/scrivex"));
     writeFile(QString::fromStdString(other), "#!/bin/sh\n");
     const std::string missing = native(workPath("gone/scrivex"));
-    const std::string folder = native(work.path());
+    const std::string folder = native(m_work.path());
     using Root = TSafeRegistry::Root;
 
     struct Case {
@@ -425,9 +427,9 @@ TEST(SiblingRecord, RefusesBadMagicAndOversizedTexts) {
 // ---- The private folder and the peer ---------------------------------------------------------
 
 TEST_F(SiblingTest, RuntimeFolderIsPrivate) {
-    EXPECT_EQ(siblingRuntimeDirectory(), native(runtime.path()));
-    EXPECT_EQ(siblingSocketPath(4), native(runtime.path()) + "/Scrivex_Second_Edition");
-    EXPECT_EQ(siblingSocketPath(kSiblingShelvio), native(runtime.path()) + "/Shelvio");
+    EXPECT_EQ(siblingRuntimeDirectory(), native(m_runtime.path()));
+    EXPECT_EQ(siblingSocketPath(4), native(m_runtime.path()) + "/Scrivex_Second_Edition");
+    EXPECT_EQ(siblingSocketPath(kSiblingShelvio), native(m_runtime.path()) + "/Shelvio");
 
     const std::string missing = native(workPath("made/here"));
     ASSERT_EQ(mkdir(native(workPath("made")).c_str(), 0755), 0);
@@ -472,29 +474,29 @@ TEST(SiblingPeer, IsCheckedOnTheSocket) {
 TEST_F(SiblingTest, ListensForThisUserOnly) {
     SiblingServer server;
     EXPECT_FALSE(FindSiblingWindow(kSiblingShelvio));
-    ASSERT_TRUE(server.listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.errorText();
     EXPECT_TRUE(server.isListening());
-    EXPECT_EQ(server.socketPath(), native(runtime.path()) + "/Shelvio");
+    EXPECT_EQ(server.socketPath(), native(m_runtime.path()) + "/Shelvio");
     const mode_t mode = modeOf(server.socketPath());
     EXPECT_TRUE(S_ISSOCK(mode));
     EXPECT_EQ(mode & 077, 0u) << std::oct << mode;
     EXPECT_EQ(mode & 0600, 0600u) << std::oct << mode;
-    EXPECT_EQ(modeOf(native(runtime.path())) & 07777, 0700u);
+    EXPECT_EQ(modeOf(native(m_runtime.path())) & 07777, 0700u);
     EXPECT_TRUE(FindSiblingWindow(kSiblingShelvio));
     EXPECT_FALSE(FindSiblingWindow(kSiblingBlockEditor));
 
     // A second instance leaves the first one's socket alone.
     SiblingServer second;
     EXPECT_FALSE(second.listen());
-    EXPECT_NE(second.ErrorText().find("already listening"), std::string::npos)
-        << second.ErrorText();
+    EXPECT_NE(second.errorText().find("already listening"), std::string::npos)
+        << second.errorText();
     EXPECT_TRUE(FindSiblingWindow(kSiblingShelvio));
 
     server.close();
     EXPECT_FALSE(server.isListening());
     EXPECT_EQ(modeOf(server.socketPath()), 0u);
     EXPECT_FALSE(FindSiblingWindow(kSiblingShelvio));
-    EXPECT_TRUE(second.listen()) << second.ErrorText();
+    EXPECT_TRUE(second.listen()) << second.errorText();
 }
 
 TEST_F(SiblingTest, StaleSocketIsReplaced) {
@@ -512,21 +514,21 @@ TEST_F(SiblingTest, StaleSocketIsReplaced) {
     EXPECT_FALSE(FindSiblingWindow(kSiblingShelvio));
 
     SiblingServer server;
-    ASSERT_TRUE(server.listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.errorText();
     EXPECT_TRUE(FindSiblingWindow(kSiblingShelvio));
 
     // Delivered to the new server.
     const QString list = workPath("list.txt");
     writeFile(list, "Game name\nJetpac\n");
     EXPECT_EQ(sendFromFake(kSiblingShelvio, 0x00030000, list), 0);
-    EXPECT_EQ(server.PendingImport(), native(list));
+    EXPECT_EQ(server.pendingImport(), native(list));
 }
 
 // ---- Receiving -------------------------------------------------------------------------------
 
 TEST_F(SiblingTest, ImportMessageForAnExistingFileIsRememberedOnce) {
     SiblingServer server;
-    ASSERT_TRUE(server.listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.errorText();
     int requests = 0;
     QObject::connect(&server, &SiblingServer::importRequested, [&] { ++requests; });
 
@@ -534,9 +536,9 @@ TEST_F(SiblingTest, ImportMessageForAnExistingFileIsRememberedOnce) {
     writeFile(list, "Game name\tYear\nJetpac\t1983\n");
     ASSERT_EQ(sendFromFake(kSiblingShelvio, 0x00030000, list), 0);
     EXPECT_EQ(requests, 1);
-    EXPECT_EQ(server.PendingImport(), native(list));
+    EXPECT_EQ(server.pendingImport(), native(list));
     EXPECT_EQ(server.takePendingImport(), native(list));
-    EXPECT_EQ(server.PendingImport(), "");
+    EXPECT_EQ(server.pendingImport(), "");
     EXPECT_EQ(server.takePendingImport(), "");
     // The file itself is untouched: nothing was imported on receipt.
     EXPECT_EQ(readFile(list), "Game name\tYear\nJetpac\t1983\n");
@@ -544,7 +546,7 @@ TEST_F(SiblingTest, ImportMessageForAnExistingFileIsRememberedOnce) {
 
 TEST_F(SiblingTest, MessagesThatAreNotAnImportOfAnExistingFileAreIgnored) {
     SiblingServer server;
-    ASSERT_TRUE(server.listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.errorText();
     int requests = 0;
     QObject::connect(&server, &SiblingServer::importRequested, [&] { ++requests; });
     QList<int> codes;
@@ -564,7 +566,7 @@ TEST_F(SiblingTest, MessagesThatAreNotAnImportOfAnExistingFileAreIgnored) {
     ASSERT_NE(QFileInfo(foreign).ownerId(), geteuid());
     // A relative name would find the file from here.
     const QString current = QDir::currentPath();
-    QDir::setCurrent(work.path());
+    QDir::setCurrent(m_work.path());
     struct Case {
         const char* name;
         std::uint32_t data;
@@ -578,7 +580,7 @@ TEST_F(SiblingTest, MessagesThatAreNotAnImportOfAnExistingFileAreIgnored) {
         {"code 4", 0x00040000, list},
         {"number", 0x00050003, list},
         {"relative path", 0x00030000, "list.txt"},
-        {"a folder", 0x00030000, work.path()},
+        {"a folder", 0x00030000, m_work.path()},
         {"empty text", 0x00030000, ""},
         {"another user's file", 0x00030000, foreign},
     };
@@ -589,16 +591,16 @@ TEST_F(SiblingTest, MessagesThatAreNotAnImportOfAnExistingFileAreIgnored) {
         EXPECT_EQ(sendFromFake(kSiblingShelvio, c.data, c.text), 0);
         EXPECT_EQ(codes, QList<int>{static_cast<int>(c.data >> 16)});
         EXPECT_EQ(requests, 0);
-        EXPECT_EQ(server.PendingImport(), "");
+        EXPECT_EQ(server.pendingImport(), "");
     }
     QDir::setCurrent(current);
 }
 
 TEST_F(SiblingTest, RecordsArriveInPiecesAndInSequence) {
     SiblingServer server;
-    ASSERT_TRUE(server.listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.errorText();
     QLocalSocket client;
-    client.connectToServer(runtime.path() + "/Shelvio");
+    client.connectToServer(m_runtime.path() + "/Shelvio");
     ASSERT_TRUE(client.waitForConnected(5000));
     QLocalSocket* accepted = nullptr;
     ASSERT_TRUE(spinUntil([&] {
@@ -622,7 +624,7 @@ TEST_F(SiblingTest, RecordsArriveInPiecesAndInSequence) {
         client.flush();
         ASSERT_TRUE(spinUntil([&] { return reads > readsBefore; }));
         EXPECT_EQ(client.bytesAvailable(), 0);
-        EXPECT_EQ(server.PendingImport(), "");
+        EXPECT_EQ(server.pendingImport(), "");
     }
     const std::string twoFrames =
         frame.substr(15) + frameCopyData(CopyDataRecord{0x00030000, native(second)});
@@ -630,13 +632,13 @@ TEST_F(SiblingTest, RecordsArriveInPiecesAndInSequence) {
     client.flush();
     ASSERT_TRUE(spinUntil([&] { return client.bytesAvailable() >= 2; }));
     EXPECT_EQ(client.readAll(), QByteArray(2, kSiblingAcknowledge));
-    EXPECT_EQ(server.PendingImport(), native(second));
+    EXPECT_EQ(server.pendingImport(), native(second));
     EXPECT_EQ(client.state(), QLocalSocket::ConnectedState);
 }
 
 TEST_F(SiblingTest, MalformedRecordsCloseTheirConnection) {
     SiblingServer server;
-    ASSERT_TRUE(server.listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.errorText();
     int received = 0;
     QObject::connect(&server, &SiblingServer::messageReceived, [&] { ++received; });
     const QString list = workPath("list.txt");
@@ -661,21 +663,129 @@ TEST_F(SiblingTest, MalformedRecordsCloseTheirConnection) {
         received = 0;
         server.takePendingImport();
         QLocalSocket client;
-        client.connectToServer(runtime.path() + "/Shelvio");
+        client.connectToServer(m_runtime.path() + "/Shelvio");
         ASSERT_TRUE(client.waitForConnected(5000));
         client.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
         client.flush();
         ASSERT_TRUE(spinUntil([&] { return client.state() == QLocalSocket::UnconnectedState; }));
         const bool goodFirst = c.bytes.compare(0, good.size(), good) == 0;
         EXPECT_EQ(received, goodFirst ? 1 : 0);
-        EXPECT_EQ(server.PendingImport(), goodFirst ? native(list) : "");
+        EXPECT_EQ(server.pendingImport(), goodFirst ? native(list) : "");
         EXPECT_EQ(client.readAll(), goodFirst ? QByteArray(1, kSiblingAcknowledge) : QByteArray());
     }
     // The server itself keeps listening.
     EXPECT_TRUE(FindSiblingWindow(kSiblingShelvio));
     server.takePendingImport();
     EXPECT_EQ(sendFromFake(kSiblingShelvio, 0x00030000, list), 0);
-    EXPECT_EQ(server.PendingImport(), native(list));
+    EXPECT_EQ(server.pendingImport(), native(list));
+}
+
+// ---- Limits of the server ------------------------------------------------------------------
+
+// Idle connections beyond the cap are closed at once, the rest at their
+// deadline; a sender then gets through again.
+TEST_F(SiblingTest, IdleConnectionsAreCappedAndTimedOut) {
+    SiblingServer server;
+    server.setConnectionDeadline(300);
+    ASSERT_TRUE(server.listen()) << server.errorText();
+    std::vector<std::unique_ptr<QLocalSocket>> clients;
+    int most = 0;
+    for (int i = 0; i < 200; ++i) {
+        clients.push_back(std::make_unique<QLocalSocket>());
+        clients.back()->connectToServer(m_runtime.path() + "/Shelvio");
+        QCoreApplication::processEvents();
+        most = std::max(most, server.connectionCount());
+    }
+    ASSERT_TRUE(spinUntil([&] {
+        most = std::max(most, server.connectionCount());
+        for (const auto& client : clients)
+            if (client->state() != QLocalSocket::UnconnectedState)
+                return false;
+        return true;
+    }));
+    EXPECT_LE(most, SiblingServer::kMaxConnections);
+    EXPECT_GT(most, 0);
+    EXPECT_EQ(server.connectionCount(), 0);
+    const QString list = workPath("list.txt");
+    writeFile(list, "Game name\n");
+    EXPECT_EQ(sendFromFake(kSiblingShelvio, 0x00030000, list), 0);
+    EXPECT_EQ(server.pendingImport(), native(list));
+}
+
+// Connections that each hold a record one byte short, or only a header, hold
+// no more than the server's limit and are closed at their deadline.
+TEST_F(SiblingTest, HalfSentRecordsHoldBoundedMemoryUntilTheirDeadline) {
+    SiblingServer server;
+    server.setConnectionDeadline(1000);
+    ASSERT_TRUE(server.listen()) << server.errorText();
+    const std::string frame =
+        frameCopyData(CopyDataRecord{0x00000000, std::string(kSiblingMaxText, 'x')});
+    std::vector<std::unique_ptr<QLocalSocket>> clients;
+    qint64 most = 0;
+    for (int i = 0; i < 24; ++i) {
+        clients.push_back(std::make_unique<QLocalSocket>());
+        QLocalSocket& client = *clients.back();
+        client.connectToServer(m_runtime.path() + "/Shelvio");
+        ASSERT_TRUE(client.waitForConnected(5000));
+        // Every fourth sends the header alone.
+        const qint64 size = i % 4 == 0 ? qint64(kSiblingHeaderSize) : qint64(frame.size()) - 1;
+        client.write(frame.data(), size);
+        for (int spin = 0; spin < 20 && client.bytesToWrite() > 0; ++spin) {
+            client.waitForBytesWritten(10);
+            QCoreApplication::processEvents();
+            most = std::max(most, server.bufferedBytes());
+        }
+    }
+    int received = 0;
+    QObject::connect(&server, &SiblingServer::messageReceived, [&] { ++received; });
+    ASSERT_TRUE(spinUntil([&] {
+        most = std::max(most, server.bufferedBytes());
+        for (const auto& client : clients)
+            if (client->state() != QLocalSocket::UnconnectedState)
+                return false;
+        return true;
+    }));
+    EXPECT_LE(most, SiblingServer::kMaxBufferedBytes + qint64(frame.size()));
+    EXPECT_EQ(server.bufferedBytes(), 0);
+    EXPECT_EQ(received, 0);
+    EXPECT_TRUE(server.isListening());
+}
+
+// Qt closes a server for good when accepting fails (here: no descriptor left
+// for the connection); the server listens again once it can.
+TEST_F(SiblingTest, AFailedAcceptIsRecoveredFrom) {
+    SiblingServer server;
+    ASSERT_TRUE(server.listen()) << server.errorText();
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    QLocalSocket client;
+    std::vector<int> filler;
+    {
+        // Every descriptor but one is taken; the client's is that last one.
+        int highest = 0;
+        for (const QFileInfo& fd :
+             QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+            highest = std::max(highest, fd.fileName().toInt());
+        rlimit tight = old;
+        tight.rlim_cur = static_cast<rlim_t>(highest + 8);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
+            filler.push_back(fd);
+        ASSERT_FALSE(filler.empty());
+        ::close(filler.back());
+        filler.pop_back();
+        client.connectToServer(m_runtime.path() + "/Shelvio");
+        const bool lost = spinUntil([&] { return !server.isListening(); }, 3000);
+        for (const int fd : filler)
+            ::close(fd);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+        ASSERT_TRUE(lost) << "accepting did not fail";
+    }
+    EXPECT_TRUE(spinUntil([&] { return server.isListening(); }, 5000));
+    const QString list = workPath("list.txt");
+    writeFile(list, "Game name\n");
+    EXPECT_EQ(sendFromFake(kSiblingShelvio, 0x00030000, list), 0);
+    EXPECT_EQ(server.pendingImport(), native(list));
 }
 
 // ---- Sending ---------------------------------------------------------------------------------
@@ -755,7 +865,7 @@ TEST_F(SiblingTest, SiblingThatCannotBeStartedFails) {
 
     EXPECT_FALSE(StartSibling(missing, kSiblingBlockEditor));
     EXPECT_FALSE(StartSibling(native(notExecutable), kSiblingBlockEditor));
-    EXPECT_FALSE(StartSibling(native(work.path()), kSiblingBlockEditor));
+    EXPECT_FALSE(StartSibling(native(m_work.path()), kSiblingBlockEditor));
     EXPECT_FALSE(StartSibling("", kSiblingBlockEditor));
 
     registerValue(TSafeRegistry::Root::CurrentUser, kSiblingBlockEditor, "Path", missing);

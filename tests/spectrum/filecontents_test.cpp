@@ -144,9 +144,9 @@ TEST(MadeTape, HeaderAndDataShareAGroupAndSayWhatTheyAre) {
     ASSERT_TRUE(blocks.BlockValues(2, values));
     EXPECT_EQ(values, "4\1screen\1Length:6912;  Start:16384 (SCREEN$);  Pause:1000 ms");
     EXPECT_EQ(blocks.BlockType(4), kBlockNumberArrayHeader);
-    EXPECT_NE(blocks.BlockRecord(4).find("Variable:a"), std::string::npos);
+    EXPECT_NE(blocks.blockRecord(4).find("Variable:a"), std::string::npos);
     EXPECT_EQ(blocks.BlockLength(3), 6914);
-    EXPECT_NE(blocks.BlockRecord(3).find("  Data"), std::string::npos);
+    EXPECT_NE(blocks.blockRecord(3).find("  Data"), std::string::npos);
 }
 
 TEST(MadeTape, CutShortGivesTheBlocksBeforeAndSaysWhere) {
@@ -275,7 +275,7 @@ TEST(MadeDisk, TrdosAndSclScreensAreCodeFilesAt16384) {
     EXPECT_EQ(trd->kind, ContentsKind::Disk);
     EXPECT_EQ(trd->blocks->BlockCount(), 2);
     EXPECT_EQ(screenPart(*trd), screenOf(9));
-    EXPECT_NE(trd->blocks->BlockRecord(1).find("screen.C"), std::string::npos);
+    EXPECT_NE(trd->blocks->blockRecord(1).find("screen.C"), std::string::npos);
 
     Result<SpectrumContents> elsewhere = read("game.trd", trdWith(screenOf(9), 32768));
     ASSERT_TRUE(elsewhere);
@@ -459,7 +459,7 @@ TEST(RealFiles, EdgeCasesAndOtherFilesGiveAClearResult) {
     ASSERT_TRUE(disk) << disk.errorString();
     EXPECT_EQ(disk->format, "+3");
     EXPECT_EQ(disk->blocks->BlockCount(), 2);
-    EXPECT_NE(disk->blocks->BlockRecord(1).find("DISK"), std::string::npos);
+    EXPECT_NE(disk->blocks->blockRecord(1).find("DISK"), std::string::npos);
 }
 
 TEST(RealFiles, MemberOfAnArchiveIsReadInMemory) {

@@ -33,8 +33,10 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -103,18 +105,18 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     m_gamesView->setObjectName(QStringLiteral("DetectionTable"));
     // Files and folders dropped on the games are scanned into the catalogue.
     new ScanDropFilter(m_gamesView->viewport(), [this](const std::vector<std::string>& paths) {
-        ShowMergeResult(scanIntoCatalogue(this, m_document, *m_progressForm, paths));
+        showMergeResult(scanIntoCatalogue(this, m_document, *m_progressForm, paths));
     });
     m_directoriesView = new DatabaseGridView(m_catalogue.DirectoriesTable(), m_pages);
     m_directoriesView->setObjectName(QStringLiteral("DirectoriesTable"));
     m_directoriesView->setColumnMoving(false);
-    CreateLinePages();
+    createLinePages();
     setCentralWidget(m_pages);
 
     m_gamesView->delegate().OnOwnerDrawCell =
         [this](QPainter* painter, const QStyleOptionViewItem& option, int col, int,
                const QString& column, const QString& text) {
-            return OwnerDrawGamesCell(painter, option, col, column, text);
+            return ownerDrawGamesCell(painter, option, col, column, text);
         };
     m_directoriesView->delegate().OnOwnerDrawCell = [](QPainter* painter,
                                                        const QStyleOptionViewItem& option, int, int,
@@ -125,30 +127,26 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
         return false;
     };
     connect(m_gamesView, &DatabaseGridView::cellButtonClicked, this,
-            [this](int col, int row) { ChooseGamesCellFile(col, row); });
+            [this](int col, int row) { chooseGamesCellFile(col, row); });
     connect(m_directoriesView, &DatabaseGridView::cellButtonClicked, this,
-            [this](int, int row) { ChooseDirectory(row); });
+            [this](int, int row) { chooseDirectory(row); });
 
     // The configurable actions on the games table.
     connect(m_gamesView, &QAbstractItemView::doubleClicked, this, [this] {
-        GamesLineAction(int(ActionStyle::DoubleClick), m_settings.MouseDoubleClick);
+        gamesLineAction(int(ActionStyle::DoubleClick), m_settings.MouseDoubleClick);
     });
     connect(m_gamesView, &QAbstractItemView::clicked, this,
-            [this] { GamesLineAction(int(ActionStyle::Click), m_settings.MouseClick); });
+            [this] { gamesLineAction(int(ActionStyle::Click), m_settings.MouseClick); });
     connect(m_gamesView, &DatabaseGridView::lineKeyPressed, this, [this](int key) {
         if (key == Qt::Key_Return)
-            GamesLineAction(int(ActionStyle::DoubleClick), m_settings.PressingENTER);
+            gamesLineAction(int(ActionStyle::DoubleClick), m_settings.PressingENTER);
         else
-            GamesLineAction(int(ActionStyle::Key), key == Qt::Key_F3   ? m_settings.PressingF3
+            gamesLineAction(int(ActionStyle::Key), key == Qt::Key_F3   ? m_settings.PressingF3
                                                    : key == Qt::Key_F4 ? m_settings.PressingF4
                                                                        : m_settings.PressingF5);
     });
-    connect(&m_gamesView->gridModel(), &DatabaseGridModel::currentCellChanged, this,
-            [this, lastRow = 0](int, int row) mutable {
-                if (row != lastRow && lastRow != 0)
-                    GamesLineAction(int(ActionStyle::Click), m_settings.MovingCursor);
-                lastRow = row;
-            });
+    // The "moving cursor" action runs on key releases (mainformlines.cpp), not
+    // on every change of the current line: clicks and searches have their own.
 
     // Sibling programs hand over text files for import.
     m_siblingServer = new SiblingServer(kSiblingShelvio, this);
@@ -163,45 +161,66 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     // The file waits for the next quiet moment of the window.
     m_pendingTimer = new QTimer(this);
     m_pendingTimer->setSingleShot(true);
-    connect(m_pendingTimer, &QTimer::timeout, this, &Tmainform::ImportPendingFile);
+    connect(m_pendingTimer, &QTimer::timeout, this, &Tmainform::importPendingFile);
+    // Another program saving the database file is noticed within two seconds.
+    m_fileWatchTimer = new QTimer(this);
+    m_fileWatchTimer->setInterval(2000);
+    connect(m_fileWatchTimer, &QTimer::timeout, this, &Tmainform::checkDatabaseFileChanged);
+    m_fileWatchTimer->start();
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("statusText"));
     m_fileLabel = new QLabel(this);
     statusBar()->addWidget(m_status, 1);
     statusBar()->addPermanentWidget(m_fileLabel);
+    // During an import lines come by the thousand: the status, the caption and
+    // the save command follow a few times a second, not once per line or cell
+    // (each caption change is a message to the window manager).
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setSingleShot(true);
+    m_statusTimer->setInterval(250);
+    connect(m_statusTimer, &QTimer::timeout, this, &Tmainform::updateStatus);
     for (TDatabaseGrid* table : {&m_catalogue.DetectionTable(), &m_catalogue.DirectoriesTable()}) {
-        table->OnLinesChanged = [this](TDatabaseGrid&) { UpdateStatus(); };
-        table->OnMarksChanged = [this](TDatabaseGrid&) { UpdateStatus(); };
-        table->OnHasChanged = [this](TDatabaseGrid&) {
-            setWindowModified(m_catalogue.HasChanged());
+        table->OnLinesChanged = [this](TDatabaseGrid&) {
+            if (m_document.busy() > 0 || (m_progressForm && m_progressForm->running())) {
+                if (!m_statusTimer->isActive())
+                    m_statusTimer->start();
+            } else {
+                updateStatus();
+            }
         };
+        table->OnMarksChanged = [this](TDatabaseGrid&) { updateStatus(); };
+        table->OnHasChanged = [this](TDatabaseGrid&) { showChangedState(); };
     }
-    connect(m_pages, &QTabWidget::currentChanged, this, &Tmainform::UpdateStatus);
+    connect(m_pages, &QTabWidget::currentChanged, this, &Tmainform::updateStatus);
 
     m_contextHelp = new ContextHelpMode(this);
 
     // The options dialog holds the action settings, the display settings and the applications page.
-    m_optionsDialog = new Toptionsform(m_document.Associations(), this);
+    m_optionsDialog = new Toptionsform(m_document.associations(), this);
     installHelpKey(m_optionsDialog);
-    m_executionOptions = &m_optionsDialog->ExecutionOptions();
+    m_executionOptions = &m_optionsDialog->executionOptions();
     m_detailDocks = new DetailDocks(*this, m_catalogue.DetectionTable(), m_gamesView->gridModel());
 
-    CreateLineActions();
-    CreateActions();
-    CreateMenus();
+    createLineActions();
+    createActions();
+    createMenus();
     m_importColumnSettings = new TImportColumnSettingsForm(this);
     m_columnSettings = new Tcolumnsettingsform(this);
-    m_columnSettings->SetTable(m_catalogue.DetectionTable());
+    m_columnSettings->setTable(m_catalogue.DetectionTable());
     connect(m_columnSettings, &Tcolumnsettingsform::columnsChanged, this, [this] {
         m_gamesView->applyLayout();
-        UpdateStatus();
+        updateStatus();
     });
 
-    // The design size: a client area of 733 x 418, centred.
-    resize(733, 418 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
-    if (const QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // Without a saved position the window takes three quarters of the screen,
+    // centred, so that the main columns of the games table show.
+    if (const QScreen* screen = QApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        resize(area.width() * 3 / 4, area.height() * 3 / 4);
+        move(area.center() - rect().center());
+    }
+    createEmptyTableHint();
     NewDatabase();
     installHelpKey(this);
 }
@@ -220,7 +239,7 @@ DatabaseGridView& Tmainform::ActiveTable() const {
     return m_pages->currentIndex() == 0 ? *m_gamesView : *m_directoriesView;
 }
 
-void Tmainform::CreateActions() {
+void Tmainform::createActions() {
     auto make = [this](const char* objectName, const char* caption, const char* hint, int help) {
         auto* action = new QAction(utf8String(caption), this);
         action->setObjectName(utf8String(objectName));
@@ -263,16 +282,16 @@ void Tmainform::CreateActions() {
     AdjustColumnsAction = make(
         "AdjustColumnsAction", "&Add/delete &user columns ...",
         "Switches standard columns on and off, adds and deletes user columns", kColumnSettingsHelp);
-    connect(AdjustColumnsAction, &QAction::triggered, this, &Tmainform::ShowColumnSettings);
+    connect(AdjustColumnsAction, &QAction::triggered, this, &Tmainform::showColumnSettings);
     DatabaseSortAction = make("DatabaseSortAction", "Sort database",
                               "Sorts the lines by the current column", kMainWindowHelp);
     DatabaseSortAction->setIcon(themeIcon("view-sort-ascending", QStyle::SP_ArrowDown));
     connect(DatabaseSortAction, &QAction::triggered, this, &Tmainform::SortByCurrentColumn);
 
-    HelpContentsAction =
+    m_helpContentsAction =
         make("HelpContentsAction", "&Help topics", "Shows the help topics", kMainWindowHelp);
-    HelpContentsAction->setIcon(themeIcon("help-contents", QStyle::SP_DialogHelpButton));
-    connect(HelpContentsAction, &QAction::triggered, this, [] { showHelpContents(); });
+    m_helpContentsAction->setIcon(themeIcon("help-contents", QStyle::SP_DialogHelpButton));
+    connect(m_helpContentsAction, &QAction::triggered, this, [] { showHelpContents(); });
     HelpContextAction = make("HelpContextAction", "&Context help",
                              "Click on any part of the window to get help on it", kMainWindowHelp);
     HelpContextAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
@@ -294,19 +313,29 @@ void Tmainform::CreateActions() {
         make("RunGameAction", "&Runs current game/file",
              "runs the current game/file with the associated application", kMainWindowHelp);
     RunGameAction->setIcon(themeIcon("media-playback-start", QStyle::SP_MediaPlay));
-    connect(RunGameAction, &QAction::triggered, this, &Tmainform::RunCurrentLine);
+    connect(RunGameAction, &QAction::triggered, this, &Tmainform::runCurrentLine);
     LoadGameAction = make("LoadGameAction", "&Loads the current game/file",
                           "loads the current game/file", kMainWindowHelp);
     LoadGameAction->setIcon(themeIcon("document-import", QStyle::SP_ArrowUp));
     LoadGameAction->setCheckable(true);
-    connect(LoadGameAction, &QAction::triggered, this, &Tmainform::LoadCurrentLine);
-    HoldAction =
+    connect(LoadGameAction, &QAction::triggered, this, &Tmainform::loadCurrentLine);
+    m_holdAction =
         make("holdbutton", "&Hold load button", "fixes the load button state", kMainWindowHelp);
-    HoldAction->setCheckable(true);
-    HoldAction->setIcon(themeIcon("object-locked", QStyle::SP_DialogApplyButton));
-    connect(HoldAction, &QAction::toggled, this, [this](bool down) {
+    m_holdAction->setCheckable(true);
+    m_holdAction->setIcon(themeIcon("object-locked", QStyle::SP_DialogApplyButton));
+    connect(m_holdAction, &QAction::toggled, this, [this](bool down) {
         if (down)
             LoadGameAction->setChecked(true);
+    });
+    // Fills the catalogue from a folder of Spectrum files (and its archives).
+    m_importFolderAction =
+        make("ImportFolderAction", "Import &folder ...",
+             "Adds every Spectrum file of a folder; a second scan updates the lines", 4080);
+    m_importFolderAction->setIcon(themeIcon("folder-open", QStyle::SP_DirOpenIcon));
+    connect(m_importFolderAction, &QAction::triggered, this, [this] {
+        MergeResult result;
+        if (runFolderImport(this, m_document, *m_progressForm, ChooseImportFolderName, result))
+            showMergeResult(result);
     });
     ImportTabFileAction = make("ImportTabFileAction", "Import &tabulated text file",
                                "Imports a tabulator-separated text file", kTextImportHelp);
@@ -316,17 +345,17 @@ void Tmainform::CreateActions() {
     connect(OptionsAction, &QAction::triggered, this,
             [this] { m_optionsDialog->ShowOptions(m_settings, *m_gamesView, *m_directoriesView); });
 
-    ReactivateMenuAction = make("ReactivateMenuAction", "&Reactivate main menu bar",
-                                "Shows the main menu bar again", kMainWindowHelp);
-    connect(ReactivateMenuAction, &QAction::triggered, this, [this] { m_menuToolbar->show(); });
+    m_reactivateMenuAction = make("ReactivateMenuAction", "&Reactivate main menu bar",
+                                  "Shows the main menu bar again", kMainWindowHelp);
+    connect(m_reactivateMenuAction, &QAction::triggered, this, [this] { m_menuToolbar->show(); });
 
     ChooseSaveFileName = [this] {
         QFileDialog dialog(this, QStringLiteral("Save database as"), QString(),
                            utf8String(kDatabaseFilter));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("ldb"));
-        if (!CurrentDatabaseFile().empty())
-            dialog.selectFile(pathString(CurrentDatabaseFile()));
+        if (!currentDatabaseFile().empty())
+            dialog.selectFile(pathString(currentDatabaseFile()));
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     ChooseGameFileName = [this](const OpenDialogSetup& setup) {
@@ -338,12 +367,17 @@ void Tmainform::CreateActions() {
         dialog.setNameFilters(filters);
         if (setup.filterIndex > 0)
             dialog.selectNameFilter(utf8String(setup.selectedNameFilter));
-        dialog.selectFile(bytesText(setup.fileName));
+        // The dialog opens in the file's folder (the line's folder for a bare name).
+        const QFileInfo start(pathString(setup.fileName));
+        if (!setup.fileName.empty() && start.absoluteDir().exists())
+            dialog.setDirectory(start.absoluteDir());
+        if (!start.fileName().isEmpty())
+            dialog.selectFile(start.fileName());
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     ChooseArchiveMember = [this](const std::string& archive, const StringList& lines) {
         TOpenZipFileForm form(this);
-        return form.Choose(archive, lines);
+        return form.choose(archive, lines);
     };
     ChooseImportFolderName = [this] { return chooseScanFolder(this); };
     ChooseImportFileName = [this] {
@@ -358,7 +392,7 @@ void Tmainform::CreateActions() {
     };
 }
 
-void Tmainform::CreateMenus() {
+void Tmainform::createMenus() {
     // The menu bar lives in a toolbar of its own, so that it can be hidden and
     // brought back like any other bar.
     auto* bar = new QMenuBar(this);
@@ -387,39 +421,16 @@ void Tmainform::CreateMenus() {
     connect(m_recentMenu, &QMenu::aboutToShow, this, &Tmainform::BuildRecentFilesMenu);
 
     QMenu* database = bar->addMenu(QStringLiteral("&Database"));
-    // Fills the catalogue from a folder of Spectrum files (and its archives).
-    QAction* importFolder = database->addAction(QStringLiteral("Import &folder ..."));
-    importFolder->setObjectName(QStringLiteral("ImportFolderAction"));
-    importFolder->setStatusTip(
-        QStringLiteral("Adds every Spectrum file of a folder; a second scan updates the lines"));
-    connect(importFolder, &QAction::triggered, this, [this] {
-        MergeResult result;
-        if (runFolderImport(this, m_document, *m_progressForm, ChooseImportFolderName, result))
-            ShowMergeResult(result);
-    });
+    database->addAction(m_importFolderAction);
     database->addAction(ImportTabFileAction);
     // The S.G.D., SpecBase and Warajevo catalogues come in through one wizard.
-    const struct {
-        const char* name;
-        const char* caption;
-        const char* hint;
-        int source;
-        int help;
-    } databaseImports[] = {
-        {"ImportSgdAction", "Import &S.G.D. database...",
-         "Imports the games of an S.G.D. catalogue (.dat files with sgd.ini)", 1, 4020},
-        {"ImportSpecBaseAction", "Import S&pecBase database...",
-         "Imports the games of a SpecBase catalogue (specbase.dbf)", 2, 4030},
-        {"ImportWarajevoAction", "Import &Warajevo database...",
-         "Imports the games of a Warajevo catalogue (software.dbf with addition.dbf)", 3, 4040},
-    };
-    for (const auto& entry : databaseImports) {
-        QAction* action = database->addAction(utf8String(entry.caption));
-        action->setObjectName(utf8String(entry.name));
-        action->setStatusTip(utf8String(entry.hint));
-        setHelpContext(action, entry.help);
+    for (const DatabaseSource& source : kDatabaseSources) {
+        QAction* action = database->addAction(utf8String(source.actionCaption));
+        action->setObjectName(utf8String(source.actionName));
+        action->setStatusTip(utf8String(source.actionHint));
+        setHelpContext(action, source.helpContext);
         connect(action, &QAction::triggered, this,
-                [this, source = entry.source] { RunDatabaseImport(source); });
+                [this, id = source.id] { runDatabaseImport(id); });
     }
     database->addSeparator();
     database->addAction(AdjustColumnsAction);
@@ -428,7 +439,7 @@ void Tmainform::CreateMenus() {
     QMenu* game = bar->addMenu(QStringLiteral("&Game"));
     game->addAction(RunGameAction);
     game->addAction(LoadGameAction);
-    game->addAction(HoldAction);
+    game->addAction(m_holdAction);
     game->addSeparator();
     game->addAction(OptionsAction);
 
@@ -436,11 +447,11 @@ void Tmainform::CreateMenus() {
     m_toolbarsMenu = view->addMenu(QStringLiteral("Toolbars"));
     m_toolbarsMenu->setObjectName(QStringLiteral("ToolbarsMenu"));
     connect(m_toolbarsMenu, &QMenu::aboutToShow, this, &Tmainform::BuildToolbarsMenu);
-    CreateLineMenus(database, view);
+    createLineMenus(database, view);
     view->addActions(m_detailDocks->toolWindowActions());
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    help->addAction(HelpContentsAction);
+    help->addAction(m_helpContentsAction);
     help->addAction(HelpContextAction);
     help->addSeparator();
     help->addAction(AboutAction);
@@ -450,11 +461,12 @@ void Tmainform::CreateMenus() {
     m_fileToolbar->addAction(FileNewAction);
     m_fileToolbar->addAction(FileOpenAction);
     m_fileToolbar->addAction(FileSaveAction);
+    m_fileToolbar->addAction(m_importFolderAction);
     m_fileToolbar->addSeparator();
     m_fileToolbar->addAction(DatabaseSortAction);
     m_fileToolbar->addAction(RunGameAction);
     m_fileToolbar->addAction(LoadGameAction);
-    m_fileToolbar->addAction(HoldAction);
+    m_fileToolbar->addAction(m_holdAction);
     m_fileToolbar->addAction(HelpContextAction);
     addToolBar(Qt::TopToolBarArea, m_fileToolbar);
 
@@ -463,22 +475,22 @@ void Tmainform::CreateMenus() {
                 HelpContextAction});
 }
 
-TDatabaseimportform& Tmainform::DatabaseImportForm() {
+TDatabaseimportform& Tmainform::databaseImportForm() {
     if (!m_databaseImport)
         m_databaseImport = new TDatabaseimportform(m_document, *m_progressForm, this);
     return *m_databaseImport;
 }
 
-void Tmainform::RunDatabaseImport(int source) {
+void Tmainform::runDatabaseImport(ImportSource source) {
     DatabaseImportResult result;
-    const bool imported = DatabaseImportForm().RunImport(source, result);
+    const bool imported = databaseImportForm().RunImport(source, result);
     // The wizard adds the missing columns before the import starts.
     m_gamesView->applyLayout();
-    UpdateStatus();
+    updateStatus();
     if (!imported)
         return;
     if (result.selectFirstLine)
-        m_catalogue.DetectionTable().SetRow(1);
+        m_catalogue.DetectionTable().setRow(1);
     statusBar()->showMessage(result.merges == 0 && result.stopped
                                  ? QStringLiteral("Import stopped")
                                  : utf8String(mergeSummary(result.merge)));
@@ -487,23 +499,24 @@ void Tmainform::RunDatabaseImport(int source) {
 void Tmainform::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (m_firstActivation)
-        FirstActivation();
+        firstActivation();
 }
 
-void Tmainform::FirstActivation() {
+void Tmainform::firstActivation() {
     if (!m_firstActivation)
         return;
     m_firstActivation = false;
     if (m_settings.load())
-        ApplySettings();
+        applySettings();
     std::string file;
     GetParameter("", file);
     file = trimBlanks(file);
     if (!file.empty())
         OpenDatabase(file);
+    m_gamesView->setFocus(Qt::OtherFocusReason);
 }
 
-void Tmainform::ApplySettings() {
+void Tmainform::applySettings() {
     QFont font = m_gamesView->font();
     if (utf8Bytes(font.family()) != m_settings.DatabaseFontName)
         font.setFamily(utf8String(m_settings.DatabaseFontName));
@@ -512,8 +525,8 @@ void Tmainform::ApplySettings() {
     const int rowHeight = QFontMetrics(font).height() + 11;
     for (DatabaseGridView* view : {m_gamesView, m_directoriesView}) {
         view->setFont(font);
-        view->databaseGrid().SetDefaultRowHeight(rowHeight);
-        view->databaseGrid().SetMarkedColor(static_cast<Color>(m_settings.MarkedLineColor));
+        view->databaseGrid().setDefaultRowHeight(rowHeight);
+        view->databaseGrid().setMarkedColor(static_cast<Color>(m_settings.MarkedLineColor));
         view->applyLayout();
     }
     if (m_settings.MainWindowPositionRead) {
@@ -530,7 +543,7 @@ void Tmainform::ApplySettings() {
         else if (p.State == 1)
             setWindowState(windowState() | Qt::WindowMinimized);
     }
-    m_detailDocks->ApplySettings(m_settings);
+    m_detailDocks->applySettings(m_settings);
     if (!m_settings.BarsState.empty())
         restoreState(QByteArray::fromBase64(QByteArray::fromStdString(m_settings.BarsState)));
 }
@@ -545,7 +558,7 @@ void Tmainform::SaveSettings() {
     m_settings.MarkedLineColor = static_cast<int>(m_catalogue.DetectionTable().MarkedColor());
     m_settings.BarsState = saveState().toBase64().toStdString();
     m_detailDocks->SaveSettings(m_settings);
-    m_settings.Save(pathBytes(QApplication::applicationFilePath()));
+    m_settings.save(pathBytes(QApplication::applicationFilePath()));
     m_settingsSaved = true;
 }
 
@@ -553,8 +566,7 @@ void Tmainform::NewDatabase() {
     m_document.newCatalogue();
     m_gamesView->applyLayout();
     m_directoriesView->applyLayout();
-    setWindowModified(false);
-    UpdateStatus();
+    updateStatus();
 }
 
 bool Tmainform::QuerySaveChanges() {
@@ -571,9 +583,12 @@ bool Tmainform::QuerySaveChanges() {
     return false;
 }
 
-bool Tmainform::OpenDatabase(const std::string& file) {
+bool Tmainform::OpenDatabase(const std::string& name) {
     if (!QuerySaveChanges())
         return false;
+    // Kept with its full path: the last-used list opens it from any folder.
+    const std::string file =
+        name.empty() ? name : pathBytes(QFileInfo(pathString(name)).absoluteFilePath());
     if (!QFileInfo::exists(pathString(file))) {
         programUserInterface().showDetailedMessage("The file does not exist!",
                                                    "File: " + file + "\nReason: no such file");
@@ -587,12 +602,15 @@ bool Tmainform::OpenDatabase(const std::string& file) {
         return false;
     }
     m_settings.RecentFiles.add(file);
-    setWindowModified(false);
-    UpdateStatus();
+    updateStatus();
+    // The games table takes the keyboard, on the games page.
+    m_pages->setCurrentIndex(0);
+    m_gamesView->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
-bool Tmainform::WriteDatabase(const std::string& file) {
+bool Tmainform::WriteDatabase(const std::string& name) {
+    const std::string file = pathBytes(QFileInfo(pathString(name)).absoluteFilePath());
     std::string error;
     if (!m_document.saveAs(file, error)) {
         statusBar()->showMessage(utf8String(file + ": " + error));
@@ -600,14 +618,64 @@ bool Tmainform::WriteDatabase(const std::string& file) {
         return false;
     }
     m_settings.RecentFiles.add(file);
-    setWindowModified(m_catalogue.HasChanged());
+    showChangedState();
     return true;
 }
 
 bool Tmainform::SaveDatabase() {
-    if (CurrentDatabaseFile().empty())
+    if (currentDatabaseFile().empty())
         return SaveDatabaseAs();
-    return WriteDatabase(CurrentDatabaseFile());
+    // A file another program changed since it was read is not saved over
+    // without asking (the document asks: reload, save as, overwrite).
+    std::string error;
+    const SaveOutcome outcome = m_document.saveAsking(
+        programUserInterface(),
+        [this] {
+            const QString file = ChooseSaveFileName();
+            return file.isEmpty() ? std::string() : pathBytes(file);
+        },
+        error);
+    switch (outcome) {
+    case SaveOutcome::Saved:
+    case SaveOutcome::SavedAs:
+        m_settings.RecentFiles.add(currentDatabaseFile());
+        setWindowModified(m_catalogue.HasChanged());
+        updateStatus();
+        return true;
+    case SaveOutcome::Reloaded:
+        // Nothing is unsaved any more.
+        setWindowModified(false);
+        updateStatus();
+        return true;
+    case SaveOutcome::Cancelled:
+        return false;
+    case SaveOutcome::Failed:
+        break;
+    }
+    statusBar()->showMessage(utf8String(currentDatabaseFile() + ": " + error));
+    programUserInterface().showMessage("File saving error!");
+    return false;
+}
+
+void Tmainform::checkDatabaseFileChanged() {
+    const bool quiet = !m_offeringReload && !m_firstActivation && isVisible() &&
+                       m_document.busy() == 0 && !m_progressForm->isVisible() &&
+                       QApplication::activeModalWidget() == nullptr &&
+                       QApplication::activePopupWidget() == nullptr;
+    if (!quiet)
+        return;
+    m_offeringReload = true;
+    std::string error;
+    const bool reloaded = m_document.offerReload(programUserInterface(), error);
+    m_offeringReload = false;
+    if (reloaded) {
+        setWindowModified(false);
+        updateStatus();
+    } else if (!error.empty()) {
+        statusBar()->showMessage(utf8String(currentDatabaseFile() + ": " + error));
+        programUserInterface().showDetailedMessage(
+            "File loading error!", "File: " + currentDatabaseFile() + "\nReason: " + error);
+    }
 }
 
 bool Tmainform::SaveDatabaseAs() {
@@ -616,7 +684,7 @@ bool Tmainform::SaveDatabaseAs() {
         return false;
     if (!WriteDatabase(pathBytes(file)))
         return false;
-    UpdateStatus();
+    updateStatus();
     return true;
 }
 
@@ -645,7 +713,7 @@ void Tmainform::contextMenuEvent(QContextMenuEvent* event) {
         return;
     }
     QMenu menu(this);
-    menu.addAction(ReactivateMenuAction);
+    menu.addAction(m_reactivateMenuAction);
     menu.exec(event->globalPos());
 }
 
@@ -668,7 +736,7 @@ void Tmainform::BuildRecentFilesMenu() {
     }
     m_recentMenu->addSeparator();
     QAction* clear = m_recentMenu->addAction(QStringLiteral("&Clear last used files list"));
-    connect(clear, &QAction::triggered, this, [this] { m_settings.RecentFiles.Clear(); });
+    connect(clear, &QAction::triggered, this, [this] { m_settings.RecentFiles.clear(); });
 }
 
 void Tmainform::BuildToolbarsMenu() {
@@ -681,22 +749,80 @@ void Tmainform::BuildToolbarsMenu() {
     }
 }
 
-void Tmainform::UpdateStatus() {
+void Tmainform::updateStatus() {
     const bool games = m_pages->currentIndex() == 0;
     TDatabaseGrid& table = games ? m_catalogue.DetectionTable() : m_catalogue.DirectoriesTable();
     m_status->setText(utf8String(StatusText(table, games ? "files" : "directories")));
-    m_fileLabel->setText(CurrentDatabaseFile().empty() ? QStringLiteral("(new database)")
-                                                       : pathString(CurrentDatabaseFile()));
-    UpdateLineActions();
+    m_fileLabel->setText(currentDatabaseFile().empty() ? QStringLiteral("<none>")
+                                                       : pathString(currentDatabaseFile()));
+    updateLineActions();
+    showChangedState();
+    m_emptyHint->setVisible(m_catalogue.DetectionTable().IsTableEmpty());
+    if (m_emptyHint->isVisible())
+        placeEmptyTableHint();
+    // While an operation shows its percentage there, the progress window owns
+    // the caption and gives it back at its end.
+    if (m_progressForm && m_progressForm->running())
+        return;
     // The caption names the open catalogue after the prefix siblings look for.
     setWindowTitle(QStringLiteral("Shelvio    ") +
-                   (CurrentDatabaseFile().empty()
+                   (currentDatabaseFile().empty()
                         ? QString()
-                        : QFileInfo(pathString(CurrentDatabaseFile())).fileName()) +
+                        : QFileInfo(pathString(currentDatabaseFile())).fileName()) +
                    QStringLiteral("[*]"));
 }
 
-void Tmainform::ShowColumnSettings() {
+void Tmainform::showChangedState() {
+    // Set only when it changes: each setting retitles the window.
+    const bool changed = m_catalogue.HasChanged();
+    // The percentage caption of a running operation has no mark; it follows
+    // once the caption is the window's own again.
+    const bool ownCaption = !m_progressForm || !m_progressForm->running();
+    if (ownCaption && isWindowModified() != changed)
+        setWindowModified(changed);
+    if (FileSaveAction && FileSaveAction->isEnabled() != changed)
+        FileSaveAction->setEnabled(changed);
+}
+
+void Tmainform::createEmptyTableHint() {
+    // Over an empty games table: the two ways to fill it, as links.
+    m_emptyHint = new QLabel(m_gamesView->viewport());
+    m_emptyHint->setObjectName(QStringLiteral("EmptyTableHint"));
+    m_emptyHint->setTextFormat(Qt::RichText);
+    m_emptyHint->setAlignment(Qt::AlignCenter);
+    m_emptyHint->setWordWrap(true);
+    m_emptyHint->setAutoFillBackground(true);
+    m_emptyHint->setFrameShape(QFrame::StyledPanel);
+    m_emptyHint->setContentsMargins(12, 8, 12, 8);
+    m_emptyHint->setText(QStringLiteral(
+        "<p>The catalogue is empty.</p>"
+        "<p><a href=\"import\">Import a folder</a> of Spectrum files (tapes, snapshots, disks "
+        "and the archives holding them), or <a href=\"open\">open a catalogue</a> (.ldb).</p>"));
+    connect(m_emptyHint, &QLabel::linkActivated, this, [this](const QString& link) {
+        (link == QStringLiteral("import") ? m_importFolderAction : FileOpenAction)->trigger();
+    });
+    m_gamesView->viewport()->installEventFilter(this);
+}
+
+void Tmainform::placeEmptyTableHint() {
+    // Under the one empty line, across the middle of the table.
+    const QWidget* viewport = m_gamesView->viewport();
+    const int width = std::min(460, std::max(120, viewport->width() - 40));
+    m_emptyHint->setFixedWidth(width);
+    m_emptyHint->adjustSize();
+    const int top = m_gamesView->verticalHeader()->defaultSectionSize() + 24;
+    m_emptyHint->move((viewport->width() - width) / 2, top);
+    m_emptyHint->raise();
+}
+
+bool Tmainform::eventFilter(QObject* watched, QEvent* event) {
+    if (m_emptyHint && watched == m_gamesView->viewport() && event->type() == QEvent::Resize &&
+        m_emptyHint->isVisible())
+        placeEmptyTableHint();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Tmainform::showColumnSettings() {
     m_columnSettings->exec();
     ApplyColumnRoles(m_catalogue.DetectionTable());
     m_gamesView->applyLayout();
@@ -706,9 +832,9 @@ void Tmainform::SortByCurrentColumn() {
     ::SortByCurrentColumn(ActiveTable().databaseGrid());
 }
 
-bool Tmainform::OwnerDrawGamesCell(QPainter* painter, const QStyleOptionViewItem& option, int,
+bool Tmainform::ownerDrawGamesCell(QPainter* painter, const QStyleOptionViewItem& option, int,
                                    const QString& column, const QString& text) {
-    if (PaintCodedCell(painter, option, column, option.index.row() + 1))
+    if (paintCodedCell(painter, option, column, option.index.row() + 1))
         return false;
     static const QStringList fileColumns = {
         QStringLiteral("File name"),    QStringLiteral("Archive"), QStringLiteral("Inlay card"),
@@ -716,61 +842,65 @@ bool Tmainform::OwnerDrawGamesCell(QPainter* painter, const QStyleOptionViewItem
     if (text.isEmpty() || !fileColumns.contains(column, Qt::CaseInsensitive))
         return true;
     // An "Archive" cell may name a folder inside the archive after a backslash.
-    const QString iconName = column.compare(QStringLiteral("Archive"), Qt::CaseInsensitive) == 0
-                                 ? text.section(QLatin1Char('\\'), 0, 0)
-                                 : text;
-    paintFileCell(painter, option, iconForFileName(iconName), text);
+    const bool archive = column.compare(QStringLiteral("Archive"), Qt::CaseInsensitive) == 0;
+    const QString iconName = archive ? text.section(QLatin1Char('\\'), 0, 0) : text;
+    paintFileCell(painter, option, iconForFileName(iconName), text,
+                  archive ? CellText::Name : CellText::Path);
     return false;
 }
 
-void Tmainform::GamesLineAction(int style, int choice) {
+void Tmainform::gamesLineAction(int style, int choice) {
     TDatabaseGrid& games = m_catalogue.DetectionTable();
     if (choice <= 0 || games.IsTableEmpty())
         return;
     std::string report;
     dispatchLineAction(static_cast<ActionStyle>(style), choice, games, games.Row(),
-                       m_executionOptions->Associations(), &report);
-    UpdateStatus();
+                       m_executionOptions->associations(), &report);
+    updateStatus();
     if (!report.empty())
         statusBar()->showMessage(utf8String(report), 10000);
 }
 
-void Tmainform::RunCurrentLine() {
+void Tmainform::runCurrentLine() {
     TDatabaseGrid& games = m_catalogue.DetectionTable();
     const int row = games.Row();
     std::string report;
     SetLocationFlags(games, row,
-                     RunLine(games, row, m_executionOptions->Associations(), nullptr, &report));
+                     RunLine(games, row, m_executionOptions->associations(), nullptr, &report));
     if (!report.empty())
         statusBar()->showMessage(utf8String(report), 10000);
 }
 
-void Tmainform::LoadCurrentLine() {
-    if (HoldAction->isChecked()) {
+void Tmainform::loadCurrentLine() {
+    if (m_holdAction->isChecked()) {
         // The held load command comes up again together with the hold button.
-        HoldAction->setChecked(false);
+        m_holdAction->setChecked(false);
         LoadGameAction->setChecked(false);
         return;
     }
     LoadGameAction->setChecked(false);
     TDatabaseGrid& games = m_catalogue.DetectionTable();
     const int row = games.Row();
-    SetLocationFlags(games, row, LoadLine(true, games, row, kLoadCheckOnly));
+    const int code = LoadLine(true, games, row, kLoadCheckOnly);
+    SetLocationFlags(games, row, code);
+    const std::string problem = lineFileProblem(games, row, code);
+    if (!problem.empty())
+        statusBar()->showMessage(utf8String(problem), 10000);
 }
 
-void Tmainform::ChooseGameFile(int row) {
+void Tmainform::chooseGameFile(int row) {
     TDatabaseGrid& games = m_catalogue.DetectionTable();
     const QString path = ChooseGameFileName(gameFileDialogSetup(games, row));
     if (path.isEmpty())
         return;
     if (setGameFile(games, m_catalogue.DirectoriesTable(), row, pathBytes(path),
                     ChooseArchiveMember))
-        UpdateStatus();
+        updateStatus();
 }
 
-void Tmainform::ChooseDirectory(int row) {
+void Tmainform::chooseDirectory(int row) {
     TDatabaseGrid& table = m_catalogue.DirectoriesTable();
-    const QString start = bytesText(table.Cell(table.ColumnIndex("Directory"), row));
+    const QString start = bytesText(table.cell(table.ColumnIndex("Directory"), row));
     const QString folder =
         QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder..."), start);
     if (folder.isEmpty())
@@ -778,30 +908,26 @@ void Tmainform::ChooseDirectory(int row) {
     setDirectoryPath(table, row, pathBytes(folder));
 }
 
-void Tmainform::ChooseGamesCellFile(int col, int row) {
+void Tmainform::chooseGamesCellFile(int col, int row) {
     TDatabaseGrid& table = m_catalogue.DetectionTable();
-    const std::string& column = table.ColumnName(col);
+    const std::string& column = table.columnName(col);
     if (sameTextAscii(column, "File name") || sameTextAscii(column, "Archive")) {
-        ChooseGameFile(row);
+        chooseGameFile(row);
         return;
     }
     if (sameTextAscii(column, "Flags") || sameTextAscii(column, "Joysticks") ||
         sameTextAscii(column, "Coded problems")) {
-        EditCodedCell(col, row);
+        editCodedCell(col, row);
         return;
     }
     // The detail files of a line are chosen here; the coded columns get their
     // own dialogs.
-    static const char* const detailColumns[] = {"Inlay card", "Extra screen", "Pokes",
-                                                "Extra info"};
-    if (std::none_of(std::begin(detailColumns), std::end(detailColumns),
-                     [&](const char* name) { return sameTextAscii(table.ColumnName(col), name); }))
+    OpenDialogSetup setup;
+    if (!detailFileDialogSetup(table, col, row, setup))
         return;
-    const QString current = bytesText(table.Cell(col, row));
-    const QString file =
-        QFileDialog::getOpenFileName(this, bytesText(table.ColumnName(col)), current);
+    const QString file = ChooseGameFileName(setup);
     if (!file.isEmpty())
-        table.EditCell(col, row, pathBytes(file));
+        table.editCell(col, row, pathBytes(file));
 }
 
 void Tmainform::ImportTextFile(const std::string& file, const std::string& ignore) {
@@ -814,19 +940,21 @@ void Tmainform::ImportTextFile(const std::string& file, const std::string& ignor
         name = pathBytes(chosen);
     }
     MergeResult result;
-    if (::ImportTextFile(m_document, name, ignore, m_importColumnSettings->Dialog(),
+    if (::ImportTextFile(m_document, name, ignore, m_importColumnSettings->dialog(),
                          programUserInterface(), *m_progressForm, &result))
-        ShowMergeResult(result);
+        showMergeResult(result);
+    else
+        updateStatus(); // a stopped import may have added lines too
 }
 
-void Tmainform::ShowMergeResult(const MergeResult& result) {
+void Tmainform::showMergeResult(const MergeResult& result) {
     // Standard columns the import switched on get their widths.
     m_gamesView->applyLayout();
-    UpdateStatus();
+    updateStatus();
     statusBar()->showMessage(utf8String(mergeSummary(result)));
 }
 
-void Tmainform::ImportPendingFile() {
+void Tmainform::importPendingFile() {
     if (m_pendingImport.empty())
         return;
     const bool quiet = !m_firstActivation && isVisible() && m_document.busy() == 0 &&

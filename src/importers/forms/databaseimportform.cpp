@@ -50,10 +50,6 @@ constexpr int kFileSizeColumn = 1;
 // The found file's full path, kept apart from what the list shows.
 constexpr int kPathRole = Qt::UserRole + 1;
 
-ImportSource toSource(int source) {
-    return source >= 1 && source <= 3 ? static_cast<ImportSource>(source) : ImportSource::None;
-}
-
 // ---- Auto-search ------------------------------------------------------------
 
 bool isSkippedFileSystem(const QByteArray& type) {
@@ -237,7 +233,7 @@ public:
     FileListFilter(std::function<bool(const std::string&)> listed, QObject* parent)
         : QSortFilterProxyModel(parent), m_listed(std::move(listed)) {}
 
-    void SetFolder(const QString& folder) {
+    void setFolder(const QString& folder) {
         m_folder = folder;
         invalidateFilter();
     }
@@ -311,29 +307,29 @@ TDatabaseimportform::TDatabaseimportform(CatalogueDocument& document, Progress& 
     setObjectName(QStringLiteral("Databaseimportform"));
     setWindowTitle(QStringLiteral("Database import ..."));
     SearchRoots = [] { return autoSearchRoots(); };
-    CreatePages();
+    createPages();
     resize(580, 352);
     if (const QScreen* screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     installHelpKey(this);
-    SetFolder(QDir::homePath());
+    setFolder(QDir::homePath());
 }
 
 TDatabaseimportform::~TDatabaseimportform() = default;
 
-void TDatabaseimportform::CreatePages() {
+void TDatabaseimportform::createPages() {
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("pages"));
-    m_pages->addTab(CreateSelectPage(), QStringLiteral("select data source"));
-    m_pages->addTab(CreateFoundPage(), QStringLiteral("select found files for import"));
+    m_pages->addTab(createSelectPage(), QStringLiteral("select data source"));
+    m_pages->addTab(createFoundPage(), QStringLiteral("select found files for import"));
     m_pages->setTabVisible(kFoundPage, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_pages);
-    connect(m_pages, &QTabWidget::currentChanged, this, &TDatabaseimportform::PageChanged);
+    connect(m_pages, &QTabWidget::currentChanged, this, &TDatabaseimportform::pageChanged);
 }
 
-QWidget* TDatabaseimportform::CreateSelectPage() {
+QWidget* TDatabaseimportform::createSelectPage() {
     auto* page = new QWidget(m_pages);
     auto* layout = new QVBoxLayout(page);
     auto* intro = new QLabel(
@@ -354,13 +350,13 @@ QWidget* TDatabaseimportform::CreateSelectPage() {
         m_folderTree->hideColumn(column);
     m_folderTree->setHeaderHidden(true);
     connect(m_folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { FolderSelected(current); });
+            [this](const QModelIndex& current) { folderSelected(current); });
 
     m_fileModel = new QFileSystemModel(this);
     m_fileModel->setFilter(QDir::Files | QDir::Hidden | QDir::System | QDir::AllDirs |
                            QDir::NoDotAndDotDot);
     m_fileFilter =
-        new FileListFilter([this](const std::string& path) { return IsListedFile(path); }, this);
+        new FileListFilter([this](const std::string& path) { return isListedFile(path); }, this);
     m_fileFilter->setSourceModel(m_fileModel);
     m_fileFilter->sort(0);
     m_fileList = new QListView(splitter);
@@ -368,10 +364,10 @@ QWidget* TDatabaseimportform::CreateSelectPage() {
     m_fileList->setModel(m_fileFilter);
     // Every change of the file list refreshes the found files and the buttons.
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(m_fileFilter, signal, this, [this] { RefreshFoundFiles(); });
+        connect(m_fileFilter, signal, this, [this] { refreshFoundFiles(); });
     connect(m_fileModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
         if (path == m_folder)
-            RefreshFoundFiles();
+            refreshFoundFiles();
     });
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
@@ -388,19 +384,19 @@ QWidget* TDatabaseimportform::CreateSelectPage() {
     m_autoSearch->setObjectName(QStringLiteral("autosearch_Button"));
     m_autoSearch->setToolTip(QStringLiteral("search for SGD directory automatically"));
     m_autoSearch->setAutoDefault(false);
-    connect(m_autoSearch, &QPushButton::clicked, this, &TDatabaseimportform::AutoSearch);
+    connect(m_autoSearch, &QPushButton::clicked, this, &TDatabaseimportform::autoSearch);
     m_next = new QPushButton(QStringLiteral("Next"), page);
     m_next->setObjectName(QStringLiteral("next_Button"));
     m_next->setToolTip(QStringLiteral("continue..."));
     m_next->setEnabled(false);
-    connect(m_next, &QPushButton::clicked, this, &TDatabaseimportform::NextPage);
+    connect(m_next, &QPushButton::clicked, this, &TDatabaseimportform::nextPage);
     buttons->addWidget(m_autoSearch);
     buttons->addWidget(m_next);
     layout->addLayout(buttons);
     return page;
 }
 
-QWidget* TDatabaseimportform::CreateFoundPage() {
+QWidget* TDatabaseimportform::createFoundPage() {
     auto* page = new QWidget(m_pages);
     auto* layout = new QVBoxLayout(page);
     auto* intro = new QLabel(
@@ -424,8 +420,8 @@ QWidget* TDatabaseimportform::CreateFoundPage() {
     m_foundFiles->setUniformRowHeights(true);
     m_foundFiles->setAllColumnsShowFocus(true);
     m_foundFiles->setItemDelegate(new FoundFileDelegate(m_foundFiles));
-    connect(m_foundFiles, &QTreeWidget::itemChanged, this, [this] { RefreshButtons(); });
-    connect(m_foundFiles, &QTreeWidget::itemClicked, this, [this] { RefreshButtons(); });
+    connect(m_foundFiles, &QTreeWidget::itemChanged, this, [this] { refreshButtons(); });
+    connect(m_foundFiles, &QTreeWidget::itemClicked, this, [this] { refreshButtons(); });
     left->addWidget(m_foundFiles, 1);
 
     // The drive map: which folder each DOS drive of the catalogue's paths stands for.
@@ -484,28 +480,28 @@ QWidget* TDatabaseimportform::CreateFoundPage() {
     m_previous->setObjectName(QStringLiteral("previous_Button"));
     m_previous->setToolTip(QStringLiteral("continue..."));
     m_previous->setAutoDefault(false);
-    connect(m_previous, &QPushButton::clicked, this, &TDatabaseimportform::PreviousPage);
+    connect(m_previous, &QPushButton::clicked, this, &TDatabaseimportform::previousPage);
     m_startImport = new QPushButton(QStringLiteral("Start import..."), page);
     m_startImport->setObjectName(QStringLiteral("startimport_Button"));
     m_startImport->setToolTip(
         QStringLiteral("imports the selected DAT files into Detected Games Database"));
     m_startImport->setEnabled(false);
-    connect(m_startImport, &QPushButton::clicked, this, &TDatabaseimportform::StartImport);
+    connect(m_startImport, &QPushButton::clicked, this, &TDatabaseimportform::startImport);
     buttons->addWidget(m_previous);
     buttons->addWidget(m_startImport);
     layout->addLayout(buttons);
     return page;
 }
 
-bool TDatabaseimportform::IsListedFile(const std::string& path) const {
-    const ImportSource source = toSource(m_source);
+bool TDatabaseimportform::isListedFile(const std::string& path) const {
+    const ImportSource source = m_source;
     return isMainFile(source, path) || isCompanionFile(source, path);
 }
 
-void TDatabaseimportform::SetFolder(const QString& folder) {
+void TDatabaseimportform::setFolder(const QString& folder) {
     const QString cleaned = QDir::cleanPath(folder);
     m_folder = cleaned;
-    static_cast<FileListFilter*>(m_fileFilter)->SetFolder(cleaned);
+    static_cast<FileListFilter*>(m_fileFilter)->setFolder(cleaned);
     m_fileModel->setRootPath(cleaned);
     m_fileList->setRootIndex(m_fileFilter->mapFromSource(m_fileModel->index(cleaned)));
     const QModelIndex treeIndex = m_folderModel->index(cleaned);
@@ -515,16 +511,16 @@ void TDatabaseimportform::SetFolder(const QString& folder) {
         m_folderTree->scrollTo(treeIndex);
         m_settingFolder = false;
     }
-    RefreshFoundFiles();
+    refreshFoundFiles();
 }
 
-void TDatabaseimportform::FolderSelected(const QModelIndex& index) {
+void TDatabaseimportform::folderSelected(const QModelIndex& index) {
     if (m_settingFolder || !index.isValid())
         return;
-    SetFolder(m_folderModel->filePath(index));
+    setFolder(m_folderModel->filePath(index));
 }
 
-void TDatabaseimportform::RefreshFoundFiles() {
+void TDatabaseimportform::refreshFoundFiles() {
     m_pathLabel->setText(m_folder);
     // Entries listed again keep their ticks.
     std::set<std::string> ticked;
@@ -533,7 +529,7 @@ void TDatabaseimportform::RefreshFoundFiles() {
         if (item->checkState(kFileNameColumn) == Qt::Checked)
             ticked.insert(pathBytes(item->data(kFileNameColumn, kPathRole).toString()));
     }
-    const SourceFolder folder = examineSourceFolder(toSource(m_source), pathBytes(m_folder));
+    const SourceFolder folder = examineSourceFolder(m_source, pathBytes(m_folder));
     const QSignalBlocker blocker(m_foundFiles);
     m_foundFiles->clear();
     static const QFileIconProvider icons;
@@ -549,14 +545,14 @@ void TDatabaseimportform::RefreshFoundFiles() {
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(kFileNameColumn, ticked.count(file.path) ? Qt::Checked : Qt::Unchecked);
     }
-    RefreshButtons(folder);
+    refreshButtons(folder);
 }
 
-void TDatabaseimportform::RefreshButtons() {
-    RefreshButtons(examineSourceFolder(toSource(m_source), pathBytes(m_folder)));
+void TDatabaseimportform::refreshButtons() {
+    refreshButtons(examineSourceFolder(m_source, pathBytes(m_folder)));
 }
 
-void TDatabaseimportform::RefreshButtons(const SourceFolder& folder) {
+void TDatabaseimportform::refreshButtons(const SourceFolder& folder) {
     m_settingsFile = folder.settingsFile;
     m_next->setEnabled(folder.isSourceFolder);
     m_pages->setTabVisible(kFoundPage, folder.isSourceFolder);
@@ -566,7 +562,7 @@ void TDatabaseimportform::RefreshButtons(const SourceFolder& folder) {
     m_startImport->setEnabled(anyTicked);
 }
 
-std::vector<std::string> TDatabaseimportform::FoundFiles() const {
+std::vector<std::string> TDatabaseimportform::foundFiles() const {
     std::vector<std::string> files;
     for (int i = 0; i < m_foundFiles->topLevelItemCount(); ++i)
         files.push_back(
@@ -574,26 +570,27 @@ std::vector<std::string> TDatabaseimportform::FoundFiles() const {
     return files;
 }
 
-std::vector<bool> TDatabaseimportform::FoundFileTicks() const {
+std::vector<bool> TDatabaseimportform::foundFileTicks() const {
     std::vector<bool> ticks;
     for (int i = 0; i < m_foundFiles->topLevelItemCount(); ++i)
         ticks.push_back(m_foundFiles->topLevelItem(i)->checkState(kFileNameColumn) == Qt::Checked);
     return ticks;
 }
 
-std::vector<bool> TDatabaseimportform::DataColumnTicks() const {
+std::vector<bool> TDatabaseimportform::dataColumnTicks() const {
     std::vector<bool> ticks;
     for (int i = 0; i < m_dataColumns->count(); ++i)
         ticks.push_back(m_dataColumns->item(i)->checkState() == Qt::Checked);
     return ticks;
 }
 
-const ColumnDefinitions& TDatabaseimportform::ImportDefinitions() const {
-    return m_source == 1 ? sgdDefinitions() : m_definitions;
+const ColumnDefinitions& TDatabaseimportform::importDefinitions() const {
+    const DatabaseSource* entry = databaseSource(m_source);
+    return entry && entry->fixedDefinitions ? entry->definitions() : m_definitions;
 }
 
-void TDatabaseimportform::AutoSearch() {
-    const ImportSource source = toSource(m_source);
+void TDatabaseimportform::autoSearch() {
+    const ImportSource source = m_source;
     if (source == ImportSource::None)
         return;
     // The wizard is modal: the progress window must be modal too while it
@@ -603,54 +600,55 @@ void TDatabaseimportform::AutoSearch() {
                            progressWindow->windowModality() == Qt::NonModal;
     if (makeModal)
         progressWindow->setWindowModality(Qt::ApplicationModal);
-    searchProgramFile(SearchRoots(), programFileName(source), m_progress,
-                      [this](const std::string& folder) { SetFolder(pathString(folder)); });
+    searchProgramFile(SearchRoots(), std::string(databaseSource(source)->programFile), m_progress,
+                      [this](const std::string& folder) { setFolder(pathString(folder)); });
     if (makeModal) {
         progressWindow->hide();
         progressWindow->setWindowModality(Qt::NonModal);
     }
 }
 
-void TDatabaseimportform::NextPage() {
+void TDatabaseimportform::nextPage() {
     m_pages->setTabVisible(kFoundPage, true);
     if (m_pages->currentIndex() == kFoundPage)
-        PageChanged();
+        pageChanged();
     else
         m_pages->setCurrentIndex(kFoundPage);
 }
 
-void TDatabaseimportform::PreviousPage() {
+void TDatabaseimportform::previousPage() {
     if (m_pages->currentIndex() == kSelectPage)
-        PageChanged();
+        pageChanged();
     else
         m_pages->setCurrentIndex(kSelectPage);
 }
 
-void TDatabaseimportform::PageChanged() {
+void TDatabaseimportform::pageChanged() {
     m_definitions.clear();
     if (m_pages->currentIndex() != kFoundPage)
         return;
-    const ImportSource source = toSource(m_source);
+    const ImportSource source = m_source;
     m_shownSource = m_source;
-    if (source == ImportSource::Sgd) {
-        FillDataColumns(sgdDefinitions());
-    } else if (source != ImportSource::None) {
-        const std::vector<std::string> files = FoundFiles();
+    const DatabaseSource* entry = databaseSource(source);
+    if (entry && entry->fixedDefinitions) {
+        fillDataColumns(entry->definitions());
+    } else if (entry) {
+        const std::vector<std::string> files = foundFiles();
         std::string error;
         if (DefinitionsFromTable(files.empty() ? std::string() : files.front(),
-                                 predefinedDefinitions(source), m_definitions, error)) {
-            FillDataColumns(m_definitions);
+                                 entry->definitions(), m_definitions, error)) {
+            fillDataColumns(m_definitions);
         } else {
             m_definitions.clear();
             if (!error.empty())
                 programUserInterface().showMessage(error);
         }
     }
-    FillDriveMap();
+    fillDriveMap();
 }
 
-void TDatabaseimportform::FillDataColumns(const ColumnDefinitions& definitions) {
-    const ImportSource source = toSource(m_source);
+void TDatabaseimportform::fillDataColumns(const ColumnDefinitions& definitions) {
+    const ImportSource source = m_source;
     const std::vector<bool> ticks = initialTicks(source, definitions, m_document.DetectionTable());
     m_dataColumns->clear();
     for (std::size_t i = 0; i < definitions.size(); ++i) {
@@ -665,12 +663,13 @@ void TDatabaseimportform::FillDataColumns(const ColumnDefinitions& definitions) 
     }
 }
 
-void TDatabaseimportform::FillDriveMap() {
-    const ImportSource source = toSource(m_source);
-    const std::vector<std::string> files = FoundFiles();
+void TDatabaseimportform::fillDriveMap() {
+    const ImportSource source = m_source;
+    const std::vector<std::string> files = foundFiles();
     const std::string mainFile = files.empty() ? std::string() : files.front();
+    const DatabaseSource* entry = databaseSource(source);
     const std::vector<std::string> directories =
-        sourceDosDirectories(source, mainFile, m_settingsFile);
+        entry ? entry->dosDirectories(mainFile, m_settingsFile) : std::vector<std::string>();
     DriveMap remembered;
     remembered.load();
     const DriveMap guess = DriveMap::guess(pathBytes(m_folder), directories, remembered);
@@ -683,7 +682,7 @@ void TDatabaseimportform::FillDriveMap() {
         else if (!directory.empty() && directory.front() == '\\')
             letters.insert('C');
     }
-    for (const auto& [letter, folder] : guess.Entries())
+    for (const auto& [letter, folder] : guess.entries())
         letters.insert(letter);
     m_driveMap->setRowCount(0);
     for (const char letter : letters) {
@@ -692,7 +691,7 @@ void TDatabaseimportform::FillDriveMap() {
         auto* drive = new QTableWidgetItem(QString(QLatin1Char(letter)) + QLatin1Char(':'));
         drive->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         m_driveMap->setItem(row, 0, drive);
-        m_driveMap->setItem(row, 1, new QTableWidgetItem(pathString(guess.Folder(letter))));
+        m_driveMap->setItem(row, 1, new QTableWidgetItem(pathString(guess.folder(letter))));
     }
 }
 
@@ -703,57 +702,57 @@ DriveMap TDatabaseimportform::driveMap() const {
         const QTableWidgetItem* folder = m_driveMap->item(row, 1);
         const std::string path = folder ? pathBytes(folder->text().trimmed()) : std::string();
         if (!drive.empty() && !path.empty())
-            map.Set(drive.front(), path);
+            map.set(drive.front(), path);
     }
     map.setBaseFolder(pathBytes(m_folder));
     return map;
 }
 
-void TDatabaseimportform::StartImport() {
-    CreateImportColumns(m_document.DetectionTable(), ImportDefinitions(), DataColumnTicks());
+void TDatabaseimportform::startImport() {
+    CreateImportColumns(m_document.DetectionTable(), importDefinitions(), dataColumnTicks());
     ApplyColumnRoles(m_document.DetectionTable());
     accept();
 }
 
-void TDatabaseimportform::PrepareImport(int source) {
+void TDatabaseimportform::prepareImport(ImportSource source) {
     m_source = source;
-    const ImportSource importSource = toSource(source);
-    setWindowTitle(utf8String(wizardCaption(importSource)));
-    setHelpContext(this, helpContext(importSource));
+    const DatabaseSource* entry = databaseSource(source);
+    setWindowTitle(entry ? utf8String(entry->wizardCaption) : QString());
+    setHelpContext(this, entry ? entry->helpContext : 0);
     static_cast<FileListFilter*>(m_fileFilter)->refilter();
-    RefreshFoundFiles();
+    refreshFoundFiles();
     // The data columns shown belong to the source last used: another source's
     // list is filled anew.
     if (m_pages->currentIndex() == kFoundPage && m_shownSource != m_source)
-        PageChanged();
+        pageChanged();
 }
 
 ImportRequest TDatabaseimportform::importRequest() const {
     ImportRequest request;
-    request.source = toSource(m_source);
-    const std::vector<std::string> files = FoundFiles();
-    const std::vector<bool> ticks = FoundFileTicks();
+    request.source = m_source;
+    const std::vector<std::string> files = foundFiles();
+    const std::vector<bool> ticks = foundFileTicks();
     for (std::size_t i = 0; i < files.size(); ++i)
         request.files.push_back({files[i], ticks[i]});
-    request.definitions = ImportDefinitions();
-    request.ticked = DataColumnTicks();
+    request.definitions = importDefinitions();
+    request.ticked = dataColumnTicks();
     request.importNonExisting = m_nonExisting->isChecked();
     request.settingsFile = m_settingsFile;
     request.driveMap = driveMap();
     return request;
 }
 
-DatabaseImportResult TDatabaseimportform::ImportAccepted() {
+DatabaseImportResult TDatabaseimportform::importAccepted() {
     const ImportRequest request = importRequest();
     // The map the user saw (and perhaps changed) is the one to offer next time.
-    request.driveMap.Save();
-    return RunDatabaseImport(m_document, request, m_progress, programUserInterface());
+    request.driveMap.save();
+    return runDatabaseImport(m_document, request, m_progress, programUserInterface());
 }
 
-bool TDatabaseimportform::RunImport(int source, DatabaseImportResult& result) {
-    PrepareImport(source);
+bool TDatabaseimportform::RunImport(ImportSource source, DatabaseImportResult& result) {
+    prepareImport(source);
     if (exec() != QDialog::Accepted)
         return false;
-    result = ImportAccepted();
+    result = importAccepted();
     return true;
 }

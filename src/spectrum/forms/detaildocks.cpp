@@ -212,7 +212,7 @@ QDockWidget* DetailDocks::makeDock(const char* name, const char* title, const ch
     setHelpContext(dock, help);
     dock->setWidget(content);
     QLabel* shown = caption != nullptr ? new QLabel(utf8String(caption), content)
-                                       : static_cast<ScreenView*>(content)->Caption();
+                                       : static_cast<ScreenView*>(content)->caption();
     if (label != nullptr)
         *label = shown;
     // The label shows only while the tool window is docked.
@@ -226,7 +226,7 @@ QList<QAction*> DetailDocks::toolWindowActions() const {
             m_infoDock->toggleViewAction(), m_contentsDock->toggleViewAction()};
 }
 
-void DetailDocks::ApplySettings(const MainSettings& settings) {
+void DetailDocks::applySettings(const MainSettings& settings) {
     ScreenView& view = *m_screenView;
     view.SetScreenStretch(settings.ScreensStretch);
     if (!settings.ScreensStretch)
@@ -295,12 +295,12 @@ std::string DetailDocks::currentValue(const char* column, const QDockWidget* doc
     if (col < 0)
         return {};
     const int row = m_games.Row();
-    const std::string value(m_games.Cell(col, row));
+    const std::string value(m_games.cell(col, row));
     if (value.empty() || QDir::isAbsolutePath(pathString(value)))
         return value;
     const int folderColumn = m_games.ColumnIndex("Directory");
     const std::string folder =
-        folderColumn >= 0 ? std::string(m_games.DisplayText(folderColumn, row)) : std::string();
+        folderColumn >= 0 ? std::string(m_games.displayText(folderColumn, row)) : std::string();
     if (folder.empty())
         return value;
     return pathBytes(QDir(pathString(folder)).filePath(pathString(value)));
@@ -372,14 +372,14 @@ void DetailDocks::showInlay(const std::string& file) {
     if (file.empty() || !isInlayPictureFormat(FormatIndexOf(file)) ||
         !QFileInfo(pathString(file)).isFile()) {
         m_loadingGeneration = 0;
-        m_pictureView->Clear();
+        m_pictureView->clear();
         Q_EMIT pictureLoaded(false);
         return;
     }
     // Large scans take long to decode: that happens beside the window.
     ++m_pictureLoads;
     m_loadingGeneration = generation;
-    m_pictureView->Clear();
+    m_pictureView->clear();
     m_decoder.start([this, file, generation] {
         PixelBuffer picture;
         QImage image;

@@ -149,7 +149,7 @@ void FileContentsDock::showContents(std::shared_ptr<const SpectrumContents> cont
     const TSpectrumFile& blocks = *m_contents->blocks;
     QList<QTreeWidgetItem*> items;
     for (int i = 0; i < blocks.BlockCount(); ++i) {
-        const std::string& record = blocks.BlockRecord(i);
+        const std::string& record = blocks.blockRecord(i);
         const bool screen = m_contents->blockScreens[std::size_t(i)].has_value();
         auto* item = new QTreeWidgetItem;
         item->setIcon(0, iconOf(kindOf(blocks.BlockType(i), screen)));
