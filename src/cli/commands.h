@@ -55,6 +55,8 @@ int haveMissCommand(CommandLine& line);
 // picturecommands.cpp
 int renderScreenCommand(CommandLine& line);
 int renderPictureCommand(CommandLine& line);
+// blockcommands.cpp
+int blocksCommand(CommandLine& line);
 
 // The options of the commands. An option is found by its name, so one used by
 // several commands is declared once here.
@@ -94,6 +96,7 @@ inline constexpr Option kFlashOption{"flash", "draw flashing cells in their othe
 inline constexpr Option kOverwriteOption{
     "overwrite", "replace filled cells too (locked lines stay as they are)"};
 inline constexpr Option kMissingOption{"missing", "list the DAT's games the catalogue lacks"};
+inline constexpr Option kMemberOption{"member", "read this member of the archive FILE", "NAME"};
 
 inline constexpr Option kNewOptions[] = {kForceOption};
 inline constexpr Option kInfoOptions[] = {kJsonOption};
@@ -110,8 +113,9 @@ inline constexpr Option kDatabaseImportOptions[] = {kNonExistingOption, kDriveOp
 inline constexpr Option kIdentifyOptions[] = {kOverwriteOption};
 inline constexpr Option kDuplicatesOptions[] = {kJsonOption};
 inline constexpr Option kHaveMissOptions[] = {kMissingOption};
-inline constexpr Option kRenderScreenOptions[] = {kZoomOption, kGridOption, kNoColoursOption,
-                                                  kFlashOption};
+inline constexpr Option kRenderScreenOptions[] = {kMemberOption, kZoomOption, kGridOption,
+                                                  kNoColoursOption, kFlashOption};
+inline constexpr Option kBlocksOptions[] = {kMemberOption, kJsonOption};
 
 // The wildcard language of search, for its help and the overall one.
 inline constexpr std::string_view kPatternHelp =
@@ -210,15 +214,21 @@ inline constexpr Command kCommands[] = {
     {"have-miss", "FILE.ldb DAT",
      "list the DAT's games the catalogue has, with the\nline IDs of the lines holding them",
      kHaveMissOptions, SHELVIO_MODULE_COMMAND(haveMissCommand)},
-    {"render-screen", "FILE.scr OUT",
-     "draw a 6912-byte screen as the screen view does\n(stretch off); OUT ending in .ppm is binary "
-     "PPM,\nelse PNG",
+    {"render-screen", "FILE OUT",
+     "draw the screen the screen pane shows for FILE (a\n6912-byte screen, or the loading screen "
+     "of a tape,\nsnapshot or disk; --member for one inside an\narchive) as the screen view does "
+     "(stretch off);\nOUT ending in .ppm is binary PPM, else PNG",
      kRenderScreenOptions, SHELVIO_MODULE_COMMAND(renderScreenCommand)},
     {"render-picture",
      "FILE OUT",
      "write an inlay picture (BMP, GIF, JPEG, PNG, QPX,\nSevenUp) at its own size as PPM or PNG",
      {},
      SHELVIO_MODULE_COMMAND(renderPictureCommand)},
+    {"blocks", "FILE",
+     "list the blocks of a tape, snapshot, disk or screen\nfile (one line per tape block, as "
+     "tzxlist "
+     "counts\nthem); --member for one inside an archive",
+     kBlocksOptions, SHELVIO_MODULE_COMMAND(blocksCommand)},
 };
 
 // The command of that name, or nullptr.

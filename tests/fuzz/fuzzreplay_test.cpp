@@ -50,6 +50,12 @@ FuzzFunction targetNamed(const std::string& name) {
         return fuzzSoftwareList;
     if (name == "clrmamepro")
         return fuzzClrMameProDat;
+    if (name == "tape")
+        return fuzzTapeReader;
+    if (name == "snapshot")
+        return fuzzSnapshotReader;
+    if (name == "disk")
+        return fuzzDiskCatalogue;
     return nullptr;
 }
 
