@@ -4,9 +4,9 @@
 // inlay scan loads. Usage: bench_spectrum [LINES] [SCAN.jpg]
 
 #include "catalogue/databasefile.h"
-#include "catalogue/forms/mainform.h"
+#include "app/mainform.h"
 #include "engine/velmora.h"
-#include "spectrum/forms/detaildocks.h"
+#include "catalogue/forms/detaildocks.h"
 #include "spectrum/forms/pictureview.h"
 #include "spectrum/forms/screenview.h"
 #include "spectrum/pictureformat.h"

@@ -15,7 +15,7 @@ install(DIRECTORY ${SHELVIO_DATA}/icons/hicolor
         FILES_MATCHING PATTERN "*.png" PATTERN "*.svg")
 install(FILES ${SHELVIO_DATA}/mime/shelvio-catalogue.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/app/help/
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/ui/help/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/shelvio/help
         FILES_MATCHING PATTERN "*.html" PATTERN "*.css" PATTERN "*.png")
 

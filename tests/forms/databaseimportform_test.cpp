@@ -4,7 +4,7 @@
 
 #include "casename.h"
 #include "catalogue/cataloguedocument.h"
-#include "catalogue/forms/mainform.h"
+#include "app/mainform.h"
 #include "engine/programarguments.h"
 #include "engine/progress.h"
 #include "engine/textcodec.h"

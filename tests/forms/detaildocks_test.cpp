@@ -2,10 +2,10 @@
 // window on the offscreen platform, and the screen view's own rules.
 
 #include "catalogue/databasefile.h"
-#include "catalogue/forms/mainform.h"
+#include "app/mainform.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
-#include "spectrum/forms/detaildocks.h"
+#include "catalogue/forms/detaildocks.h"
 #include "spectrum/forms/pictureview.h"
 #include "spectrum/forms/screenview.h"
 #include "spectrum/zxdisplay.h"

@@ -3,7 +3,7 @@
 // send-import, a folder scan and files dropped on the games table.
 
 #include "archivetools.h"
-#include "catalogue/forms/mainform.h"
+#include "app/mainform.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
 #include "importers/forms/importcolumnsettingsform.h"

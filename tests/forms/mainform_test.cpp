@@ -1,7 +1,7 @@
 // The main window on the offscreen platform: files, questions, settings, grid.
 
 #include "catalogue/databasefile.h"
-#include "catalogue/forms/mainform.h"
+#include "app/mainform.h"
 #include "engine/saferegistry.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"

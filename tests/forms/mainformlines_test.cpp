@@ -4,7 +4,7 @@
 // progress window.
 
 #include "catalogue/forms/codedcolumnsforms.h"
-#include "catalogue/forms/mainform.h"
+#include "app/mainform.h"
 #include "engine/progress.h"
 #include "engine/userinterface.h"
 #include "importers/forms/progressbarform.h"

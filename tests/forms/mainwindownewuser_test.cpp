@@ -3,7 +3,7 @@
 // about files say which file and why.
 
 #include "catalogue/databasefile.h"
-#include "catalogue/forms/mainform.h"
+#include "app/mainform.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
 

@@ -6,7 +6,7 @@
 
 #include "catalogue/codedcolumns.h"
 #include "catalogue/forms/codedcolumnsforms.h"
-#include "catalogue/forms/mainform.h"
+#include "app/mainform.h"
 #include "catalogue/lineoperations.h"
 #include "engine/databasegrid.h"
 #include "engine/progress.h"

@@ -1,4 +1,4 @@
-#include "catalogue/forms/mainform.h"
+#include "app/mainform.h"
 
 #include "archives/zipfiles.h"
 #include "catalogue/catalogcolumns.h"
@@ -21,7 +21,7 @@
 #include "launch/forms/executionoptionsform.h"
 #include "launch/forms/openzipfileform.h"
 #include "launch/siblingserver.h"
-#include "spectrum/forms/detaildocks.h"
+#include "catalogue/forms/detaildocks.h"
 #include "ui/contexthelp.h"
 #include "ui/databasegridmodel.h"
 #include "ui/databasegridview.h"

@@ -1,4 +1,4 @@
-#include "spectrum/forms/detaildocks.h"
+#include "catalogue/forms/detaildocks.h"
 
 #include "catalogue/mainsettings.h"
 #include "engine/databasegrid.h"
