@@ -49,3 +49,20 @@ LineFile LocateLineFile(TDatabaseGrid& games, int row) {
     file.code = isExistingFile(file.fullPath) ? kFilePresent : kUnusable;
     return file;
 }
+
+std::string lineCompanionFile(TDatabaseGrid& games, int row, const char* column) {
+    const int col = games.ColumnIndex(column);
+    if (col < 0)
+        return {};
+    std::string value(games.Cell(col, row));
+    if (value.empty() || value.front() == '/')
+        return value;
+    const int directoryCol = games.ColumnIndex("Directory");
+    std::string folder(directoryCol >= 0 ? games.DisplayText(directoryCol, row)
+                                         : std::string_view());
+    if (folder.empty())
+        return value;
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + value;
+}

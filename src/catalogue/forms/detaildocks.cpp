@@ -1,5 +1,6 @@
 #include "catalogue/forms/detaildocks.h"
 
+#include "catalogue/linefile.h"
 #include "catalogue/mainsettings.h"
 #include "engine/databasegrid.h"
 #include "engine/textcodec.h"
@@ -14,7 +15,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
@@ -273,19 +273,7 @@ void DetailDocks::scheduleRefresh() {
 std::string DetailDocks::currentValue(const char* column, const QDockWidget* dock) const {
     if (dock->isHidden())
         return {};
-    const int col = m_games.ColumnIndex(column);
-    if (col < 0)
-        return {};
-    const int row = m_games.Row();
-    const std::string value(m_games.Cell(col, row));
-    if (value.empty() || QDir::isAbsolutePath(pathString(value)))
-        return value;
-    const int folderColumn = m_games.ColumnIndex("Directory");
-    const std::string folder =
-        folderColumn >= 0 ? std::string(m_games.DisplayText(folderColumn, row)) : std::string();
-    if (folder.empty())
-        return value;
-    return pathBytes(QDir(pathString(folder)).filePath(pathString(value)));
+    return lineCompanionFile(m_games, m_games.Row(), column);
 }
 
 void DetailDocks::refreshPanes() {
