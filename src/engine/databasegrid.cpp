@@ -665,10 +665,6 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
     }
 
     if (!criteria.empty()) {
-        if (Progressbar) {
-            Progressbar->setRange(0, RecordCount());
-            Progressbar->SetPosition(0);
-        }
         MarkSet markSet;
         if (!marks.empty())
             for (std::size_t start = 0;;) {
@@ -725,13 +721,9 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
                     waiting[(first + waitingCount++) % kWaiting] = key;
                 }
             }
-            if (Progressbar)
-                Progressbar->SetPosition(row);
         }
         for (; waitingCount > 0; --waitingCount, first = (first + 1) % kWaiting)
             addKey(waiting[first]);
-        if (Progressbar)
-            Progressbar->SetPosition(0);
         if (marks != m_markedIds) {
             // The set built here is the new mark set; no need to split the list again.
             m_markSet = std::move(markSet);

@@ -87,14 +87,6 @@ using Color = std::uint32_t;
 constexpr Color clWindow = 0xFFFFFF;
 constexpr Color clYellow = 0x00FFFF;
 
-// A progress display the table steps during long operations.
-class ProgressBar {
-public:
-    virtual ~ProgressBar() = default;
-    virtual void setRange(int minimum, int maximum) = 0;
-    virtual void SetPosition(int position) = 0;
-};
-
 class TDatabaseGrid;
 
 // Receives every change, so a view can follow without copying the data. The
@@ -211,11 +203,6 @@ public:
     void SetDatabaseName(const std::string& value) { m_databaseName = value; }
     const std::string& DatabaseDescription() const { return m_databaseDescription; }
     void SetDatabaseDescription(const std::string& value) { m_databaseDescription = value; }
-
-    // Optional progress displays; not owned.
-    ProgressBar* Progressbar = nullptr;
-    ProgressBar* SaveProgressbar = nullptr;
-    ProgressBar* LoadProgressbar = nullptr;
 
     // ---- Cells and the current cell -----------------------------------------
     // The cell of column col (0-based) in record row (1-based); empty outside the
