@@ -163,8 +163,8 @@ std::string ShortDirectoryName(const std::string& directory) {
     return directory;
 }
 
-std::string LongDirectoryName(const std::string& directory) {
-    std::string_view rest(directory);
+std::string walkFolderPath(std::string_view path, const FolderNameResolver& resolveName) {
+    std::string_view rest(path);
     const bool absolute = !rest.empty() && rest.front() == '/';
     std::string result = absolute ? "/" : "";
     bool any = absolute;
@@ -172,23 +172,26 @@ std::string LongDirectoryName(const std::string& directory) {
         const std::size_t slash = rest.find('/');
         const std::string component(rest.substr(0, slash));
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (component.empty()) {
+        if (component.empty())
             continue;
-        }
         std::string resolved = component;
         if (component != "." && component != "..") {
-            resolved = resolveComponent(result, component, true);
-            if (resolved.empty()) {
+            resolved = resolveName(result, component);
+            if (resolved.empty())
                 return {};
-            }
         }
         result = joinPath(result, resolved);
         any = true;
     }
-    if (!any || !isDirectory(result)) {
+    if (!any || !isDirectory(result))
         return {};
-    }
     return result;
+}
+
+std::string LongDirectoryName(const std::string& directory) {
+    return walkFolderPath(directory, [](const std::string& folder, const std::string& name) {
+        return resolveComponent(folder, name, true);
+    });
 }
 
 std::string LongFileName(const std::string& fileName) {

@@ -457,29 +457,9 @@ std::string PathResolver::resolve(const std::string& folder, const std::string& 
 }
 
 std::string PathResolver::Folder(const std::string& path) {
-    std::string_view rest(path);
-    const bool absolute = !rest.empty() && rest.front() == '/';
-    std::string result = absolute ? "/" : "";
-    bool any = absolute;
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string component(rest.substr(0, slash));
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (component.empty())
-            continue;
-        std::string resolved = component;
-        if (component != "." && component != "..") {
-            resolved = resolve(result, component, true);
-            if (resolved.empty())
-                return {};
-        }
-        result = pathInFolder(result, resolved);
-        any = true;
-    }
-    std::error_code error;
-    if (!any || !fs::is_directory(result, error))
-        return {};
-    return result;
+    return walkFolderPath(path, [this](const std::string& folder, const std::string& name) {
+        return resolve(folder, name, true);
+    });
 }
 
 std::string PathResolver::file(const std::string& path) {

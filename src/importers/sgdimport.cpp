@@ -72,19 +72,7 @@ bool readTextLines(const std::string& file, std::vector<std::string>& lines) {
     const QByteArray data = in.readAll();
     if (in.error() != QFileDevice::NoError)
         return false;
-    std::string_view text(data.constData(), static_cast<std::size_t>(data.size()));
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", begin);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(begin));
-            break;
-        }
-        lines.emplace_back(text.substr(begin, end - begin));
-        begin = end + 1;
-        if (text[end] == '\r' && begin < text.size() && text[begin] == '\n')
-            ++begin;
-    }
+    lines = splitLines(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
     return true;
 }
 

@@ -19,7 +19,5 @@ enum QpxResult : int {
     kQpxNotShown = 6,   // monochrome or with transparent areas
 };
 
-// Splits a text picture into lines at CR, LF or CR LF (files come from both worlds).
-std::vector<std::string> splitQpxLines(std::string_view text);
-// Decodes the lines into target (line length x pixel line count); kQpxOk on success.
+// Decodes the lines (splitLines of engine/asciitext.h: files come from both worlds) into target (line length x pixel line count); kQpxOk on success.
 int ParseQpxText(const std::vector<std::string>& lines, PixelBuffer& target);

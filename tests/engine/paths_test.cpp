@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +79,46 @@ TEST_F(DiskTreeTest, ResolvesDirectoryNamesCaseInsensitively) {
     }
     EXPECT_EQ(LongDirectoryName("/"), "/");
     EXPECT_EQ(LongDirectoryName(""), "");
+}
+
+TEST_F(DiskTreeTest, WalksAFolderPathThroughTheGivenResolver) {
+    // A resolver that knows the tree's names in capitals only, as a cache of
+    // listings would: each name it is asked for is what the walk keeps.
+    const std::map<std::string, std::string> known = {
+        {"GAMES", "Games"}, {"SPECTRUM TAPES", "Spectrum Tapes"}, {"MIXED", "Mixed"}};
+    std::vector<std::string> asked;
+    const FolderNameResolver resolver = [&](const std::string& folder, const std::string& name) {
+        asked.push_back(folder.substr(std::min(folder.size(), m_root.size())) + "|" + name);
+        const auto found = known.find(name);
+        return found == known.end() ? std::string() : found->second;
+    };
+    struct Case {
+        std::string path;
+        std::string walked;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {m_root + "/GAMES/SPECTRUM TAPES", under("Games/Spectrum Tapes"),
+         {"|GAMES", "/Games|SPECTRUM TAPES"}},
+        {m_root + "//GAMES/./", under("Games/."), {"|GAMES"}},
+        {m_root + "/MIXED/../GAMES", under("Mixed/../Games"), {"|MIXED", "/Mixed/..|GAMES"}},
+        {m_root + "/NOWHERE/GAMES", "", {"|NOWHERE"}},
+        // Found by the resolver but no folder on disk.
+        {m_root + "/GAMES/MIXED", "", {"|GAMES", "/Games|MIXED"}},
+        {"", "", {}},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        // The temporary folder's own names are passed through as they are.
+        const FolderNameResolver throughRoot = [&](const std::string& folder,
+                                                   const std::string& name) {
+            if (folder.size() < m_root.size())
+                return name;
+            return resolver(folder, name);
+        };
+        EXPECT_EQ(walkFolderPath(c.path, throughRoot), c.walked) << c.path;
+        EXPECT_EQ(asked, c.asked) << c.path;
+    }
 }
 
 TEST_F(DiskTreeTest, ResolvesFileNamesCaseInsensitively) {
