@@ -1,7 +1,7 @@
 // Shelvio: a catalogue manager for ZX Spectrum software.
 
-#include "archives/tempfolder.h"
 #include "app/mainform.h"
+#include "archives/tempfolder.h"
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"

@@ -21,13 +21,15 @@ std::string ShortDirectoryName(const std::string& directory);
 // Resolves each component case-insensitively against the disk; empty when any
 // component cannot be found.
 std::string LongDirectoryName(const std::string& directory);
-// The walk behind it: each name of path (empty ones skipped, "." and ".." kept)
-// becomes what resolveName(the folder walked so far, name) gives; empty when it
-// gives empty for a name, when the path names nothing, or when the result is no
-// folder. The importers' PathResolver walks so too, through its cached listings.
-using FolderNameResolver = std::function<std::string(const std::string& folder, const std::string& name)>;
-std::string walkFolderPath(std::string_view path, const FolderNameResolver& resolveName);
 std::string LongFileName(const std::string& fileName);
+// The walk behind LongDirectoryName: each name of path (empty ones skipped, "."
+// and ".." kept) becomes what resolveName(the folder walked so far, name) gives;
+// empty when it gives empty for a name, when the path names nothing, or when the
+// result is no folder. The importers' PathResolver walks so too, through its
+// cached listings.
+using FolderNameResolver =
+    std::function<std::string(const std::string& folder, const std::string& name)>;
+std::string walkFolderPath(std::string_view path, const FolderNameResolver& resolveName);
 std::string StripTrailingBackslashes(std::string_view path);
 // A folder as the catalogue writes it, without trailing "/" ("/games/" and
 // "/games" are one folder; the root stays "/").

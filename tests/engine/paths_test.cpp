@@ -98,7 +98,8 @@ TEST_F(DiskTreeTest, WalksAFolderPathThroughTheGivenResolver) {
         std::vector<std::string> asked;
     };
     const Case cases[] = {
-        {m_root + "/GAMES/SPECTRUM TAPES", under("Games/Spectrum Tapes"),
+        {m_root + "/GAMES/SPECTRUM TAPES",
+         under("Games/Spectrum Tapes"),
          {"|GAMES", "/Games|SPECTRUM TAPES"}},
         {m_root + "//GAMES/./", under("Games/."), {"|GAMES"}},
         {m_root + "/MIXED/../GAMES", under("Mixed/../Games"), {"|MIXED", "/Mixed/..|GAMES"}},

@@ -1,11 +1,11 @@
 // The inlay card, extra screen and extra info tool windows of the real main
 // window on the offscreen platform, and the screen view's own rules.
 
-#include "catalogue/databasefile.h"
 #include "app/mainform.h"
+#include "catalogue/databasefile.h"
+#include "catalogue/forms/detaildocks.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
-#include "catalogue/forms/detaildocks.h"
 #include "spectrum/forms/pictureview.h"
 #include "spectrum/forms/screenview.h"
 #include "spectrum/zxdisplay.h"
