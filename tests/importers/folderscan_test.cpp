@@ -81,7 +81,7 @@ protected:
 };
 
 TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
-    StoppingProgress progress;
+    RecordingProgress progress;
     const FolderScanResult scan = scanFiles({Root()}, true, progress);
     const std::string root = Root();
     // The zip's CRCs come from its directory, as the zip tool wrote them.
@@ -107,7 +107,7 @@ TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
     ASSERT_EQ(scan.problems.size(), 1u);
     EXPECT_NE(scan.problems[0].find("broken.zip"), std::string::npos);
     EXPECT_FALSE(scan.stopped);
-    EXPECT_EQ(progress.Caption, "Scanning files...");
+    EXPECT_EQ(progress.last().caption, "Scanning files...");
 
     const FolderScanResult plain = scanFiles({Root()}, false, progress);
     EXPECT_EQ(plain.rows.size(), 2u) << "without archives only the loose files";
@@ -116,7 +116,7 @@ TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
 
 TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
     CatalogueDocument document;
-    StoppingProgress progress;
+    RecordingProgress progress;
     MergeResult first = mergeScan(document, scanFiles({Root()}, true, progress), progress);
     const int files = haveTool("7z") ? 6 : 5;
     EXPECT_EQ(first.added, files);
@@ -175,43 +175,31 @@ TEST_F(FolderScan, CommandLineScanSavesAndCounts) {
     EXPECT_EQ(run.status, 1);
 }
 
-// Stops as soon as the listing of files reports progress; records every step.
-class StopWhileListing final : public Progress {
-public:
-    void Start(int maximum, const std::string& caption, bool stoppable) override {
-        steps.push_back(caption + (stoppable ? " stoppable" : "") + " max " +
-                        std::to_string(maximum));
-        m_listing = caption == kListingCaption;
-    }
-    void SetPosition(int) override { ++positions; }
-    bool Stopped() override { return m_listing && positions > 0; }
-    void Finish() override { steps.push_back("finish"); }
-    std::vector<std::string> steps;
-    int positions = 0;
-
-private:
-    bool m_listing = false;
-};
-
 TEST_F(FolderScan, StopWhileListingLeavesTheCatalogueUnchanged) {
     // Enough entries for the listing to report progress.
     for (int i = 0; i < 300; ++i)
         writeFile(m_root + QString("/many/game%1.tap").arg(i), QByteArray(20, '\x07'));
     CatalogueDocument document;
-    StoppingProgress quiet;
+    RecordingProgress quiet;
     mergeScan(document, scanFiles({Root() + "/deep"}, true, quiet), quiet);
     const std::vector<GameLine> before = readLines(document);
     const std::string columns = document.DetectionTable().DatabaseColumns();
     document.DetectionTable().SetHasChanged(false);
     document.DirectoriesTable().SetHasChanged(false);
 
-    StopWhileListing progress;
+    // Stops as soon as the listing of files reports progress.
+    RecordingProgress progress;
+    progress.stopWhen = [](const RecordingProgress& p) {
+        return p.last().caption == kListingCaption && !p.allPositions.empty();
+    };
     const FolderScanResult scan = scanFiles({Root()}, true, progress);
     EXPECT_TRUE(scan.stopped);
     EXPECT_TRUE(scan.rows.empty());
-    EXPECT_EQ(progress.steps,
-              (std::vector<std::string>{"Listing files... stoppable max 0", "finish"}))
-        << "nothing is read after the stop";
+    ASSERT_EQ(progress.operations.size(), 1u) << "nothing is read after the stop";
+    EXPECT_EQ(progress.last().caption, "Listing files...");
+    EXPECT_TRUE(progress.last().stoppable);
+    EXPECT_EQ(progress.last().maximum, 0);
+    EXPECT_EQ(progress.finishes, 1);
     const MergeResult result = mergeScan(document, scan, progress);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(mergeSummary(result), "0 new, 0 updated, 0 unchanged, 0 locked");
@@ -220,10 +208,10 @@ TEST_F(FolderScan, StopWhileListingLeavesTheCatalogueUnchanged) {
     EXPECT_FALSE(document.HasChanged());
 
     // Unstopped, the listing reports as it goes and the reading follows.
-    StoppingProgress counted;
+    RecordingProgress counted;
     const FolderScanResult whole = scanFiles({Root()}, true, counted);
     EXPECT_FALSE(whole.stopped);
-    EXPECT_EQ(counted.Starts, 2);
+    EXPECT_EQ(counted.starts, 2);
     EXPECT_EQ(whole.rows.size(), 300u + (haveTool("7z") ? 6u : 5u));
 }
 

@@ -4,7 +4,6 @@
 #include "casename.h"
 #include "catalogue/flags.h"
 #include "clirun.h"
-#include "engine/userinterface.h"
 #include "importtesttables.h"
 
 #include <QTemporaryDir>
@@ -12,13 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class Messages final : public UserInterface {
-public:
-    Answer ask(const std::string&, bool) override { return Answer::No; }
-    void showMessage(const std::string& text) override { Messages.push_back(text); }
-    std::vector<std::string> Messages;
-};
 
 // A catalogue as a new one is made, without the File size column.
 struct ProposalCase {
@@ -138,12 +130,12 @@ class TextRefusals : public TextFile, public ::testing::WithParamInterface<Refus
 
 TEST_P(TextRefusals, RefuseWithTheMessageAndChangeNothing) {
     CatalogueDocument document;
-    Messages ui;
-    StoppingProgress progress;
+    ScriptedUserInterface ui(Answer::No);
+    RecordingProgress progress;
     const std::string columns = document.DetectionTable().DatabaseColumns();
     EXPECT_FALSE(ImportTextFile(document, write(GetParam().data), "", nullptr, ui, progress));
-    EXPECT_EQ(ui.Messages, std::vector<std::string>{GetParam().message});
-    EXPECT_EQ(progress.Starts, 0);
+    EXPECT_EQ(ui.messages, std::vector<std::string>{GetParam().message});
+    EXPECT_EQ(progress.starts, 0);
     EXPECT_EQ(document.DetectionTable().DatabaseColumns(), columns);
     EXPECT_FALSE(document.HasChanged());
 }
@@ -161,18 +153,18 @@ INSTANTIATE_TEST_SUITE_P(Files, TextRefusals, ::testing::ValuesIn(kRefusals), Ca
 
 TEST_F(TextFile, MissingFileIsNamed) {
     CatalogueDocument document;
-    Messages ui;
-    StoppingProgress progress;
+    ScriptedUserInterface ui(Answer::No);
+    RecordingProgress progress;
     EXPECT_FALSE(
         ImportTextFile(document, native(m_dir.filePath("absent.txt")), "", nullptr, ui, progress));
-    EXPECT_EQ(ui.Messages, std::vector<std::string>{"Text file not found!"});
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Text file not found!"});
 }
 
 TEST_F(TextFile, ImportsEveryLineEndingAndMergesAfterTheHeading) {
     for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r"), QByteArray("\n")}) {
         CatalogueDocument document;
-        Messages ui;
-        StoppingProgress progress;
+        ScriptedUserInterface ui(Answer::No);
+        RecordingProgress progress;
         MergeResult result;
         const QByteArray data =
             "Name\tYear\tSize" + end + "Jetpac\t1983\t16" + end + "Atic Atac\t1983\t48" + end;

@@ -2,10 +2,11 @@
 // file through the column-mapping dialog, a file sent by shelvio-cli
 // send-import, a folder scan and files dropped on the games table.
 
-#include "archivetools.h"
 #include "app/mainform.h"
+#include "archivetools.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
+#include "fakes.h"
 #include "importers/forms/importcolumnsettingsform.h"
 #include "ui/contexthelp.h"
 #include "ui/databasegridview.h"
@@ -40,13 +41,6 @@
 #include <vector>
 
 namespace {
-
-class RecordedMessages final : public UserInterface {
-public:
-    std::vector<std::string> messages;
-    Answer ask(const std::string&, bool) override { return Answer::No; }
-    void showMessage(const std::string& text) override { messages.push_back(text); }
-};
 
 // Runs handle on the import column dialog once it is shown modally (polling the
 // event loop the dialog runs); gives up after two seconds.
@@ -85,7 +79,7 @@ protected:
         return col < 0 ? std::string("<no column>") : std::string(games.Cell(col, row));
     }
 
-    RecordedMessages ui;
+    ScriptedUserInterface ui{Answer::No};
     QTemporaryDir dir;
 };
 
