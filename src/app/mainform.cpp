@@ -399,27 +399,13 @@ void Tmainform::CreateMenus() {
     });
     database->addAction(ImportTabFileAction);
     // The S.G.D., SpecBase and Warajevo catalogues come in through one wizard.
-    const struct {
-        const char* name;
-        const char* caption;
-        const char* hint;
-        int source;
-        int help;
-    } databaseImports[] = {
-        {"ImportSgdAction", "Import &S.G.D. database...",
-         "Imports the games of an S.G.D. catalogue (.dat files with sgd.ini)", 1, 4020},
-        {"ImportSpecBaseAction", "Import S&pecBase database...",
-         "Imports the games of a SpecBase catalogue (specbase.dbf)", 2, 4030},
-        {"ImportWarajevoAction", "Import &Warajevo database...",
-         "Imports the games of a Warajevo catalogue (software.dbf with addition.dbf)", 3, 4040},
-    };
-    for (const auto& entry : databaseImports) {
-        QAction* action = database->addAction(utf8String(entry.caption));
-        action->setObjectName(utf8String(entry.name));
-        action->setStatusTip(utf8String(entry.hint));
-        setHelpContext(action, entry.help);
+    for (const DatabaseSource& source : kDatabaseSources) {
+        QAction* action = database->addAction(utf8String(source.actionCaption));
+        action->setObjectName(utf8String(source.actionName));
+        action->setStatusTip(utf8String(source.actionHint));
+        setHelpContext(action, source.helpContext);
         connect(action, &QAction::triggered, this,
-                [this, source = entry.source] { RunDatabaseImport(source); });
+                [this, id = source.id] { RunDatabaseImport(id); });
     }
     database->addSeparator();
     database->addAction(AdjustColumnsAction);
@@ -469,7 +455,7 @@ TDatabaseimportform& Tmainform::DatabaseImportForm() {
     return *m_databaseImport;
 }
 
-void Tmainform::RunDatabaseImport(int source) {
+void Tmainform::RunDatabaseImport(ImportSource source) {
     DatabaseImportResult result;
     const bool imported = DatabaseImportForm().RunImport(source, result);
     // The wizard adds the missing columns before the import starts.

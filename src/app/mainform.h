@@ -11,8 +11,10 @@
 
 #include <QMainWindow>
 
+#include <cstdint>
 #include <functional>
 
+enum class ImportSource : std::uint8_t;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -96,7 +98,7 @@ public:
     // The database import wizard (made at its first use, then kept), and its
     // run for source 1 (S.G.D.), 2 (SpecBase) or 3 (Warajevo).
     TDatabaseimportform& DatabaseImportForm();
-    void RunDatabaseImport(int source);
+    void RunDatabaseImport(ImportSource source);
 
     // ---- Lines: adding, deleting, locking, marking, searching (mainformlines.cpp)
     SearchRow& DetectionSearchGrid() const { return *m_gamesSearch; }

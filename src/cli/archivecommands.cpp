@@ -10,15 +10,6 @@
 namespace cli {
 
 int listArchiveCommand(CommandLine& line) {
-    const Option masksOption("masks", "", "masks", "*.*");
-    const Option sortOption("sort");
-    const Option numberingOption("numbering");
-    line.addOption(masksOption);
-    line.addOption(sortOption);
-    line.addOption(numberingOption);
-    if (!line.parse()) {
-        return line.parseError();
-    }
     const std::vector<std::string> operands = line.operands();
     if (operands.empty()) {
         return usageError("list-archive: ARCHIVE missing");
@@ -27,9 +18,9 @@ int listArchiveCommand(CommandLine& line) {
         return usageError("list-archive: one archive only");
     }
     const std::string& archive = operands.front();
-    const std::string masks = line.value(masksOption);
-    const bool sort = line.isSet(sortOption);
-    const bool numbering = line.isSet(numberingOption);
+    const std::string masks = line.value(kMasksOption);
+    const bool sort = line.isSet(kSortOption);
+    const bool numbering = line.isSet(kNumberingOption);
     if (const std::string reason = notRegularFileReason(archive); !reason.empty()) {
         return fileError(archive, reason);
     }
@@ -51,9 +42,6 @@ int listArchiveCommand(CommandLine& line) {
 }
 
 int extractCommand(CommandLine& line) {
-    if (!line.parse()) {
-        return line.parseError();
-    }
     const std::vector<std::string> operands = line.operands();
     if (operands.size() != 3) {
         return usageError("extract: needs ARCHIVE MEMBER OUTFILE");

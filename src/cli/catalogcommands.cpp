@@ -29,8 +29,6 @@ std::string catalogueOperand(const CommandLine& line, std::string& file) {
     return {};
 }
 
-const Option kTableOption("table", "", "games|directories", "games");
-
 // The table named by --table; an error text for any other name.
 std::string chosenTable(const CommandLine& line, Catalogue& catalogue, TDatabaseGrid*& table) {
     const std::string name = line.value(kTableOption);
@@ -152,15 +150,11 @@ void printJsonInfo(TDatabaseGrid* const (&tables)[2]) {
 } // namespace
 
 int newCommand(CommandLine& line) {
-    const Option force("force");
-    line.addOption(force);
-    if (!line.parse())
-        return line.parseError();
     std::string file;
     if (auto error = catalogueOperand(line, file); !error.empty())
         return usageError(error);
     std::error_code ignored;
-    if (!line.isSet(force) &&
+    if (!line.isSet(kForceOption) &&
         std::filesystem::exists(std::filesystem::symlink_status(file, ignored)))
         return fileError(file, "exists already; --force replaces it");
     Catalogue catalogue;
@@ -171,10 +165,6 @@ int newCommand(CommandLine& line) {
 }
 
 int infoCommand(CommandLine& line) {
-    const Option json("json");
-    line.addOption(json);
-    if (!line.parse())
-        return line.parseError();
     std::string file;
     if (auto error = catalogueOperand(line, file); !error.empty())
         return usageError(error);
@@ -184,7 +174,7 @@ int infoCommand(CommandLine& line) {
         return status;
 
     TDatabaseGrid* const tables[2] = {&catalogue.DetectionTable(), &catalogue.DirectoriesTable()};
-    if (line.isSet(json)) {
+    if (line.isSet(kJsonOption)) {
         printJsonInfo(tables);
         return kOk;
     }
@@ -210,11 +200,6 @@ int infoCommand(CommandLine& line) {
 }
 
 int exportCommand(CommandLine& line) {
-    const Option resolve("resolve");
-    line.addOption(kTableOption);
-    line.addOption(resolve);
-    if (!line.parse())
-        return line.parseError();
     std::string file;
     if (auto error = catalogueOperand(line, file); !error.empty())
         return usageError(error);
@@ -225,7 +210,7 @@ int exportCommand(CommandLine& line) {
     int status = kOk;
     if (!loadCatalogue(file, catalogue, status))
         return status;
-    const std::vector<bool> resolved = resolvedColumns(*table, line.isSet(resolve));
+    const std::vector<bool> resolved = resolvedColumns(*table, line.isSet(kResolveOption));
     Output out;
     printHeading(out, *table);
     for (int row = 1; row <= table->RecordCount(); ++row)
@@ -234,15 +219,6 @@ int exportCommand(CommandLine& line) {
 }
 
 int searchCommand(CommandLine& line) {
-    const Option all("all");
-    const Option exact("exact");
-    const Option resolve("resolve");
-    line.addOption(kTableOption);
-    line.addOption(all);
-    line.addOption(exact);
-    line.addOption(resolve);
-    if (!line.parse())
-        return line.parseError();
     std::vector<std::string> terms = line.operands();
     if (terms.empty())
         return usageError("missing catalogue file");
@@ -274,10 +250,10 @@ int searchCommand(CommandLine& line) {
         values[static_cast<std::size_t>(col)] = std::move(value);
     }
     std::vector<char> matched;
-    table->MarkMatching(JoinStringsChar(values, '|'), table->DatabaseColumns(), line.isSet(all),
-                        true, true, !line.isSet(exact), &matched);
+    table->MarkMatching(JoinStringsChar(values, '|'), table->DatabaseColumns(),
+                        line.isSet(kAllOption), true, true, !line.isSet(kExactOption), &matched);
 
-    const std::vector<bool> resolved = resolvedColumns(*table, line.isSet(resolve));
+    const std::vector<bool> resolved = resolvedColumns(*table, line.isSet(kResolveOption));
     Output out;
     printHeading(out, *table);
     // The marked records: every one the search marked, and any other whose key

@@ -209,8 +209,9 @@ void Output::flush() {
     m_used = 0;
 }
 
-CommandLine::CommandLine(std::string command, std::vector<std::string> arguments)
-    : m_command(std::move(command)), m_arguments(std::move(arguments)) {}
+CommandLine::CommandLine(std::string command, std::vector<std::string> arguments,
+                         std::span<const Option> options)
+    : m_command(std::move(command)), m_arguments(std::move(arguments)), m_options(options) {}
 
 int CommandLine::indexOf(std::string_view name) const {
     for (std::size_t i = 0; i < m_options.size(); ++i)
@@ -224,6 +225,7 @@ bool CommandLine::parse() {
     m_operands.clear();
     m_unknown.clear();
     m_error.clear();
+    m_helpAsked = false;
     bool ok = true;
     bool operandsOnly = false;
     for (std::size_t i = 0; i < m_arguments.size(); ++i) {
@@ -241,6 +243,10 @@ bool CommandLine::parse() {
         const std::size_t assign = argument.find('=', start);
         const std::string name = argument.substr(start, assign - start);
         const int index = indexOf(name);
+        if (index < 0 && (name == "help" || name == "h") && assign == std::string::npos) {
+            m_helpAsked = true;
+            continue;
+        }
         if (index < 0) {
             m_unknown.push_back(name);
             ok = false;
@@ -291,7 +297,7 @@ std::vector<std::string> CommandLine::values(const Option& option) const {
         return m_found[static_cast<std::size_t>(index)].values;
     if (option.defaultValue.empty())
         return {};
-    return {option.defaultValue};
+    return {std::string(option.defaultValue)};
 }
 
 } // namespace cli

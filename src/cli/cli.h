@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -98,35 +99,37 @@ private:
 
 // An option of a command, given as "--name" or "-name". One that takes a value
 // (it has a valueName) reads it after "=" or from the next argument, and may
-// have a default that stands when the option is not given.
+// have a default that stands when the option is not given; a repeatable one may
+// be given more than once, each value kept.
 struct Option {
-    Option(std::string name, std::string description = {}, std::string valueName = {},
-           std::string defaultValue = {})
-        : name(std::move(name)), description(std::move(description)),
-          valueName(std::move(valueName)), defaultValue(std::move(defaultValue)) {}
-    bool takesValue() const { return !valueName.empty(); }
+    std::string_view name;
+    std::string_view description;
+    std::string_view valueName = {};
+    std::string_view defaultValue = {};
+    bool repeatable = false;
 
-    std::string name;
-    std::string description;
-    std::string valueName;
-    std::string defaultValue;
+    constexpr bool takesValue() const { return !valueName.empty(); }
 };
 
-// One command's arguments. Arguments are bytes and stay bytes. "--" ends the
-// options; a lone "-" and every other argument not starting with "-" is an
-// operand.
+// One command's arguments, read against the command's options. Arguments are
+// bytes and stay bytes. "--" ends the options; a lone "-" and every other
+// argument not starting with "-" is an operand. "--help" or "-h" before "--"
+// asks for the command's help, unless the command has an option of that name.
 class CommandLine final {
 public:
-    CommandLine(std::string command, std::vector<std::string> arguments);
+    CommandLine(std::string command, std::vector<std::string> arguments,
+                std::span<const Option> options = {});
 
     const std::string& command() const { return m_command; }
     const std::vector<std::string>& arguments() const { return m_arguments; }
-    void addOption(const Option& option) { m_options.push_back(option); }
+    std::span<const Option> options() const { return m_options; }
 
     // False on an unknown option or a missing or unexpected value; parseError()
     // then reports it.
     bool parse();
     int parseError() const;
+    // Whether the arguments asked for the command's help.
+    bool helpAsked() const { return m_helpAsked; }
 
     bool isSet(const Option& option) const;
     // The last value given, else the default.
@@ -146,11 +149,12 @@ private:
 
     std::string m_command;
     std::vector<std::string> m_arguments;
-    std::vector<Option> m_options;
+    std::span<const Option> m_options;
     std::vector<Found> m_found; // one per option
     std::vector<std::string> m_operands;
     std::vector<std::string> m_unknown;
     std::string m_error;
+    bool m_helpAsked = false;
 };
 
 } // namespace cli

@@ -22,11 +22,6 @@
 namespace cli {
 namespace {
 
-const Option kNonExistingOption("non-existing", "import also lines whose game file is missing");
-const Option kDriveOption("drive", "the folder a DOS drive letter stands for", "LETTER=FOLDER");
-const Option kColumnsOption("columns", "the data columns to take, \"|\"-separated", "LIST");
-const Option kYesOption("yes", "answer Yes to the import's question");
-
 // Messages on standard error; the question answered as --yes says.
 class CliPrompts final : public UserInterface {
 public:
@@ -45,20 +40,6 @@ private:
     bool m_yes;
 };
 
-std::string sourceDescription(ImportSource source) {
-    switch (source) {
-    case ImportSource::Sgd:
-        return "holds no S.G.D. catalogue (a .dat file and sgd.ini)";
-    case ImportSource::SpecBase:
-        return "holds no SpecBase catalogue (specbase.dbf and specbase.dbt)";
-    case ImportSource::Warajevo:
-        return "holds no Warajevo catalogue (software.dbf with software.dbt or addition.dbf)";
-    case ImportSource::None:
-        break;
-    }
-    return {};
-}
-
 // A name of --columns names a definition by its source name, its label or its
 // kind's name (letter case ignored).
 bool Names(const Tcolumndefinition& definition, const std::string& name) {
@@ -68,12 +49,6 @@ bool Names(const Tcolumndefinition& definition, const std::string& name) {
 }
 
 int importDatabase(CommandLine& line, ImportSource source) {
-    line.addOption(kNonExistingOption);
-    line.addOption(kDriveOption);
-    line.addOption(kColumnsOption);
-    line.addOption(kYesOption);
-    if (!line.parse())
-        return line.parseError();
     const std::vector<std::string> operands = line.operands();
     if (const std::string error = catalogueAndSourceError(operands, "source folder");
         !error.empty())
@@ -88,9 +63,10 @@ int importDatabase(CommandLine& line, ImportSource source) {
         return code;
     // The folders written into the catalogue are absolute.
     const std::string folder = pathBytes(QFileInfo(pathString(operands[1])).absoluteFilePath());
+    const DatabaseSource& entry = *databaseSource(source);
     const SourceFolder found = examineSourceFolder(source, folder);
     if (!found.isSourceFolder)
-        return fileError(folder, sourceDescription(source));
+        return fileError(folder, entry.missingCatalogue);
 
     ImportRequest request;
     request.source = source;
@@ -99,12 +75,11 @@ int importDatabase(CommandLine& line, ImportSource source) {
     for (const FoundFile& file : found.mainFiles)
         request.files.push_back({file.path, true});
     const std::string& mainFile = request.files.front().path;
-    if (source == ImportSource::Sgd) {
-        request.definitions = sgdDefinitions();
+    if (entry.fixedDefinitions) {
+        request.definitions = entry.definitions();
     } else {
         std::string error;
-        if (!DefinitionsFromTable(mainFile, predefinedDefinitions(source), request.definitions,
-                                  error))
+        if (!DefinitionsFromTable(mainFile, entry.definitions(), request.definitions, error))
             return fileError(mainFile, error);
     }
     request.ticked.assign(request.definitions.size(), true);
@@ -127,8 +102,8 @@ int importDatabase(CommandLine& line, ImportSource source) {
         }
     }
 
-    request.driveMap = DriveMap::guess(
-        folder, sourceDosDirectories(source, mainFile, request.settingsFile), DriveMap());
+    request.driveMap =
+        DriveMap::guess(folder, entry.dosDirectories(mainFile, request.settingsFile), DriveMap());
     for (const auto& [letter, path] : given.Entries())
         request.driveMap.Set(letter, path);
     for (const auto& [letter, path] : request.driveMap.Entries())

@@ -17,11 +17,6 @@
 namespace cli {
 namespace {
 
-const Option kNoArchivesOption("no-archives", "do not look into compressed files");
-const Option kIgnoreOption("ignore", "import columns to leave out", "LIST");
-const Option kMapOption("map", "an import column's destination", "COLUMN=DESTINATION");
-const Option kEscapedOption("escaped", "fields use the escapes of export");
-
 // Undoes export's \\, \r and \n. A TAB cannot stand inside a field of an
 // import row, so "\t" stays as it is.
 std::string unescaped(const std::string& text) {
@@ -47,9 +42,6 @@ std::string unescaped(const std::string& text) {
 } // namespace
 
 int scanCommand(CommandLine& line) {
-    line.addOption(kNoArchivesOption);
-    if (!line.parse())
-        return line.parseError();
     const std::vector<std::string> operands = line.operands();
     if (operands.empty())
         return usageError("missing catalogue file");
@@ -69,11 +61,6 @@ int scanCommand(CommandLine& line) {
 }
 
 int importTabCommand(CommandLine& line) {
-    line.addOption(kIgnoreOption);
-    line.addOption(kMapOption);
-    line.addOption(kEscapedOption);
-    if (!line.parse())
-        return line.parseError();
     const std::vector<std::string> operands = line.operands();
     if (const std::string error = catalogueAndSourceError(operands, "text file"); !error.empty())
         return usageError(error);

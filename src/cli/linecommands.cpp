@@ -15,8 +15,6 @@
 namespace cli {
 
 int runCommand(CommandLine& line) {
-    if (!line.parse())
-        return line.parseError();
     const std::vector<std::string> args = line.operands();
     if (args.size() != 2)
         return usageError("run needs FILE.ldb LINE-ID");
@@ -49,17 +47,13 @@ int runCommand(CommandLine& line) {
 }
 
 int checkCommand(CommandLine& line) {
-    const Option saveOption("save");
-    line.addOption(saveOption);
-    if (!line.parse())
-        return line.parseError();
     const std::vector<std::string> operands = line.operands();
     if (operands.empty())
         return usageError("missing catalogue file");
     if (operands.size() > 1)
         return usageError("unexpected argument " + operands[1]);
     const std::string& file = operands.front();
-    const bool save = line.isSet(saveOption);
+    const bool save = line.isSet(kSaveOption);
     Catalogue catalogue;
     int status = kOk;
     if (!loadCatalogue(file, catalogue, status))

@@ -20,17 +20,8 @@ struct LineArguments {
     std::vector<std::string> rest;
 };
 
-const Option kTableOption("table", "games or directories", "T", "games");
-const Option kUnusedOption("unused", "only folders no game refers to");
-
 // Parses FILE.ldb [options] REST...; kOk on success, else the usage error's status.
 int parseLineArguments(CommandLine& line, bool withTable, bool withUnused, LineArguments& parsed) {
-    if (withTable)
-        line.addOption(kTableOption);
-    if (withUnused)
-        line.addOption(kUnusedOption);
-    if (!line.parse())
-        return line.parseError();
     std::vector<std::string> operands = line.operands();
     if (operands.empty())
         return usageError("missing catalogue file");

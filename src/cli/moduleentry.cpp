@@ -10,10 +10,7 @@ extern "C" __attribute__((visibility("default"))) int
 shelvio_cli_module_run(const char* command, const std::vector<std::string>* arguments) {
     TextProgress progress; // long operations draw a bar on a terminal
     setProgress(&progress);
-    for (const cli::Command& candidate : cli::kCommands)
-        if (candidate.name == command) {
-            cli::CommandLine line(command, *arguments);
-            return cli::finish(candidate.run(line));
-        }
+    if (const cli::Command* found = cli::findCommand(command))
+        return cli::finish(cli::parseAndRun(*found, *arguments));
     return cli::usageError(std::string("unknown command ") + command);
 }

@@ -63,19 +63,11 @@ int writePicture(const PixelBuffer& picture, const std::string& out) {
 } // namespace
 
 int renderScreenCommand(CommandLine& line) {
-    const Option zoomOption("zoom", "percentage", "N", "100");
-    const Option gridOption("grid");
-    const Option noColoursOption("no-colours");
-    const Option flashOption("flash");
-    for (const Option* option : {&zoomOption, &gridOption, &noColoursOption, &flashOption})
-        line.addOption(*option);
-    if (!line.parse())
-        return line.parseError();
     const std::vector<std::string> files = line.operands();
-    const bool grid = line.isSet(gridOption);
-    const bool colours = !line.isSet(noColoursOption);
-    const bool flash = line.isSet(flashOption);
-    const std::string zoomText = line.value(zoomOption);
+    const bool grid = line.isSet(kGridOption);
+    const bool colours = !line.isSet(kNoColoursOption);
+    const bool flash = line.isSet(kFlashOption);
+    const std::string zoomText = line.value(kZoomOption);
     const int zoom = StrToIntDefTrim(zoomText, -1);
     if (zoom < 1 || zoom > 800)
         return usageError("--zoom takes a percentage from 1 to 800, not " + zoomText);
@@ -96,8 +88,6 @@ int renderScreenCommand(CommandLine& line) {
 }
 
 int renderPictureCommand(CommandLine& line) {
-    if (!line.parse())
-        return line.parseError();
     const std::vector<std::string> files = line.operands();
     if (files.size() != 2)
         return usageError("render-picture needs a picture file and an output file");

@@ -32,9 +32,6 @@ std::string absoluteFileName(const std::string& file) {
 } // namespace
 
 int sendImportCommand(CommandLine& line) {
-    if (!line.parse()) {
-        return line.parseError();
-    }
     const std::vector<std::string> operands = line.operands();
     if (operands.empty()) {
         return usageError("send-import: FILE missing");

@@ -75,89 +75,24 @@ Tcolumndefinition definition(const char* name, std::uint8_t kind, std::uint8_t t
 
 // ---- Sources ----------------------------------------------------------------
 
-std::string wizardCaption(ImportSource source) {
-    switch (source) {
-    case ImportSource::Sgd:
-        return "S.G.D. database import ...";
-    case ImportSource::SpecBase:
-        return "SpecBase database import ...";
-    case ImportSource::Warajevo:
-        return "Warajevo database import ...";
-    case ImportSource::None:
-        break;
-    }
-    return {};
-}
-
-std::string actionCaption(ImportSource source) {
-    switch (source) {
-    case ImportSource::Sgd:
-        return "Import &S.G.D. database...";
-    case ImportSource::SpecBase:
-        return "Import S&pecBase database...";
-    case ImportSource::Warajevo:
-        return "Import &Warajevo database...";
-    case ImportSource::None:
-        break;
-    }
-    return {};
-}
-
-int helpContext(ImportSource source) {
-    switch (source) {
-    case ImportSource::Sgd:
-        return 4020;
-    case ImportSource::SpecBase:
-        return 4030;
-    case ImportSource::Warajevo:
-        return 4040;
-    case ImportSource::None:
-        break;
-    }
-    return 0;
-}
-
-std::string programFileName(ImportSource source) {
-    switch (source) {
-    case ImportSource::Sgd:
-        return "SGD.EXE";
-    case ImportSource::SpecBase:
-        return "SPB_PROG.EXE";
-    case ImportSource::Warajevo:
-        return "WARAJEVO.EXE";
-    case ImportSource::None:
-        break;
-    }
-    return {};
-}
-
 bool isMainFile(ImportSource source, std::string_view path) {
+    const DatabaseSource* entry = databaseSource(source);
+    if (entry == nullptr)
+        return false;
     const std::string_view name = fileNamePart(path);
-    switch (source) {
-    case ImportSource::Sgd:
-        return hasExtension(name, ".dat");
-    case ImportSource::SpecBase:
-        return sameTextAscii(name, "specbase.dbf");
-    case ImportSource::Warajevo:
-        return sameTextAscii(name, "software.dbf");
-    case ImportSource::None:
-        break;
-    }
-    return false;
+    if (entry->mainFile.starts_with('*'))
+        return hasExtension(name, entry->mainFile.substr(1));
+    return sameTextAscii(name, entry->mainFile);
 }
 
 bool isCompanionFile(ImportSource source, std::string_view path) {
+    const DatabaseSource* entry = databaseSource(source);
+    if (entry == nullptr)
+        return false;
     const std::string_view name = fileNamePart(path);
-    switch (source) {
-    case ImportSource::Sgd:
-        return sameTextAscii(name, "sgd.ini");
-    case ImportSource::SpecBase:
-        return sameTextAscii(name, "specbase.dbt");
-    case ImportSource::Warajevo:
-        return sameTextAscii(name, "software.dbt") || sameTextAscii(name, "addition.dbf");
-    case ImportSource::None:
-        break;
-    }
+    for (const std::string_view companion : entry->companionFiles)
+        if (!companion.empty() && sameTextAscii(name, companion))
+            return true;
     return false;
 }
 
@@ -189,7 +124,7 @@ SourceFolder examineSourceFolder(ImportSource source, const std::string& folder)
         }
         if (isCompanionFile(source, path)) {
             companion = true;
-            if (source == ImportSource::Sgd)
+            if (databaseSource(source)->companionIsSettings)
                 result.settingsFile = path;
         }
     }
@@ -284,35 +219,18 @@ const ColumnDefinitions& warajevoPredefinitions() {
     return definitions;
 }
 
-const ColumnDefinitions& predefinedDefinitions(ImportSource source) {
-    static const ColumnDefinitions none;
-    switch (source) {
-    case ImportSource::Sgd:
-        return sgdDefinitions();
-    case ImportSource::SpecBase:
-        return specBasePredefinitions();
-    case ImportSource::Warajevo:
-        return warajevoPredefinitions();
-    case ImportSource::None:
-        break;
-    }
-    return none;
-}
-
 bool isDefaultKind(ImportSource source, int kind) {
-    return source == ImportSource::Warajevo && kind == kFileEntry;
+    const DatabaseSource* entry = databaseSource(source);
+    return entry != nullptr && entry->defaultKind != kUnknownData && kind == entry->defaultKind;
 }
 
 bool isForcedKind(ImportSource source, int kind) {
-    switch (source) {
-    case ImportSource::Sgd:
-    case ImportSource::SpecBase:
-        return kind == kFileName || kind == kDirectory;
-    case ImportSource::Warajevo:
-        return kind == kFileEntry;
-    case ImportSource::None:
-        break;
-    }
+    const DatabaseSource* entry = databaseSource(source);
+    if (entry == nullptr)
+        return false;
+    for (const ImportKind forced : entry->forcedKinds)
+        if (forced != kUnknownData && kind == forced)
+            return true;
     return false;
 }
 
@@ -499,49 +417,39 @@ bool ResolveImportFile(std::string& directory, std::string& fileName, const Driv
     return false;
 }
 
-std::vector<std::string> sourceDosDirectories(ImportSource source, const std::string& mainFile,
-                                              const std::string& settingsFile) {
-    switch (source) {
-    case ImportSource::Sgd: {
-        std::vector<std::string> directories;
-        readSgdGameDirectories(settingsFile, directories);
+std::vector<std::string> sgdDosDirectories(const std::string& /*mainFile*/,
+                                           const std::string& settingsFile) {
+    std::vector<std::string> directories;
+    readSgdGameDirectories(settingsFile, directories);
+    return directories;
+}
+
+std::vector<std::string> specBaseDosDirectories(const std::string& mainFile,
+                                                const std::string& /*settingsFile*/) {
+    std::vector<std::string> directories;
+    DbaseTable table;
+    if (mainFile.empty() || !table.open(pathString(mainFile)))
         return directories;
+    const Tcolumndefinition path = definition("PATH", kDirectory, kFileColumn);
+    for (table.first(); !table.atEnd(); table.next()) {
+        const std::string value = trimBlanks(ReadTableValue(table, path));
+        if (!value.empty() &&
+            std::find(directories.begin(), directories.end(), value) == directories.end())
+            directories.push_back(value);
     }
-    case ImportSource::SpecBase: {
-        std::vector<std::string> directories;
-        DbaseTable table;
-        if (mainFile.empty() || !table.open(pathString(mainFile)))
-            return directories;
-        const Tcolumndefinition path = definition("PATH", kDirectory, kFileColumn);
-        for (table.first(); !table.atEnd(); table.next()) {
-            const std::string value = trimBlanks(ReadTableValue(table, path));
-            if (!value.empty() &&
-                std::find(directories.begin(), directories.end(), value) == directories.end())
-                directories.push_back(value);
-        }
-        return directories;
-    }
-    case ImportSource::Warajevo:
-        return warajevoDosDirectories(mainFile);
-    case ImportSource::None:
-        break;
-    }
-    return {};
+    return directories;
+}
+
+std::vector<std::string> warajevoSourceDirectories(const std::string& mainFile,
+                                                   const std::string& /*settingsFile*/) {
+    return warajevoDosDirectories(mainFile);
 }
 
 DatabaseImportResult RunDatabaseImport(CatalogueDocument& document, const ImportRequest& request,
                                        Progress& progress, UserInterface& userInterface) {
-    switch (request.source) {
-    case ImportSource::Sgd:
-        return ImportSgd(document, request, progress, userInterface);
-    case ImportSource::SpecBase:
-        return ImportSpecBase(document, request, progress, userInterface);
-    case ImportSource::Warajevo:
-        return ImportWarajevo(document, request, progress, userInterface);
-    case ImportSource::None:
-        break;
-    }
-    return {};
+    const DatabaseSource* entry = databaseSource(request.source);
+    return entry ? entry->import(document, request, progress, userInterface)
+                 : DatabaseImportResult{};
 }
 
 void mergeTableRows(CatalogueDocument& document, const ImportRequest& request,

@@ -29,14 +29,6 @@ class UserInterface;
 
 enum class ImportSource : std::uint8_t { None = 0, Sgd = 1, SpecBase = 2, Warajevo = 3 };
 
-// The wizard's caption, the main window action's caption and the help context
-// of a source ("S.G.D. database import ...", "Import &S.G.D. database...", 4020).
-std::string wizardCaption(ImportSource source);
-std::string actionCaption(ImportSource source);
-int helpContext(ImportSource source);
-// The program file the auto-search looks for ("SGD.EXE", "SPB_PROG.EXE", "WARAJEVO.EXE").
-std::string programFileName(ImportSource source);
-
 // A path is a main file or a companion file of a source by its file name
 // (S.G.D. main files by the extension ".dat"), letter case ignored:
 //   S.G.D.    main "*.dat"         companion "sgd.ini"
@@ -131,8 +123,6 @@ using ColumnDefinitions = std::vector<Tcolumndefinition>;
 const ColumnDefinitions& sgdDefinitions();
 const ColumnDefinitions& specBasePredefinitions();
 const ColumnDefinitions& warajevoPredefinitions();
-// The predefined definitions of a source (S.G.D.: its fixed ones; none for None).
-const ColumnDefinitions& predefinedDefinitions(ImportSource source);
 
 // A definition whose kind is in the default set is ticked even when the games
 // table lacks its column; one in the forced set cannot be ticked or unticked
@@ -211,12 +201,6 @@ private:
 bool ResolveImportFile(std::string& directory, std::string& fileName, const DriveMap& driveMap,
                        PathResolver* resolver = nullptr);
 
-// The DOS directories a source names (the GAMEDIR lines of "sgd.ini", the
-// SpecBase "PATH" values, the Warajevo file entries' folders), for guessing
-// the drive map. Unreadable files give none.
-std::vector<std::string> sourceDosDirectories(ImportSource source, const std::string& mainFile,
-                                              const std::string& settingsFile);
-
 // ---- Running an import --------------------------------------------------------------
 
 // One entry of the found-files list.
@@ -279,3 +263,112 @@ void mergeTableRows(CatalogueDocument& document, const ImportRequest& request,
 // The importer of request.source (nothing for None).
 DatabaseImportResult RunDatabaseImport(CatalogueDocument& document, const ImportRequest& request,
                                        Progress& progress, UserInterface& userInterface);
+
+// ---- The sources --------------------------------------------------------------
+
+// The DOS directories a source names (the GAMEDIR lines of "sgd.ini", the
+// SpecBase "PATH" values, the Warajevo file entries' folders), for guessing
+// the drive map. Unreadable files give none.
+std::vector<std::string> sgdDosDirectories(const std::string& mainFile,
+                                           const std::string& settingsFile);
+std::vector<std::string> specBaseDosDirectories(const std::string& mainFile,
+                                                const std::string& settingsFile);
+std::vector<std::string> warajevoSourceDirectories(const std::string& mainFile,
+                                                   const std::string& settingsFile);
+
+// Everything in which the database sources differ, one entry each: adding a
+// source is adding an entry (and its importer).
+struct DatabaseSource {
+    ImportSource id;
+    // The main window's action: object name, caption and status hint.
+    std::string_view actionName;
+    std::string_view actionCaption;
+    std::string_view actionHint;
+    // The wizard's caption and the help context of the wizard and the action.
+    std::string_view wizardCaption;
+    int helpContext;
+    // The program file the auto-search looks for.
+    std::string_view programFile;
+    // The main file's name ("*.dat": any name with that extension) and the one
+    // or two companion file names; letter case is ignored.
+    std::string_view mainFile;
+    std::string_view companionFiles[2];
+    // The companion file holds the source's settings (S.G.D.'s "sgd.ini").
+    bool companionIsSettings;
+    // Why a folder is refused ("holds no S.G.D. catalogue ...").
+    std::string_view missingCatalogue;
+    // The definitions: fixed ones (the data-column list shows them as they are),
+    // or predefined ones matched with the main table's fields.
+    bool fixedDefinitions;
+    const ColumnDefinitions& (*definitions)();
+    // The kinds ticked even without a catalogue column, and those the user
+    // cannot tick or untick (kUnknownData: none).
+    ImportKind defaultKind;
+    ImportKind forcedKinds[2];
+    std::vector<std::string> (*dosDirectories)(const std::string& mainFile,
+                                               const std::string& settingsFile);
+    DatabaseImportResult (*import)(CatalogueDocument& document, const ImportRequest& request,
+                                   Progress& progress, UserInterface& userInterface);
+};
+
+inline constexpr DatabaseSource kDatabaseSources[] = {
+    {ImportSource::Sgd,
+     "ImportSgdAction",
+     "Import &S.G.D. database...",
+     "Imports the games of an S.G.D. catalogue (.dat files with sgd.ini)",
+     "S.G.D. database import ...",
+     4020,
+     "SGD.EXE",
+     "*.dat",
+     {"sgd.ini", {}},
+     true,
+     "holds no S.G.D. catalogue (a .dat file and sgd.ini)",
+     true,
+     sgdDefinitions,
+     kUnknownData,
+     {kFileName, kDirectory},
+     sgdDosDirectories,
+     ImportSgd},
+    {ImportSource::SpecBase,
+     "ImportSpecBaseAction",
+     "Import S&pecBase database...",
+     "Imports the games of a SpecBase catalogue (specbase.dbf)",
+     "SpecBase database import ...",
+     4030,
+     "SPB_PROG.EXE",
+     "specbase.dbf",
+     {"specbase.dbt", {}},
+     false,
+     "holds no SpecBase catalogue (specbase.dbf and specbase.dbt)",
+     false,
+     specBasePredefinitions,
+     kUnknownData,
+     {kFileName, kDirectory},
+     specBaseDosDirectories,
+     ImportSpecBase},
+    {ImportSource::Warajevo,
+     "ImportWarajevoAction",
+     "Import &Warajevo database...",
+     "Imports the games of a Warajevo catalogue (software.dbf with addition.dbf)",
+     "Warajevo database import ...",
+     4040,
+     "WARAJEVO.EXE",
+     "software.dbf",
+     {"software.dbt", "addition.dbf"},
+     false,
+     "holds no Warajevo catalogue (software.dbf with software.dbt or addition.dbf)",
+     false,
+     warajevoPredefinitions,
+     kFileEntry,
+     {kFileEntry, kFileEntry},
+     warajevoSourceDirectories,
+     ImportWarajevo},
+};
+
+// The entry of a source; nullptr for None.
+constexpr const DatabaseSource* databaseSource(ImportSource source) {
+    for (const DatabaseSource& entry : kDatabaseSources)
+        if (entry.id == source)
+            return &entry;
+    return nullptr;
+}

@@ -18,6 +18,8 @@
 
 #include <cstdlib>
 
+#include <sstream>
+#include <utility>
 #include <vector>
 
 #include "clirun.h"
@@ -193,6 +195,52 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
     const CliRun help = runCli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: shelvio-cli"), std::string::npos);
+}
+
+// The overall help lists each command with its options; each command's own
+// help, from the program or the commands module, describes every one of them;
+// "--" makes "-h" a file name again.
+TEST(CliHelp, EachCommandDescribesItsOptions) {
+    const CliRun overall = runCli({"--help"});
+    ASSERT_EQ(overall.status, 0);
+    // "  name OPERANDS [--option VALUE]..." with continuation lines further in.
+    std::vector<std::pair<std::string, std::vector<std::string>>> commands;
+    std::istringstream lines(overall.out.substr(overall.out.find("Commands:\n")));
+    for (std::string line; std::getline(lines, line) && line != "";) {
+        if (line.rfind("  ", 0) == 0 && line.size() > 2 && line[2] != ' ')
+            commands.push_back({line.substr(2, line.find(' ', 2) - 2), {}});
+        for (std::size_t at = 0; !commands.empty() && (at = line.find("[--", at)) != line.npos;) {
+            const std::size_t end = line.find_first_of(" ]", at + 3);
+            commands.back().second.push_back(line.substr(at + 1, end - at - 1));
+            at = end;
+        }
+    }
+    ASSERT_GE(commands.size(), 20u) << overall.out;
+    int options = 0;
+    for (const auto& [name, flags] : commands) {
+        SCOPED_TRACE(name);
+        const CliRun own = runCli({QString::fromStdString(name), "--help"});
+        ASSERT_EQ(own.status, 0) << own.err;
+        EXPECT_EQ(own.out.rfind("Usage: shelvio-cli " + name + ' ', 0), 0u) << own.out;
+        EXPECT_EQ(runCli({"help", QString::fromStdString(name)}).out, own.out);
+        for (const std::string& flag : flags) {
+            ++options;
+            // "  --flag VALUE      description", the description never empty.
+            const std::size_t at = own.out.find("\n  " + flag);
+            ASSERT_NE(at, std::string::npos) << flag << "\n" << own.out;
+            const std::size_t end = own.out.find('\n', at + 1);
+            const std::string entry = own.out.substr(at + 1, own.out.find('\n', end + 1) - at);
+            EXPECT_GT(entry.find_last_not_of(" \n"), 30u) << flag << ": " << entry;
+        }
+    }
+    EXPECT_GE(options, 20);
+    const CliRun exportHelp = runCli({"export", "--help"});
+    EXPECT_NE(exportHelp.out.find("(default: games)"), std::string::npos) << exportHelp.out;
+
+    const CliRun dashH = runCli({"export", "--", "-h"});
+    EXPECT_EQ(dashH.status, 1);
+    EXPECT_NE(dashH.err.find("shelvio-cli: -h: "), std::string::npos) << dashH.err;
+    EXPECT_TRUE(dashH.out.empty()) << dashH.out;
 }
 
 TEST(CliDemo, TheShippedDemoCatalogueOpens) {

@@ -11,12 +11,14 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const cli::Option kTable("table", "", "T", "games");
-const cli::Option kMap("map", "", "COLUMN=DESTINATION");
-const cli::Option kAll("all");
+constexpr cli::Option kTable{"table", "", "T", "games"};
+constexpr cli::Option kMap{"map", "", "COLUMN=DESTINATION", {}, true};
+constexpr cli::Option kAll{"all", ""};
+constexpr cli::Option kOptions[] = {kTable, kMap, kAll};
 
 struct Parsed {
     bool ok = false;
+    bool help = false;
     bool all = false;
     std::string table;
     Strings maps;
@@ -24,12 +26,10 @@ struct Parsed {
 };
 
 Parsed parse(const Strings& arguments) {
-    cli::CommandLine line("search", arguments);
-    line.addOption(kTable);
-    line.addOption(kMap);
-    line.addOption(kAll);
+    cli::CommandLine line("search", arguments, kOptions);
     Parsed parsed;
     parsed.ok = line.parse();
+    parsed.help = line.helpAsked();
     parsed.all = line.isSet(kAll);
     parsed.table = line.value(kTable);
     parsed.maps = line.values(kMap);
@@ -72,6 +72,28 @@ TEST(CommandLine, ReadsOptionsValuesAndOperands) {
     }
 }
 
+// "--help" and "-h" ask for help only where they could be options.
+TEST(CommandLine, AsksForHelpOnlyBeforeTheEndOfOptions) {
+    struct Case {
+        Strings arguments;
+        bool help;
+        Strings operands;
+    };
+    const Case cases[] = {
+        {{"--help"}, true, {}},
+        {{"a.ldb", "-h"}, true, {"a.ldb"}},
+        {{"--", "-h"}, false, {"-h"}},
+        {{"--", "--help", "a.ldb"}, false, {"--help", "a.ldb"}},
+        {{"--table", "--help"}, false, {}},
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = parse(c.arguments);
+        EXPECT_TRUE(parsed.ok) << c.arguments.back();
+        EXPECT_EQ(parsed.help, c.help) << c.arguments.back();
+        EXPECT_EQ(parsed.operands, c.operands) << c.arguments.back();
+    }
+}
+
 TEST(CommandLine, RefusesUnknownOptionsAndMissingOrUnexpectedValues) {
     struct Case {
         Strings arguments;
@@ -86,9 +108,7 @@ TEST(CommandLine, RefusesUnknownOptionsAndMissingOrUnexpectedValues) {
         {{"--all=yes"}, "search: unexpected value after '--all'"},
     };
     for (const Case& c : cases) {
-        cli::CommandLine line("search", c.arguments);
-        line.addOption(kTable);
-        line.addOption(kAll);
+        cli::CommandLine line("search", c.arguments, kOptions);
         ASSERT_FALSE(line.parse()) << c.message;
         testing::internal::CaptureStderr();
         EXPECT_EQ(line.parseError(), cli::kBadUsage);

@@ -55,8 +55,8 @@ protected:
             << error;
         request.ticked.assign(request.definitions.size(), true);
         request.importNonExisting = nonExisting;
-        request.driveMap = DriveMap::guess(
-            m_folder, sourceDosDirectories(ImportSource::SpecBase, request.files[0].path, ""));
+        request.driveMap =
+            DriveMap::guess(m_folder, specBaseDosDirectories(request.files[0].path, ""));
         return request;
     }
     QTemporaryDir m_dir;

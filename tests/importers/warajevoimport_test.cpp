@@ -142,8 +142,8 @@ protected:
             << error;
         request.ticked.assign(request.definitions.size(), true);
         request.importNonExisting = nonExisting;
-        request.driveMap = DriveMap::guess(
-            folder, sourceDosDirectories(ImportSource::Warajevo, request.files[0].path, ""));
+        request.driveMap =
+            DriveMap::guess(folder, warajevoSourceDirectories(request.files[0].path, ""));
         return request;
     }
     QTemporaryDir m_dir;

@@ -50,10 +50,6 @@ constexpr int kFileSizeColumn = 1;
 // The found file's full path, kept apart from what the list shows.
 constexpr int kPathRole = Qt::UserRole + 1;
 
-ImportSource toSource(int source) {
-    return source >= 1 && source <= 3 ? static_cast<ImportSource>(source) : ImportSource::None;
-}
-
 // ---- Auto-search ------------------------------------------------------------
 
 bool isSkippedFileSystem(const QByteArray& type) {
@@ -498,7 +494,7 @@ QWidget* TDatabaseimportform::CreateFoundPage() {
 }
 
 bool TDatabaseimportform::IsListedFile(const std::string& path) const {
-    const ImportSource source = toSource(m_source);
+    const ImportSource source = m_source;
     return isMainFile(source, path) || isCompanionFile(source, path);
 }
 
@@ -533,7 +529,7 @@ void TDatabaseimportform::RefreshFoundFiles() {
         if (item->checkState(kFileNameColumn) == Qt::Checked)
             ticked.insert(pathBytes(item->data(kFileNameColumn, kPathRole).toString()));
     }
-    const SourceFolder folder = examineSourceFolder(toSource(m_source), pathBytes(m_folder));
+    const SourceFolder folder = examineSourceFolder(m_source, pathBytes(m_folder));
     const QSignalBlocker blocker(m_foundFiles);
     m_foundFiles->clear();
     static const QFileIconProvider icons;
@@ -553,7 +549,7 @@ void TDatabaseimportform::RefreshFoundFiles() {
 }
 
 void TDatabaseimportform::RefreshButtons() {
-    RefreshButtons(examineSourceFolder(toSource(m_source), pathBytes(m_folder)));
+    RefreshButtons(examineSourceFolder(m_source, pathBytes(m_folder)));
 }
 
 void TDatabaseimportform::RefreshButtons(const SourceFolder& folder) {
@@ -589,11 +585,12 @@ std::vector<bool> TDatabaseimportform::DataColumnTicks() const {
 }
 
 const ColumnDefinitions& TDatabaseimportform::ImportDefinitions() const {
-    return m_source == 1 ? sgdDefinitions() : m_definitions;
+    const DatabaseSource* entry = databaseSource(m_source);
+    return entry && entry->fixedDefinitions ? entry->definitions() : m_definitions;
 }
 
 void TDatabaseimportform::AutoSearch() {
-    const ImportSource source = toSource(m_source);
+    const ImportSource source = m_source;
     if (source == ImportSource::None)
         return;
     // The wizard is modal: the progress window must be modal too while it
@@ -603,7 +600,7 @@ void TDatabaseimportform::AutoSearch() {
                            progressWindow->windowModality() == Qt::NonModal;
     if (makeModal)
         progressWindow->setWindowModality(Qt::ApplicationModal);
-    searchProgramFile(SearchRoots(), programFileName(source), m_progress,
+    searchProgramFile(SearchRoots(), std::string(databaseSource(source)->programFile), m_progress,
                       [this](const std::string& folder) { SetFolder(pathString(folder)); });
     if (makeModal) {
         progressWindow->hide();
@@ -630,15 +627,16 @@ void TDatabaseimportform::PageChanged() {
     m_definitions.clear();
     if (m_pages->currentIndex() != kFoundPage)
         return;
-    const ImportSource source = toSource(m_source);
+    const ImportSource source = m_source;
     m_shownSource = m_source;
-    if (source == ImportSource::Sgd) {
-        FillDataColumns(sgdDefinitions());
-    } else if (source != ImportSource::None) {
+    const DatabaseSource* entry = databaseSource(source);
+    if (entry && entry->fixedDefinitions) {
+        FillDataColumns(entry->definitions());
+    } else if (entry) {
         const std::vector<std::string> files = FoundFiles();
         std::string error;
         if (DefinitionsFromTable(files.empty() ? std::string() : files.front(),
-                                 predefinedDefinitions(source), m_definitions, error)) {
+                                 entry->definitions(), m_definitions, error)) {
             FillDataColumns(m_definitions);
         } else {
             m_definitions.clear();
@@ -650,7 +648,7 @@ void TDatabaseimportform::PageChanged() {
 }
 
 void TDatabaseimportform::FillDataColumns(const ColumnDefinitions& definitions) {
-    const ImportSource source = toSource(m_source);
+    const ImportSource source = m_source;
     const std::vector<bool> ticks = initialTicks(source, definitions, m_document.DetectionTable());
     m_dataColumns->clear();
     for (std::size_t i = 0; i < definitions.size(); ++i) {
@@ -666,11 +664,12 @@ void TDatabaseimportform::FillDataColumns(const ColumnDefinitions& definitions) 
 }
 
 void TDatabaseimportform::FillDriveMap() {
-    const ImportSource source = toSource(m_source);
+    const ImportSource source = m_source;
     const std::vector<std::string> files = FoundFiles();
     const std::string mainFile = files.empty() ? std::string() : files.front();
+    const DatabaseSource* entry = databaseSource(source);
     const std::vector<std::string> directories =
-        sourceDosDirectories(source, mainFile, m_settingsFile);
+        entry ? entry->dosDirectories(mainFile, m_settingsFile) : std::vector<std::string>();
     DriveMap remembered;
     remembered.load();
     const DriveMap guess = DriveMap::guess(pathBytes(m_folder), directories, remembered);
@@ -715,11 +714,11 @@ void TDatabaseimportform::StartImport() {
     accept();
 }
 
-void TDatabaseimportform::PrepareImport(int source) {
+void TDatabaseimportform::PrepareImport(ImportSource source) {
     m_source = source;
-    const ImportSource importSource = toSource(source);
-    setWindowTitle(utf8String(wizardCaption(importSource)));
-    setHelpContext(this, helpContext(importSource));
+    const DatabaseSource* entry = databaseSource(source);
+    setWindowTitle(entry ? utf8String(entry->wizardCaption) : QString());
+    setHelpContext(this, entry ? entry->helpContext : 0);
     static_cast<FileListFilter*>(m_fileFilter)->refilter();
     RefreshFoundFiles();
     // The data columns shown belong to the source last used: another source's
@@ -730,7 +729,7 @@ void TDatabaseimportform::PrepareImport(int source) {
 
 ImportRequest TDatabaseimportform::importRequest() const {
     ImportRequest request;
-    request.source = toSource(m_source);
+    request.source = m_source;
     const std::vector<std::string> files = FoundFiles();
     const std::vector<bool> ticks = FoundFileTicks();
     for (std::size_t i = 0; i < files.size(); ++i)
@@ -750,7 +749,7 @@ DatabaseImportResult TDatabaseimportform::ImportAccepted() {
     return RunDatabaseImport(m_document, request, m_progress, programUserInterface());
 }
 
-bool TDatabaseimportform::RunImport(int source, DatabaseImportResult& result) {
+bool TDatabaseimportform::RunImport(ImportSource source, DatabaseImportResult& result) {
     PrepareImport(source);
     if (exec() != QDialog::Accepted)
         return false;

@@ -55,17 +55,17 @@ public:
     // when it closes with "Start import...", runs that source's importer and
     // gives what it did. False when the wizard was closed otherwise (nothing
     // imported).
-    bool RunImport(int source, DatabaseImportResult& result);
+    bool RunImport(ImportSource source, DatabaseImportResult& result);
 
     // ---- The steps RunImport takes, for the window's tests ----------------
     // Sets caption, help context and source, and refreshes the found files.
-    void PrepareImport(int source);
+    void PrepareImport(ImportSource source);
     // What the importer reads from the wizard's current state.
     ImportRequest importRequest() const;
     // Keeps the drive map in the settings and runs the source's importer.
     DatabaseImportResult ImportAccepted();
 
-    int Source() const { return m_source; }
+    ImportSource Source() const { return m_source; }
     // The file list's folder (as selected in the folder tree); setting it
     // selects it in the tree and refreshes the found files.
     QString Folder() const { return m_folder; }
@@ -117,8 +117,9 @@ private:
 
     CatalogueDocument& m_document;
     Progress& m_progress;
-    int m_source = 0;
-    int m_shownSource = 0; // the source the data-column list was filled for
+    ImportSource m_source = ImportSource::None;
+    ImportSource m_shownSource =
+        ImportSource::None; // the source the data-column list was filled for
     QString m_folder;
     std::string m_settingsFile;
     ColumnDefinitions m_definitions;

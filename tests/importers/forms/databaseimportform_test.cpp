@@ -134,7 +134,7 @@ protected:
 
 struct SourceFolderCase {
     const char* name;
-    int source;
+    ImportSource source;
     std::vector<const char*> files;
     bool sourceFolder;
     int foundFiles;
@@ -160,16 +160,29 @@ TEST_P(SourceFolderTest, NextOnlyForAFolderWithMainAndCompanionFile) {
 INSTANTIATE_TEST_SUITE_P(
     Folders, SourceFolderTest,
     ::testing::Values(
-        SourceFolderCase{"SgdDatWithoutIni", 1, {"games.dat"}, false, 1},
-        SourceFolderCase{"SgdDatWithIni", 1, {"GAMES.DAT", "more.dat", "SGD.INI"}, true, 2},
-        SourceFolderCase{"SgdIniWithoutDat", 1, {"sgd.ini", "games.txt"}, false, 0},
-        SourceFolderCase{"SpecBaseTableWithMemo", 2, {"SPECBASE.DBF", "specbase.dbt"}, true, 1},
-        SourceFolderCase{"SpecBaseTableAlone", 2, {"specbase.dbf"}, false, 1},
+        SourceFolderCase{"SgdDatWithoutIni", ImportSource::Sgd, {"games.dat"}, false, 1},
         SourceFolderCase{
-            "WarajevoWithAdditionNoMemo", 3, {"software.dbf", "addition.dbf"}, true, 1},
-        SourceFolderCase{"WarajevoWithMemo", 3, {"SOFTWARE.DBF", "SOFTWARE.DBT"}, true, 1},
-        SourceFolderCase{"WarajevoAdditionAlone", 3, {"addition.dbf", "software.dbt"}, false, 0},
-        SourceFolderCase{"NoSource", 0, {"games.dat", "sgd.ini"}, false, 0}),
+            "SgdDatWithIni", ImportSource::Sgd, {"GAMES.DAT", "more.dat", "SGD.INI"}, true, 2},
+        SourceFolderCase{"SgdIniWithoutDat", ImportSource::Sgd, {"sgd.ini", "games.txt"}, false, 0},
+        SourceFolderCase{"SpecBaseTableWithMemo",
+                         ImportSource::SpecBase,
+                         {"SPECBASE.DBF", "specbase.dbt"},
+                         true,
+                         1},
+        SourceFolderCase{"SpecBaseTableAlone", ImportSource::SpecBase, {"specbase.dbf"}, false, 1},
+        SourceFolderCase{"WarajevoWithAdditionNoMemo",
+                         ImportSource::Warajevo,
+                         {"software.dbf", "addition.dbf"},
+                         true,
+                         1},
+        SourceFolderCase{
+            "WarajevoWithMemo", ImportSource::Warajevo, {"SOFTWARE.DBF", "SOFTWARE.DBT"}, true, 1},
+        SourceFolderCase{"WarajevoAdditionAlone",
+                         ImportSource::Warajevo,
+                         {"addition.dbf", "software.dbt"},
+                         false,
+                         0},
+        SourceFolderCase{"NoSource", ImportSource::None, {"games.dat", "sgd.ini"}, false, 0}),
     CaseName());
 
 TEST_F(DatabaseImportFormTest, StartImportWaitsForATickedFoundFile) {
@@ -178,7 +191,7 @@ TEST_F(DatabaseImportFormTest, StartImportWaitsForATickedFoundFile) {
     writeFile(testPath("other.dat"), QByteArray(12, ' '));
     TDatabaseimportform form(document, progress);
     form.show();
-    form.PrepareImport(1);
+    form.PrepareImport(ImportSource::Sgd);
     form.SetFolder(dir.path());
     QTreeWidget& found = form.FoundFilesList();
     ASSERT_EQ(found.topLevelItemCount(), 2);
@@ -199,7 +212,7 @@ TEST_F(DatabaseImportFormTest, ListingAFoundFileLeavesItsPermissionsAlone) {
     ASSERT_EQ(::chmod(pathBytes(testPath("games.dat")).c_str(), 0444), 0);
     TDatabaseimportform form(document, progress);
     form.show();
-    form.PrepareImport(1);
+    form.PrepareImport(ImportSource::Sgd);
     form.SetFolder(dir.path());
     ASSERT_EQ(form.FoundFilesList().topLevelItemCount(), 1);
     EXPECT_EQ(form.FoundFilesList().topLevelItem(0)->text(1), "4");
@@ -223,7 +236,7 @@ TEST_F(DatabaseImportFormTest, AutoSearchTakesTheFindOfTheLaterRoot) {
     TDatabaseimportform form(document, progress);
     form.show();
     form.SearchRoots = [&roots] { return roots; };
-    form.PrepareImport(1);
+    form.PrepareImport(ImportSource::Sgd);
     form.AutoSearch();
     EXPECT_EQ(form.Folder(), testPath("second/x"));
     EXPECT_TRUE(form.NextButton().isEnabled());
@@ -250,7 +263,7 @@ TEST_F(DatabaseImportFormTest, AStoppedAutoSearchLeavesTheFolderAlone) {
     TDatabaseimportform form(document, stopping);
     form.show();
     form.SearchRoots = [&roots] { return roots; };
-    form.PrepareImport(1);
+    form.PrepareImport(ImportSource::Sgd);
     form.SetFolder(testPath("start"));
     form.AutoSearch();
     EXPECT_EQ(form.Folder(), testPath("start"));
@@ -261,12 +274,12 @@ TEST_F(DatabaseImportFormTest, EachSourceSetsCaptionAndHelpContext) {
     TDatabaseimportform form(document, progress);
     form.show();
     const struct {
-        int source;
+        ImportSource source;
         const char* caption;
         int help;
-    } sources[] = {{1, "S.G.D. database import ...", 4020},
-                   {2, "SpecBase database import ...", 4030},
-                   {3, "Warajevo database import ...", 4040}};
+    } sources[] = {{ImportSource::Sgd, "S.G.D. database import ...", 4020},
+                   {ImportSource::SpecBase, "SpecBase database import ...", 4030},
+                   {ImportSource::Warajevo, "Warajevo database import ...", 4040}};
     for (const auto& source : sources) {
         form.PrepareImport(source.source);
         EXPECT_EQ(form.windowTitle().toStdString(), source.caption);
@@ -280,7 +293,7 @@ TEST_F(DatabaseImportFormTest, SgdDataColumnsWithForcedFileNameAndDirectory) {
     writeFile(testPath("games.dat"));
     TDatabaseimportform form(document, progress);
     form.show();
-    form.PrepareImport(1);
+    form.PrepareImport(ImportSource::Sgd);
     form.SetFolder(dir.path());
     ASSERT_TRUE(form.NextButton().isEnabled());
     QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
@@ -312,7 +325,7 @@ TEST_F(DatabaseImportFormTest, ForcedDataColumnsKeepTheirTickWhenClicked) {
     writeFile(testPath("games.dat"));
     TDatabaseimportform form(document, progress);
     form.show();
-    form.PrepareImport(1);
+    form.PrepareImport(ImportSource::Sgd);
     form.SetFolder(dir.path());
     form.show();
     QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
@@ -351,7 +364,7 @@ TEST_F(DatabaseImportFormTest, SpecBaseDataColumnsComeFromTheTableFields) {
                   {"JETPAC.TAP", "Jetpac", "48", "C:\\GAMES", "  7"});
     TDatabaseimportform form(document, progress);
     form.show();
-    form.PrepareImport(2);
+    form.PrepareImport(ImportSource::SpecBase);
     form.SetFolder(dir.path());
     ASSERT_TRUE(form.NextButton().isEnabled());
     QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
@@ -379,7 +392,7 @@ TEST_F(DatabaseImportFormTest, SpecBaseModelUntickedWhenTheCatalogueLacksIt) {
                   {"JETPAC.TAP", "48", "C:\\GAMES"});
     TDatabaseimportform form(document, progress);
     form.show();
-    form.PrepareImport(2);
+    form.PrepareImport(ImportSource::SpecBase);
     form.SetFolder(dir.path());
     QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
     const std::vector<DataColumn> columns = dataColumns(form);
@@ -398,7 +411,7 @@ TEST_F(DatabaseImportFormTest, WarajevoFileEntryIsForcedAndTicked) {
     document.DetectionTable().DeleteColumn("#");
     TDatabaseimportform form(document, progress);
     form.show();
-    form.PrepareImport(3);
+    form.PrepareImport(ImportSource::Warajevo);
     form.SetFolder(dir.path());
     QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
     const std::vector<DataColumn> columns = dataColumns(form);
@@ -414,7 +427,7 @@ TEST_F(DatabaseImportFormTest, AnUnreadableTableIsReportedAndLeavesTheListAlone)
     writeFile(testPath("specbase.dbt"));
     TDatabaseimportform form(document, progress);
     form.show();
-    form.PrepareImport(2);
+    form.PrepareImport(ImportSource::SpecBase);
     form.SetFolder(dir.path());
     QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
     EXPECT_EQ(form.DataColumnList().count(), 0);
@@ -429,23 +442,23 @@ TEST_F(DatabaseImportFormTest, AnotherSourceFillsTheDataColumnsAnew) {
                   {"JETPAC.TAP", "C:\\GAMES"});
     TDatabaseimportform form(document, progress);
     form.show();
-    form.PrepareImport(1);
+    form.PrepareImport(ImportSource::Sgd);
     form.SetFolder(dir.path());
     QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
     ASSERT_EQ(form.DataColumnList().count(), 24);
     form.DataColumnList().item(1)->setCheckState(Qt::Unchecked); // Year
     // The same source again keeps folder, page and ticks.
-    form.PrepareImport(1);
+    form.PrepareImport(ImportSource::Sgd);
     EXPECT_EQ(form.Folder(), dir.path());
     EXPECT_EQ(form.Pages().currentIndex(), 1);
     EXPECT_EQ(form.DataColumnList().item(1)->checkState(), Qt::Unchecked);
     // Another source shows its own columns.
-    form.PrepareImport(2);
+    form.PrepareImport(ImportSource::SpecBase);
     EXPECT_EQ(form.Pages().currentIndex(), 1);
     ASSERT_EQ(form.DataColumnList().count(), 2);
     EXPECT_EQ(form.DataColumnList().item(0)->text(), "FILENAME (File name)");
     // A source this folder does not hold goes back to page 1.
-    form.PrepareImport(3);
+    form.PrepareImport(ImportSource::Warajevo);
     EXPECT_EQ(form.Pages().currentIndex(), 0);
     EXPECT_FALSE(form.Pages().isTabVisible(1));
     EXPECT_FALSE(form.NextButton().isEnabled());
@@ -458,7 +471,7 @@ TEST_F(DatabaseImportFormTest, DriveMapIsGuessedShownAndRemembered) {
     QDir().mkpath(testPath("dos/games"));
     TDatabaseimportform form(document, progress);
     form.show();
-    form.PrepareImport(1);
+    form.PrepareImport(ImportSource::Sgd);
     form.SetFolder(testPath("dos/SGD"));
     QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
     QTableWidget& table = form.DriveMapTable();
@@ -548,7 +561,7 @@ TEST_F(SgdWizardTest, ImportThroughTheWizardThenAgainWithMissingFiles) {
     bool driven = false;
     driveSgdWizard(form, testPath("dos/SGD"), false, driven);
     DatabaseImportResult result;
-    ASSERT_TRUE(form.RunImport(1, result));
+    ASSERT_TRUE(form.RunImport(ImportSource::Sgd, result));
     ASSERT_TRUE(driven);
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_EQ(result.merge.added, 2);
@@ -575,7 +588,7 @@ TEST_F(SgdWizardTest, ImportThroughTheWizardThenAgainWithMissingFiles) {
         form.NonExistingBox().setChecked(true);
         QTest::mouseClick(&form.StartImportButton(), Qt::LeftButton);
     });
-    ASSERT_TRUE(form.RunImport(1, result));
+    ASSERT_TRUE(form.RunImport(ImportSource::Sgd, result));
     ASSERT_TRUE(driven);
     EXPECT_EQ(result.merge.added, 2);
     EXPECT_EQ(result.merge.unchanged, 2);
@@ -652,7 +665,7 @@ TEST_F(DatabaseImportFormTest, AutoSearchWithTheProgressWindowGivesEverythingBac
     TDatabaseimportform form(document, progressForm, &mainWindow);
     const std::vector<std::string> roots = {pathBytes(testPath("root"))};
     form.SearchRoots = [&roots] { return roots; };
-    form.PrepareImport(3);
+    form.PrepareImport(ImportSource::Warajevo);
     form.show();
     form.AutoSearch();
     EXPECT_EQ(form.Folder(), testPath("root/a/b"));
@@ -681,7 +694,7 @@ TEST_F(DatabaseImportFormTest, EveryWindowOfTheMainWindowIsEnabledAfterASearch) 
     TDatabaseimportform form(document, progressForm, &mainWindow);
     const std::vector<std::string> roots = {pathBytes(testPath("root"))};
     form.SearchRoots = [&roots] { return roots; };
-    form.PrepareImport(1);
+    form.PrepareImport(ImportSource::Sgd);
     form.show();
     form.AutoSearch();
     EXPECT_EQ(form.Folder(), testPath("root/a"));
@@ -697,7 +710,7 @@ TEST_F(DatabaseImportFormTest, FoundFilesAreDrawnWithTheirRowHighlighted) {
     writeFile(testPath(deep + "/sgd.ini"));
     writeFile(testPath(deep + "/GAMES.DAT"), QByteArray(123456, 'x'));
     TDatabaseimportform form(document, progress);
-    form.PrepareImport(1);
+    form.PrepareImport(ImportSource::Sgd);
     form.SetFolder(testPath(deep));
     form.resize(580, 352);
     form.show();
@@ -751,7 +764,7 @@ TEST_F(DatabaseImportFormTest, SpecBaseImportTakesTheTickedDataColumns) {
             form.reject();
     });
     DatabaseImportResult result;
-    ASSERT_TRUE(form.RunImport(2, result));
+    ASSERT_TRUE(form.RunImport(ImportSource::SpecBase, result));
     ASSERT_TRUE(driven);
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_EQ(result.merge.added, 1);
@@ -781,7 +794,7 @@ TEST_F(DatabaseImportFormTest, WarajevoImportThroughTheWizard) {
             form.reject();
     });
     DatabaseImportResult result;
-    ASSERT_TRUE(form.RunImport(3, result));
+    ASSERT_TRUE(form.RunImport(ImportSource::Warajevo, result));
     ASSERT_TRUE(driven);
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_EQ(result.merge.added, 4); // the entries naming a file that exists
