@@ -45,7 +45,7 @@ void loadImage(Catalogue& catalogue) {
 }
 
 // The search row as the command line fills it: one value per column.
-std::string SearchValues(TDatabaseGrid& games,
+std::string searchValues(TDatabaseGrid& games,
                          const std::vector<std::pair<std::string, std::string>>& terms) {
     std::vector<std::string> values(static_cast<std::size_t>(games.ColCount()));
     for (const auto& [column, value] : terms)
@@ -53,7 +53,7 @@ std::string SearchValues(TDatabaseGrid& games,
     return JoinStringsChar(values, '|');
 }
 
-void BM_Save(benchmark::State& state) {
+void bmSave(benchmark::State& state) {
     std::string error;
     for (auto _ : state) {
         if (!saveDatabaseFile(g_data->savedFile, g_data->catalogue, error))
@@ -63,7 +63,7 @@ void BM_Save(benchmark::State& state) {
 }
 
 // The same file image written to memory: what saving costs without the disk.
-void BM_WriteToMemory(benchmark::State& state) {
+void bmWriteToMemory(benchmark::State& state) {
     for (auto _ : state) {
         MemoryStream stream;
         if (!WriteDatabase(stream, g_data->catalogue.DetectionTable(),
@@ -74,7 +74,7 @@ void BM_WriteToMemory(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(g_data->image.size()));
 }
 
-void BM_Load(benchmark::State& state) {
+void bmLoad(benchmark::State& state) {
     Catalogue catalogue;
     std::string error;
     for (auto _ : state) {
@@ -87,7 +87,7 @@ void BM_Load(benchmark::State& state) {
 
 // The same through a read-only mapping, as the CLI's read-only commands load:
 // the cells stay in the file's pages and are found by several walks at once.
-void BM_LoadMapped(benchmark::State& state) {
+void bmLoadMapped(benchmark::State& state) {
     Catalogue catalogue;
     std::string error;
     for (auto _ : state) {
@@ -99,21 +99,21 @@ void BM_LoadMapped(benchmark::State& state) {
 }
 
 // The folder path of every game, as export --resolve and the grid show it.
-void BM_ResolveDirectories(benchmark::State& state) {
+void bmResolveDirectories(benchmark::State& state) {
     TDatabaseGrid& games = g_data->catalogue.DetectionTable();
     const int col = games.ColumnIndex("Directory");
     const int records = games.RecordCount();
     for (auto _ : state) {
         std::size_t length = 0;
         for (int row = 1; row <= records; ++row)
-            length += games.DisplayText(col, row).size();
+            length += games.displayText(col, row).size();
         benchmark::DoNotOptimize(length);
     }
     state.SetItemsProcessed(state.iterations() * records);
 }
 
 // The same through LookupValue alone, without asking the games table for the target.
-void BM_ResolveDirectoriesLookupValue(benchmark::State& state) {
+void bmResolveDirectoriesLookupValue(benchmark::State& state) {
     TDatabaseGrid& games = g_data->catalogue.DetectionTable();
     TDatabaseGrid& directories = g_data->catalogue.DirectoriesTable();
     const int col = games.ColumnIndex("Directory");
@@ -123,7 +123,7 @@ void BM_ResolveDirectoriesLookupValue(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t length = 0;
         for (int row = 1; row <= records; ++row) {
-            directories.LookupValue(games.Cell(col, row), resultColumn, value, false);
+            directories.LookupValue(games.cell(col, row), resultColumn, value, false);
             length += value.size();
         }
         benchmark::DoNotOptimize(length);
@@ -131,42 +131,42 @@ void BM_ResolveDirectoriesLookupValue(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * records);
 }
 
-void BM_SortByGameName(benchmark::State& state) {
+void bmSortByGameName(benchmark::State& state) {
     Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     for (auto _ : state) {
         state.PauseTiming();
         loadImage(catalogue); // the unsorted records again
-        games.SetSortColumns("Game name");
+        games.setSortColumns("Game name");
         state.ResumeTiming();
         games.Sort();
     }
     state.SetItemsProcessed(state.iterations() * games.RecordCount());
 }
 
-void BM_SearchWildcard(benchmark::State& state) {
+void bmSearchWildcard(benchmark::State& state) {
     TDatabaseGrid& games = g_data->catalogue.DetectionTable();
-    const std::string values = SearchValues(games, {{"Game name", "*jet*"}, {"Year", "198?"}});
+    const std::string values = searchValues(games, {{"Game name", "*jet*"}, {"Year", "198?"}});
     const std::string columns = games.DatabaseColumns();
     for (auto _ : state) {
         state.PauseTiming();
-        games.SetMarkedIds(std::string());
+        games.setMarkedIds(std::string());
         state.ResumeTiming();
         games.MarkMatching(values, columns, false, true, true, true);
     }
     state.SetItemsProcessed(state.iterations() * games.RecordCount());
-    state.counters["matches"] = games.MarkedCount();
-    games.SetMarkedIds(std::string());
+    state.counters["matches"] = games.markedCount();
+    games.setMarkedIds(std::string());
 }
 
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteToMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadMapped)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResolveDirectories)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResolveDirectoriesLookupValue)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortByGameName)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchWildcard)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmWriteToMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmLoadMapped)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmResolveDirectories)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmResolveDirectoriesLookupValue)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmSortByGameName)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmSearchWildcard)->Unit(benchmark::kMillisecond);
 
 bool prepare(BenchData& data) {
     char folder[] = "/tmp/shelvio-bench-XXXXXX";

@@ -64,12 +64,12 @@ std::vector<std::string> makeRows(CatalogueDocument& document, int count) {
         if (i % 2 == 0) {
             const int row = 1 + (i * 7919) % games.RecordCount();
             std::string path;
-            folders.LookupColumnValue(games.Cell(dir, row), "Directory", path);
-            std::string name(games.Cell(file, row));
+            folders.LookupColumnValue(games.cell(dir, row), "Directory", path);
+            std::string name(games.cell(file, row));
             for (char& c : name)
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            rows.push_back(path + "\t" + name + "\t" + std::string(games.Cell(archive, row)) +
-                           "\t" + std::string(games.Cell(member, row)) + "\tRenamed " +
+            rows.push_back(path + "\t" + name + "\t" + std::string(games.cell(archive, row)) +
+                           "\t" + std::string(games.cell(member, row)) + "\tRenamed " +
                            std::to_string(i) + "\t1999");
         } else {
             rows.push_back("/new/folder" + std::to_string(i % 500) + "\tnew" + std::to_string(i) +
@@ -126,11 +126,11 @@ double sqliteUpsert() {
     const int dir = games.ColumnIndex("Directory");
     for (int row = 1; row <= games.RecordCount(); ++row) {
         std::string path;
-        folders.LookupColumnValue(games.Cell(dir, row), "Directory", path);
+        folders.LookupColumnValue(games.cell(dir, row), "Directory", path);
         const char* columns[] = {"File name", "Archive", "#", "Game name", "Year"};
         sqlite3_bind_text(insert, 1, path.c_str(), -1, SQLITE_TRANSIENT);
         for (int i = 0; i < 5; ++i) {
-            const std::string cell(games.Cell(games.ColumnIndex(columns[i]), row));
+            const std::string cell(games.cell(games.ColumnIndex(columns[i]), row));
             sqlite3_bind_text(insert, i + 2, cell.c_str(), -1, SQLITE_TRANSIENT);
         }
         sqlite3_step(insert);

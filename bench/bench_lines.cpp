@@ -59,7 +59,7 @@ double milliseconds(const std::function<void()>& work) {
     return timer.nsecsElapsed() / 1e6;
 }
 
-void Key(QWidget* target, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers) {
+void key(QWidget* target, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers) {
     QKeyEvent event(type, key, modifiers);
     QApplication::sendEvent(target, &event);
 }
@@ -70,9 +70,9 @@ void markSpread(TDatabaseGrid& table, int count, int step) {
     for (int i = 0, row = 1; i < count && row <= table.RecordCount(); ++i, row += step) {
         if (!marks.empty())
             marks += '|';
-        marks += table.Cell(table.ColumnIndex("ID"), row);
+        marks += table.cell(table.ColumnIndex("ID"), row);
     }
-    table.SetMarkedIds(marks);
+    table.setMarkedIds(marks);
 }
 
 } // namespace
@@ -118,20 +118,20 @@ int main(int argc, char** argv) {
         // printf's arguments is not fixed.
         double ms = milliseconds([&] { searchLines(games, cells, false, true); });
         std::printf("core: search Year=198?: %.1f ms (processor %.1f ms) (%d marked)\n", ms,
-                    g_cpuMs, games.MarkedCount());
+                    g_cpuMs, games.markedCount());
         cells[static_cast<std::size_t>(games.ColumnIndex("Year"))].clear();
         cells[static_cast<std::size_t>(games.ColumnIndex("Game name"))] = "jet*";
         ms = milliseconds([&] { searchLines(games, cells, false, true); });
         std::printf("core: search Game name=jet*: %.1f ms (processor %.1f ms) (%d marked)\n", ms,
-                    g_cpuMs, games.MarkedCount());
+                    g_cpuMs, games.markedCount());
         ms = milliseconds([&] { MarkRange(games, 1, games.RecordCount()); });
         std::printf("core: mark all lines (MarkRange): %.1f ms (processor %.1f ms)\n", ms, g_cpuMs);
         ms = milliseconds([&] { MarkReferenced(folders, games, "Directory", programProgress()); });
         std::printf("core: MarkReferenced over %d folders and %d games: %.1f ms (processor %.1f "
                     "ms) (%d marked)\n",
-                    folders.RecordCount(), games.RecordCount(), ms, g_cpuMs, folders.MarkedCount());
+                    folders.RecordCount(), games.RecordCount(), ms, g_cpuMs, folders.markedCount());
         markSpread(games, 10000, std::max(1, games.RecordCount() / 10000));
-        const int marked = games.MarkedCount();
+        const int marked = games.markedCount();
         ms = milliseconds([&] { DeleteLines(games, yes); });
         std::printf("core: delete %d marked lines: %.1f ms (processor %.1f ms) (%d left)\n", marked,
                     ms, g_cpuMs, games.RecordCount());
@@ -166,21 +166,21 @@ int main(int argc, char** argv) {
     });
     std::printf("window: search Year=198? until repainted: %.1f ms (processor %.1f ms) (%d marked, "
                 "line %d selected)\n",
-                search, g_cpuMs, games.MarkedCount(), games.Row());
+                search, g_cpuMs, games.markedCount(), games.Row());
 
     view.setFocus();
     games.SelectCell(0, 1);
     painted();
     const double shiftEnd = milliseconds([&] {
-        Key(&view, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
-        Key(&view, QEvent::KeyPress, Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
-        Key(&view, QEvent::KeyRelease, Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
-        Key(&view, QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        key(&view, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+        key(&view, QEvent::KeyPress, Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
+        key(&view, QEvent::KeyRelease, Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
+        key(&view, QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
         painted();
     });
     std::printf(
         "window: Shift+Ctrl+End marks every line: %.1f ms (processor %.1f ms) (%d marked)\n",
-        shiftEnd, g_cpuMs, games.MarkedCount());
+        shiftEnd, g_cpuMs, games.markedCount());
 
     markSpread(games, 10000, std::max(1, games.RecordCount() / 10000));
     painted();
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
     });
     std::printf("window: Mark used entries until repainted: %.1f ms (processor %.1f ms) (%d "
                 "folders marked)\n",
-                used, g_cpuMs, window.catalogue().DirectoriesTable().MarkedCount());
+                used, g_cpuMs, window.catalogue().DirectoriesTable().markedCount());
     action("ShowMarkedOnlyAction")->trigger();
     const double filter = milliseconds([&] {
         action("NextPageAction")->trigger();
@@ -211,8 +211,8 @@ int main(int argc, char** argv) {
     std::printf("window: search with \"Show marked lines only\" on the games page: %.1f ms "
                 "(processor %.1f ms)\n",
                 filter, g_cpuMs);
-    window.catalogue().DetectionTable().SetHasChanged(false);
-    window.catalogue().DirectoriesTable().SetHasChanged(false);
+    window.catalogue().DetectionTable().setHasChanged(false);
+    window.catalogue().DirectoriesTable().setHasChanged(false);
     setUserInterface(nullptr);
     return 0;
 }

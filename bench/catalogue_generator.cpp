@@ -237,7 +237,7 @@ std::string lowered(std::string text) {
     return text;
 }
 
-std::vector<std::string> Words(std::string_view text) {
+std::vector<std::string> words(std::string_view text) {
     std::vector<std::string> words;
     std::string word;
     for (char c : text) {
@@ -319,7 +319,7 @@ std::string makeJoysticks(Random& random) {
 // The file name of a game in one of the ways collections name them.
 std::string makeFileName(Random& random, const std::string& title, const std::string& year,
                          const std::string& publisher, const std::string& extension) {
-    const std::vector<std::string> words = Words(title);
+    const std::vector<std::string> titleWords = words(title);
     const int style = random.below(100);
     if (style < 30) {
         // The archive-set style: title (year)(publisher), sometimes an alternate dump.
@@ -332,7 +332,7 @@ std::string makeFileName(Random& random, const std::string& title, const std::st
         return title + '.' + extension;
     if (style < 70) {
         std::string name;
-        for (const std::string& word : words) {
+        for (const std::string& word : titleWords) {
             std::string part = alnumOnly(word);
             if (!part.empty())
                 part[0] = upper(part[0]);
@@ -342,7 +342,7 @@ std::string makeFileName(Random& random, const std::string& title, const std::st
     }
     if (style < 85) {
         std::string name;
-        for (const std::string& word : words) {
+        for (const std::string& word : titleWords) {
             const std::string part = lowered(alnumOnly(word));
             if (part.empty())
                 continue;
@@ -354,7 +354,7 @@ std::string makeFileName(Random& random, const std::string& title, const std::st
     }
     // Eight-plus-three, upper case, as old disks and tapes copied to PCs have them.
     std::string name;
-    for (const std::string& word : words)
+    for (const std::string& word : titleWords)
         name += alnumOnly(word);
     std::transform(name.begin(), name.end(), name.begin(), upper);
     name.resize(std::min<std::size_t>(name.size(), 8));
@@ -447,13 +447,13 @@ struct GameColumns {
 // the bulk path (adding records one by one looks for a free record each time).
 void prepare(Catalogue& catalogue, int games, int folders) {
     catalogue.NewDatabase();
-    catalogue.DetectionTable().SetRecordCount(std::max(1, games));
-    catalogue.DirectoriesTable().SetRecordCount(std::max(1, folders));
+    catalogue.DetectionTable().setRecordCount(std::max(1, games));
+    catalogue.DirectoriesTable().setRecordCount(std::max(1, folders));
 }
 
 void Finish(Catalogue& catalogue) {
-    catalogue.DetectionTable().SetHasChanged(true);
-    catalogue.DirectoriesTable().SetHasChanged(true);
+    catalogue.DetectionTable().setHasChanged(true);
+    catalogue.DirectoriesTable().setHasChanged(true);
 }
 
 // A running compilation archive that consecutive games are filed into.
@@ -476,8 +476,8 @@ void generateCatalogue(Catalogue& catalogue, const GeneratorOptions& options) {
     const int folderPath = directories.ColumnIndex("Directory");
     std::vector<std::string> folders = makeFolders(random, folderCount);
     for (int row = 1; row <= folderCount; ++row) {
-        directories.SetCell(folderId, row, std::to_string(row));
-        directories.SetCell(folderPath, row, std::move(folders[static_cast<std::size_t>(row - 1)]));
+        directories.setCell(folderId, row, std::to_string(row));
+        directories.setCell(folderPath, row, std::move(folders[static_cast<std::size_t>(row - 1)]));
     }
 
     TDatabaseGrid& games = catalogue.DetectionTable();
@@ -559,25 +559,25 @@ void generateCatalogue(Catalogue& catalogue, const GeneratorOptions& options) {
             screen = random.percentChance(50) ? stem(fileName) + ".scr"
                                               : "/home/spectrum/Scans/Screens/" + title + ".png";
 
-        games.SetCell(c.id, row, std::to_string(row));
-        games.SetCell(c.flags, row, pickWeighted(random, kFlags));
-        games.SetCell(c.directory, row, std::to_string(folder));
-        games.SetCell(c.fileName, row, fileName);
-        games.SetCell(c.archive, row, std::move(archive));
-        games.SetCell(c.member, row, std::move(member));
-        games.SetCell(c.name, row, title);
-        games.SetCell(c.publisher, row, publisher.name);
-        games.SetCell(c.reName, row, std::move(reName));
-        games.SetCell(c.rePublisher, row, std::move(rePublisher));
-        games.SetCell(c.type, row, pickWeighted(random, kGameTypes));
-        games.SetCell(c.year, row, year);
-        games.SetCell(c.loader, row, std::move(loader));
-        games.SetCell(c.model, row, std::move(model));
-        games.SetCell(c.inlay, row, std::move(inlay));
-        games.SetCell(c.screen, row, std::move(screen));
-        games.SetCell(c.authors, row, makeAuthors(random));
-        games.SetCell(c.joysticks, row, makeJoysticks(random));
-        games.SetCell(c.language, row, std::move(language));
+        games.setCell(c.id, row, std::to_string(row));
+        games.setCell(c.flags, row, pickWeighted(random, kFlags));
+        games.setCell(c.directory, row, std::to_string(folder));
+        games.setCell(c.fileName, row, fileName);
+        games.setCell(c.archive, row, std::move(archive));
+        games.setCell(c.member, row, std::move(member));
+        games.setCell(c.name, row, title);
+        games.setCell(c.publisher, row, publisher.name);
+        games.setCell(c.reName, row, std::move(reName));
+        games.setCell(c.rePublisher, row, std::move(rePublisher));
+        games.setCell(c.type, row, pickWeighted(random, kGameTypes));
+        games.setCell(c.year, row, year);
+        games.setCell(c.loader, row, std::move(loader));
+        games.setCell(c.model, row, std::move(model));
+        games.setCell(c.inlay, row, std::move(inlay));
+        games.setCell(c.screen, row, std::move(screen));
+        games.setCell(c.authors, row, makeAuthors(random));
+        games.setCell(c.joysticks, row, makeJoysticks(random));
+        games.setCell(c.language, row, std::move(language));
     }
     Finish(catalogue);
 }
@@ -671,33 +671,33 @@ void generateDemoCatalogue(Catalogue& catalogue) {
     const int folderId = directories.ColumnIndex("ID");
     const int folderPath = directories.ColumnIndex("Directory");
     for (int row = 1; row <= folderCount; ++row) {
-        directories.SetCell(folderId, row, std::to_string(row));
-        directories.SetCell(folderPath, row, kDemoFolders[row - 1]);
+        directories.setCell(folderId, row, std::to_string(row));
+        directories.setCell(folderPath, row, kDemoFolders[row - 1]);
     }
 
     TDatabaseGrid& games = catalogue.DetectionTable();
     const GameColumns c(games);
     for (int row = 1; row <= gameCount; ++row) {
         const DemoGame& g = kDemoGames[row - 1];
-        games.SetCell(c.id, row, std::to_string(row));
-        games.SetCell(c.flags, row, g.flags);
-        games.SetCell(c.directory, row, std::to_string(g.folder));
-        games.SetCell(c.fileName, row, g.fileName);
-        games.SetCell(c.archive, row, g.archive);
-        games.SetCell(c.member, row, g.member);
-        games.SetCell(c.name, row, g.name);
-        games.SetCell(c.publisher, row, g.publisher);
-        games.SetCell(c.reName, row, g.reName);
-        games.SetCell(c.rePublisher, row, g.rePublisher);
-        games.SetCell(c.type, row, g.type);
-        games.SetCell(c.year, row, g.year);
-        games.SetCell(c.loader, row, g.loader);
-        games.SetCell(c.model, row, g.model);
-        games.SetCell(c.inlay, row, g.inlay);
-        games.SetCell(c.screen, row, g.screen);
-        games.SetCell(c.authors, row, g.authors);
-        games.SetCell(c.joysticks, row, g.joysticks);
-        games.SetCell(c.language, row, g.language);
+        games.setCell(c.id, row, std::to_string(row));
+        games.setCell(c.flags, row, g.flags);
+        games.setCell(c.directory, row, std::to_string(g.folder));
+        games.setCell(c.fileName, row, g.fileName);
+        games.setCell(c.archive, row, g.archive);
+        games.setCell(c.member, row, g.member);
+        games.setCell(c.name, row, g.name);
+        games.setCell(c.publisher, row, g.publisher);
+        games.setCell(c.reName, row, g.reName);
+        games.setCell(c.rePublisher, row, g.rePublisher);
+        games.setCell(c.type, row, g.type);
+        games.setCell(c.year, row, g.year);
+        games.setCell(c.loader, row, g.loader);
+        games.setCell(c.model, row, g.model);
+        games.setCell(c.inlay, row, g.inlay);
+        games.setCell(c.screen, row, g.screen);
+        games.setCell(c.authors, row, g.authors);
+        games.setCell(c.joysticks, row, g.joysticks);
+        games.setCell(c.language, row, g.language);
     }
     Finish(catalogue);
 }
@@ -727,14 +727,14 @@ bool writeTableTsv(const TDatabaseGrid& table, const std::string& path, std::str
     for (int col = 0; col < table.ColCount(); ++col) {
         if (col > 0)
             text += '\t';
-        append(table.ColumnName(col));
+        append(table.columnName(col));
     }
     text += '\n';
     for (int row = 1; row <= table.RecordCount() && ok; ++row) {
         for (int col = 0; col < table.ColCount(); ++col) {
             if (col > 0)
                 text += '\t';
-            append(table.Cell(col, row));
+            append(table.cell(col, row));
         }
         text += '\n';
         if (text.size() >= (1u << 20))

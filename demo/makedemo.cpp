@@ -116,13 +116,13 @@ int main(int argc, char** argv) {
     if (table.ColumnIndex("Extra info") < 0)
         table.AddColumn("Extra info", "File");
     const int gameCount = static_cast<int>(std::size(kGames));
-    table.SetRecordCount(gameCount);
+    table.setRecordCount(gameCount);
 
     const std::vector<fs::path> folders = {tapes, snapshots, archives};
-    directories.SetRecordCount(static_cast<int>(folders.size()));
+    directories.setRecordCount(static_cast<int>(folders.size()));
     for (int row = 1; row <= static_cast<int>(folders.size()); ++row) {
-        directories.SetCell(directories.ColumnIndex("ID"), row, std::to_string(row));
-        directories.SetCell(directories.ColumnIndex("Directory"), row,
+        directories.setCell(directories.ColumnIndex("ID"), row, std::to_string(row));
+        directories.setCell(directories.ColumnIndex("Directory"), row,
                             folders[row - 1].string() + "/");
     }
 
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
         const auto set = [&](const char* column, const std::string& value) {
             const int col = table.ColumnIndex(column);
             if (col >= 0)
-                table.SetCell(col, row, value);
+                table.setCell(col, row, value);
         };
         set("ID", std::to_string(row));
         set("Directory", std::to_string(folder));
@@ -213,8 +213,8 @@ int main(int argc, char** argv) {
         !writeArchive((archives / kSevenZipName).string(), true, sevenZipMembers, error))
         return fail(error);
 
-    table.SetHasChanged(true);
-    directories.SetHasChanged(true);
+    table.setHasChanged(true);
+    directories.setHasChanged(true);
     const std::string catalogueFile = (root / "demo.ldb").string();
     fs::remove(catalogueFile, code);
     if (!saveDatabaseFile(catalogueFile, catalogue, error))

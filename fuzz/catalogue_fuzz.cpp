@@ -21,11 +21,11 @@ SHELVIO_FUZZ_TARGET(fuzzCatalogueFile) {
         std::vector<std::string> forwards;
         for (int row = 1; row <= table->RecordCount(); ++row)
             for (int col = 0; col < table->ColCount(); ++col)
-                forwards.emplace_back(table->Cell(col, row));
+                forwards.emplace_back(table->cell(col, row));
         std::size_t next = forwards.size();
         for (int row = table->RecordCount(); row >= 1; --row)
             for (int col = table->ColCount() - 1; col >= 0; --col)
-                if (table->Cell(col, row) != forwards[--next])
+                if (table->cell(col, row) != forwards[--next])
                     __builtin_trap();
     }
     if (read) {

@@ -10,8 +10,12 @@ jobs=$(nproc)
 # Every tracked source follows .clang-format.
 scripts/check-format.sh
 
-cmake -S . -B build -G Ninja
+cmake -S . -B build -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 cmake --build build -j "$jobs"
+
+# The code's names follow the naming rules (clang-tidy over the compile
+# database of the build above).
+scripts/check-names.sh build
 
 cmake -S . -B build-sanitize -G Ninja -DSHELVIO_GUI=OFF -DSHELVIO_SANITIZE=ON \
       -DCMAKE_BUILD_TYPE=Debug

@@ -103,18 +103,18 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     m_gamesView->setObjectName(QStringLiteral("DetectionTable"));
     // Files and folders dropped on the games are scanned into the catalogue.
     new ScanDropFilter(m_gamesView->viewport(), [this](const std::vector<std::string>& paths) {
-        ShowMergeResult(scanIntoCatalogue(this, m_document, *m_progressForm, paths));
+        showMergeResult(scanIntoCatalogue(this, m_document, *m_progressForm, paths));
     });
     m_directoriesView = new DatabaseGridView(m_catalogue.DirectoriesTable(), m_pages);
     m_directoriesView->setObjectName(QStringLiteral("DirectoriesTable"));
     m_directoriesView->setColumnMoving(false);
-    CreateLinePages();
+    createLinePages();
     setCentralWidget(m_pages);
 
     m_gamesView->delegate().OnOwnerDrawCell =
         [this](QPainter* painter, const QStyleOptionViewItem& option, int col, int,
                const QString& column, const QString& text) {
-            return OwnerDrawGamesCell(painter, option, col, column, text);
+            return ownerDrawGamesCell(painter, option, col, column, text);
         };
     m_directoriesView->delegate().OnOwnerDrawCell = [](QPainter* painter,
                                                        const QStyleOptionViewItem& option, int, int,
@@ -125,28 +125,28 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
         return false;
     };
     connect(m_gamesView, &DatabaseGridView::cellButtonClicked, this,
-            [this](int col, int row) { ChooseGamesCellFile(col, row); });
+            [this](int col, int row) { chooseGamesCellFile(col, row); });
     connect(m_directoriesView, &DatabaseGridView::cellButtonClicked, this,
-            [this](int, int row) { ChooseDirectory(row); });
+            [this](int, int row) { chooseDirectory(row); });
 
     // The configurable actions on the games table.
     connect(m_gamesView, &QAbstractItemView::doubleClicked, this, [this] {
-        GamesLineAction(int(ActionStyle::DoubleClick), m_settings.MouseDoubleClick);
+        gamesLineAction(int(ActionStyle::DoubleClick), m_settings.MouseDoubleClick);
     });
     connect(m_gamesView, &QAbstractItemView::clicked, this,
-            [this] { GamesLineAction(int(ActionStyle::Click), m_settings.MouseClick); });
+            [this] { gamesLineAction(int(ActionStyle::Click), m_settings.MouseClick); });
     connect(m_gamesView, &DatabaseGridView::lineKeyPressed, this, [this](int key) {
         if (key == Qt::Key_Return)
-            GamesLineAction(int(ActionStyle::DoubleClick), m_settings.PressingENTER);
+            gamesLineAction(int(ActionStyle::DoubleClick), m_settings.PressingENTER);
         else
-            GamesLineAction(int(ActionStyle::Key), key == Qt::Key_F3   ? m_settings.PressingF3
+            gamesLineAction(int(ActionStyle::Key), key == Qt::Key_F3   ? m_settings.PressingF3
                                                    : key == Qt::Key_F4 ? m_settings.PressingF4
                                                                        : m_settings.PressingF5);
     });
     connect(&m_gamesView->gridModel(), &DatabaseGridModel::currentCellChanged, this,
             [this, lastRow = 0](int, int row) mutable {
                 if (row != lastRow && lastRow != 0)
-                    GamesLineAction(int(ActionStyle::Click), m_settings.MovingCursor);
+                    gamesLineAction(int(ActionStyle::Click), m_settings.MovingCursor);
                 lastRow = row;
             });
 
@@ -163,7 +163,7 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     // The file waits for the next quiet moment of the window.
     m_pendingTimer = new QTimer(this);
     m_pendingTimer->setSingleShot(true);
-    connect(m_pendingTimer, &QTimer::timeout, this, &Tmainform::ImportPendingFile);
+    connect(m_pendingTimer, &QTimer::timeout, this, &Tmainform::importPendingFile);
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("statusText"));
@@ -171,31 +171,31 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     statusBar()->addWidget(m_status, 1);
     statusBar()->addPermanentWidget(m_fileLabel);
     for (TDatabaseGrid* table : {&m_catalogue.DetectionTable(), &m_catalogue.DirectoriesTable()}) {
-        table->OnLinesChanged = [this](TDatabaseGrid&) { UpdateStatus(); };
-        table->OnMarksChanged = [this](TDatabaseGrid&) { UpdateStatus(); };
+        table->OnLinesChanged = [this](TDatabaseGrid&) { updateStatus(); };
+        table->OnMarksChanged = [this](TDatabaseGrid&) { updateStatus(); };
         table->OnHasChanged = [this](TDatabaseGrid&) {
             setWindowModified(m_catalogue.HasChanged());
         };
     }
-    connect(m_pages, &QTabWidget::currentChanged, this, &Tmainform::UpdateStatus);
+    connect(m_pages, &QTabWidget::currentChanged, this, &Tmainform::updateStatus);
 
     m_contextHelp = new ContextHelpMode(this);
 
     // The options dialog holds the action settings, the display settings and the applications page.
-    m_optionsDialog = new Toptionsform(m_document.Associations(), this);
+    m_optionsDialog = new Toptionsform(m_document.associations(), this);
     installHelpKey(m_optionsDialog);
-    m_executionOptions = &m_optionsDialog->ExecutionOptions();
+    m_executionOptions = &m_optionsDialog->executionOptions();
     m_detailDocks = new DetailDocks(*this, m_catalogue.DetectionTable(), m_gamesView->gridModel());
 
-    CreateLineActions();
-    CreateActions();
-    CreateMenus();
+    createLineActions();
+    createActions();
+    createMenus();
     m_importColumnSettings = new TImportColumnSettingsForm(this);
     m_columnSettings = new Tcolumnsettingsform(this);
-    m_columnSettings->SetTable(m_catalogue.DetectionTable());
+    m_columnSettings->setTable(m_catalogue.DetectionTable());
     connect(m_columnSettings, &Tcolumnsettingsform::columnsChanged, this, [this] {
         m_gamesView->applyLayout();
-        UpdateStatus();
+        updateStatus();
     });
 
     // The design size: a client area of 733 x 418, centred.
@@ -220,7 +220,7 @@ DatabaseGridView& Tmainform::ActiveTable() const {
     return m_pages->currentIndex() == 0 ? *m_gamesView : *m_directoriesView;
 }
 
-void Tmainform::CreateActions() {
+void Tmainform::createActions() {
     auto make = [this](const char* objectName, const char* caption, const char* hint, int help) {
         auto* action = new QAction(utf8String(caption), this);
         action->setObjectName(utf8String(objectName));
@@ -263,16 +263,16 @@ void Tmainform::CreateActions() {
     AdjustColumnsAction = make(
         "AdjustColumnsAction", "&Add/delete &user columns ...",
         "Switches standard columns on and off, adds and deletes user columns", kColumnSettingsHelp);
-    connect(AdjustColumnsAction, &QAction::triggered, this, &Tmainform::ShowColumnSettings);
+    connect(AdjustColumnsAction, &QAction::triggered, this, &Tmainform::showColumnSettings);
     DatabaseSortAction = make("DatabaseSortAction", "Sort database",
                               "Sorts the lines by the current column", kMainWindowHelp);
     DatabaseSortAction->setIcon(themeIcon("view-sort-ascending", QStyle::SP_ArrowDown));
     connect(DatabaseSortAction, &QAction::triggered, this, &Tmainform::SortByCurrentColumn);
 
-    HelpContentsAction =
+    m_helpContentsAction =
         make("HelpContentsAction", "&Help topics", "Shows the help topics", kMainWindowHelp);
-    HelpContentsAction->setIcon(themeIcon("help-contents", QStyle::SP_DialogHelpButton));
-    connect(HelpContentsAction, &QAction::triggered, this, [] { showHelpContents(); });
+    m_helpContentsAction->setIcon(themeIcon("help-contents", QStyle::SP_DialogHelpButton));
+    connect(m_helpContentsAction, &QAction::triggered, this, [] { showHelpContents(); });
     HelpContextAction = make("HelpContextAction", "&Context help",
                              "Click on any part of the window to get help on it", kMainWindowHelp);
     HelpContextAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
@@ -294,17 +294,17 @@ void Tmainform::CreateActions() {
         make("RunGameAction", "&Runs current game/file",
              "runs the current game/file with the associated application", kMainWindowHelp);
     RunGameAction->setIcon(themeIcon("media-playback-start", QStyle::SP_MediaPlay));
-    connect(RunGameAction, &QAction::triggered, this, &Tmainform::RunCurrentLine);
+    connect(RunGameAction, &QAction::triggered, this, &Tmainform::runCurrentLine);
     LoadGameAction = make("LoadGameAction", "&Loads the current game/file",
                           "loads the current game/file", kMainWindowHelp);
     LoadGameAction->setIcon(themeIcon("document-import", QStyle::SP_ArrowUp));
     LoadGameAction->setCheckable(true);
-    connect(LoadGameAction, &QAction::triggered, this, &Tmainform::LoadCurrentLine);
-    HoldAction =
+    connect(LoadGameAction, &QAction::triggered, this, &Tmainform::loadCurrentLine);
+    m_holdAction =
         make("holdbutton", "&Hold load button", "fixes the load button state", kMainWindowHelp);
-    HoldAction->setCheckable(true);
-    HoldAction->setIcon(themeIcon("object-locked", QStyle::SP_DialogApplyButton));
-    connect(HoldAction, &QAction::toggled, this, [this](bool down) {
+    m_holdAction->setCheckable(true);
+    m_holdAction->setIcon(themeIcon("object-locked", QStyle::SP_DialogApplyButton));
+    connect(m_holdAction, &QAction::toggled, this, [this](bool down) {
         if (down)
             LoadGameAction->setChecked(true);
     });
@@ -316,17 +316,17 @@ void Tmainform::CreateActions() {
     connect(OptionsAction, &QAction::triggered, this,
             [this] { m_optionsDialog->ShowOptions(m_settings, *m_gamesView, *m_directoriesView); });
 
-    ReactivateMenuAction = make("ReactivateMenuAction", "&Reactivate main menu bar",
-                                "Shows the main menu bar again", kMainWindowHelp);
-    connect(ReactivateMenuAction, &QAction::triggered, this, [this] { m_menuToolbar->show(); });
+    m_reactivateMenuAction = make("ReactivateMenuAction", "&Reactivate main menu bar",
+                                  "Shows the main menu bar again", kMainWindowHelp);
+    connect(m_reactivateMenuAction, &QAction::triggered, this, [this] { m_menuToolbar->show(); });
 
     ChooseSaveFileName = [this] {
         QFileDialog dialog(this, QStringLiteral("Save database as"), QString(),
                            utf8String(kDatabaseFilter));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("ldb"));
-        if (!CurrentDatabaseFile().empty())
-            dialog.selectFile(pathString(CurrentDatabaseFile()));
+        if (!currentDatabaseFile().empty())
+            dialog.selectFile(pathString(currentDatabaseFile()));
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     ChooseGameFileName = [this](const OpenDialogSetup& setup) {
@@ -343,7 +343,7 @@ void Tmainform::CreateActions() {
     };
     ChooseArchiveMember = [this](const std::string& archive, const StringList& lines) {
         TOpenZipFileForm form(this);
-        return form.Choose(archive, lines);
+        return form.choose(archive, lines);
     };
     ChooseImportFolderName = [this] { return chooseScanFolder(this); };
     ChooseImportFileName = [this] {
@@ -358,7 +358,7 @@ void Tmainform::CreateActions() {
     };
 }
 
-void Tmainform::CreateMenus() {
+void Tmainform::createMenus() {
     // The menu bar lives in a toolbar of its own, so that it can be hidden and
     // brought back like any other bar.
     auto* bar = new QMenuBar(this);
@@ -395,7 +395,7 @@ void Tmainform::CreateMenus() {
     connect(importFolder, &QAction::triggered, this, [this] {
         MergeResult result;
         if (runFolderImport(this, m_document, *m_progressForm, ChooseImportFolderName, result))
-            ShowMergeResult(result);
+            showMergeResult(result);
     });
     database->addAction(ImportTabFileAction);
     // The S.G.D., SpecBase and Warajevo catalogues come in through one wizard.
@@ -405,7 +405,7 @@ void Tmainform::CreateMenus() {
         action->setStatusTip(utf8String(source.actionHint));
         setHelpContext(action, source.helpContext);
         connect(action, &QAction::triggered, this,
-                [this, id = source.id] { RunDatabaseImport(id); });
+                [this, id = source.id] { runDatabaseImport(id); });
     }
     database->addSeparator();
     database->addAction(AdjustColumnsAction);
@@ -414,7 +414,7 @@ void Tmainform::CreateMenus() {
     QMenu* game = bar->addMenu(QStringLiteral("&Game"));
     game->addAction(RunGameAction);
     game->addAction(LoadGameAction);
-    game->addAction(HoldAction);
+    game->addAction(m_holdAction);
     game->addSeparator();
     game->addAction(OptionsAction);
 
@@ -422,11 +422,11 @@ void Tmainform::CreateMenus() {
     m_toolbarsMenu = view->addMenu(QStringLiteral("Toolbars"));
     m_toolbarsMenu->setObjectName(QStringLiteral("ToolbarsMenu"));
     connect(m_toolbarsMenu, &QMenu::aboutToShow, this, &Tmainform::BuildToolbarsMenu);
-    CreateLineMenus(database, view);
+    createLineMenus(database, view);
     view->addActions(m_detailDocks->toolWindowActions());
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    help->addAction(HelpContentsAction);
+    help->addAction(m_helpContentsAction);
     help->addAction(HelpContextAction);
     help->addSeparator();
     help->addAction(AboutAction);
@@ -440,7 +440,7 @@ void Tmainform::CreateMenus() {
     m_fileToolbar->addAction(DatabaseSortAction);
     m_fileToolbar->addAction(RunGameAction);
     m_fileToolbar->addAction(LoadGameAction);
-    m_fileToolbar->addAction(HoldAction);
+    m_fileToolbar->addAction(m_holdAction);
     m_fileToolbar->addAction(HelpContextAction);
     addToolBar(Qt::TopToolBarArea, m_fileToolbar);
 
@@ -449,22 +449,22 @@ void Tmainform::CreateMenus() {
                 HelpContextAction});
 }
 
-TDatabaseimportform& Tmainform::DatabaseImportForm() {
+TDatabaseimportform& Tmainform::databaseImportForm() {
     if (!m_databaseImport)
         m_databaseImport = new TDatabaseimportform(m_document, *m_progressForm, this);
     return *m_databaseImport;
 }
 
-void Tmainform::RunDatabaseImport(ImportSource source) {
+void Tmainform::runDatabaseImport(ImportSource source) {
     DatabaseImportResult result;
-    const bool imported = DatabaseImportForm().RunImport(source, result);
+    const bool imported = databaseImportForm().RunImport(source, result);
     // The wizard adds the missing columns before the import starts.
     m_gamesView->applyLayout();
-    UpdateStatus();
+    updateStatus();
     if (!imported)
         return;
     if (result.selectFirstLine)
-        m_catalogue.DetectionTable().SetRow(1);
+        m_catalogue.DetectionTable().setRow(1);
     statusBar()->showMessage(result.merges == 0 && result.stopped
                                  ? QStringLiteral("Import stopped")
                                  : utf8String(mergeSummary(result.merge)));
@@ -473,15 +473,15 @@ void Tmainform::RunDatabaseImport(ImportSource source) {
 void Tmainform::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (m_firstActivation)
-        FirstActivation();
+        firstActivation();
 }
 
-void Tmainform::FirstActivation() {
+void Tmainform::firstActivation() {
     if (!m_firstActivation)
         return;
     m_firstActivation = false;
     if (m_settings.load())
-        ApplySettings();
+        applySettings();
     std::string file;
     GetParameter("", file);
     file = trimBlanks(file);
@@ -489,7 +489,7 @@ void Tmainform::FirstActivation() {
         OpenDatabase(file);
 }
 
-void Tmainform::ApplySettings() {
+void Tmainform::applySettings() {
     QFont font = m_gamesView->font();
     if (utf8Bytes(font.family()) != m_settings.DatabaseFontName)
         font.setFamily(utf8String(m_settings.DatabaseFontName));
@@ -498,8 +498,8 @@ void Tmainform::ApplySettings() {
     const int rowHeight = QFontMetrics(font).height() + 11;
     for (DatabaseGridView* view : {m_gamesView, m_directoriesView}) {
         view->setFont(font);
-        view->databaseGrid().SetDefaultRowHeight(rowHeight);
-        view->databaseGrid().SetMarkedColor(static_cast<Color>(m_settings.MarkedLineColor));
+        view->databaseGrid().setDefaultRowHeight(rowHeight);
+        view->databaseGrid().setMarkedColor(static_cast<Color>(m_settings.MarkedLineColor));
         view->applyLayout();
     }
     if (m_settings.MainWindowPositionRead) {
@@ -516,7 +516,7 @@ void Tmainform::ApplySettings() {
         else if (p.State == 1)
             setWindowState(windowState() | Qt::WindowMinimized);
     }
-    m_detailDocks->ApplySettings(m_settings);
+    m_detailDocks->applySettings(m_settings);
     if (!m_settings.BarsState.empty())
         restoreState(QByteArray::fromBase64(QByteArray::fromStdString(m_settings.BarsState)));
 }
@@ -531,7 +531,7 @@ void Tmainform::SaveSettings() {
     m_settings.MarkedLineColor = static_cast<int>(m_catalogue.DetectionTable().MarkedColor());
     m_settings.BarsState = saveState().toBase64().toStdString();
     m_detailDocks->SaveSettings(m_settings);
-    m_settings.Save(pathBytes(QApplication::applicationFilePath()));
+    m_settings.save(pathBytes(QApplication::applicationFilePath()));
     m_settingsSaved = true;
 }
 
@@ -540,7 +540,7 @@ void Tmainform::NewDatabase() {
     m_gamesView->applyLayout();
     m_directoriesView->applyLayout();
     setWindowModified(false);
-    UpdateStatus();
+    updateStatus();
 }
 
 bool Tmainform::QuerySaveChanges() {
@@ -574,7 +574,7 @@ bool Tmainform::OpenDatabase(const std::string& file) {
     }
     m_settings.RecentFiles.add(file);
     setWindowModified(false);
-    UpdateStatus();
+    updateStatus();
     return true;
 }
 
@@ -591,9 +591,9 @@ bool Tmainform::WriteDatabase(const std::string& file) {
 }
 
 bool Tmainform::SaveDatabase() {
-    if (CurrentDatabaseFile().empty())
+    if (currentDatabaseFile().empty())
         return SaveDatabaseAs();
-    return WriteDatabase(CurrentDatabaseFile());
+    return WriteDatabase(currentDatabaseFile());
 }
 
 bool Tmainform::SaveDatabaseAs() {
@@ -602,7 +602,7 @@ bool Tmainform::SaveDatabaseAs() {
         return false;
     if (!WriteDatabase(pathBytes(file)))
         return false;
-    UpdateStatus();
+    updateStatus();
     return true;
 }
 
@@ -631,7 +631,7 @@ void Tmainform::contextMenuEvent(QContextMenuEvent* event) {
         return;
     }
     QMenu menu(this);
-    menu.addAction(ReactivateMenuAction);
+    menu.addAction(m_reactivateMenuAction);
     menu.exec(event->globalPos());
 }
 
@@ -654,7 +654,7 @@ void Tmainform::BuildRecentFilesMenu() {
     }
     m_recentMenu->addSeparator();
     QAction* clear = m_recentMenu->addAction(QStringLiteral("&Clear last used files list"));
-    connect(clear, &QAction::triggered, this, [this] { m_settings.RecentFiles.Clear(); });
+    connect(clear, &QAction::triggered, this, [this] { m_settings.RecentFiles.clear(); });
 }
 
 void Tmainform::BuildToolbarsMenu() {
@@ -667,22 +667,22 @@ void Tmainform::BuildToolbarsMenu() {
     }
 }
 
-void Tmainform::UpdateStatus() {
+void Tmainform::updateStatus() {
     const bool games = m_pages->currentIndex() == 0;
     TDatabaseGrid& table = games ? m_catalogue.DetectionTable() : m_catalogue.DirectoriesTable();
     m_status->setText(utf8String(StatusText(table, games ? "files" : "directories")));
-    m_fileLabel->setText(CurrentDatabaseFile().empty() ? QStringLiteral("(new database)")
-                                                       : pathString(CurrentDatabaseFile()));
-    UpdateLineActions();
+    m_fileLabel->setText(currentDatabaseFile().empty() ? QStringLiteral("(new database)")
+                                                       : pathString(currentDatabaseFile()));
+    updateLineActions();
     // The caption names the open catalogue after the prefix siblings look for.
     setWindowTitle(QStringLiteral("Shelvio    ") +
-                   (CurrentDatabaseFile().empty()
+                   (currentDatabaseFile().empty()
                         ? QString()
-                        : QFileInfo(pathString(CurrentDatabaseFile())).fileName()) +
+                        : QFileInfo(pathString(currentDatabaseFile())).fileName()) +
                    QStringLiteral("[*]"));
 }
 
-void Tmainform::ShowColumnSettings() {
+void Tmainform::showColumnSettings() {
     m_columnSettings->exec();
     ApplyColumnRoles(m_catalogue.DetectionTable());
     m_gamesView->applyLayout();
@@ -692,9 +692,9 @@ void Tmainform::SortByCurrentColumn() {
     ::SortByCurrentColumn(ActiveTable().databaseGrid());
 }
 
-bool Tmainform::OwnerDrawGamesCell(QPainter* painter, const QStyleOptionViewItem& option, int,
+bool Tmainform::ownerDrawGamesCell(QPainter* painter, const QStyleOptionViewItem& option, int,
                                    const QString& column, const QString& text) {
-    if (PaintCodedCell(painter, option, column, option.index.row() + 1))
+    if (paintCodedCell(painter, option, column, option.index.row() + 1))
         return false;
     static const QStringList fileColumns = {
         QStringLiteral("File name"),    QStringLiteral("Archive"), QStringLiteral("Inlay card"),
@@ -709,32 +709,32 @@ bool Tmainform::OwnerDrawGamesCell(QPainter* painter, const QStyleOptionViewItem
     return false;
 }
 
-void Tmainform::GamesLineAction(int style, int choice) {
+void Tmainform::gamesLineAction(int style, int choice) {
     TDatabaseGrid& games = m_catalogue.DetectionTable();
     if (choice <= 0 || games.IsTableEmpty())
         return;
     std::string report;
     dispatchLineAction(static_cast<ActionStyle>(style), choice, games, games.Row(),
-                       m_executionOptions->Associations(), &report);
-    UpdateStatus();
+                       m_executionOptions->associations(), &report);
+    updateStatus();
     if (!report.empty())
         statusBar()->showMessage(utf8String(report), 10000);
 }
 
-void Tmainform::RunCurrentLine() {
+void Tmainform::runCurrentLine() {
     TDatabaseGrid& games = m_catalogue.DetectionTable();
     const int row = games.Row();
     std::string report;
     SetLocationFlags(games, row,
-                     RunLine(games, row, m_executionOptions->Associations(), nullptr, &report));
+                     RunLine(games, row, m_executionOptions->associations(), nullptr, &report));
     if (!report.empty())
         statusBar()->showMessage(utf8String(report), 10000);
 }
 
-void Tmainform::LoadCurrentLine() {
-    if (HoldAction->isChecked()) {
+void Tmainform::loadCurrentLine() {
+    if (m_holdAction->isChecked()) {
         // The held load command comes up again together with the hold button.
-        HoldAction->setChecked(false);
+        m_holdAction->setChecked(false);
         LoadGameAction->setChecked(false);
         return;
     }
@@ -744,19 +744,19 @@ void Tmainform::LoadCurrentLine() {
     SetLocationFlags(games, row, LoadLine(true, games, row, kLoadCheckOnly));
 }
 
-void Tmainform::ChooseGameFile(int row) {
+void Tmainform::chooseGameFile(int row) {
     TDatabaseGrid& games = m_catalogue.DetectionTable();
     const QString path = ChooseGameFileName(gameFileDialogSetup(games, row));
     if (path.isEmpty())
         return;
     if (setGameFile(games, m_catalogue.DirectoriesTable(), row, pathBytes(path),
                     ChooseArchiveMember))
-        UpdateStatus();
+        updateStatus();
 }
 
-void Tmainform::ChooseDirectory(int row) {
+void Tmainform::chooseDirectory(int row) {
     TDatabaseGrid& table = m_catalogue.DirectoriesTable();
-    const QString start = bytesText(table.Cell(table.ColumnIndex("Directory"), row));
+    const QString start = bytesText(table.cell(table.ColumnIndex("Directory"), row));
     const QString folder =
         QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder..."), start);
     if (folder.isEmpty())
@@ -764,16 +764,16 @@ void Tmainform::ChooseDirectory(int row) {
     setDirectoryPath(table, row, pathBytes(folder));
 }
 
-void Tmainform::ChooseGamesCellFile(int col, int row) {
+void Tmainform::chooseGamesCellFile(int col, int row) {
     TDatabaseGrid& table = m_catalogue.DetectionTable();
-    const std::string& column = table.ColumnName(col);
+    const std::string& column = table.columnName(col);
     if (sameTextAscii(column, "File name") || sameTextAscii(column, "Archive")) {
-        ChooseGameFile(row);
+        chooseGameFile(row);
         return;
     }
     if (sameTextAscii(column, "Flags") || sameTextAscii(column, "Joysticks") ||
         sameTextAscii(column, "Coded problems")) {
-        EditCodedCell(col, row);
+        editCodedCell(col, row);
         return;
     }
     // The detail files of a line are chosen here; the coded columns get their
@@ -781,13 +781,13 @@ void Tmainform::ChooseGamesCellFile(int col, int row) {
     static const char* const detailColumns[] = {"Inlay card", "Extra screen", "Pokes",
                                                 "Extra info"};
     if (std::none_of(std::begin(detailColumns), std::end(detailColumns),
-                     [&](const char* name) { return sameTextAscii(table.ColumnName(col), name); }))
+                     [&](const char* name) { return sameTextAscii(table.columnName(col), name); }))
         return;
-    const QString current = bytesText(table.Cell(col, row));
+    const QString current = bytesText(table.cell(col, row));
     const QString file =
-        QFileDialog::getOpenFileName(this, bytesText(table.ColumnName(col)), current);
+        QFileDialog::getOpenFileName(this, bytesText(table.columnName(col)), current);
     if (!file.isEmpty())
-        table.EditCell(col, row, pathBytes(file));
+        table.editCell(col, row, pathBytes(file));
 }
 
 void Tmainform::ImportTextFile(const std::string& file, const std::string& ignore) {
@@ -800,19 +800,19 @@ void Tmainform::ImportTextFile(const std::string& file, const std::string& ignor
         name = pathBytes(chosen);
     }
     MergeResult result;
-    if (::ImportTextFile(m_document, name, ignore, m_importColumnSettings->Dialog(),
+    if (::ImportTextFile(m_document, name, ignore, m_importColumnSettings->dialog(),
                          programUserInterface(), *m_progressForm, &result))
-        ShowMergeResult(result);
+        showMergeResult(result);
 }
 
-void Tmainform::ShowMergeResult(const MergeResult& result) {
+void Tmainform::showMergeResult(const MergeResult& result) {
     // Standard columns the import switched on get their widths.
     m_gamesView->applyLayout();
-    UpdateStatus();
+    updateStatus();
     statusBar()->showMessage(utf8String(mergeSummary(result)));
 }
 
-void Tmainform::ImportPendingFile() {
+void Tmainform::importPendingFile() {
     if (m_pendingImport.empty())
         return;
     const bool quiet = !m_firstActivation && isVisible() && m_document.busy() == 0 &&

@@ -43,14 +43,14 @@ public:
     ~Tmainform() override;
 
     Catalogue& catalogue() { return m_catalogue; }
-    CatalogueDocument& Document() { return m_document; }
+    CatalogueDocument& document() { return m_document; }
     DatabaseGridView& DetectionTable() const { return *m_gamesView; }
     DatabaseGridView& DirectoriesTable() const { return *m_directoriesView; }
     // The table of the page shown.
     DatabaseGridView& ActiveTable() const;
-    const std::string& CurrentDatabaseFile() const { return m_document.fileName(); }
-    const MainSettings& Settings() const { return m_settings; }
-    RecentFileList& RecentFiles() { return m_settings.RecentFiles; }
+    const std::string& currentDatabaseFile() const { return m_document.fileName(); }
+    const MainSettings& settings() const { return m_settings; }
+    RecentFileList& recentFiles() { return m_settings.RecentFiles; }
 
     // Asks for a file name to save as; empty when cancelled. Tests replace it.
     std::function<QString()> ChooseSaveFileName;
@@ -67,7 +67,7 @@ public:
 
     // Restores the settings and opens the file named on the command line; runs
     // once, at the first showing of the window.
-    void FirstActivation();
+    void firstActivation();
     void NewDatabase();
     bool OpenDatabase(const std::string& file);
     bool WriteDatabase(const std::string& file);
@@ -76,46 +76,46 @@ public:
     // True when nothing is unsaved, or the user saved or chose not to.
     bool QuerySaveChanges();
     void SaveSettings();
-    void ShowColumnSettings();
+    void showColumnSettings();
     void SortByCurrentColumn();
     // Runs the current games line's file and records the result in its flags.
-    void RunCurrentLine();
+    void runCurrentLine();
     // The load command: checks the current line's file (or releases the hold button).
-    void LoadCurrentLine();
+    void loadCurrentLine();
     // A file a sibling program sent for import, waiting for the text import.
-    const std::string& PendingImport() const { return m_pendingImport; }
+    const std::string& pendingImport() const { return m_pendingImport; }
     // Imports a tabulated text file (asking for one when file is empty), the
     // import columns named in ignore ("|" list) left out where nothing fits.
     void ImportTextFile(const std::string& file, const std::string& ignore);
     // Imports the file a sibling sent, once, when nothing else goes on (no
     // dialog or menu open, no long operation); else tries again a little later.
-    void ImportPendingFile();
-    TImportColumnSettingsForm& ImportColumnSettingsForm() const { return *m_importColumnSettings; }
-    TExecutionOptionsForm& ExecutionOptions() const { return *m_executionOptions; }
+    void importPendingFile();
+    TImportColumnSettingsForm& importColumnSettingsForm() const { return *m_importColumnSettings; }
+    TExecutionOptionsForm& executionOptions() const { return *m_executionOptions; }
     // The inlay card, extra screen and extra info tool windows.
     DetailDocks& detailDocks() const { return *m_detailDocks; }
-    Toptionsform& OptionsForm() const { return *m_optionsDialog; }
+    Toptionsform& optionsForm() const { return *m_optionsDialog; }
     // The database import wizard (made at its first use, then kept), and its
     // run for source 1 (S.G.D.), 2 (SpecBase) or 3 (Warajevo).
-    TDatabaseimportform& DatabaseImportForm();
-    void RunDatabaseImport(ImportSource source);
+    TDatabaseimportform& databaseImportForm();
+    void runDatabaseImport(ImportSource source);
 
     // ---- Lines: adding, deleting, locking, marking, searching (mainformlines.cpp)
     SearchRow& DetectionSearchGrid() const { return *m_gamesSearch; }
     SearchRow& DirectoriesSearchGrid() const { return *m_directoriesSearch; }
-    SearchRow& ActiveSearchRow() const;
-    TProgressbarForm& ProgressbarForm() const { return *m_progressForm; }
-    Tflagsform& FlagsForm() const { return *m_flagsForm; }
-    Tjoystickform& JoystickForm() const { return *m_joystickForm; }
-    Tproblemform& ProblemForm() const { return *m_problemForm; }
-    const LineMarking& Marking() const { return m_marking; }
+    SearchRow& activeSearchRow() const;
+    TProgressbarForm& progressbarForm() const { return *m_progressForm; }
+    Tflagsform& flagsForm() const { return *m_flagsForm; }
+    Tjoystickform& joystickForm() const { return *m_joystickForm; }
+    Tproblemform& problemForm() const { return *m_problemForm; }
+    const LineMarking& marking() const { return m_marking; }
     // The search command: marks the lines matching the active search row.
-    void SearchValues();
+    void searchValues();
     // Opens the selection dialog of a coded column's cell and writes the result.
-    void EditCodedCell(int col, int row);
+    void editCodedCell(int col, int row);
     // The grid's right-click menu for the active table.
-    QMenu* LineMenu() const { return m_lineMenu; }
-    void UpdateLineActions();
+    QMenu* lineMenu() const { return m_lineMenu; }
+    void updateLineActions();
 
     QAction* AddLineAction = nullptr;
     QAction* InsertLineAction = nullptr;
@@ -143,29 +143,29 @@ protected:
 
 private:
     // mainformlines.cpp
-    void CreateLinePages();
-    void CreateLineActions();
-    void CreateLineMenus(QMenu* database, QMenu* view);
-    void ConnectLineEvents(DatabaseGridView* view);
-    void ApplyMarkedOnlyFilter();
-    bool PaintCodedCell(QPainter* painter, const class QStyleOptionViewItem& option,
+    void createLinePages();
+    void createLineActions();
+    void createLineMenus(QMenu* database, QMenu* view);
+    void connectLineEvents(DatabaseGridView* view);
+    void applyMarkedOnlyFilter();
+    bool paintCodedCell(QPainter* painter, const class QStyleOptionViewItem& option,
                         const QString& column, int row);
 
-    void CreateActions();
-    void CreateMenus();
-    void ApplySettings();
+    void createActions();
+    void createMenus();
+    void applySettings();
     void BuildRecentFilesMenu();
     void BuildToolbarsMenu();
-    void UpdateStatus();
-    bool OwnerDrawGamesCell(QPainter* painter, const class QStyleOptionViewItem& option, int col,
+    void updateStatus();
+    bool ownerDrawGamesCell(QPainter* painter, const class QStyleOptionViewItem& option, int col,
                             const QString& column, const QString& text);
-    void ChooseDirectory(int row);
-    void ChooseGamesCellFile(int col, int row);
+    void chooseDirectory(int row);
+    void chooseGamesCellFile(int col, int row);
     // "File name" and "Archive": a file, or a member of an archive, for the line.
-    void ChooseGameFile(int row);
-    void GamesLineAction(int style, int choice);
+    void chooseGameFile(int row);
+    void gamesLineAction(int style, int choice);
     // After an import: the new columns' widths, the status and the summary.
-    void ShowMergeResult(const struct MergeResult& result);
+    void showMergeResult(const struct MergeResult& result);
 
     CatalogueDocument m_document;
     Catalogue& m_catalogue = m_document.catalogue();
@@ -208,14 +208,14 @@ private:
     QAction* FileSaveAsAction = nullptr;
     QAction* FileExit = nullptr;
     QAction* HelpContextAction = nullptr;
-    QAction* HelpContentsAction = nullptr;
+    QAction* m_helpContentsAction = nullptr;
     QAction* AboutAction = nullptr;
     QAction* AdjustColumnsAction = nullptr;
     QAction* DatabaseSortAction = nullptr;
-    QAction* ReactivateMenuAction = nullptr;
+    QAction* m_reactivateMenuAction = nullptr;
     QAction* RunGameAction = nullptr;
     QAction* LoadGameAction = nullptr;
-    QAction* HoldAction = nullptr;
+    QAction* m_holdAction = nullptr;
     QAction* OptionsAction = nullptr;
     QAction* ImportTabFileAction = nullptr;
 };

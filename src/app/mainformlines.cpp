@@ -68,7 +68,7 @@ QWidget* pageWithSearchRow(QWidget* parent, DatabaseGridView* view, SearchRow* r
 
 } // namespace
 
-void Tmainform::CreateLinePages() {
+void Tmainform::createLinePages() {
     m_gamesSearch = new SearchRow(*m_gamesView, m_pages);
     m_gamesSearch->setObjectName(QStringLiteral("DetectionSearchGrid"));
     m_directoriesSearch = new SearchRow(*m_directoriesView, m_pages);
@@ -89,27 +89,27 @@ void Tmainform::CreateLinePages() {
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setHeaderSorting(true);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
-        ConnectLineEvents(view);
+        connectLineEvents(view);
     }
     m_gamesView->OwnerDrawnToolTip = [this](int col, int row) {
         TDatabaseGrid& games = m_catalogue.DetectionTable();
-        const std::string& column = games.ColumnName(col);
+        const std::string& column = games.columnName(col);
         if (sameTextAscii(column, "Flags"))
             return displayString(
-                codedCellDescription(flagItems(), std::string(games.Cell(col, row))));
+                codedCellDescription(flagItems(), std::string(games.cell(col, row))));
         if (sameTextAscii(column, "Joysticks"))
             return displayString(
-                codedCellDescription(joystickItems(), std::string(games.Cell(col, row))));
-        return displayString(games.DisplayText(col, row));
+                codedCellDescription(joystickItems(), std::string(games.cell(col, row))));
+        return displayString(games.displayText(col, row));
     };
     m_directoriesView->OwnerDrawnToolTip = [this](int col, int row) {
-        return displayString(m_catalogue.DirectoriesTable().Cell(col, row));
+        return displayString(m_catalogue.DirectoriesTable().cell(col, row));
     };
     for (SearchRow* row : {m_gamesSearch, m_directoriesSearch})
-        connect(row, &SearchRow::searchRequested, this, &Tmainform::SearchValues);
+        connect(row, &SearchRow::searchRequested, this, &Tmainform::searchValues);
 }
 
-void Tmainform::ConnectLineEvents(DatabaseGridView* view) {
+void Tmainform::connectLineEvents(DatabaseGridView* view) {
     TDatabaseGrid& table = view->databaseGrid();
     connect(view, &DatabaseGridView::linePressed, this,
             [this, &table](int row, Qt::KeyboardModifiers modifiers) {
@@ -139,19 +139,19 @@ void Tmainform::ConnectLineEvents(DatabaseGridView* view) {
         const QModelIndex index = view->indexAt(position);
         if (index.isValid())
             view->setCurrentIndex(index);
-        UpdateLineActions();
+        updateLineActions();
         m_lineMenu->exec(view->viewport()->mapToGlobal(position));
     });
     connect(&view->gridModel(), &DatabaseGridModel::currentCellChanged, this,
-            [this] { UpdateLineActions(); });
+            [this] { updateLineActions(); });
     // Sorting and deleting reset the view, which shows every line again.
     connect(&view->gridModel(), &DatabaseGridModel::structureChanged, this, [this] {
         if (ShowMarkedOnlyAction && ShowMarkedOnlyAction->isChecked())
-            ApplyMarkedOnlyFilter();
+            applyMarkedOnlyFilter();
     });
 }
 
-void Tmainform::CreateLineActions() {
+void Tmainform::createLineActions() {
     auto make = [this](QAction*& action, const char* objectName, const char* caption,
                        const char* hint, int help) {
         action = new QAction(utf8String(caption), this);
@@ -183,7 +183,7 @@ void Tmainform::CreateLineActions() {
     DeleteLineAction->setIcon(QIcon::fromTheme(QStringLiteral("list-remove")));
     connect(DeleteLineAction, &QAction::triggered, this, [this] {
         DeleteLines(ActiveTable().databaseGrid(), programUserInterface());
-        ApplyMarkedOnlyFilter();
+        applyMarkedOnlyFilter();
     });
     make(LockAction, "LockAction", "&Lock line",
          "locks the current line, so that imports leave it alone", kLinesHelp);
@@ -192,7 +192,7 @@ void Tmainform::CreateLineActions() {
     connect(LockAction, &QAction::triggered, this, [this] {
         TDatabaseGrid& games = m_catalogue.DetectionTable();
         SetLock(games, games.Row(), !IsLocked(games, games.Row()));
-        UpdateLineActions();
+        updateLineActions();
     });
     make(ToggleMarkAction, "ToggleMarkAction", "&Mark line", "marks or unmarks the current line",
          kLinesHelp);
@@ -223,7 +223,7 @@ void Tmainform::CreateLineActions() {
     connect(MarkUsageAction, &QAction::triggered, this, [this] {
         MarkReferenced(m_catalogue.DirectoriesTable(), m_catalogue.DetectionTable(), "Directory",
                        programProgress());
-        ApplyMarkedOnlyFilter();
+        applyMarkedOnlyFilter();
     });
 
     make(WildcardSearchAction, "WildcardSearchAction", "&Toggle wildcard searching",
@@ -236,17 +236,17 @@ void Tmainform::CreateLineActions() {
     make(SearchAction, "SearchAction", "&Search values",
          "searches the values entered in the bottom line", kSearchHelp);
     SearchAction->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
-    connect(SearchAction, &QAction::triggered, this, &Tmainform::SearchValues);
+    connect(SearchAction, &QAction::triggered, this, &Tmainform::searchValues);
     make(FindAction, "FindAction", "&Find ...", "moves to the search row under the table",
          kSearchHelp);
     FindAction->setShortcut(QKeySequence::Find);
     connect(FindAction, &QAction::triggered, this,
-            [this] { ActiveSearchRow().editCurrentColumn(); });
+            [this] { activeSearchRow().editCurrentColumn(); });
 
     make(ShowMarkedOnlyAction, "ShowMarkedOnlyAction", "Show marked lines only",
          "hides the lines that are not marked", kLinesHelp);
     ShowMarkedOnlyAction->setCheckable(true);
-    connect(ShowMarkedOnlyAction, &QAction::toggled, this, &Tmainform::ApplyMarkedOnlyFilter);
+    connect(ShowMarkedOnlyAction, &QAction::toggled, this, &Tmainform::applyMarkedOnlyFilter);
 
     make(NextPageAction, "NextPageAction", "Next page", "shows the other table", kLinesHelp);
     NextPageAction->setShortcuts(
@@ -268,18 +268,18 @@ void Tmainform::CreateLineActions() {
         table->OnMarksChanged = [this, previous](TDatabaseGrid& sender) {
             if (previous)
                 previous(sender);
-            UpdateLineActions();
+            updateLineActions();
             if (ShowMarkedOnlyAction && ShowMarkedOnlyAction->isChecked())
-                ApplyMarkedOnlyFilter();
+                applyMarkedOnlyFilter();
         };
     }
     connect(m_pages, &QTabWidget::currentChanged, this, [this] {
-        UpdateLineActions();
-        ApplyMarkedOnlyFilter();
+        updateLineActions();
+        applyMarkedOnlyFilter();
     });
 }
 
-void Tmainform::CreateLineMenus(QMenu* database, QMenu* view) {
+void Tmainform::createLineMenus(QMenu* database, QMenu* view) {
     database->addSeparator();
     database->addAction(AddLineAction);
     database->addAction(InsertLineAction);
@@ -318,19 +318,19 @@ void Tmainform::CreateLineMenus(QMenu* database, QMenu* view) {
     m_lineMenu->addAction(LoadGameAction);
 }
 
-SearchRow& Tmainform::ActiveSearchRow() const {
+SearchRow& Tmainform::activeSearchRow() const {
     return m_pages->currentIndex() == 0 ? *m_gamesSearch : *m_directoriesSearch;
 }
 
-void Tmainform::SearchValues() {
+void Tmainform::searchValues() {
     DatabaseGridView& view = ActiveTable();
-    searchLines(view.databaseGrid(), ActiveSearchRow().values(), AndOrAction->isChecked(),
+    searchLines(view.databaseGrid(), activeSearchRow().values(), AndOrAction->isChecked(),
                 WildcardSearchAction->isChecked());
-    ApplyMarkedOnlyFilter();
+    applyMarkedOnlyFilter();
     view.setFocus();
 }
 
-void Tmainform::UpdateLineActions() {
+void Tmainform::updateLineActions() {
     if (!AddLineAction || !m_pages)
         return;
     const bool games = m_pages->currentIndex() == 0;
@@ -349,7 +349,7 @@ void Tmainform::UpdateLineActions() {
         m_status->setText(utf8String(StatusText(table, games ? "files" : "directories")));
 }
 
-void Tmainform::ApplyMarkedOnlyFilter() {
+void Tmainform::applyMarkedOnlyFilter() {
     if (!ShowMarkedOnlyAction)
         return;
     const bool only = ShowMarkedOnlyAction->isChecked();
@@ -366,29 +366,29 @@ void Tmainform::ApplyMarkedOnlyFilter() {
     }
 }
 
-void Tmainform::EditCodedCell(int col, int row) {
+void Tmainform::editCodedCell(int col, int row) {
     TDatabaseGrid& games = m_catalogue.DetectionTable();
-    const std::string& column = games.ColumnName(col);
-    std::string text(games.Cell(col, row));
+    const std::string& column = games.columnName(col);
+    std::string text(games.cell(col, row));
     if (sameTextAscii(column, "Flags")) {
         if (!m_flagsForm->edit(text))
             return;
-        games.SetCell(col, row, text);
-        games.SetHasChanged(true);
+        games.setCell(col, row, text);
+        games.setHasChanged(true);
     } else if (sameTextAscii(column, "Joysticks") || sameTextAscii(column, "Coded problems")) {
         CodedSelectionForm& form = sameTextAscii(column, "Joysticks")
                                        ? static_cast<CodedSelectionForm&>(*m_joystickForm)
                                        : *m_problemForm;
         if (!form.edit(text))
             return;
-        games.SetCell(col, row, text);
+        games.setCell(col, row, text);
         // A hand-made entry: later imports leave the line alone.
         SetLock(games, row, true);
     }
-    UpdateLineActions();
+    updateLineActions();
 }
 
-bool Tmainform::PaintCodedCell(QPainter* painter, const QStyleOptionViewItem& option,
+bool Tmainform::paintCodedCell(QPainter* painter, const QStyleOptionViewItem& option,
                                const QString& column, int row) {
     const bool flags = column.compare(QStringLiteral("Flags"), Qt::CaseInsensitive) == 0;
     const bool joysticks = column.compare(QStringLiteral("Joysticks"), Qt::CaseInsensitive) == 0;

@@ -240,8 +240,8 @@ std::uint64_t ArchiveReader::dictionaryLimit() {
         return set;
     }
     TSafeRegistry registry;
-    if (registry.OpenKeyReadOnly("Software\\Quendra\\Shelvio\\Settings")) {
-        if (const std::optional<int> mib = registry.ReadInteger("DictionaryLimitMiB");
+    if (registry.openKeyReadOnly("Software\\Quendra\\Shelvio\\Settings")) {
+        if (const std::optional<int> mib = registry.readInteger("DictionaryLimitMiB");
             mib && *mib > 0) {
             return static_cast<std::uint64_t>(*mib) * 1024 * 1024;
         }

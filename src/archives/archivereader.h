@@ -38,18 +38,18 @@ public:
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
 
-    // False with status() and ErrorText() telling why.
+    // False with status() and errorText() telling why.
     bool open(const std::string& path);
     // 1 with the next member, 0 at the end, -1 on an error (status() tells which).
     int next(ArchiveMember& member);
 
     enum class DataResult { Done, Stopped, Encrypted, Failed };
     // Hands the current member's bytes to sink in pieces; Stopped when sink returns
-    // false, Failed on a reader error (ErrorText() tells it).
+    // false, Failed on a reader error (errorText() tells it).
     DataResult readData(const std::function<bool(const char*, std::size_t)>& sink);
 
     ArchiveStatus status() const { return m_status; }
-    const std::string& ErrorText() const { return m_error; }
+    const std::string& errorText() const { return m_error; }
     // True for a single compressed file (one member: the file inside).
     bool isSingleCompressedFile() const { return m_single; }
 

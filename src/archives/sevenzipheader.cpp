@@ -117,7 +117,7 @@ public:
         }
         return true;
     }
-    std::size_t Left() const { return m_size - m_position; }
+    std::size_t left() const { return m_size - m_position; }
 
 private:
     const unsigned char* m_data;
@@ -138,12 +138,12 @@ bool readDigests(HeaderReader& in, std::uint64_t count) {
         for (std::uint64_t i = 0; i < count; ++i)
             defined += (bits[i / 8] >> (7 - i % 8)) & 1;
     }
-    return defined <= in.Left() / 4 && in.skip(defined * 4);
+    return defined <= in.left() / 4 && in.skip(defined * 4);
 }
 
 bool readPackInfo(HeaderReader& in, StreamsInfo& info) {
     std::uint64_t count = 0;
-    if (!in.number(info.packPosition) || !in.number(count) || count > in.Left())
+    if (!in.number(info.packPosition) || !in.number(count) || count > in.left())
         return false;
     for (;;) {
         unsigned char id = 0;
@@ -217,7 +217,7 @@ bool readUnpackInfo(HeaderReader& in, StreamsInfo& info) {
     std::uint64_t count = 0;
     unsigned char external = 0;
     if (!in.byte(id) || id != kFolder || !in.number(count) || count > kMaxFolders ||
-        count > in.Left() || !in.byte(external) || external != 0)
+        count > in.left() || !in.byte(external) || external != 0)
         return false;
     info.folders.resize(static_cast<std::size_t>(count));
     for (Folder& folder : info.folders)
@@ -461,7 +461,7 @@ bool sevenZipLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& large
             // for each: a count of files beyond eight per byte left is damage (the
             // archive library would first take memory for them all).
             std::uint64_t files = 0;
-            if (!in.number(files) || files / 8 > in.Left()) {
+            if (!in.number(files) || files / 8 > in.left()) {
                 error = "the header lists more files than it holds";
                 return false;
             }

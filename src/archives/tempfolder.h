@@ -20,11 +20,11 @@ public:
 
     // Makes the private folder and "unzip" inside it. A private folder that is a link,
     // not a folder, or another user's is never used: a fresh folder with a made-up
-    // name takes its place (and is removed whole by Empty). False with ErrorText()
+    // name takes its place (and is removed whole by Empty). False with errorText()
     // when no folder can be had.
     bool Create();
     // The "unzip" folder with a trailing "/", made again when it has gone; empty
-    // with ErrorText() kTempFolderMissing when it cannot be had.
+    // with errorText() kTempFolderMissing when it cannot be had.
     std::string unzipDirectory();
     // Deletes everything inside "unzip": files and links directly (a link is removed,
     // never followed), sub-folders with their contents. "unzip" itself stays. False
@@ -33,7 +33,7 @@ public:
 
     // The private folder in use (with a trailing "/"); empty before Create().
     const std::string& directory() const { return m_directory; }
-    const std::string& ErrorText() const { return m_error; }
+    const std::string& errorText() const { return m_error; }
 
     // The program's instance. The window calls Create() at start and emptyFolder() at the end.
     static TempFolder& program();

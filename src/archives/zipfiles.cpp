@@ -301,7 +301,7 @@ Tcompressedfile::Tcompressedfile() = default;
 
 Tcompressedfile::~Tcompressedfile() = default;
 
-int Tcompressedfile::Failure(CompressedProblem problem, std::string text, int result) {
+int Tcompressedfile::failure(CompressedProblem problem, std::string text, int result) {
     m_problem = problem;
     m_error = std::move(text);
     return result;
@@ -318,18 +318,18 @@ int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, b
     if (stat(archive.c_str(), &info) != 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
-            Failure(CompressedProblem::Missing, "no such file", 0);
+            failure(CompressedProblem::Missing, "no such file", 0);
         } else {
-            Failure(CompressedProblem::Unreadable,
+            failure(CompressedProblem::Unreadable,
                     std::string("cannot be read: ") + std::strerror(error), 0);
         }
     } else if (!IsCompressedArchive(archive) && !isOtherArchiveKind(archive)) {
-        Failure(CompressedProblem::NotAnArchive,
+        failure(CompressedProblem::NotAnArchive,
                 "not an archive this program can read (its extension is no archive kind)", 0);
     } else {
         ArchiveReader reader;
         if (!reader.open(archive)) {
-            Failure(problemOf(reader.status()), reader.ErrorText(), 0);
+            failure(problemOf(reader.status()), reader.errorText(), 0);
             m_password = reader.status() == ArchiveStatus::Encrypted;
         } else {
             TypeNames typeNames;
@@ -344,7 +344,7 @@ int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, b
                 if (next < 0) {
                     read = false;
                     m_password = m_password || reader.status() == ArchiveStatus::Encrypted;
-                    Failure(problemOf(reader.status()), reader.ErrorText(), 0);
+                    failure(problemOf(reader.status()), reader.errorText(), 0);
                     break;
                 }
                 if (!member.isFile || !memberMatchesMasks(member.name, masks)) {
@@ -352,7 +352,7 @@ int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, b
                 }
                 if (m_members.size() >= kMaxListedMembers) {
                     read = false;
-                    Failure(CompressedProblem::Damaged,
+                    failure(CompressedProblem::Damaged,
                             "more than " + std::to_string(kMaxListedMembers) + " members", 0);
                     break;
                 }
@@ -374,7 +374,7 @@ int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, b
                     });
                     if (result == ArchiveReader::DataResult::Failed) {
                         read = false;
-                        Failure(problemOf(reader.status()), reader.ErrorText(), 0);
+                        failure(problemOf(reader.status()), reader.errorText(), 0);
                         break;
                     }
                     crcBudget -= count;
@@ -413,7 +413,7 @@ int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, b
 
     if (m_password) {
         if (m_problem == CompressedProblem::None) {
-            Failure(CompressedProblem::Password, "password-protected archive", 0);
+            failure(CompressedProblem::Password, "password-protected archive", 0);
         }
         return kListPassword;
     }
@@ -425,7 +425,7 @@ int Tcompressedfile::ListMembers(const std::string& archive, bool reportEmpty, b
     return reportEmpty && m_members.empty() ? kListNothingFound : kListOk;
 }
 
-int Tcompressedfile::Extract(const std::string& archive, const std::string& member, bool wantCrc,
+int Tcompressedfile::extract(const std::string& archive, const std::string& member, bool wantCrc,
                              const Sink& sink, std::uint32_t& crc, std::int64_t& size,
                              std::string& storedName) {
     m_problem = CompressedProblem::None;
@@ -436,7 +436,7 @@ int Tcompressedfile::Extract(const std::string& archive, const std::string& memb
 
     ArchiveReader reader;
     if (!reader.open(archive)) {
-        return Failure(problemOf(reader.status()), reader.ErrorText(),
+        return failure(problemOf(reader.status()), reader.errorText(),
                        reader.status() == ArchiveStatus::Encrypted ? kExtractPassword
                                                                    : kExtractFailed);
     }
@@ -445,11 +445,11 @@ int Tcompressedfile::Extract(const std::string& archive, const std::string& memb
     for (;;) {
         const int next = reader.next(found);
         if (next == 0) {
-            return Failure(CompressedProblem::NoMember, "no member named \"" + member + "\"",
+            return failure(CompressedProblem::NoMember, "no member named \"" + member + "\"",
                            kExtractFailed);
         }
         if (next < 0) {
-            return Failure(problemOf(reader.status()), reader.ErrorText(),
+            return failure(problemOf(reader.status()), reader.errorText(),
                            reader.status() == ArchiveStatus::Encrypted ? kExtractPassword
                                                                        : kExtractFailed);
         }
@@ -458,12 +458,12 @@ int Tcompressedfile::Extract(const std::string& archive, const std::string& memb
         }
     }
     if (found.encrypted) {
-        return Failure(CompressedProblem::Password, "password-protected member", kExtractPassword);
+        return failure(CompressedProblem::Password, "password-protected member", kExtractPassword);
     }
     const std::string tooLarge =
         "member larger than " + std::to_string(kMaxMemberSize >> 20) + " MiB";
     if (found.size > kMaxMemberSize) {
-        return Failure(CompressedProblem::TooLarge, tooLarge, kExtractFailed);
+        return failure(CompressedProblem::TooLarge, tooLarge, kExtractFailed);
     }
 
     Crc32Accumulator check;
@@ -487,21 +487,21 @@ int Tcompressedfile::Extract(const std::string& archive, const std::string& memb
     });
     switch (result) {
     case ArchiveReader::DataResult::Encrypted:
-        return Failure(CompressedProblem::Password, "password-protected member", kExtractPassword);
+        return failure(CompressedProblem::Password, "password-protected member", kExtractPassword);
     case ArchiveReader::DataResult::Failed:
-        return Failure(CompressedProblem::Damaged, reader.ErrorText(), kExtractFailed);
+        return failure(CompressedProblem::Damaged, reader.errorText(), kExtractFailed);
     case ArchiveReader::DataResult::Stopped:
         if (overLimit) {
-            return Failure(CompressedProblem::TooLarge, tooLarge, kExtractFailed);
+            return failure(CompressedProblem::TooLarge, tooLarge, kExtractFailed);
         }
-        return Failure(CompressedProblem::WriteFailed,
+        return failure(CompressedProblem::WriteFailed,
                        sinkFailed ? "the member could not be written" : "extraction stopped",
                        kExtractFailed);
     case ArchiveReader::DataResult::Done:
         break;
     }
     if (count == 0) {
-        return Failure(CompressedProblem::EmptyMember, "the member is empty", kExtractFailed);
+        return failure(CompressedProblem::EmptyMember, "the member is empty", kExtractFailed);
     }
     size = count;
     crc = wantCrc ? check.value() : 0;
@@ -515,7 +515,7 @@ int Tcompressedfile::ExtractToStream(const std::string& archive, const std::stri
     m_buffer.clear();
     m_buffer.shrink_to_fit();
     std::string storedName;
-    const int result = Extract(
+    const int result = extract(
         archive, member, wantCrc,
         [this](const char* data, std::size_t n) {
             // Grown by hand so that the buffer never holds more than the limit (a
@@ -539,14 +539,14 @@ int Tcompressedfile::ExtractToStream(const std::string& archive, const std::stri
     }
     if (target.write(m_buffer.data(), static_cast<std::int64_t>(m_buffer.size())) !=
         static_cast<std::int64_t>(m_buffer.size())) {
-        return Failure(CompressedProblem::WriteFailed, "the member could not be stored",
+        return failure(CompressedProblem::WriteFailed, "the member could not be stored",
                        kExtractFailed);
     }
     target.seek(0);
     return kExtractOk;
 }
 
-int Tcompressedfile::ExtractIntoFolder(const std::string& archive, const std::string& member,
+int Tcompressedfile::extractIntoFolder(const std::string& archive, const std::string& member,
                                        bool wantCrc, const std::string& folder, std::string& name,
                                        std::uint32_t& crc, std::int64_t& size) {
     // Written under a temporary name and renamed when whole, so a link at the
@@ -554,10 +554,10 @@ int Tcompressedfile::ExtractIntoFolder(const std::string& archive, const std::st
     ReplacingFile file;
     std::string error;
     if (!file.open(folder, error)) {
-        return Failure(CompressedProblem::WriteFailed, folder + ": " + error, kExtractFailed);
+        return failure(CompressedProblem::WriteFailed, folder + ": " + error, kExtractFailed);
     }
     std::string storedName;
-    const int result = Extract(
+    const int result = extract(
         archive, member, wantCrc,
         [&file](const char* data, std::size_t n) { return file.write(data, n); }, crc, size,
         storedName);
@@ -570,18 +570,18 @@ int Tcompressedfile::ExtractIntoFolder(const std::string& archive, const std::st
     if (name.empty()) {
         name = std::string(lastPart(storedName));
         if (!usableFileName(name)) {
-            return Failure(CompressedProblem::BadMemberName,
+            return failure(CompressedProblem::BadMemberName,
                            "\"" + storedName + "\" is no usable file name", kExtractFailed);
         }
     }
     if (!file.commit(name, error)) {
-        return Failure(CompressedProblem::WriteFailed, folder + name + ": " + error,
+        return failure(CompressedProblem::WriteFailed, folder + name + ": " + error,
                        kExtractFailed);
     }
     return kExtractOk;
 }
 
-int Tcompressedfile::ExtractToFile(const std::string& archive, const std::string& member,
+int Tcompressedfile::extractToFile(const std::string& archive, const std::string& member,
                                    bool wantCrc, const std::string& path, std::uint32_t& crc,
                                    std::int64_t& size) {
     crc = 0;
@@ -590,9 +590,9 @@ int Tcompressedfile::ExtractToFile(const std::string& archive, const std::string
     const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (!usableFileName(name)) {
-        return Failure(CompressedProblem::BadMemberName, "not a file name", kExtractFailed);
+        return failure(CompressedProblem::BadMemberName, "not a file name", kExtractFailed);
     }
-    return ExtractIntoFolder(archive, member, wantCrc, folder, name, crc, size);
+    return extractIntoFolder(archive, member, wantCrc, folder, name, crc, size);
 }
 
 int Tcompressedfile::ExtractToTemporaryFile(const std::string& archive, const std::string& member,
@@ -604,16 +604,16 @@ int Tcompressedfile::ExtractToTemporaryFile(const std::string& archive, const st
     // The member's name comes from someone else's file: only its last part is used,
     // and a name that is no file name is refused.
     if (!usableFileName(lastPart(member))) {
-        return Failure(CompressedProblem::BadMemberName,
+        return failure(CompressedProblem::BadMemberName,
                        "\"" + member + "\" is no usable file name", kExtractFailed);
     }
     TempFolder& folder = m_tempFolder != nullptr ? *m_tempFolder : TempFolder::program();
     const std::string unzip = folder.unzipDirectory();
     if (unzip.empty()) {
-        return Failure(CompressedProblem::TempFolder, kTempFolderMissing, kExtractFailed);
+        return failure(CompressedProblem::TempFolder, kTempFolderMissing, kExtractFailed);
     }
     std::string name;
-    const int result = ExtractIntoFolder(archive, member, wantCrc, unzip, name, crc, size);
+    const int result = extractIntoFolder(archive, member, wantCrc, unzip, name, crc, size);
     if (result == kExtractOk)
         path = unzip + name;
     return result;
@@ -626,20 +626,20 @@ std::string ChooseMember(const std::string& archive, const std::string& masks,
     if (result == kListNothingFound) {
         // A file that could not be read says why, as shelvio-cli does; a
         // readable archive without a matching member says that.
-        const CompressedProblem problem = file.Problem();
+        const CompressedProblem problem = file.problem();
         if (problem == CompressedProblem::None || problem == CompressedProblem::Password) {
             programUserInterface().showMessage(kNoCompressedFileFound);
         } else {
-            programUserInterface().showMessage(archive + ": " + file.ErrorText());
+            programUserInterface().showMessage(archive + ": " + file.errorText());
         }
         return {};
     }
     if (result != kListOk || !chooser) {
         return {};
     }
-    const int index = chooser(archive, file.Members());
+    const int index = chooser(archive, file.members());
     if (index < 0 || index >= file.MemberCount()) {
         return {};
     }
-    return GetField(file.Members()[static_cast<std::size_t>(index)], 1, '\t');
+    return GetField(file.members()[static_cast<std::size_t>(index)], 1, '\t');
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Members of compressed files: listing them, extracting one into memory, into a
 // file or into the temporary folder, and choosing one. Results are the small codes
-// the catalogue relies on; Problem() and ErrorText() tell the cause of a failure.
+// the catalogue relies on; problem() and errorText() tell the cause of a failure.
 
 #include "engine/velmora.h"
 
@@ -64,7 +64,7 @@ public:
     int ListMembers(const std::string& archive, bool reportEmpty, bool mark, bool sort,
                     bool numbering, const std::string& masks);
     int MemberCount() const { return static_cast<int>(m_members.size()); }
-    const StringList& Members() const { return m_members; }
+    const StringList& members() const { return m_members; }
 
     // Extracts the member (names match in any case, "/" and "\" alike) into target
     // at its position, then sets the target to position 0. The CRC-32 of the data
@@ -74,31 +74,31 @@ public:
                         MemoryStream& target, std::uint32_t& crc, std::int64_t& size);
     // The same into a file at path: written under a temporary name in its folder and
     // renamed over path, so a link at path is replaced, never written through.
-    int ExtractToFile(const std::string& archive, const std::string& member, bool wantCrc,
+    int extractToFile(const std::string& archive, const std::string& member, bool wantCrc,
                       const std::string& path, std::uint32_t& crc, std::int64_t& size);
     // The same into the temporary folder's "unzip" folder, under the member's name
     // without its inner path; path is set to the file made.
     int ExtractToTemporaryFile(const std::string& archive, const std::string& member, bool wantCrc,
                                std::string& path, std::uint32_t& crc, std::int64_t& size);
     // The bytes of the last member ExtractToStream extracted.
-    const std::string& Buffer() const { return m_buffer; }
+    const std::string& buffer() const { return m_buffer; }
 
     // The temporary folder ExtractToTemporaryFile uses (not owned); the program's
     // when none is set.
-    void SetTempFolder(TempFolder* folder) { m_tempFolder = folder; }
+    void setTempFolder(TempFolder* folder) { m_tempFolder = folder; }
 
-    CompressedProblem Problem() const { return m_problem; }
+    CompressedProblem problem() const { return m_problem; }
     // A short English text of the last failure; empty after a success.
-    const std::string& ErrorText() const { return m_error; }
+    const std::string& errorText() const { return m_error; }
 
 private:
     using Sink = std::function<bool(const char*, std::size_t)>;
-    int Extract(const std::string& archive, const std::string& member, bool wantCrc,
+    int extract(const std::string& archive, const std::string& member, bool wantCrc,
                 const Sink& sink, std::uint32_t& crc, std::int64_t& size, std::string& storedName);
-    int Failure(CompressedProblem problem, std::string text, int result);
+    int failure(CompressedProblem problem, std::string text, int result);
     // Extracts into a new file in folder (ending in "/") named name, or, when name
     // is empty, named after the stored member's last part (name is set to it).
-    int ExtractIntoFolder(const std::string& archive, const std::string& member, bool wantCrc,
+    int extractIntoFolder(const std::string& archive, const std::string& member, bool wantCrc,
                           const std::string& folder, std::string& name, std::uint32_t& crc,
                           std::int64_t& size);
 

@@ -39,45 +39,45 @@ bool isStandardColumn(const std::string& name) {
 }
 
 void setupGamesTable(TDatabaseGrid& games) {
-    games.SetDatabaseColumns(DefaultGamesColumns);
-    games.SetColumnTypes(DefaultGamesColumnTypes);
-    games.SetPrimaryKeyColumn("ID");
-    games.SetLookupColumns("Directory");
+    games.setDatabaseColumns(DefaultGamesColumns);
+    games.setColumnTypes(DefaultGamesColumnTypes);
+    games.setPrimaryKeyColumn("ID");
+    games.setLookupColumns("Directory");
     games.setcolumnwidths(DefaultGamesColumnWidths);
-    games.SetDefaultRowHeight(22);
-    games.SetAutoInitPrimaryKey(true);
-    games.SetShortenFileNames(true);
-    games.SetAllowCellDeletion(true);
-    games.SetMarkedColor(clYellow);
-    games.SetChangedOnEdited(false);
-    games.SetSortingModifies(false);
-    games.SetDatabaseName(GamesDatabaseName);
-    games.SetDatabaseDescription(GamesDatabaseDescription);
+    games.setDefaultRowHeight(22);
+    games.setAutoInitPrimaryKey(true);
+    games.setShortenFileNames(true);
+    games.setAllowCellDeletion(true);
+    games.setMarkedColor(clYellow);
+    games.setChangedOnEdited(false);
+    games.setSortingModifies(false);
+    games.setDatabaseName(GamesDatabaseName);
+    games.setDatabaseDescription(GamesDatabaseDescription);
     ApplyColumnRoles(games);
-    games.SetHasChanged(false);
+    games.setHasChanged(false);
 }
 
 void setupDirectoriesTable(TDatabaseGrid& directories) {
-    directories.SetDatabaseColumns(DefaultDirectoriesColumns);
-    directories.SetColumnTypes(DefaultDirectoriesColumnTypes);
-    directories.SetPrimaryKeyColumn("ID");
+    directories.setDatabaseColumns(DefaultDirectoriesColumns);
+    directories.setColumnTypes(DefaultDirectoriesColumnTypes);
+    directories.setPrimaryKeyColumn("ID");
     directories.setcolumnwidths(DefaultDirectoriesColumnWidths);
-    directories.SetDefaultRowHeight(21);
-    directories.SetAutoInitPrimaryKey(true);
-    directories.SetButtonColumns("Directory");
-    directories.SetOwnerDrawColumns("Directory");
-    directories.SetShortenFileNames(true);
-    directories.SetAllowCellDeletion(true);
-    directories.SetMarkedColor(clYellow);
-    directories.SetDatabaseName(DirectoriesDatabaseName);
-    directories.SetDatabaseDescription(DirectoriesDatabaseDescription);
-    directories.SetHasChanged(false);
+    directories.setDefaultRowHeight(21);
+    directories.setAutoInitPrimaryKey(true);
+    directories.setButtonColumns("Directory");
+    directories.setOwnerDrawColumns("Directory");
+    directories.setShortenFileNames(true);
+    directories.setAllowCellDeletion(true);
+    directories.setMarkedColor(clYellow);
+    directories.setDatabaseName(DirectoriesDatabaseName);
+    directories.setDatabaseDescription(DirectoriesDatabaseDescription);
+    directories.setHasChanged(false);
 }
 
 void ApplyColumnRoles(TDatabaseGrid& games) {
-    games.SetButtonColumns("Flags|File name|Archive|Inlay card|Extra screen|Pokes|Extra "
+    games.setButtonColumns("Flags|File name|Archive|Inlay card|Extra screen|Pokes|Extra "
                            "info|Joysticks|Coded problems");
-    games.SetOwnerDrawColumns(
+    games.setOwnerDrawColumns(
         "Flags|Joysticks|File name|Archive|Inlay card|Extra screen|Pokes|Extra info");
-    games.SetDeniedColumns("Flags");
+    games.setDeniedColumns("Flags");
 }

@@ -17,7 +17,7 @@ Catalogue::Catalogue() {
 
 void Catalogue::NewDatabase() {
     for (TDatabaseGrid* table : {&m_games, &m_directories}) {
-        table->SetRecordCount(1);
+        table->setRecordCount(1);
         table->ClearRecord(1);
     }
     ApplyColumnRoles(m_games);
@@ -25,6 +25,6 @@ void Catalogue::NewDatabase() {
 }
 
 void Catalogue::clearChanged() {
-    m_games.SetHasChanged(false);
-    m_directories.SetHasChanged(false);
+    m_games.setHasChanged(false);
+    m_directories.setHasChanged(false);
 }

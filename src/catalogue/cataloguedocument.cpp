@@ -25,7 +25,7 @@ bool CatalogueDocument::open(const std::string& file, std::string& error) {
     return true;
 }
 
-bool CatalogueDocument::Save(std::string& error) {
+bool CatalogueDocument::save(std::string& error) {
     if (m_fileName.empty()) {
         error = "the catalogue has no file name yet";
         return false;
@@ -56,8 +56,8 @@ void CatalogueDocument::gamesCellChanged(int col, int row, const std::string& co
             if (!games.IsMarked(r))
                 continue;
             if (r != row) {
-                games.SetCell(col, r, value);
-                games.SetHasChanged(true);
+                games.setCell(col, r, value);
+                games.setHasChanged(true);
             }
             checkLine(r);
         }

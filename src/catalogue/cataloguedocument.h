@@ -20,7 +20,7 @@ public:
     Catalogue& catalogue() { return m_catalogue; }
     TDatabaseGrid& DetectionTable() { return m_catalogue.DetectionTable(); }
     TDatabaseGrid& DirectoriesTable() { return m_catalogue.DirectoriesTable(); }
-    ApplicationAssociations& Associations() { return m_associations; }
+    ApplicationAssociations& associations() { return m_associations; }
 
     // ---- The database file ----------------------------------------------------
     // The file the catalogue was read from or last saved to; empty for a new one.
@@ -32,7 +32,7 @@ public:
     // error says why.
     bool open(const std::string& file, std::string& error);
     // Saves to the current file (with its ".bak").
-    bool Save(std::string& error);
+    bool save(std::string& error);
     // Saves to file, which becomes the current file on success.
     bool saveAs(const std::string& file, std::string& error);
 

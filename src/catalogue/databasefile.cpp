@@ -72,14 +72,14 @@ bool readDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directori
     TDatabaseGrid newDirectories;
     if (!newGames.LoadFromStream(stream, true, true)) {
         error = "the games table is damaged or incomplete";
-        if (!newGames.LoadError().empty())
-            error += ": " + newGames.LoadError();
+        if (!newGames.loadError().empty())
+            error += ": " + newGames.loadError();
         return false;
     }
     if (!newDirectories.LoadFromStream(stream, true, true)) {
         error = "the directories table is damaged or incomplete";
-        if (!newDirectories.LoadError().empty())
-            error += ": " + newDirectories.LoadError();
+        if (!newDirectories.loadError().empty())
+            error += ": " + newDirectories.loadError();
         return false;
     }
     std::string gamesWidths;
@@ -87,8 +87,8 @@ bool readDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directori
     if (readWidths(stream, gamesWidths))
         readWidths(stream, directoriesWidths);
 
-    games.TakeContents(newGames);
-    directories.TakeContents(newDirectories);
+    games.takeContents(newGames);
+    directories.takeContents(newDirectories);
     if (!gamesWidths.empty())
         games.setcolumnwidths(gamesWidths);
     if (!directoriesWidths.empty())
@@ -298,8 +298,8 @@ bool saveDatabaseFile(const std::string& requestedPath, Catalogue& catalogue, st
         fileSystem.unlink(temporary);
         fileSystem.unlink(backupTemporary);
         // The tables were written to a file that did not take the catalogue's place.
-        games.SetHasChanged(true);
-        directories.SetHasChanged(true);
+        games.setHasChanged(true);
+        directories.setHasChanged(true);
         return false;
     };
 

@@ -25,7 +25,7 @@ void SetLocationFlags(TDatabaseGrid& games, int row, int code) {
     const int col = games.ColumnIndex("Flags");
     if (col < 0)
         return;
-    std::string flags(games.Cell(col, row));
+    std::string flags(games.cell(col, row));
     switch (code) {
     case kUnusable:
         flags = AddFlag(RemoveFlag(flags, 'V'), 'I');
@@ -37,6 +37,6 @@ void SetLocationFlags(TDatabaseGrid& games, int row, int code) {
         flags = RemoveFlag(RemoveFlag(flags, 'I'), 'V');
         break;
     }
-    games.SetCell(col, row, flags);
-    games.SetHasChanged(true);
+    games.setCell(col, row, flags);
+    games.setHasChanged(true);
 }

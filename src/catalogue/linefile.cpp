@@ -19,15 +19,15 @@ LineFile LocateLineFile(TDatabaseGrid& games, int row) {
     // The folder: the "Directory" cell as the games table shows it (the path of
     // the directories line it names).
     const int directoryCol = games.ColumnIndex("Directory");
-    std::string folder(directoryCol >= 0 ? games.DisplayText(directoryCol, row)
+    std::string folder(directoryCol >= 0 ? games.displayText(directoryCol, row)
                                          : std::string_view());
     if (folder.empty())
         return file;
     if (folder.back() != '/')
         folder += '/';
 
-    const std::string fileName(games.Cell(games.ColumnIndex("File name"), row));
-    file.archiveCell = games.Cell(games.ColumnIndex("Archive"), row);
+    const std::string fileName(games.cell(games.ColumnIndex("File name"), row));
+    file.archiveCell = games.cell(games.ColumnIndex("Archive"), row);
     if (file.archiveCell.empty()) {
         if (fileName.empty())
             return file;
@@ -54,11 +54,11 @@ std::string lineCompanionFile(TDatabaseGrid& games, int row, const char* column)
     const int col = games.ColumnIndex(column);
     if (col < 0)
         return {};
-    std::string value(games.Cell(col, row));
+    std::string value(games.cell(col, row));
     if (value.empty() || value.front() == '/')
         return value;
     const int directoryCol = games.ColumnIndex("Directory");
-    std::string folder(directoryCol >= 0 ? games.DisplayText(directoryCol, row)
+    std::string folder(directoryCol >= 0 ? games.displayText(directoryCol, row)
                                          : std::string_view());
     if (folder.empty())
         return value;

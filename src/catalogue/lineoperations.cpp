@@ -18,7 +18,7 @@ int AddLine(TDatabaseGrid& table) {
         const std::string id = std::to_string(table.NewId());
         table.AddRecordByColumns("ID", id);
         // The table may have reused an empty record anywhere: find the one filled.
-        row = table.ColumnIndex("ID") >= 0 ? table.FindRecordByKey(id) : table.RecordCount();
+        row = table.ColumnIndex("ID") >= 0 ? table.findRecordByKey(id) : table.RecordCount();
         if (row == 0)
             row = table.RecordCount();
     }
@@ -56,8 +56,8 @@ bool DeleteLines(TDatabaseGrid& table, UserInterface& ui) {
     if (table.MarkedIds().empty()) {
         table.DeleteRecord(table.Row());
     } else {
-        table.DeleteRecords(markedRows(table));
-        table.SetMarkedIds(std::string());
+        table.deleteRecords(markedRows(table));
+        table.setMarkedIds(std::string());
     }
     return true;
 }
@@ -72,33 +72,33 @@ std::string LinkDirectory(TDatabaseGrid& games, const std::string& gamesColumn, 
         // Folder names on this system are case-sensitive: the same path only.
         int found = 0;
         for (int r = 1; r <= directories.RecordCount() && found == 0; ++r)
-            if (folderWithoutSlash(directories.Cell(pathCol, r)) == folderWithoutSlash(path))
+            if (folderWithoutSlash(directories.cell(pathCol, r)) == folderWithoutSlash(path))
                 found = r;
         if (found == 0) {
             // A new folders line holds the folder in the one form every writer uses.
             found = AddLine(directories);
-            directories.SetCell(pathCol, found, std::string(folderWithoutSlash(path)));
-            directories.SetHasChanged(true);
+            directories.setCell(pathCol, found, std::string(folderWithoutSlash(path)));
+            directories.setHasChanged(true);
         }
-        id = directories.Cell(idCol, found);
+        id = directories.cell(idCol, found);
     }
     const int col = games.ColumnIndex(gamesColumn);
     if (col >= 0) {
-        games.SetCell(col, row, id);
-        games.SetHasChanged(true);
+        games.setCell(col, row, id);
+        games.setHasChanged(true);
     }
     return id;
 }
 
 OpenDialogSetup gameFileDialogSetup(TDatabaseGrid& games, int row) {
-    const std::string folder(games.DisplayText(games.ColumnIndex("Directory"), row));
-    const std::string archive(games.Cell(games.ColumnIndex("Archive"), row));
+    const std::string folder(games.displayText(games.ColumnIndex("Directory"), row));
+    const std::string archive(games.cell(games.ColumnIndex("Archive"), row));
     const std::string archiveName = archive.substr(0, archive.find('\\'));
     const std::string current = pathInFolder(
         folder,
         !archiveName.empty() && QFileInfo::exists(pathString(pathInFolder(folder, archiveName)))
             ? archiveName
-            : std::string(games.Cell(games.ColumnIndex("File name"), row)));
+            : std::string(games.cell(games.ColumnIndex("File name"), row)));
     const std::uint16_t flags =
         kFilterAllSupported | kCategoryArchive | kCategorySpectrum | kFilterAllFiles;
     return PrepareOpenDialog(current, FormatIndexOf(current), flags, FormatSet());
@@ -126,15 +126,15 @@ bool setGameFile(TDatabaseGrid& games, TDatabaseGrid& directories, int row, cons
         archiveCell = name + "\\";
     }
     LinkDirectory(games, "Directory", row, chosenFolder, "Directory", directories);
-    games.SetCell(games.ColumnIndex("File name"), row, fileName);
-    games.SetCell(games.ColumnIndex("Archive"), row, archiveCell);
+    games.setCell(games.ColumnIndex("File name"), row, fileName);
+    games.setCell(games.ColumnIndex("Archive"), row, archiveCell);
     SetLock(games, row, true);
     SetLocationFlags(games, row, kFilePresent);
     return true;
 }
 
 void setDirectoryPath(TDatabaseGrid& directories, int row, const std::string& folder) {
-    directories.EditCell(directories.ColumnIndex("Directory"), row,
+    directories.editCell(directories.ColumnIndex("Directory"), row,
                          std::string(folderWithoutSlash(folder)));
 }
 
@@ -142,14 +142,14 @@ void SetLock(TDatabaseGrid& games, int row, bool on) {
     const int col = games.ColumnIndex("Flags");
     if (col < 0 || row < 1 || row > games.RecordCount())
         return;
-    const std::string flags(games.Cell(col, row));
-    games.SetCell(col, row, on ? AddFlag(flags, 'L') : RemoveFlag(flags, 'L'));
-    games.SetHasChanged(true);
+    const std::string flags(games.cell(col, row));
+    games.setCell(col, row, on ? AddFlag(flags, 'L') : RemoveFlag(flags, 'L'));
+    games.setHasChanged(true);
 }
 
 bool IsLocked(const TDatabaseGrid& games, int row) {
     const int col = games.ColumnIndex("Flags");
-    return col >= 0 && games.Cell(col, row).find('L') != std::string::npos;
+    return col >= 0 && games.cell(col, row).find('L') != std::string::npos;
 }
 
 void ToggleMark(TDatabaseGrid& table) {
@@ -167,14 +167,14 @@ void MarkRange(TDatabaseGrid& table, int from, int to) {
     std::vector<int> rows;
     for (int row = from; row <= to; ++row)
         rows.push_back(row);
-    table.SetMarkedRows(rows);
+    table.setMarkedRows(rows);
 }
 
 void SetAllMarks(TDatabaseGrid& table, bool on) {
     if (on)
         MarkRange(table, 1, table.RecordCount());
     else
-        table.SetMarkedIds(std::string());
+        table.setMarkedIds(std::string());
 }
 
 std::vector<int> referencedRows(const TDatabaseGrid& table, const TDatabaseGrid& referencing,
@@ -187,16 +187,16 @@ std::vector<int> referencedRows(const TDatabaseGrid& table, const TDatabaseGrid&
     std::unordered_set<std::string_view> used;
     used.reserve(static_cast<std::size_t>(referencing.RecordCount()));
     for (int row = 1; row <= referencing.RecordCount(); ++row)
-        used.insert(referencing.Cell(refCol, row));
+        used.insert(referencing.cell(refCol, row));
     for (int row = 1; row <= table.RecordCount(); ++row)
-        if (used.count(table.Cell(idCol, row)) > 0)
+        if (used.count(table.cell(idCol, row)) > 0)
             rows.push_back(row);
     return rows;
 }
 
 int MarkReferenced(TDatabaseGrid& table, const TDatabaseGrid& referencing,
                    const std::string& column, Progress& progress) {
-    table.SetMarkedIds(std::string());
+    table.setMarkedIds(std::string());
     if (table.ColumnIndex("ID") < 0 || referencing.ColumnIndex(column) < 0)
         return 0;
     std::vector<int> rows;
@@ -207,21 +207,21 @@ int MarkReferenced(TDatabaseGrid& table, const TDatabaseGrid& referencing,
         for (int row = 1; row <= table.RecordCount(); ++row)
             progress.SetPosition(row);
     }
-    table.SetMarkedRows(rows);
+    table.setMarkedRows(rows);
     return static_cast<int>(rows.size());
 }
 
 void SortByCurrentColumn(TDatabaseGrid& table, bool descending) {
-    table.SetSortColumns(table.HeaderText(table.Col()));
+    table.setSortColumns(table.headerText(table.Col()));
     table.Sort(descending);
 }
 
 std::string StatusText(const TDatabaseGrid& table, const std::string& noun) {
     return std::to_string(table.RecordCount()) + " total lines; " +
-           std::to_string(table.MarkedCount()) + " " + noun + " marked";
+           std::to_string(table.markedCount()) + " " + noun + " marked";
 }
 
-std::string SearchValues(const std::vector<std::string>& cells) {
+std::string searchValues(const std::vector<std::string>& cells) {
     std::string values;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (i > 0)
@@ -235,6 +235,6 @@ std::string SearchValues(const std::vector<std::string>& cells) {
 
 void searchLines(TDatabaseGrid& table, const std::vector<std::string>& cells, bool allMustMatch,
                  bool wildcard) {
-    table.MarkMatching(SearchValues(cells), table.DatabaseColumns(), allMustMatch, true, true,
+    table.MarkMatching(searchValues(cells), table.DatabaseColumns(), allMustMatch, true, true,
                        wildcard);
 }

@@ -87,7 +87,7 @@ std::string StatusText(const TDatabaseGrid& table, const std::string& noun);
 
 // The search values of a search row: its cells joined with "|", each cell
 // with every "|" removed first.
-std::string SearchValues(const std::vector<std::string>& cells);
+std::string searchValues(const std::vector<std::string>& cells);
 // Marks every line matching the search row's cells (one per column, in table
 // order; empty cells do not count) and selects the first marked line. With
 // allMustMatch every non-empty value must match, else any; with wildcard the

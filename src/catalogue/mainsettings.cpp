@@ -28,10 +28,10 @@ void RecentFileList::load(TSafeRegistry& registry) {
     }
 }
 
-void RecentFileList::Save(TSafeRegistry& registry) const {
-    registry.WriteInteger("LastUsedFiles", static_cast<int>(m_items.size()));
+void RecentFileList::save(TSafeRegistry& registry) const {
+    registry.writeInteger("LastUsedFiles", static_cast<int>(m_items.size()));
     for (std::size_t k = 0; k < m_items.size(); ++k)
-        registry.WriteString("LastUsedFile" + std::to_string(k + 1), m_items[k]);
+        registry.writeString("LastUsedFile" + std::to_string(k + 1), m_items[k]);
 }
 
 int LoadWindowPosition(TSafeRegistry& registry, const std::string& prefix,
@@ -40,7 +40,7 @@ int LoadWindowPosition(TSafeRegistry& registry, const std::string& prefix,
                      &position.Height};
     const char* names[] = {"State", "LeftPos", "TopPos", "Width", "Height"};
     for (int i = 0; i < 5; ++i) {
-        const auto value = registry.ReadInteger(prefix + names[i]);
+        const auto value = registry.readInteger(prefix + names[i]);
         if (!value)
             return i;
         if (i > 0 || (*value >= 0 && *value <= 2))
@@ -55,13 +55,13 @@ void SaveWindowPosition(TSafeRegistry& registry, const std::string& prefix,
                           position.Height};
     const char* names[] = {"State", "LeftPos", "TopPos", "Width", "Height"};
     for (int i = 0; i < 5; ++i)
-        if (!registry.WriteInteger(prefix + names[i], values[i]))
+        if (!registry.writeInteger(prefix + names[i], values[i]))
             return;
 }
 
 bool MainSettings::load() {
     TSafeRegistry registry;
-    if (!registry.OpenKeyReadOnly(SettingsKey))
+    if (!registry.openKeyReadOnly(SettingsKey))
         return false;
     for (auto [name, value] : {std::pair{"MovingCursor", &MovingCursor},
                                {"PressingENTER", &PressingENTER},
@@ -87,23 +87,23 @@ bool MainSettings::load() {
     MainWindowValuesRead = LoadWindowPosition(registry, "MainWindow", MainWindow);
     MainWindowPositionRead = MainWindowValuesRead > 0;
     RecentFiles.load(registry);
-    registry.CloseKey();
+    registry.closeKey();
 
     TSafeRegistry bars;
-    if (bars.OpenKeyReadOnly(BarsKey))
+    if (bars.openKeyReadOnly(BarsKey))
         BarsState = ReadStringDefault(bars, "State", BarsState);
     return true;
 }
 
-void MainSettings::Save(const std::string& programPath) const {
+void MainSettings::save(const std::string& programPath) const {
     {
         TSafeRegistry registry;
-        if (registry.OpenKey(ProgramKey, true))
-            registry.WriteString("Path", programPath);
+        if (registry.openKey(ProgramKey, true))
+            registry.writeString("Path", programPath);
     }
     {
         TSafeRegistry registry;
-        if (registry.OpenKey(SettingsKey, true)) {
+        if (registry.openKey(SettingsKey, true)) {
             for (auto [name, value] : {std::pair{"MovingCursor", MovingCursor},
                                        {"PressingENTER", PressingENTER},
                                        {"MouseClick", MouseClick},
@@ -112,24 +112,24 @@ void MainSettings::Save(const std::string& programPath) const {
                                        {"PressingF4", PressingF4},
                                        {"PressingF5", PressingF5},
                                        {"ScreensZoom", ScreensZoom}})
-                registry.WriteInteger(name, value);
+                registry.writeInteger(name, value);
             for (auto [name, value] : {std::pair{"ScreensStretch", ScreensStretch},
                                        {"ScreensGrid", ScreensGrid},
                                        {"ScreensColours", ScreensColours},
                                        {"ScreensBlinking", ScreensBlinking}})
-                registry.WriteBool(name, value);
-            registry.WriteString("TextInfoFontName", TextInfoFontName);
-            registry.WriteInteger("TextInfoFontSize", TextInfoFontSize);
-            registry.WriteBool("PicViewStretch", PicViewStretch);
-            registry.WriteBool("PicViewProportional", PicViewProportional);
-            registry.WriteString("DatabaseFontName", DatabaseFontName);
-            registry.WriteInteger("DatabaseFontSize", DatabaseFontSize);
-            registry.WriteInteger("MarkedLineColor", MarkedLineColor);
+                registry.writeBool(name, value);
+            registry.writeString("TextInfoFontName", TextInfoFontName);
+            registry.writeInteger("TextInfoFontSize", TextInfoFontSize);
+            registry.writeBool("PicViewStretch", PicViewStretch);
+            registry.writeBool("PicViewProportional", PicViewProportional);
+            registry.writeString("DatabaseFontName", DatabaseFontName);
+            registry.writeInteger("DatabaseFontSize", DatabaseFontSize);
+            registry.writeInteger("MarkedLineColor", MarkedLineColor);
             SaveWindowPosition(registry, "MainWindow", MainWindow);
-            RecentFiles.Save(registry);
+            RecentFiles.save(registry);
         }
     }
     TSafeRegistry bars;
-    if (bars.OpenKey(BarsKey, true))
-        bars.WriteString("State", BarsState);
+    if (bars.openKey(BarsKey, true))
+        bars.writeString("State", BarsState);
 }

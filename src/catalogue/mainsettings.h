@@ -22,10 +22,10 @@ public:
     bool isEmpty() const { return m_items.empty(); }
     // Puts the file at the top; an entry for the same file moves there.
     void add(const std::string& file);
-    void Clear() { m_items.clear(); }
+    void clear() { m_items.clear(); }
 
     void load(TSafeRegistry& registry);
-    void Save(TSafeRegistry& registry) const;
+    void save(TSafeRegistry& registry) const;
 
 private:
     std::vector<std::string> m_items;
@@ -87,5 +87,5 @@ struct MainSettings {
     // False when the settings key does not exist (nothing is read).
     bool load();
     // Writes "Path" and every value; a key that cannot be opened is skipped.
-    void Save(const std::string& programPath) const;
+    void save(const std::string& programPath) const;
 };

@@ -45,7 +45,7 @@ int RunLine(TDatabaseGrid& games, int row, ApplicationAssociations& associations
         }
         if (result != kExtractOk) {
             programUserInterface().showMessage(
-                archive.Problem() == CompressedProblem::TempFolder
+                archive.problem() == CompressedProblem::TempFolder
                     ? std::string("Temporary files folder not present!")
                     : "Compressed file \r\n" + file.fullPath + "\r\ncould not be red properly!");
             return file.code;

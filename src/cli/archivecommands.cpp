@@ -30,11 +30,11 @@ int listArchiveCommand(CommandLine& line) {
     if (result == kListPassword) {
         return fileError(archive, "password-protected archive");
     }
-    if (file.Problem() != CompressedProblem::None) {
-        return fileError(archive, file.ErrorText());
+    if (file.problem() != CompressedProblem::None) {
+        return fileError(archive, file.errorText());
     }
     Output out;
-    for (const std::string& member : file.Members()) {
+    for (const std::string& member : file.members()) {
         out.append(member);
         out.append('\n');
     }
@@ -57,18 +57,18 @@ int extractCommand(CommandLine& line) {
     Tcompressedfile file;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
-    const int result = file.ExtractToFile(archive, member, false, outFile, crc, size);
+    const int result = file.extractToFile(archive, member, false, outFile, crc, size);
     if (result == kExtractOk) {
         return kOk;
     }
     if (result == kExtractPassword) {
         return fileError(archive, "\"" + member + "\" is password-protected");
     }
-    const CompressedProblem problem = file.Problem();
+    const CompressedProblem problem = file.problem();
     if (problem == CompressedProblem::WriteFailed || problem == CompressedProblem::BadMemberName) {
-        return fileError(outFile, file.ErrorText());
+        return fileError(outFile, file.errorText());
     }
-    return fileError(archive, file.ErrorText());
+    return fileError(archive, file.errorText());
 }
 
 } // namespace cli

@@ -42,7 +42,7 @@ void printHeading(Output& out, TDatabaseGrid& table) {
     for (int col = 0; col < table.ColCount(); ++col) {
         if (col > 0)
             out.append('\t');
-        out.appendEscaped(table.ColumnName(col));
+        out.appendEscaped(table.columnName(col));
     }
     out.append('\n');
 }
@@ -52,9 +52,9 @@ void printRecord(Output& out, TDatabaseGrid& table, int row, const std::vector<b
         if (col > 0)
             out.append('\t');
         if (resolved[static_cast<std::size_t>(col)])
-            out.appendEscaped(table.DisplayText(col, row));
+            out.appendEscaped(table.displayText(col, row));
         else
-            out.appendEscaped(table.Cell(col, row));
+            out.appendEscaped(table.cell(col, row));
     }
     out.append('\n');
 }
@@ -125,9 +125,9 @@ void printJsonInfo(TDatabaseGrid* const (&tables)[2]) {
         for (int col = 0; col < table->ColCount(); ++col) {
             json += col > 0 ? ",\n" : "";
             json += "                {\n                    \"name\": " +
-                    jsonString(table->ColumnName(col)) +
+                    jsonString(table->columnName(col)) +
                     ",\n                    \"type\": " + jsonString(table->ColumnType(col)) +
-                    ",\n                    \"width\": " + std::to_string(table->ColumnWidth(col)) +
+                    ",\n                    \"width\": " + std::to_string(table->columnWidth(col)) +
                     "\n                }";
         }
         json += table->ColCount() > 0 ? "\n" : "";
@@ -191,8 +191,8 @@ int infoCommand(CommandLine& line) {
         for (int col = 0; col < table->ColCount(); ++col) {
             char columnLine[64];
             std::snprintf(columnLine, sizeof columnLine, "  %-7s %5d  ",
-                          table->ColumnType(col).c_str(), table->ColumnWidth(col));
-            text += columnLine + toUtf8(table->ColumnName(col)) + '\n';
+                          table->ColumnType(col).c_str(), table->columnWidth(col));
+            text += columnLine + toUtf8(table->columnName(col)) + '\n';
         }
     }
     writeOut(text);
@@ -268,7 +268,7 @@ int searchCommand(CommandLine& line) {
         // one is printed; lines close together are read on from the last.
         for (std::size_t k = 0; k < rows.size(); ++k) {
             if (k + 1 < rows.size() && rows[k + 1] - rows[k] > 16)
-                table->PrefetchRow(rows[k + 1]);
+                table->prefetchRow(rows[k + 1]);
             printRecord(out, *table, rows[k], resolved);
         }
     }

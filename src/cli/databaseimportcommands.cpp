@@ -42,7 +42,7 @@ private:
 
 // A name of --columns names a definition by its source name, its label or its
 // kind's name (letter case ignored).
-bool Names(const Tcolumndefinition& definition, const std::string& name) {
+bool namesDefinition(const Tcolumndefinition& definition, const std::string& name) {
     return (!definition.SourceName.empty() && sameTextAscii(definition.SourceName, name)) ||
            sameTextAscii(definitionLabel(definition), name) ||
            sameTextAscii(importKindName(definition.Kind), name);
@@ -93,7 +93,7 @@ int importDatabase(CommandLine& line, ImportSource source) {
                 continue;
             bool known = false;
             for (std::size_t i = 0; i < request.definitions.size(); ++i)
-                if (Names(request.definitions[i], wanted)) {
+                if (namesDefinition(request.definitions[i], wanted)) {
                     request.ticked[i] = true;
                     known = true;
                 }
@@ -104,15 +104,15 @@ int importDatabase(CommandLine& line, ImportSource source) {
 
     request.driveMap =
         DriveMap::guess(folder, entry.dosDirectories(mainFile, request.settingsFile), DriveMap());
-    for (const auto& [letter, path] : given.Entries())
-        request.driveMap.Set(letter, path);
-    for (const auto& [letter, path] : request.driveMap.Entries())
+    for (const auto& [letter, path] : given.entries())
+        request.driveMap.set(letter, path);
+    for (const auto& [letter, path] : request.driveMap.entries())
         std::fprintf(stderr, "shelvio-cli: drive %c: is %s\n", letter, path.c_str());
 
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
     CliPrompts prompts(line.isSet(kYesOption));
     TextProgress progress;
-    const DatabaseImportResult result = RunDatabaseImport(document, request, progress, prompts);
+    const DatabaseImportResult result = runDatabaseImport(document, request, progress, prompts);
     if (result.merges == 0 && !result.stopped)
         return failure("nothing imported");
     return saveAndSummarise(document, result.merge);

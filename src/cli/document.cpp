@@ -17,7 +17,7 @@ int openDocument(CatalogueDocument& document, const std::string& file) {
 
 int saveDocument(CatalogueDocument& document) {
     std::string error;
-    if (document.Save(error))
+    if (document.save(error))
         return kOk;
     return fileError(document.fileName(), error);
 }

@@ -24,11 +24,11 @@ int runCommand(CommandLine& line) {
     if (!loadCatalogue(file, catalogue, status))
         return status;
     TDatabaseGrid& games = catalogue.DetectionTable();
-    const int row = games.FindRecordByKey(args[1]);
+    const int row = games.findRecordByKey(args[1]);
     if (row == 0)
         return fileError(file, "no games line with the ID " + args[1]);
     if (!TempFolder::program().Create())
-        return fileError(file, TempFolder::program().ErrorText());
+        return fileError(file, TempFolder::program().errorText());
 
     ApplicationAssociations associations;
     associations.LoadAssociations();
@@ -72,7 +72,7 @@ int checkCommand(CommandLine& line) {
         } else if (code == kUnusable) {
             ++missing;
             const LineFile where = LocateLineFile(games, row);
-            report += std::string(games.Cell(idCol, row)) + "\t" + where.fullPath +
+            report += std::string(games.cell(idCol, row)) + "\t" + where.fullPath +
                       (where.member.empty() ? std::string() : "|" + where.member) + "\tmissing\n";
         } else {
             ++withoutFile;

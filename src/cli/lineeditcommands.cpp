@@ -45,7 +45,7 @@ std::vector<int> rowsOf(const TDatabaseGrid& table, const std::vector<std::strin
                         std::vector<std::string>& missing) {
     std::vector<int> rows;
     for (const std::string& id : ids) {
-        const int row = id.empty() ? 0 : table.FindRecordByKey(id);
+        const int row = id.empty() ? 0 : table.findRecordByKey(id);
         if (row == 0)
             missing.push_back(id);
         else
@@ -112,17 +112,17 @@ int addCommand(CommandLine& line) {
     const int row = AddLine(table);
     const bool games = &table == &document.DetectionTable();
     for (const auto& [col, value] : values) {
-        if (games && table.ColumnName(col) == "Directory" && value.find('/') != std::string::npos) {
+        if (games && table.columnName(col) == "Directory" && value.find('/') != std::string::npos) {
             // A folder path: find or add its directories line and refer to it.
             const std::string folder(folderWithoutSlash(value));
             LinkDirectory(table, "Directory", row, folder, "Directory",
                           document.DirectoriesTable());
             continue;
         }
-        table.SetCell(col, row, value);
+        table.setCell(col, row, value);
     }
-    table.SetHasChanged(true);
-    const std::string id(table.Cell(table.ColumnIndex(table.PrimaryKeyColumn()), row));
+    table.setHasChanged(true);
+    const std::string id(table.cell(table.ColumnIndex(table.PrimaryKeyColumn()), row));
     if (const int code = saveDocument(document); code != kOk)
         return code;
     writeOut(id + "\n");
@@ -143,7 +143,7 @@ int deleteCommand(CommandLine& line) {
     const std::vector<int> rows = rowsOf(table, parsed.rest, missing);
     if (!missing.empty())
         return missingIds(parsed.file, parsed.table, missing);
-    table.DeleteRecords(rows);
+    table.deleteRecords(rows);
     return saveDocument(document);
 }
 
@@ -179,8 +179,8 @@ int foldersCommand(CommandLine& line) {
     for (int row = 1; row <= folders.RecordCount(); ++row) {
         if (folders.IsRecordEmpty(row, true) || (parsed.unused && folders.IsMarked(row)))
             continue;
-        out.append(std::string(folders.Cell(idCol, row)) + "\t" +
-                   std::string(folders.Cell(pathCol, row)) + "\n");
+        out.append(std::string(folders.cell(idCol, row)) + "\t" +
+                   std::string(folders.cell(pathCol, row)) + "\n");
     }
     return kOk;
 }

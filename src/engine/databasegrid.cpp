@@ -32,26 +32,26 @@ std::string mapColumnType(std::string_view type) {
 
 TDatabaseGrid::ResetScope::ResetScope(TDatabaseGrid& table) : m_table(table) {
     if (m_table.m_resetDepth++ == 0)
-        m_table.ForEachObserver([](GridObserver& o) { o.beginReset(); });
+        m_table.forEachObserver([](GridObserver& o) { o.beginReset(); });
 }
 
 TDatabaseGrid::ResetScope::~ResetScope() {
     if (--m_table.m_resetDepth == 0)
-        m_table.ForEachObserver([](GridObserver& o) { o.endReset(); });
+        m_table.forEachObserver([](GridObserver& o) { o.endReset(); });
 }
 
-void TDatabaseGrid::NotifyCellsChanged(int firstRow, int lastRow) {
-    if (Observing())
-        ForEachObserver([=](GridObserver& o) { o.cellsChanged(firstRow, lastRow); });
+void TDatabaseGrid::notifyCellsChanged(int firstRow, int lastRow) {
+    if (observing())
+        forEachObserver([=](GridObserver& o) { o.cellsChanged(firstRow, lastRow); });
 }
 
-void TDatabaseGrid::AddObserver(GridObserver* observer) {
+void TDatabaseGrid::addObserver(GridObserver* observer) {
     if (observer &&
         std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
         m_observers.push_back(observer);
 }
 
-void TDatabaseGrid::RemoveObserver(GridObserver* observer) {
+void TDatabaseGrid::removeObserver(GridObserver* observer) {
     std::erase(m_observers, observer);
 }
 
@@ -84,7 +84,7 @@ TDatabaseGrid::TDatabaseGrid() {
 
 // ---- Column properties -----------------------------------------------------
 
-void TDatabaseGrid::SetDatabaseColumns(const std::string& value) {
+void TDatabaseGrid::setDatabaseColumns(const std::string& value) {
     ResetScope reset(*this);
     m_databaseColumns = value;
     m_names = splitFields(value, '|');
@@ -92,29 +92,29 @@ void TDatabaseGrid::SetDatabaseColumns(const std::string& value) {
     for (std::size_t i = 0; i < m_names.size(); ++i)
         if (!m_names[i].empty())
             m_nameIndex.emplace(upperCaseAscii(m_names[i]), static_cast<int>(i));
-    ResizeColumns(std::max(1, static_cast<int>(m_names.size())));
-    SetColumnHeaders(m_columnHeaders);
-    SetColumnTypes(m_columnTypes);
-    SetLookupColumns(m_lookupColumns);
-    SetButtonColumns(m_buttonColumns);
-    SetDeniedColumns(m_deniedColumns);
-    SetOwnerDrawColumns(m_ownerDrawColumns);
-    SetPrimaryKeyColumn(m_primaryKeyColumn);
-    SetSortColumns(m_sortColumns);
+    resizeColumns(std::max(1, static_cast<int>(m_names.size())));
+    setColumnHeaders(m_columnHeaders);
+    setColumnTypes(m_columnTypes);
+    setLookupColumns(m_lookupColumns);
+    setButtonColumns(m_buttonColumns);
+    setDeniedColumns(m_deniedColumns);
+    setOwnerDrawColumns(m_ownerDrawColumns);
+    setPrimaryKeyColumn(m_primaryKeyColumn);
+    setSortColumns(m_sortColumns);
     m_col = std::clamp(m_col, 0, m_colCount - 1);
-    SetHasChanged(true);
+    setHasChanged(true);
     if (OnLinesChanged)
         OnLinesChanged(*this);
 }
 
-void TDatabaseGrid::ResizeColumns(int count) {
+void TDatabaseGrid::resizeColumns(int count) {
     m_colCount = count;
     m_cells.resize(count, m_cells.records());
     m_columnWidths.resize(static_cast<std::size_t>(count), 64);
-    InvalidateKeyIndex();
+    invalidateKeyIndex();
 }
 
-void TDatabaseGrid::SetColumnHeaders(const std::string& value) {
+void TDatabaseGrid::setColumnHeaders(const std::string& value) {
     if (value.empty()) {
         m_columnHeaders.clear();
         return;
@@ -124,18 +124,18 @@ void TDatabaseGrid::SetColumnHeaders(const std::string& value) {
     m_columnHeaders = JoinStringsChar(fields, '|');
 }
 
-void TDatabaseGrid::SetColumnTypes(const std::string& value) {
+void TDatabaseGrid::setColumnTypes(const std::string& value) {
     m_columnTypes = value;
-    ApplyColumnTypes();
+    applyColumnTypes();
 }
 
-void TDatabaseGrid::ApplyColumnTypes() {
+void TDatabaseGrid::applyColumnTypes() {
     const std::vector<std::string> given = splitFields(m_columnTypes, '|');
     m_types.clear();
     m_types.reserve(static_cast<std::size_t>(m_colCount));
     for (int col = 0; col < m_colCount; ++col) {
         const bool isKey =
-            !m_primaryKeyColumn.empty() && sameTextAscii(ColumnName(col), m_primaryKeyColumn);
+            !m_primaryKeyColumn.empty() && sameTextAscii(columnName(col), m_primaryKeyColumn);
         m_types.push_back(isKey ? "Number"
                                 : mapColumnType(static_cast<std::size_t>(col) < given.size()
                                                     ? given[static_cast<std::size_t>(col)]
@@ -144,41 +144,41 @@ void TDatabaseGrid::ApplyColumnTypes() {
     m_columnTypes = JoinStringsChar(m_types, '|');
 }
 
-void TDatabaseGrid::SetLookupColumns(const std::string& value) {
+void TDatabaseGrid::setLookupColumns(const std::string& value) {
     m_lookupColumns = NormalizeColumnList(value);
 }
-void TDatabaseGrid::SetButtonColumns(const std::string& value) {
+void TDatabaseGrid::setButtonColumns(const std::string& value) {
     m_buttonColumns = NormalizeColumnList(value);
 }
-void TDatabaseGrid::SetDeniedColumns(const std::string& value) {
+void TDatabaseGrid::setDeniedColumns(const std::string& value) {
     m_deniedColumns = NormalizeColumnList(value);
 }
-void TDatabaseGrid::SetOwnerDrawColumns(const std::string& value) {
+void TDatabaseGrid::setOwnerDrawColumns(const std::string& value) {
     m_ownerDrawColumns = NormalizeColumnList(value);
 }
-void TDatabaseGrid::SetSortColumns(const std::string& value) {
+void TDatabaseGrid::setSortColumns(const std::string& value) {
     m_sortColumns = NormalizeColumnList(value);
 }
 
-void TDatabaseGrid::SetPrimaryKeyColumn(const std::string& value) {
+void TDatabaseGrid::setPrimaryKeyColumn(const std::string& value) {
     m_keyCol = ColumnIndex(value);
-    m_primaryKeyColumn = m_keyCol >= 0 ? ColumnName(m_keyCol) : std::string();
-    ApplyColumnTypes();
-    InvalidateKeyIndex();
+    m_primaryKeyColumn = m_keyCol >= 0 ? columnName(m_keyCol) : std::string();
+    applyColumnTypes();
+    invalidateKeyIndex();
 }
 
 // ---- Table properties ------------------------------------------------------
 
-void TDatabaseGrid::SetRecordCount(int value) {
+void TDatabaseGrid::setRecordCount(int value) {
     if (value < 1 || value == RecordCount())
         return;
     ResetScope reset(*this);
     m_cells.resize(m_colCount, value);
     m_row = std::clamp(m_row, 1, RecordCount());
-    InvalidateKeyIndex();
+    invalidateKeyIndex();
 }
 
-void TDatabaseGrid::SetModified(bool value) {
+void TDatabaseGrid::setModified(bool value) {
     if (value == m_modified)
         return;
     m_modified = value;
@@ -186,49 +186,49 @@ void TDatabaseGrid::SetModified(bool value) {
         OnModified(*this);
 }
 
-void TDatabaseGrid::SetHasChanged(bool value) {
+void TDatabaseGrid::setHasChanged(bool value) {
     m_hasChanged = value;
     if (value)
-        SetModified(true);
+        setModified(true);
     if (OnHasChanged)
         OnHasChanged(*this);
 }
 
-void TDatabaseGrid::SetAutoInitPrimaryKey(bool value) {
+void TDatabaseGrid::setAutoInitPrimaryKey(bool value) {
     m_autoInitPrimaryKey = value;
-    ApplyInitialKey();
+    applyInitialKey();
 }
 
-void TDatabaseGrid::ApplyInitialKey() {
+void TDatabaseGrid::applyInitialKey() {
     if (m_autoInitPrimaryKey && m_keyCol >= 0 && IsTableEmpty())
-        SetKeyCell(1, "1");
+        setKeyCell(1, "1");
 }
 
 // ---- Cells -----------------------------------------------------------------
 
-void TDatabaseGrid::SetCell(int col, int row, std::string_view value) {
+void TDatabaseGrid::setCell(int col, int row, std::string_view value) {
     if (col < 0 || col >= m_colCount || row < 1 || row > RecordCount())
         return;
     if (value.empty())
-        RecordMayBeEmpty(row);
+        recordMayBeEmpty(row);
     if (col == m_keyCol) {
-        SetKeyCell(row, value);
+        setKeyCell(row, value);
     } else {
-        m_cells.Set(col, row - 1, value);
+        m_cells.set(col, row - 1, value);
     }
-    NotifyCellsChanged(row, row);
+    notifyCellsChanged(row, row);
 }
 
-void TDatabaseGrid::SetKeyCell(int row, std::string_view value) {
+void TDatabaseGrid::setKeyCell(int row, std::string_view value) {
     const std::string_view cell = m_cells.get(m_keyCol, row - 1);
     if (cell == value)
         return;
     const std::string old(cell);
-    m_cells.Set(m_keyCol, row - 1, value);
-    KeyCellChanged(row, old, m_cells.get(m_keyCol, row - 1));
+    m_cells.set(m_keyCol, row - 1, value);
+    keyCellChanged(row, old, m_cells.get(m_keyCol, row - 1));
 }
 
-const std::string& TDatabaseGrid::ColumnName(int col) const {
+const std::string& TDatabaseGrid::columnName(int col) const {
     return col >= 0 && col < static_cast<int>(m_names.size())
                ? m_names[static_cast<std::size_t>(col)]
                : kEmpty;
@@ -240,17 +240,17 @@ const std::string& TDatabaseGrid::ColumnType(int col) const {
                : kEmpty;
 }
 
-std::string TDatabaseGrid::HeaderText(int col) const {
-    return m_columnHeaders.empty() ? ColumnName(col) : GetField(m_columnHeaders, col + 1, '|');
+std::string TDatabaseGrid::headerText(int col) const {
+    return m_columnHeaders.empty() ? columnName(col) : GetField(m_columnHeaders, col + 1, '|');
 }
 
 bool TDatabaseGrid::SelectCell(int col, int row) {
     m_col = std::clamp(col, 0, m_colCount - 1);
     m_row = std::clamp(row, 1, RecordCount());
-    if (Observing())
-        ForEachObserver([this](GridObserver& o) { o.currentCellMoved(m_col, m_row); });
+    if (observing())
+        forEachObserver([this](GridObserver& o) { o.currentCellMoved(m_col, m_row); });
     if (OnCellPositionChanged)
-        OnCellPositionChanged(*this, ColumnName(m_col), m_col, m_row);
+        OnCellPositionChanged(*this, columnName(m_col), m_col, m_row);
     return true;
 }
 
@@ -264,7 +264,7 @@ int TDatabaseGrid::ColumnIndex(std::string_view name) const {
 }
 
 std::string TDatabaseGrid::CurrentColumnName() const {
-    return ColumnName(m_col);
+    return columnName(m_col);
 }
 
 bool TDatabaseGrid::ColumnInList(std::string_view name, std::string_view list) const {
@@ -277,7 +277,7 @@ std::string TDatabaseGrid::NormalizeColumnList(std::string_view list) const {
     for (const auto& field : splitFields(list, '|')) {
         const int index = ColumnIndex(field);
         if (index >= 0)
-            names.push_back(ColumnName(index));
+            names.push_back(columnName(index));
     }
     return JoinStringsChar(names, '|');
 }
@@ -290,7 +290,7 @@ void TDatabaseGrid::AddToColumnList(std::string_view name, const std::string& li
     if (known && !ColumnInList(name, list)) {
         if (!newList.empty())
             newList += '|';
-        newList += ColumnName(index);
+        newList += columnName(index);
     }
 }
 
@@ -311,16 +311,16 @@ void TDatabaseGrid::AddColumn(const std::string& name, const std::string& type) 
         m_columnTypes = type;
         m_cells.resize(0, RecordCount());
         m_cells.resize(1, RecordCount());
-        SetDatabaseColumns(name);
+        setDatabaseColumns(name);
     } else {
         m_columnTypes += '|';
         m_columnTypes += type;
-        SetDatabaseColumns(m_databaseColumns + '|' + name);
+        setDatabaseColumns(m_databaseColumns + '|' + name);
     }
     for (int row = 0; row < RecordCount(); ++row)
-        m_cells.Set(m_colCount - 1, row, {});
-    ApplyInitialKey();
-    SetHasChanged(true);
+        m_cells.set(m_colCount - 1, row, {});
+    applyInitialKey();
+    setHasChanged(true);
 }
 
 void TDatabaseGrid::DeleteColumn(std::string_view name) {
@@ -335,7 +335,7 @@ void TDatabaseGrid::DeleteColumn(std::string_view name) {
         m_columnHeaders = withoutField(m_columnHeaders, index + 1, '|');
     if (m_keyCol == index)
         m_primaryKeyColumn.clear();
-    SetDatabaseColumns(withoutField(m_databaseColumns, index + 1, '|'));
+    setDatabaseColumns(withoutField(m_databaseColumns, index + 1, '|'));
 }
 
 std::string TDatabaseGrid::getcolumnwidths() const {
@@ -357,11 +357,11 @@ void TDatabaseGrid::setcolumnwidths(std::string_view text) {
     }
 }
 
-int TDatabaseGrid::ColumnWidth(int col) const {
+int TDatabaseGrid::columnWidth(int col) const {
     return col >= 0 && col < m_colCount ? m_columnWidths[static_cast<std::size_t>(col)] : 0;
 }
 
-void TDatabaseGrid::SetColumnWidth(int col, int width) {
+void TDatabaseGrid::setColumnWidth(int col, int width) {
     if (col >= 0 && col < m_colCount && width >= 0)
         m_columnWidths[static_cast<std::size_t>(col)] = width;
 }
@@ -380,18 +380,18 @@ int TDatabaseGrid::NewRecord(int position) {
     }
     const bool inside = position >= 1 && position <= RecordCount();
     const int row = inside ? position : RecordCount() + 1;
-    const bool observing = Observing();
-    if (observing)
-        ForEachObserver([row](GridObserver& o) { o.beginInsertRecords(row, 1); });
+    const bool observed = observing();
+    if (observed)
+        forEachObserver([row](GridObserver& o) { o.beginInsertRecords(row, 1); });
     if (inside) {
         m_cells.insertRecords(position - 1, 1);
-        InvalidateKeyIndex();
+        invalidateKeyIndex();
     } else {
         m_cells.insertRecords(RecordCount(), 1);
-        KeyCellChanged(row, "\x01", ""); // a new key cell, empty
+        keyCellChanged(row, "\x01", ""); // a new key cell, empty
     }
-    if (observing)
-        ForEachObserver([](GridObserver& o) { o.endInsertRecords(); });
+    if (observed)
+        forEachObserver([](GridObserver& o) { o.endInsertRecords(); });
     ClearRecord(row);
     return row;
 }
@@ -402,8 +402,8 @@ void TDatabaseGrid::AddRecord(const std::string& values, int position) {
     const int row = NewRecord(position);
     const int count = std::min(m_colCount, std::max(1, FieldCount(values, '|')));
     for (int i = 1; i <= count; ++i)
-        SetCell(i - 1, row, GetField(values, i, '|'));
-    SetHasChanged(true);
+        setCell(i - 1, row, GetField(values, i, '|'));
+    setHasChanged(true);
     if (OnLinesChanged)
         OnLinesChanged(*this);
 }
@@ -417,9 +417,9 @@ void TDatabaseGrid::AddRecordByColumns(const std::string& names, const std::stri
     for (int i = 1; i <= count; ++i) {
         const int col = ColumnIndex(GetField(names, i, '|'));
         if (col >= 0)
-            SetCell(col, row, GetField(values, i, '|'));
+            setCell(col, row, GetField(values, i, '|'));
     }
-    SetHasChanged(true);
+    setHasChanged(true);
     if (OnLinesChanged)
         OnLinesChanged(*this);
 }
@@ -430,19 +430,19 @@ void TDatabaseGrid::DeleteRecord(int row) {
     if (RecordCount() > 1) {
         row = std::clamp(row, 1, RecordCount());
         UnmarkRecord(row);
-        const bool observing = Observing();
-        if (observing)
-            ForEachObserver([row](GridObserver& o) { o.beginRemoveRecords(row, 1); });
+        const bool observed = observing();
+        if (observed)
+            forEachObserver([row](GridObserver& o) { o.beginRemoveRecords(row, 1); });
         m_cells.eraseRecord(row - 1);
-        InvalidateKeyIndex();
+        invalidateKeyIndex();
         m_row = std::clamp(m_row, 1, RecordCount());
-        if (observing)
-            ForEachObserver([](GridObserver& o) { o.endRemoveRecords(); });
+        if (observed)
+            forEachObserver([](GridObserver& o) { o.endRemoveRecords(); });
     } else {
         ClearRecord(1);
-        ApplyInitialKey();
+        applyInitialKey();
     }
-    SetHasChanged(true);
+    setHasChanged(true);
     if (OnLinesChanged)
         OnLinesChanged(*this);
 }
@@ -450,14 +450,14 @@ void TDatabaseGrid::DeleteRecord(int row) {
 void TDatabaseGrid::ClearRecord(int row) {
     if (m_readOnly || row < 1 || row > RecordCount())
         return;
-    const bool currentWasSet = !Cell(m_col, row).empty();
+    const bool currentWasSet = !cell(m_col, row).empty();
     if (m_keyCol >= 0)
-        SetKeyCell(row, {});
-    m_cells.ClearRecord(row - 1);
-    RecordMayBeEmpty(row);
-    ApplyInitialKey();
-    SetHasChanged(true);
-    NotifyCellsChanged(row, row);
+        setKeyCell(row, {});
+    m_cells.clearRecord(row - 1);
+    recordMayBeEmpty(row);
+    applyInitialKey();
+    setHasChanged(true);
+    notifyCellsChanged(row, row);
     if (currentWasSet)
         NotifyCellValueChanged(m_col, row);
 }
@@ -518,7 +518,7 @@ int TDatabaseGrid::NewId(std::string_view prefix) const {
 bool TDatabaseGrid::IsMarked(int row) const {
     if (m_markedIds.empty() || m_keyCol < 0 || row < 1 || row > RecordCount())
         return false;
-    const std::string_view key = Cell(m_keyCol, row);
+    const std::string_view key = cell(m_keyCol, row);
     if (m_markSet.contains(m_markedIds, key))
         return true;
     // A key that holds "|" is in no field of the list, but may be several of
@@ -530,25 +530,25 @@ bool TDatabaseGrid::IsMarked(int row) const {
     return false;
 }
 
-void TDatabaseGrid::SetMarkedIds(const std::string& value) {
+void TDatabaseGrid::setMarkedIds(const std::string& value) {
     if (value == m_markedIds)
         return;
-    StoreMarkedIds(value, true);
+    storeMarkedIds(value, true);
 }
 
-void TDatabaseGrid::StoreMarkedIds(std::string value, bool notify, bool rebuildSet) {
+void TDatabaseGrid::storeMarkedIds(std::string value, bool notify, bool rebuildSet) {
     m_markedIds = std::move(value);
     if (rebuildSet)
-        RebuildMarkSet();
+        rebuildMarkSet();
     if (!notify)
         return;
-    ForEachObserver([](GridObserver& o) { o.marksChanged(); });
+    forEachObserver([](GridObserver& o) { o.marksChanged(); });
     if (OnMarksChanged)
         OnMarksChanged(*this);
 }
 
-void TDatabaseGrid::RebuildMarkSet() {
-    m_markSet.Clear();
+void TDatabaseGrid::rebuildMarkSet() {
+    m_markSet.clear();
     if (m_markedIds.empty())
         return;
     // The fields of the list, as splitFields gives them.
@@ -565,18 +565,18 @@ void TDatabaseGrid::RebuildMarkSet() {
 void TDatabaseGrid::MarkRecord(int row) {
     if (row < 1 || row > RecordCount() || m_keyCol < 0 || IsMarked(row))
         return;
-    const std::string_view key = Cell(m_keyCol, row);
+    const std::string_view key = cell(m_keyCol, row);
     std::string marks = m_markedIds;
     if (!marks.empty())
         marks += '|';
     marks += key;
-    SetMarkedIds(marks);
+    setMarkedIds(marks);
 }
 
 void TDatabaseGrid::UnmarkRecord(int row) {
     if (!IsMarked(row))
         return;
-    const std::string key(Cell(m_keyCol, row));
+    const std::string key(cell(m_keyCol, row));
     std::string wrapped = '|' + m_markedIds + '|';
     const std::size_t pos = wrapped.find('|' + key + '|');
     wrapped.erase(pos, key.size() + 1);
@@ -585,10 +585,10 @@ void TDatabaseGrid::UnmarkRecord(int row) {
         marks.erase(0, 1);
     if (!marks.empty() && marks.back() == '|')
         marks.pop_back();
-    SetMarkedIds(marks);
+    setMarkedIds(marks);
 }
 
-int TDatabaseGrid::MarkedCount() const {
+int TDatabaseGrid::markedCount() const {
     return FieldCount(m_markedIds, '|');
 }
 
@@ -700,7 +700,7 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
             for (const Criterion& c : criteria) {
                 std::string_view cell = m_cells.get(c.col, row - 1);
                 if (c.target)
-                    cell = c.target->LookupView(cell, c.resultCol);
+                    cell = c.target->lookupView(cell, c.resultCol);
                 const bool match =
                     wildcard ? c.pattern.matches(cell) : sameTextAscii(cell, c.value);
                 if (match != allMustMatch) {
@@ -727,10 +727,10 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
         if (marks != m_markedIds) {
             // The set built here is the new mark set; no need to split the list again.
             m_markSet = std::move(markSet);
-            StoreMarkedIds(std::move(marks), true, false);
+            storeMarkedIds(std::move(marks), true, false);
         }
     } else if (marks != m_markedIds) {
-        StoreMarkedIds(std::move(marks), true);
+        storeMarkedIds(std::move(marks), true);
     }
     if (gotoFirst)
         GotoFirstMarked();
@@ -743,9 +743,9 @@ bool TDatabaseGrid::LookupPossible(int col, int row) {
     // cells without a window.
     if (!OnLookUpColumnChange || col < 0 || col >= m_colCount)
         return false;
-    bool possible = m_alwaysPerformLookUp || ColumnInList(ColumnName(col), m_lookupColumns);
+    bool possible = m_alwaysPerformLookUp || ColumnInList(columnName(col), m_lookupColumns);
     if (OnOwnerLookUpPossible)
-        OnOwnerLookUpPossible(*this, col, row, ColumnName(col), std::string(Cell(col, row)),
+        OnOwnerLookUpPossible(*this, col, row, columnName(col), std::string(cell(col, row)),
                               possible);
     return possible;
 }
@@ -755,7 +755,7 @@ bool TDatabaseGrid::GetLookupTarget(int col, int row, std::string& resultColumn,
     resultColumn.clear();
     table = nullptr;
     if (OnLookUpColumnChange)
-        OnLookUpColumnChange(*this, ColumnName(col), col, row, table, resultColumn);
+        OnLookUpColumnChange(*this, columnName(col), col, row, table, resultColumn);
     return table != nullptr && !resultColumn.empty() && !table->IsTableEmpty();
 }
 
@@ -765,10 +765,10 @@ void TDatabaseGrid::LookupValue(std::string_view key, const std::string& resultC
     const int resultCol = ColumnIndex(resultColumn);
     if (resultCol < 0 || m_keyCol < 0)
         return;
-    const int row = FindRecordByKey(key);
+    const int row = findRecordByKey(key);
     if (row == 0)
         return;
-    value = Cell(resultCol, row);
+    value = cell(resultCol, row);
     std::string nestedColumn;
     TDatabaseGrid* target = nullptr;
     if (nested && LookupPossible(resultCol, m_row) &&
@@ -778,10 +778,10 @@ void TDatabaseGrid::LookupValue(std::string_view key, const std::string& resultC
     }
 }
 
-std::string_view TDatabaseGrid::LookupView(std::string_view key, int resultCol) const {
+std::string_view TDatabaseGrid::lookupView(std::string_view key, int resultCol) const {
     if (resultCol < 0 || resultCol >= m_colCount || m_keyCol < 0)
         return {};
-    const int row = FindRecordByKey(key);
+    const int row = findRecordByKey(key);
     return row == 0 ? std::string_view() : m_cells.get(resultCol, row - 1);
 }
 
@@ -790,15 +790,15 @@ void TDatabaseGrid::LookupColumnValue(std::string_view key, const std::string& r
     LookupValue(key, resultColumn, value, ColumnInList(resultColumn, m_lookupColumns));
 }
 
-std::string_view TDatabaseGrid::DisplayText(int col, int row) {
+std::string_view TDatabaseGrid::displayText(int col, int row) {
     std::string resultColumn;
     TDatabaseGrid* target = nullptr;
     if (LookupPossible(col, row) && GetLookupTarget(col, row, resultColumn, target))
-        return target->LookupView(Cell(col, row), target->ColumnIndex(resultColumn));
-    return Cell(col, row);
+        return target->lookupView(cell(col, row), target->ColumnIndex(resultColumn));
+    return cell(col, row);
 }
 
-void TDatabaseGrid::BuildKeyIndex() const {
+void TDatabaseGrid::buildKeyIndex() const {
     m_keyIndex.clear();
     if (m_keyCol >= 0) {
         m_keyIndex.reserve(static_cast<std::size_t>(RecordCount()));
@@ -808,7 +808,7 @@ void TDatabaseGrid::BuildKeyIndex() const {
     m_keyIndexValid = true;
 }
 
-void TDatabaseGrid::KeyCellChanged(int row, std::string_view oldKey, std::string_view newKey) {
+void TDatabaseGrid::keyCellChanged(int row, std::string_view oldKey, std::string_view newKey) {
     if (!m_keyIndexValid || m_keyCol < 0)
         return;
     const std::string oldFolded = upperCaseAscii(oldKey);
@@ -832,56 +832,56 @@ void TDatabaseGrid::KeyCellChanged(int row, std::string_view oldKey, std::string
         it->second = row;
 }
 
-int TDatabaseGrid::FindRecordByKey(std::string_view key) const {
+int TDatabaseGrid::findRecordByKey(std::string_view key) const {
     if (m_keyCol < 0)
         return 0;
     if (!m_keyIndexValid)
-        BuildKeyIndex();
+        buildKeyIndex();
     const auto it = m_keyIndex.find(upperCaseAscii(key));
     return it == m_keyIndex.end() ? 0 : it->second;
 }
 
 void TDatabaseGrid::NotifyCellValueChanged(int col, int row) {
     if (OnCellValueChanged)
-        OnCellValueChanged(*this, col, row, ColumnName(col), std::string(Cell(col, row)));
+        OnCellValueChanged(*this, col, row, columnName(col), std::string(cell(col, row)));
 }
 
 // ---- Editing -------------------------------------------------------------------
 
-bool TDatabaseGrid::CanEditColumn(int col) const {
-    const std::string name = ColumnName(col);
+bool TDatabaseGrid::canEditColumn(int col) const {
+    const std::string name = columnName(col);
     return !m_readOnly && !ColumnInList(name, m_deniedColumns) &&
            !ColumnInList(name, m_lookupColumns);
 }
 
-bool TDatabaseGrid::EditCell(int col, int row, const std::string& value) {
-    if (!CanEditColumn(col) || row < 1 || row > RecordCount())
+bool TDatabaseGrid::editCell(int col, int row, const std::string& value) {
+    if (!canEditColumn(col) || row < 1 || row > RecordCount())
         return false;
-    const std::string old(Cell(col, row));
-    SetCell(col, row, value);
-    SetHasChanged(true);
+    const std::string old(cell(col, row));
+    setCell(col, row, value);
+    setHasChanged(true);
     if (m_changedOnEdited || old != value)
         NotifyCellValueChanged(col, row);
     return true;
 }
 
-bool TDatabaseGrid::ChooseLookupValue(int col, int row, const std::string& key) {
+bool TDatabaseGrid::chooseLookupValue(int col, int row, const std::string& key) {
     if (m_readOnly || row < 1 || row > RecordCount() || col < 0 || col >= m_colCount)
         return false;
-    const std::string old(Cell(col, row));
-    SetCell(col, row, key);
-    SetHasChanged(true);
+    const std::string old(cell(col, row));
+    setCell(col, row, key);
+    setHasChanged(true);
     if (m_changedOnEdited || old != key)
         NotifyCellValueChanged(col, row);
     return true;
 }
 
-bool TDatabaseGrid::DeleteCurrentCell() {
-    if (!m_allowCellDeletion || m_readOnly || ColumnInList(ColumnName(m_col), m_deniedColumns))
+bool TDatabaseGrid::deleteCurrentCell() {
+    if (!m_allowCellDeletion || m_readOnly || ColumnInList(columnName(m_col), m_deniedColumns))
         return false;
-    SetCell(m_col, m_row, std::string());
-    SetHasChanged(true);
-    ApplyInitialKey();
+    setCell(m_col, m_row, std::string());
+    setHasChanged(true);
+    applyInitialKey();
     return true;
 }
 
@@ -890,57 +890,57 @@ bool TDatabaseGrid::DeleteCurrentCell() {
 void TDatabaseGrid::SwapRecords(int row1, int row2) {
     if (row1 < 1 || row2 < 1 || row1 > RecordCount() || row2 > RecordCount() || row1 == row2)
         return;
-    m_cells.SwapRecords(row1 - 1, row2 - 1);
-    InvalidateKeyIndex();
+    m_cells.swapRecords(row1 - 1, row2 - 1);
+    invalidateKeyIndex();
     if (m_sortingModifies)
-        SetHasChanged(true);
-    NotifyCellsChanged(std::min(row1, row2), std::max(row1, row2));
+        setHasChanged(true);
+    notifyCellsChanged(std::min(row1, row2), std::max(row1, row2));
 }
 
-void TDatabaseGrid::MoveColumn(int from, int to) {
+void TDatabaseGrid::moveColumn(int from, int to) {
     if (from < 0 || to < 0 || from >= m_colCount || to >= m_colCount || from == to)
         return;
     ResetScope reset(*this);
     m_columnTypes = MoveField(m_columnTypes, from + 1, to + 1);
     if (!m_columnHeaders.empty())
         m_columnHeaders = MoveField(m_columnHeaders, from + 1, to + 1);
-    m_cells.MoveColumn(from, to);
+    m_cells.moveColumn(from, to);
     const int width = m_columnWidths[static_cast<std::size_t>(from)];
     m_columnWidths.erase(m_columnWidths.begin() + from);
     m_columnWidths.insert(m_columnWidths.begin() + to, width);
     if (m_col == from)
         m_col = to;
-    SetDatabaseColumns(MoveField(m_databaseColumns, from + 1, to + 1));
+    setDatabaseColumns(MoveField(m_databaseColumns, from + 1, to + 1));
 }
 
-void TDatabaseGrid::MoveRecord(int from, int to) {
+void TDatabaseGrid::moveRecord(int from, int to) {
     if (from < 1 || to < 1 || from > RecordCount() || to > RecordCount() || from == to)
         return;
-    m_cells.MoveRecord(from - 1, to - 1);
-    InvalidateKeyIndex();
+    m_cells.moveRecord(from - 1, to - 1);
+    invalidateKeyIndex();
     if (m_sortingModifies)
-        SetHasChanged(true);
-    NotifyCellsChanged(std::min(from, to), std::max(from, to));
+        setHasChanged(true);
+    notifyCellsChanged(std::min(from, to), std::max(from, to));
 }
 
-void TDatabaseGrid::CompactCells() {
+void TDatabaseGrid::compactCells() {
     if (m_cells.needsCompaction())
         m_cells.compact();
 }
 
-void TDatabaseGrid::TakeContents(TDatabaseGrid& other) {
+void TDatabaseGrid::takeContents(TDatabaseGrid& other) {
     ResetScope reset(*this);
     m_databaseName = other.m_databaseName;
     m_databaseDescription = other.m_databaseDescription;
     m_cells.swap(other.m_cells);
     m_colCount = m_cells.columnCount();
-    SetDatabaseColumns(other.m_databaseColumns);
-    SetColumnTypes(other.m_columnTypes);
-    SetPrimaryKeyColumn(other.m_primaryKeyColumn);
-    SetLookupColumns(other.m_lookupColumns);
+    setDatabaseColumns(other.m_databaseColumns);
+    setColumnTypes(other.m_columnTypes);
+    setPrimaryKeyColumn(other.m_primaryKeyColumn);
+    setLookupColumns(other.m_lookupColumns);
     other.m_cells.resize(0, 0);
     other.m_cells.resize(other.m_colCount, 1);
-    other.InvalidateKeyIndex();
+    other.invalidateKeyIndex();
     m_row = std::clamp(m_row, 1, RecordCount());
-    InvalidateKeyIndex();
+    invalidateKeyIndex();
 }

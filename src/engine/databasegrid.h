@@ -36,7 +36,7 @@ using StringSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
 // lines of a large table asks about every line.
 class MarkSet final {
 public:
-    void Clear();
+    void clear();
     void reserve(std::size_t count);
     bool contains(std::string_view list, std::string_view key) const;
     // Asks the processor for the slot a key would be looked for in first, so
@@ -142,67 +142,67 @@ public:
 
     // Views register here; each observer is added once and removed by its own
     // call or by the table's destruction notice.
-    void AddObserver(GridObserver* observer);
-    void RemoveObserver(GridObserver* observer);
+    void addObserver(GridObserver* observer);
+    void removeObserver(GridObserver* observer);
 
     // ---- Column properties -------------------------------------------------
     const std::string& DatabaseColumns() const { return m_databaseColumns; }
-    void SetDatabaseColumns(const std::string& value);
+    void setDatabaseColumns(const std::string& value);
     const std::string& ColumnHeaders() const { return m_columnHeaders; }
-    void SetColumnHeaders(const std::string& value);
+    void setColumnHeaders(const std::string& value);
     const std::string& ColumnTypes() const { return m_columnTypes; }
-    void SetColumnTypes(const std::string& value);
+    void setColumnTypes(const std::string& value);
     const std::string& LookupColumns() const { return m_lookupColumns; }
-    void SetLookupColumns(const std::string& value);
+    void setLookupColumns(const std::string& value);
     const std::string& ButtonColumns() const { return m_buttonColumns; }
-    void SetButtonColumns(const std::string& value);
+    void setButtonColumns(const std::string& value);
     const std::string& DeniedColumns() const { return m_deniedColumns; }
-    void SetDeniedColumns(const std::string& value);
+    void setDeniedColumns(const std::string& value);
     const std::string& OwnerDrawColumns() const { return m_ownerDrawColumns; }
-    void SetOwnerDrawColumns(const std::string& value);
+    void setOwnerDrawColumns(const std::string& value);
     const std::string& SortColumns() const { return m_sortColumns; }
-    void SetSortColumns(const std::string& value);
+    void setSortColumns(const std::string& value);
     const std::string& PrimaryKeyColumn() const { return m_primaryKeyColumn; }
-    void SetPrimaryKeyColumn(const std::string& value);
+    void setPrimaryKeyColumn(const std::string& value);
 
     bool WrapText() const { return m_wrapText; }
-    void SetWrapText(bool value) { m_wrapText = value; }
+    void setWrapText(bool value) { m_wrapText = value; }
     bool AlwaysPerformLookUp() const { return m_alwaysPerformLookUp; }
-    void SetAlwaysPerformLookUp(bool value) { m_alwaysPerformLookUp = value; }
+    void setAlwaysPerformLookUp(bool value) { m_alwaysPerformLookUp = value; }
 
     // ---- Table properties --------------------------------------------------
     int ColCount() const { return m_colCount; }
     int RecordCount() const { return m_cells.records(); }
     // Values below 1 are ignored. Records brought in are empty.
-    void SetRecordCount(int value);
+    void setRecordCount(int value);
 
     bool Modified() const { return m_modified; }
-    void SetModified(bool value);
+    void setModified(bool value);
     bool HasChanged() const { return m_hasChanged; }
-    void SetHasChanged(bool value);
+    void setHasChanged(bool value);
 
     bool SortingModifies() const { return m_sortingModifies; }
-    void SetSortingModifies(bool value) { m_sortingModifies = value; }
+    void setSortingModifies(bool value) { m_sortingModifies = value; }
     bool ShortenFileNames() const { return m_shortenFileNames; }
-    void SetShortenFileNames(bool value) { m_shortenFileNames = value; }
+    void setShortenFileNames(bool value) { m_shortenFileNames = value; }
     bool ReadOnlyDatabase() const { return m_readOnly; }
-    void SetReadOnlyDatabase(bool value) { m_readOnly = value; }
+    void setReadOnlyDatabase(bool value) { m_readOnly = value; }
     bool AllowCellDeletion() const { return m_allowCellDeletion; }
-    void SetAllowCellDeletion(bool value) { m_allowCellDeletion = value; }
+    void setAllowCellDeletion(bool value) { m_allowCellDeletion = value; }
     bool ChangedOnEdited() const { return m_changedOnEdited; }
-    void SetChangedOnEdited(bool value) { m_changedOnEdited = value; }
+    void setChangedOnEdited(bool value) { m_changedOnEdited = value; }
     bool AutoInitPrimaryKey() const { return m_autoInitPrimaryKey; }
-    void SetAutoInitPrimaryKey(bool value);
+    void setAutoInitPrimaryKey(bool value);
 
     const std::string& MarkedIds() const { return m_markedIds; }
-    void SetMarkedIds(const std::string& value);
+    void setMarkedIds(const std::string& value);
     Color MarkedColor() const { return m_markedColor; }
-    void SetMarkedColor(Color value) { m_markedColor = value; }
+    void setMarkedColor(Color value) { m_markedColor = value; }
 
     const std::string& DatabaseName() const { return m_databaseName; }
-    void SetDatabaseName(const std::string& value) { m_databaseName = value; }
+    void setDatabaseName(const std::string& value) { m_databaseName = value; }
     const std::string& DatabaseDescription() const { return m_databaseDescription; }
-    void SetDatabaseDescription(const std::string& value) { m_databaseDescription = value; }
+    void setDatabaseDescription(const std::string& value) { m_databaseDescription = value; }
 
     // ---- Cells and the current cell -----------------------------------------
     // The cell of column col (0-based) in record row (1-based); empty outside the
@@ -211,28 +211,28 @@ public:
     // keep it longer.
     // Lets the cells of a row come into the cache while other work goes on
     // (nothing else): for reading the rows of a long table out of order.
-    void PrefetchRow(int row) const {
+    void prefetchRow(int row) const {
         if (row >= 1 && row <= m_cells.records())
             m_cells.prefetchRecord(row - 1);
     }
-    std::string_view Cell(int col, int row) const {
+    std::string_view cell(int col, int row) const {
         if (col < 0 || col >= m_colCount || row < 1 || row > m_cells.records())
             return {};
         return m_cells.get(col, row - 1);
     }
     // Stores a cell as the grid does: no change flags, no events. The value may
     // be a view of any cell of this table.
-    void SetCell(int col, int row, std::string_view value);
+    void setCell(int col, int row, std::string_view value);
     // The column's caption in the header row: its header when set, else its name.
-    std::string HeaderText(int col) const;
-    const std::string& ColumnName(int col) const;
+    std::string headerText(int col) const;
+    const std::string& columnName(int col) const;
     const std::string& ColumnType(int col) const;
 
     int Col() const { return m_col; }
     int Row() const { return m_row; }
     // Makes a cell current (clamped into the table) and fires OnCellPositionChanged.
     bool SelectCell(int col, int row);
-    void SetRow(int row) { SelectCell(m_col, row); }
+    void setRow(int row) { SelectCell(m_col, row); }
 
     // ---- Column operations --------------------------------------------------
     int ColumnIndex(std::string_view name) const;
@@ -247,10 +247,10 @@ public:
 
     std::string getcolumnwidths() const;
     void setcolumnwidths(std::string_view text);
-    int ColumnWidth(int col) const;
-    void SetColumnWidth(int col, int width);
-    int DefaultRowHeight() const { return m_defaultRowHeight; }
-    void SetDefaultRowHeight(int value) { m_defaultRowHeight = value; }
+    int columnWidth(int col) const;
+    void setColumnWidth(int col, int width);
+    int defaultRowHeight() const { return m_defaultRowHeight; }
+    void setDefaultRowHeight(int value) { m_defaultRowHeight = value; }
 
     // ---- Record operations --------------------------------------------------
     int NewRecord(int position);
@@ -260,7 +260,7 @@ public:
     // Deletes the given records (in any order; repeats and rows outside the
     // table are ignored) in one pass, dropping their marks. When every record
     // goes, one empty record stays, as with DeleteRecord.
-    void DeleteRecords(std::vector<int> rows);
+    void deleteRecords(std::vector<int> rows);
     void ClearRecord(int row);
     bool IsRecordEmpty(int row, bool exceptKey) const;
     bool IsTableEmpty() const;
@@ -279,9 +279,9 @@ public:
     void MarkRecord(int row);
     // Marks exactly the given records (rows outside the table and empty keys are
     // skipped) with one change of MarkedIds.
-    void SetMarkedRows(const std::vector<int>& rows);
+    void setMarkedRows(const std::vector<int>& rows);
     void UnmarkRecord(int row);
-    int MarkedCount() const;
+    int markedCount() const;
     void GotoFirstMarked();
     void GotoLastMarked();
     void GotoNextMarked(bool wrap);
@@ -300,33 +300,33 @@ public:
     void LookupValue(std::string_view key, const std::string& resultColumn, std::string& value,
                      bool nested);
     // The same without copying and without nesting: a view of the cell.
-    std::string_view LookupView(std::string_view key, int resultCol) const;
+    std::string_view lookupView(std::string_view key, int resultCol) const;
     void LookupColumnValue(std::string_view key, const std::string& resultColumn,
                            std::string& value);
     // The text a cell shows: the looked-up value for a lookup cell, else the
     // cell. A view into this table or the lookup's target table.
-    std::string_view DisplayText(int col, int row);
+    std::string_view displayText(int col, int row);
     // The first record whose key equals key case-insensitively; 0 when none.
-    int FindRecordByKey(std::string_view key) const;
+    int findRecordByKey(std::string_view key) const;
     void NotifyCellValueChanged(int col, int row);
 
     // ---- Editing (the grid's in-place editor, combobox and Delete key) -------
     // Whether the in-place editor may open on a cell of this column.
-    bool CanEditColumn(int col) const;
+    bool canEditColumn(int col) const;
     // An edit typed by the user: refused for columns that cannot be edited.
-    bool EditCell(int col, int row, const std::string& value);
+    bool editCell(int col, int row, const std::string& value);
     // A value chosen in the lookup combobox.
-    bool ChooseLookupValue(int col, int row, const std::string& key);
+    bool chooseLookupValue(int col, int row, const std::string& key);
     // The Delete key on the current cell; true when it was consumed.
-    bool DeleteCurrentCell();
+    bool deleteCurrentCell();
 
     // ---- Sorting and moving ----------------------------------------------------
     // Sorts by SortColumns. The sort is stable: records that compare equal keep
     // their order, so sorting twice never moves them.
     void Sort(bool descending = false);
     void SwapRecords(int row1, int row2);
-    void MoveColumn(int from, int to);
-    void MoveRecord(int from, int to);
+    void moveColumn(int from, int to);
+    void moveRecord(int from, int to);
 
     // ---- Table block ---------------------------------------------------------
     // Writes one block at the stream's position; false on a short write.
@@ -336,28 +336,28 @@ public:
     bool LoadFromStream(Stream& stream, bool adoptStructure, bool replaceRecords);
     // Takes over another table's name, description, structure and records
     // (the other table is left empty).
-    void TakeContents(TDatabaseGrid& other);
+    void takeContents(TDatabaseGrid& other);
     // Why the last LoadFromStream refused its block; empty after a load that
     // succeeded or failed only on a short stream.
-    const std::string& LoadError() const { return m_loadError; }
+    const std::string& loadError() const { return m_loadError; }
 
 private:
-    void ApplyColumnTypes();
-    void ApplyInitialKey();
-    void ResizeColumns(int count);
-    void SetKeyCell(int row, std::string_view value);
+    void applyColumnTypes();
+    void applyInitialKey();
+    void resizeColumns(int count);
+    void setKeyCell(int row, std::string_view value);
     // Rows may have moved: the key index and the empty-record hint start over.
-    void InvalidateKeyIndex() const {
+    void invalidateKeyIndex() const {
         m_keyIndexValid = false;
         m_firstPossiblyEmpty = 1;
     }
-    void RecordMayBeEmpty(int row) const {
+    void recordMayBeEmpty(int row) const {
         m_firstPossiblyEmpty = std::min(m_firstPossiblyEmpty, row);
     }
-    void BuildKeyIndex() const;
-    void KeyCellChanged(int row, std::string_view oldKey, std::string_view newKey);
-    void RebuildMarkSet();
-    void StoreMarkedIds(std::string value, bool notify, bool rebuildSet = true);
+    void buildKeyIndex() const;
+    void keyCellChanged(int row, std::string_view oldKey, std::string_view newKey);
+    void rebuildMarkSet();
+    void storeMarkedIds(std::string value, bool notify, bool rebuildSet = true);
     // Brackets a change of structure for the observer; scopes may nest.
     class ResetScope final {
     public:
@@ -369,10 +369,10 @@ private:
     private:
         TDatabaseGrid& m_table;
     };
-    void NotifyCellsChanged(int firstRow, int lastRow);
-    bool Observing() const { return !m_observers.empty() && m_resetDepth == 0; }
+    void notifyCellsChanged(int firstRow, int lastRow);
+    bool observing() const { return !m_observers.empty() && m_resetDepth == 0; }
     // Calls f for each observer; observers may remove themselves meanwhile.
-    template <class F> void ForEachObserver(F f) {
+    template <class F> void forEachObserver(F f) {
         if (m_observers.empty())
             return;
         const std::vector<GridObserver*> observers = m_observers;
@@ -381,7 +381,7 @@ private:
                 f(*observer);
     }
     // Compacts the cells when edits or removals left enough behind.
-    void CompactCells();
+    void compactCells();
 
     CellStore m_cells;
     int m_colCount = 1;

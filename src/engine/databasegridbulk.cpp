@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-void TDatabaseGrid::DeleteRecords(std::vector<int> rows) {
+void TDatabaseGrid::deleteRecords(std::vector<int> rows) {
     if (m_readOnly)
         return;
     const int records = RecordCount();
@@ -23,7 +23,7 @@ void TDatabaseGrid::DeleteRecords(std::vector<int> rows) {
         std::unordered_set<std::string> gone;
         for (const int row : rows)
             if (IsMarked(row))
-                gone.insert(std::string(Cell(m_keyCol, row)));
+                gone.insert(std::string(cell(m_keyCol, row)));
         if (!gone.empty()) {
             std::string marks;
             for (const std::string& key : splitFields(m_markedIds, '|'))
@@ -32,7 +32,7 @@ void TDatabaseGrid::DeleteRecords(std::vector<int> rows) {
                         marks += '|';
                     marks += key;
                 }
-            StoreMarkedIds(std::move(marks), true);
+            storeMarkedIds(std::move(marks), true);
         }
     }
 
@@ -56,18 +56,18 @@ void TDatabaseGrid::DeleteRecords(std::vector<int> rows) {
     order.insert(order.end(), dropped.begin(), dropped.end());
     m_cells.permute(order);
     m_cells.resize(m_cells.columnCount(), kept);
-    InvalidateKeyIndex();
+    invalidateKeyIndex();
     m_row = std::clamp(m_row, 1, RecordCount());
     if (all) {
         ClearRecord(1);
-        ApplyInitialKey();
+        applyInitialKey();
     }
-    SetHasChanged(true);
+    setHasChanged(true);
     if (OnLinesChanged)
         OnLinesChanged(*this);
 }
 
-void TDatabaseGrid::SetMarkedRows(const std::vector<int>& rows) {
+void TDatabaseGrid::setMarkedRows(const std::vector<int>& rows) {
     std::string marks;
     MarkSet markSet;
     if (m_keyCol >= 0) {
@@ -75,7 +75,7 @@ void TDatabaseGrid::SetMarkedRows(const std::vector<int>& rows) {
         for (const int row : rows) {
             if (row < 1 || row > RecordCount())
                 continue;
-            const std::string_view key = Cell(m_keyCol, row);
+            const std::string_view key = cell(m_keyCol, row);
             if (key.empty() || markSet.contains(marks, key))
                 continue;
             if (!marks.empty())
@@ -89,5 +89,5 @@ void TDatabaseGrid::SetMarkedRows(const std::vector<int>& rows) {
         return;
     // The set built here is the new mark set; no need to split the list again.
     m_markSet = std::move(markSet);
-    StoreMarkedIds(std::move(marks), true, false);
+    storeMarkedIds(std::move(marks), true, false);
 }

@@ -86,10 +86,10 @@ bool TDatabaseGrid::SaveToStream(Stream& stream, bool force) {
         ok = m_cells.writeColumn(stream, col, keep);
     }
     if (ok) {
-        SetHasChanged(false);
-        SetModified(false);
+        setHasChanged(false);
+        setModified(false);
         // The saved table starts again from one compact arena.
-        CompactCells();
+        compactCells();
     }
     return ok;
 }
@@ -140,10 +140,10 @@ bool TDatabaseGrid::LoadFromStream(Stream& stream, bool adoptStructure, bool rep
     if (adoptStructure) {
         m_databaseName = name;
         m_databaseDescription = description;
-        SetDatabaseColumns(columns);
-        SetColumnTypes(types);
-        SetPrimaryKeyColumn(key);
-        SetLookupColumns(lookups);
+        setDatabaseColumns(columns);
+        setColumnTypes(types);
+        setPrimaryKeyColumn(key);
+        setLookupColumns(lookups);
     }
 
     if (records < 1)
@@ -163,7 +163,7 @@ bool TDatabaseGrid::LoadFromStream(Stream& stream, bool adoptStructure, bool rep
 
     if (replaceRecords || IsTableEmpty())
         m_cells.resize(m_colCount, 0);
-    InvalidateKeyIndex();
+    invalidateKeyIndex();
 
     const bool ok = m_cells.loadCells(stream, records, target, nullptr);
     m_row = std::clamp(m_row, 1, RecordCount());

@@ -68,7 +68,7 @@ void TDatabaseGrid::addMarkedRecords(std::vector<char>& shown) const {
     }
 }
 
-void MarkSet::Clear() {
+void MarkSet::clear() {
     m_slots.clear();
     m_count = 0;
     m_filter.clear();

@@ -109,8 +109,8 @@ void TDatabaseGrid::Sort(bool descending) {
     m_cells.permute(order);
     // Sorted records lie in order in a fresh arena, which also folds in the edits.
     m_cells.compact();
-    InvalidateKeyIndex();
+    invalidateKeyIndex();
     if (swapped && m_sortingModifies)
-        SetHasChanged(true);
+        setHasChanged(true);
     SelectCell(m_col, m_row);
 }

@@ -74,7 +74,7 @@ ArenaBytes::ArenaBytes(std::size_t size) {
 }
 
 ArenaBytes::ArenaBytes(std::shared_ptr<const FileMapping> file, std::size_t offset)
-    : m_data(const_cast<char*>(file->Data()) + offset), m_file(std::move(file)) {}
+    : m_data(const_cast<char*>(file->data()) + offset), m_file(std::move(file)) {}
 
 ArenaBytes::~ArenaBytes() {
     if (m_file)
@@ -202,7 +202,7 @@ std::size_t CellStore::sparseBytes(const Column& column) const {
     return position - column.marks.front();
 }
 
-void CellStore::Set(int col, int index, std::string_view value) {
+void CellStore::set(int col, int index, std::string_view value) {
     Column& column = m_columns[static_cast<std::size_t>(col)];
     buildReferences(column, m_records);
     Ref& ref = column.refs[static_cast<std::size_t>(index)];
@@ -266,7 +266,7 @@ void CellStore::eraseRecord(int index) {
     --m_records;
 }
 
-void CellStore::ClearRecord(int index) {
+void CellStore::clearRecord(int index) {
     buildAllReferences();
     for (Column& column : m_columns) {
         release(column.refs[static_cast<std::size_t>(index)]);
@@ -274,14 +274,14 @@ void CellStore::ClearRecord(int index) {
     }
 }
 
-void CellStore::SwapRecords(int a, int b) {
+void CellStore::swapRecords(int a, int b) {
     buildAllReferences();
     for (Column& column : m_columns)
         std::swap(column.refs[static_cast<std::size_t>(a)],
                   column.refs[static_cast<std::size_t>(b)]);
 }
 
-void CellStore::MoveRecord(int from, int to) {
+void CellStore::moveRecord(int from, int to) {
     buildAllReferences();
     for (Column& c : m_columns) {
         RefColumn& column = c.refs;
@@ -315,7 +315,7 @@ void CellStore::eraseColumn(int index) {
     m_columns.erase(m_columns.begin() + index);
 }
 
-void CellStore::MoveColumn(int from, int to) {
+void CellStore::moveColumn(int from, int to) {
     Column column = std::move(m_columns[static_cast<std::size_t>(from)]);
     m_columns.erase(m_columns.begin() + from);
     m_columns.insert(m_columns.begin() + to, std::move(column));
@@ -402,7 +402,7 @@ bool CellStore::loadCells(Stream& stream, int records, const std::vector<int>& t
     const std::int64_t start = stream.position();
     // A mapped file is the arena itself, all of it there from the start; it is
     // only read, never written (the mapping is read-only).
-    const std::shared_ptr<const FileMapping> file = stream.Mapping();
+    const std::shared_ptr<const FileMapping> file = stream.mapping();
     ArenaBytes buffer =
         file ? ArenaBytes(file, static_cast<std::size_t>(start)) : ArenaBytes(capacity);
     const bool canSeek = stream.seek(start);

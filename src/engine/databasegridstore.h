@@ -112,20 +112,20 @@ public:
     // touch, so that reading a record while the next one comes in costs one
     // wait, not one for each cell.
     void prefetchRecord(int index) const;
-    void Set(int col, int index, std::string_view value);
+    void set(int col, int index, std::string_view value);
 
     // Resizes; new cells are empty.
     void resize(int columns, int records);
     void insertRecords(int index, int count);
     void eraseRecord(int index);
-    void ClearRecord(int index);
-    void SwapRecords(int a, int b);
-    void MoveRecord(int from, int to);
+    void clearRecord(int index);
+    void swapRecords(int a, int b);
+    void moveRecord(int from, int to);
     // Record i becomes the record that was at order[i].
     void permute(const std::vector<int>& order);
     void insertColumn(int index);
     void eraseColumn(int index);
-    void MoveColumn(int from, int to);
+    void moveColumn(int from, int to);
     void swap(CellStore& other) noexcept;
 
     // Whether compacting would free or fold anything worth the copy.

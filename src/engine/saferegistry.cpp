@@ -143,11 +143,11 @@ QVariant textVariant(const std::string& text) {
 TSafeRegistry::TSafeRegistry(Root root) : m_root(root) {}
 
 TSafeRegistry::~TSafeRegistry() {
-    CloseKey();
+    closeKey();
 }
 
-bool TSafeRegistry::OpenKey(const std::string& key, bool canCreate) {
-    CloseKey();
+bool TSafeRegistry::openKey(const std::string& key, bool canCreate) {
+    closeKey();
     const std::optional<KeyPath> path = parseKey(key);
     if (!path) {
         return false;
@@ -162,15 +162,15 @@ bool TSafeRegistry::OpenKey(const std::string& key, bool canCreate) {
     return true;
 }
 
-bool TSafeRegistry::OpenKeyReadOnly(const std::string& key) {
-    if (!OpenKey(key, false)) {
+bool TSafeRegistry::openKeyReadOnly(const std::string& key) {
+    if (!openKey(key, false)) {
         return false;
     }
     m_readOnly = true;
     return true;
 }
 
-void TSafeRegistry::CloseKey() {
+void TSafeRegistry::closeKey() {
     if (m_settings && !m_readOnly) {
         m_settings->sync();
     }
@@ -179,7 +179,7 @@ void TSafeRegistry::CloseKey() {
     m_readOnly = true;
 }
 
-bool TSafeRegistry::KeyExists(const std::string& key) {
+bool TSafeRegistry::keyExists(const std::string& key) {
     const std::optional<KeyPath> path = parseKey(key);
     if (!path) {
         return false;
@@ -212,11 +212,11 @@ QString storedName(const QSettings& settings, const std::string& name) {
 
 } // namespace
 
-bool TSafeRegistry::ValueExists(const std::string& name) const {
+bool TSafeRegistry::valueExists(const std::string& name) const {
     return m_settings && !storedName(*m_settings, name).isEmpty();
 }
 
-std::optional<std::string> TSafeRegistry::ReadString(const std::string& name) const {
+std::optional<std::string> TSafeRegistry::readString(const std::string& name) const {
     if (!m_settings) {
         return std::nullopt;
     }
@@ -232,7 +232,7 @@ std::optional<std::string> TSafeRegistry::ReadString(const std::string& name) co
     return std::nullopt;
 }
 
-std::optional<int> TSafeRegistry::ReadInteger(const std::string& name) const {
+std::optional<int> TSafeRegistry::readInteger(const std::string& name) const {
     if (!m_settings) {
         return std::nullopt;
     }
@@ -256,7 +256,7 @@ std::optional<int> TSafeRegistry::ReadInteger(const std::string& name) const {
     return std::nullopt;
 }
 
-std::optional<bool> TSafeRegistry::ReadBool(const std::string& name) const {
+std::optional<bool> TSafeRegistry::readBool(const std::string& name) const {
     if (!m_settings) {
         return std::nullopt;
     }
@@ -306,7 +306,7 @@ bool isWritableName(const std::string& name) {
 
 } // namespace
 
-bool TSafeRegistry::WriteString(const std::string& name, const std::string& value) {
+bool TSafeRegistry::writeString(const std::string& name, const std::string& value) {
     if (!canWrite(m_settings.get(), m_readOnly) || !isWritableName(name)) {
         return false;
     }
@@ -314,7 +314,7 @@ bool TSafeRegistry::WriteString(const std::string& name, const std::string& valu
     return true;
 }
 
-bool TSafeRegistry::WriteInteger(const std::string& name, int value) {
+bool TSafeRegistry::writeInteger(const std::string& name, int value) {
     if (!canWrite(m_settings.get(), m_readOnly) || !isWritableName(name)) {
         return false;
     }
@@ -322,11 +322,11 @@ bool TSafeRegistry::WriteInteger(const std::string& name, int value) {
     return true;
 }
 
-bool TSafeRegistry::WriteBool(const std::string& name, bool value) {
-    return WriteInteger(name, value ? 1 : 0);
+bool TSafeRegistry::writeBool(const std::string& name, bool value) {
+    return writeInteger(name, value ? 1 : 0);
 }
 
-bool TSafeRegistry::DeleteValue(const std::string& name) {
+bool TSafeRegistry::deleteValue(const std::string& name) {
     if (!canWrite(m_settings.get(), m_readOnly)) {
         return false;
     }
@@ -339,14 +339,14 @@ bool TSafeRegistry::DeleteValue(const std::string& name) {
 }
 
 bool ReadBoolDefault(TSafeRegistry& registry, const std::string& name, bool defaultValue) {
-    return registry.ReadBool(name).value_or(defaultValue);
+    return registry.readBool(name).value_or(defaultValue);
 }
 
 std::string ReadStringDefault(TSafeRegistry& registry, const std::string& name,
                               const std::string& defaultValue) {
-    return registry.ReadString(name).value_or(defaultValue);
+    return registry.readString(name).value_or(defaultValue);
 }
 
 int ReadIntegerDefault(TSafeRegistry& registry, const std::string& name, int defaultValue) {
-    return registry.ReadInteger(name).value_or(defaultValue);
+    return registry.readInteger(name).value_or(defaultValue);
 }

@@ -21,21 +21,21 @@ public:
     TSafeRegistry& operator=(const TSafeRegistry&) = delete;
 
     // False when the key is malformed, or (readOnly / !canCreate) when it does not exist.
-    bool OpenKey(const std::string& key, bool canCreate);
-    bool OpenKeyReadOnly(const std::string& key);
-    void CloseKey();
-    bool KeyExists(const std::string& key);
+    bool openKey(const std::string& key, bool canCreate);
+    bool openKeyReadOnly(const std::string& key);
+    void closeKey();
+    bool keyExists(const std::string& key);
 
-    bool ValueExists(const std::string& name) const;
-    std::optional<std::string> ReadString(const std::string& name) const;
-    std::optional<int> ReadInteger(const std::string& name) const;
-    std::optional<bool> ReadBool(const std::string& name) const;
+    bool valueExists(const std::string& name) const;
+    std::optional<std::string> readString(const std::string& name) const;
+    std::optional<int> readInteger(const std::string& name) const;
+    std::optional<bool> readBool(const std::string& name) const;
 
     // False when no key is open for writing or the store cannot be written.
-    bool WriteString(const std::string& name, const std::string& value);
-    bool WriteInteger(const std::string& name, int value);
-    bool WriteBool(const std::string& name, bool value);
-    bool DeleteValue(const std::string& name);
+    bool writeString(const std::string& name, const std::string& value);
+    bool writeInteger(const std::string& name, int value);
+    bool writeBool(const std::string& name, bool value);
+    bool deleteValue(const std::string& name);
 
 private:
     Root m_root;

@@ -94,7 +94,7 @@ std::int64_t FileStream::read(void* buffer, std::int64_t count) {
         const std::int64_t n = std::min(count, m_size - m_position);
         if (n <= 0)
             return 0;
-        std::memcpy(buffer, m_mapping->Data() + m_position, static_cast<std::size_t>(n));
+        std::memcpy(buffer, m_mapping->data() + m_position, static_cast<std::size_t>(n));
         m_position += n;
         return n;
     }

@@ -17,7 +17,7 @@ public:
     FileMapping(const FileMapping&) = delete;
     FileMapping& operator=(const FileMapping&) = delete;
 
-    const char* Data() const { return m_data; }
+    const char* data() const { return m_data; }
     std::size_t size() const { return m_size; }
 
 private:
@@ -41,7 +41,7 @@ public:
 
     // The stream's bytes in memory, when it reads a mapped file: a reader may
     // keep them (and the mapping) instead of copying what it reads.
-    virtual std::shared_ptr<const FileMapping> Mapping() const { return nullptr; }
+    virtual std::shared_ptr<const FileMapping> mapping() const { return nullptr; }
 
     std::int64_t remaining() const { return size() - position(); }
 };
@@ -93,7 +93,7 @@ public:
     std::int64_t write(const void* buffer, std::int64_t count) override;
     // Only a stream opened for reading seeks.
     bool seek(std::int64_t position) override;
-    std::shared_ptr<const FileMapping> Mapping() const override { return m_mapping; }
+    std::shared_ptr<const FileMapping> mapping() const override { return m_mapping; }
 
     bool flush();
     bool close();

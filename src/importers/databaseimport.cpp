@@ -374,7 +374,7 @@ std::string PathResolver::resolve(const std::string& folder, const std::string& 
     return {};
 }
 
-std::string PathResolver::Folder(const std::string& path) {
+std::string PathResolver::folder(const std::string& path) {
     return walkFolderPath(path, [this](const std::string& folder, const std::string& name) {
         return resolve(folder, name, true);
     });
@@ -385,14 +385,14 @@ std::string PathResolver::file(const std::string& path) {
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty() || name == "." || name == "..")
         return {};
-    std::string folder;
+    std::string parent;
     if (slash != std::string::npos) {
-        folder = Folder(path.substr(0, slash + 1));
-        if (folder.empty())
+        parent = folder(path.substr(0, slash + 1));
+        if (parent.empty())
             return {};
     }
-    const std::string resolved = resolve(folder, name, false);
-    return resolved.empty() ? std::string() : pathInFolder(folder, resolved);
+    const std::string resolved = resolve(parent, name, false);
+    return resolved.empty() ? std::string() : pathInFolder(parent, resolved);
 }
 
 bool ResolveImportFile(std::string& directory, std::string& fileName, const DriveMap& driveMap,
@@ -412,7 +412,7 @@ bool ResolveImportFile(std::string& directory, std::string& fileName, const Driv
         fileName = found.substr(slash + 1);
         return true;
     }
-    const std::string longDirectory = resolver ? resolver->Folder(local) : LongDirectoryName(local);
+    const std::string longDirectory = resolver ? resolver->folder(local) : LongDirectoryName(local);
     directory = folderWithoutSlash(longDirectory.empty() ? local : longDirectory);
     return false;
 }
@@ -445,7 +445,7 @@ std::vector<std::string> warajevoSourceDirectories(const std::string& mainFile,
     return warajevoDosDirectories(mainFile);
 }
 
-DatabaseImportResult RunDatabaseImport(CatalogueDocument& document, const ImportRequest& request,
+DatabaseImportResult runDatabaseImport(CatalogueDocument& document, const ImportRequest& request,
                                        Progress& progress, UserInterface& userInterface) {
     const DatabaseSource* entry = databaseSource(request.source);
     return entry ? entry->import(document, request, progress, userInterface)

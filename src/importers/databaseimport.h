@@ -176,7 +176,7 @@ public:
     // The path of an existing non-folder (or folder) with every name as it is
     // on disk; empty when there is none.
     std::string file(const std::string& path);
-    std::string Folder(const std::string& path);
+    std::string folder(const std::string& path);
 
 private:
     struct Entry {
@@ -261,7 +261,7 @@ void mergeTableRows(CatalogueDocument& document, const ImportRequest& request,
                     const std::vector<std::string>& rows, bool stopped, Progress& progress,
                     DatabaseImportResult& result);
 // The importer of request.source (nothing for None).
-DatabaseImportResult RunDatabaseImport(CatalogueDocument& document, const ImportRequest& request,
+DatabaseImportResult runDatabaseImport(CatalogueDocument& document, const ImportRequest& request,
                                        Progress& progress, UserInterface& userInterface);
 
 // ---- The sources --------------------------------------------------------------

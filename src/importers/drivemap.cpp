@@ -77,7 +77,7 @@ char dosDriveLetter(std::string_view dosPath) {
     return 0;
 }
 
-void DriveMap::Set(char letter, const std::string& folder) {
+void DriveMap::set(char letter, const std::string& folder) {
     if (!isDriveLetter(letter))
         return;
     if (folder.empty()) {
@@ -91,7 +91,7 @@ void DriveMap::remove(char letter) {
     m_folders.erase(upCaseChar(letter));
 }
 
-std::string DriveMap::Folder(char letter) const {
+std::string DriveMap::folder(char letter) const {
     const auto it = m_folders.find(upCaseChar(letter));
     return it == m_folders.end() ? std::string() : it->second;
 }
@@ -107,17 +107,17 @@ std::string DriveMap::toLocal(std::string_view dosPath) const {
         return std::string(folderWithoutSlash(std::string(dosPath)));
     const std::string rest = dosRelativePart(dosPath);
     if (letter != 0) {
-        const std::string folder = Folder(letter);
-        if (folder.empty())
+        const std::string mapped = folder(letter);
+        if (mapped.empty())
             return std::string(folderWithoutSlash(std::string(1, letter) + ":/" + rest));
-        return joinFolder(folder, rest);
+        return joinFolder(mapped, rest);
     }
     const bool rooted = !dosPath.empty() && (dosPath.front() == '\\' || dosPath.front() == '/');
     if (rooted) {
-        const std::string folder = Folder('C');
-        if (folder.empty())
+        const std::string mapped = folder('C');
+        if (mapped.empty())
             return std::string(folderWithoutSlash("C:/" + rest));
-        return joinFolder(folder, rest);
+        return joinFolder(mapped, rest);
     }
     if (m_base.empty())
         return rest;
@@ -130,35 +130,35 @@ bool DriveMap::setFromText(std::string_view text) {
     std::string folder(text.substr(2));
     if (folder.empty())
         return false;
-    Set(text[0], folder);
+    set(text[0], folder);
     return true;
 }
 
 void DriveMap::load(TSafeRegistry& registry) {
     m_folders.clear();
-    if (!registry.OpenKeyReadOnly(DriveMapKey))
+    if (!registry.openKeyReadOnly(DriveMapKey))
         return;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        const std::optional<std::string> folder = registry.ReadString(std::string(1, letter));
+        const std::optional<std::string> folder = registry.readString(std::string(1, letter));
         if (folder && !folder->empty())
-            Set(letter, *folder);
+            set(letter, *folder);
     }
-    registry.CloseKey();
+    registry.closeKey();
 }
 
-bool DriveMap::Save(TSafeRegistry& registry) const {
-    if (!registry.OpenKey(DriveMapKey, true))
+bool DriveMap::save(TSafeRegistry& registry) const {
+    if (!registry.openKey(DriveMapKey, true))
         return false;
     bool ok = true;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         const std::string name(1, letter);
-        const std::string folder = Folder(letter);
-        if (!folder.empty())
-            ok = registry.WriteString(name, folder) && ok;
-        else if (registry.ValueExists(name))
-            ok = registry.DeleteValue(name) && ok;
+        const std::string mapped = folder(letter);
+        if (!mapped.empty())
+            ok = registry.writeString(name, mapped) && ok;
+        else if (registry.valueExists(name))
+            ok = registry.deleteValue(name) && ok;
     }
-    registry.CloseKey();
+    registry.closeKey();
     return ok;
 }
 
@@ -167,9 +167,9 @@ void DriveMap::load() {
     load(registry);
 }
 
-bool DriveMap::Save() const {
+bool DriveMap::save() const {
     TSafeRegistry registry;
-    return Save(registry);
+    return save(registry);
 }
 
 DriveMap DriveMap::guess(const std::string& sourceFolder,
@@ -199,15 +199,15 @@ DriveMap DriveMap::guess(const std::string& sourceFolder,
             list.push_back(relative);
     }
     // Letters remembered but not named stay as they were.
-    for (const auto& [letter, folder] : remembered.Entries())
+    for (const auto& [letter, folder] : remembered.entries())
         if (named.count(letter) == 0)
-            map.Set(letter, folder);
+            map.set(letter, folder);
     const std::vector<std::string> ancestors = ancestorFolders(
         LongDirectoryName(sourceFolder).empty() ? sourceFolder : LongDirectoryName(sourceFolder));
     for (const auto& [letter, relatives] : named) {
-        const std::string rememberedFolder = remembered.Folder(letter);
+        const std::string rememberedFolder = remembered.folder(letter);
         if (!rememberedFolder.empty() && directoriesUnder(rememberedFolder, relatives) > 0) {
-            map.Set(letter, rememberedFolder);
+            map.set(letter, rememberedFolder);
             continue;
         }
         std::string best;
@@ -220,9 +220,9 @@ DriveMap DriveMap::guess(const std::string& sourceFolder,
             }
         }
         if (!best.empty())
-            map.Set(letter, best);
+            map.set(letter, best);
         else if (!rememberedFolder.empty())
-            map.Set(letter, rememberedFolder);
+            map.set(letter, rememberedFolder);
     }
     return map;
 }

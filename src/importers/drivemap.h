@@ -18,14 +18,14 @@ extern const std::string DriveMapKey; // "Software\Quendra\Shelvio\Settings\Driv
 class DriveMap final {
 public:
     // Letters are compared in upper case; folders are kept without a trailing "/".
-    void Set(char letter, const std::string& folder);
+    void set(char letter, const std::string& folder);
     void remove(char letter);
-    void Clear() { m_folders.clear(); }
+    void clear() { m_folders.clear(); }
     // The folder of a letter; empty when it is not mapped.
-    std::string Folder(char letter) const;
-    bool isMapped(char letter) const { return !Folder(letter).empty(); }
+    std::string folder(char letter) const;
+    bool isMapped(char letter) const { return !folder(letter).empty(); }
     // Mapped letters (upper case) with their folders, in letter order.
-    const std::map<char, std::string>& Entries() const { return m_folders; }
+    const std::map<char, std::string>& entries() const { return m_folders; }
     bool operator==(const DriveMap& other) const { return m_folders == other.m_folders; }
 
     // The folder relative DOS paths are taken from (the catalogue's folder).
@@ -45,9 +45,9 @@ public:
 
     // The map kept in the settings, and back (unmapped letters are removed).
     void load(TSafeRegistry& registry);
-    bool Save(TSafeRegistry& registry) const;
+    bool save(TSafeRegistry& registry) const;
     void load();
-    bool Save() const;
+    bool save() const;
 
     // The guess for a catalogue in sourceFolder that names the DOS directories
     // given: each letter named stands for the nearest ancestor of sourceFolder

@@ -76,7 +76,7 @@ public:
 
     // Lists the program files and archives under path; false when the user
     // stopped the listing.
-    bool Collect(const fs::path& path) {
+    bool collect(const fs::path& path) {
         if (++m_entries % kEntriesPerProgress == 0) {
             m_progress.SetPosition(0);
             if (m_progress.Stopped())
@@ -85,14 +85,14 @@ public:
         std::error_code error;
         const fs::file_status status = fs::status(path, error);
         if (error) {
-            Problem(path.string(), error.message());
+            problem(path.string(), error.message());
             return true;
         }
         if (fs::is_directory(status)) {
             std::vector<fs::path> entries;
             fs::directory_iterator it(path, error);
             if (error) {
-                Problem(path.string(), error.message());
+                problem(path.string(), error.message());
                 return true;
             }
             for (const fs::directory_entry& entry : it)
@@ -103,7 +103,7 @@ public:
                 if (fs::is_symlink(fs::symlink_status(entry, error)) &&
                     fs::is_directory(fs::status(entry, error)))
                     continue;
-                if (!Collect(entry))
+                if (!collect(entry))
                     return false;
             }
         } else if (fs::is_regular_file(status)) {
@@ -120,7 +120,7 @@ public:
         const std::string folder = std::string(folderWithoutSlash(path.parent_path().string()));
         const std::string name = path.filename().string();
         if (!fitsInARow(folder) || !fitsInARow(name)) {
-            Problem(path.string(), "the name holds a tab or line break");
+            problem(path.string(), "the name holds a tab or line break");
             return;
         }
         if (isSpectrumProgram(name))
@@ -130,7 +130,7 @@ public:
     }
 
 private:
-    void Problem(const std::string& path, const std::string& reason) {
+    void problem(const std::string& path, const std::string& reason) {
         m_scan.problems.push_back(path + ": " + reason);
     }
 
@@ -143,7 +143,7 @@ private:
     void scanFile(const fs::path& path, const std::string& folder, const std::string& name) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            Problem(path.string(), std::strerror(errno));
+            problem(path.string(), std::strerror(errno));
             return;
         }
         Crc32Accumulator crc;
@@ -154,7 +154,7 @@ private:
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0) {
-                Problem(path.string(), std::strerror(errno));
+                problem(path.string(), std::strerror(errno));
                 ::close(fd);
                 return;
             }
@@ -170,7 +170,7 @@ private:
     void scanArchive(const fs::path& path, const std::string& folder, const std::string& name) {
         ArchiveReader reader;
         if (!reader.open(path.string())) {
-            Problem(path.string(), reader.ErrorText());
+            problem(path.string(), reader.errorText());
             return;
         }
         const std::string archive = name + "\\";
@@ -199,14 +199,14 @@ private:
                     crc = crc32Hex(sum.value());
                     size = read;
                 } else if (done == ArchiveReader::DataResult::Failed) {
-                    Problem(path.string(), member.name + ": " + reader.ErrorText());
+                    problem(path.string(), member.name + ": " + reader.errorText());
                     return;
                 }
             }
             add(folder, member.name, archive, std::to_string(number), size, crc);
         }
         if (result < 0)
-            Problem(path.string(), reader.ErrorText());
+            problem(path.string(), reader.errorText());
     }
 
     FolderScanResult& m_scan;
@@ -266,7 +266,7 @@ FolderScanResult scanFiles(const std::vector<std::string>& paths, bool withArchi
                 absolute = fs::path(path);
             if (absolute.has_filename() == false && absolute.has_parent_path())
                 absolute = absolute.parent_path();
-            if (!scanner.Collect(absolute)) {
+            if (!scanner.collect(absolute)) {
                 scan.problems.clear();
                 scan.stopped = true;
                 return scan;
@@ -302,9 +302,9 @@ MergeResult mergeScan(CatalogueDocument& document, const FolderScanResult& scan,
     document.CheckLineFile = [&scan, &fileCheck](TDatabaseGrid& table, int row) {
         const int dirCol = table.ColumnIndex("Directory");
         const std::string folder = std::string(folderWithoutSlash(
-            dirCol >= 0 ? std::string(table.DisplayText(dirCol, row)) : std::string()));
-        if (scan.seen.count(seenKey(folder, table.Cell(table.ColumnIndex("File name"), row),
-                                    table.Cell(table.ColumnIndex("Archive"), row))) > 0)
+            dirCol >= 0 ? std::string(table.displayText(dirCol, row)) : std::string()));
+        if (scan.seen.count(seenKey(folder, table.cell(table.ColumnIndex("File name"), row),
+                                    table.cell(table.ColumnIndex("Archive"), row))) > 0)
             return kFilePresent;
         return fileCheck ? fileCheck(table, row) : LoadLine(false, table, row, kLoadCheckOnly);
     };

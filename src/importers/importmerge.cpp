@@ -84,12 +84,12 @@ bool ImportLineIndex::FoldedEqual::operator()(std::string_view a, std::string_vi
     return sameTextAscii(a, b);
 }
 
-const ImportLineIndex::FolderPart& ImportLineIndex::Folder(std::string_view id) const {
+const ImportLineIndex::FolderPart& ImportLineIndex::folder(std::string_view id) const {
     const auto cached = m_folders.find(id);
     if (cached != m_folders.end())
         return cached->second;
-    const bool found = !id.empty() && m_directories.FindRecordByKey(id) != 0;
-    const std::string_view path = folderWithoutSlash(m_directories.LookupView(id, m_pathCol));
+    const bool found = !id.empty() && m_directories.findRecordByKey(id) != 0;
+    const std::string_view path = folderWithoutSlash(m_directories.lookupView(id, m_pathCol));
     return m_folders
         .emplace(std::string(id),
                  FolderPart{hashPart(kFnvOffset, path), found, path.empty(), std::string(path)})
@@ -97,14 +97,14 @@ const ImportLineIndex::FolderPart& ImportLineIndex::Folder(std::string_view id) 
 }
 
 ImportLineIndex::KeyHash ImportLineIndex::rowHash(int row) {
-    const std::string_view fileName = m_games.Cell(m_fileCol, row);
-    const std::string_view archive = m_games.Cell(m_archiveCol, row);
-    const std::string_view number = m_games.Cell(m_numberCol, row);
-    const std::string_view id = m_games.Cell(m_dirCol, row);
-    const bool noFolder = id.empty() || m_dirCol < 0 || Folder(id).emptyPath;
+    const std::string_view fileName = m_games.cell(m_fileCol, row);
+    const std::string_view archive = m_games.cell(m_archiveCol, row);
+    const std::string_view number = m_games.cell(m_numberCol, row);
+    const std::string_view id = m_games.cell(m_dirCol, row);
+    const bool noFolder = id.empty() || m_dirCol < 0 || folder(id).emptyPath;
     if (noFolder && fileName.empty() && archive.empty() && number.empty())
         return 0;
-    std::uint64_t hash = noFolder ? hashPart(kFnvOffset, std::string_view()) : Folder(id).hash;
+    std::uint64_t hash = noFolder ? hashPart(kFnvOffset, std::string_view()) : folder(id).hash;
     hash = hashPart(hash, fileName);
     hash = hashPart(hash, archive);
     return Finish(hashPart(hash, number));
@@ -112,19 +112,19 @@ ImportLineIndex::KeyHash ImportLineIndex::rowHash(int row) {
 
 bool ImportLineIndex::rowMatches(int row, std::string_view directory, std::string_view fileName,
                                  std::string_view archive, std::string_view number) const {
-    return sameTextAscii(m_games.Cell(m_fileCol, row), fileName) &&
-           sameTextAscii(m_games.Cell(m_archiveCol, row), archive) &&
-           sameTextAscii(m_games.Cell(m_numberCol, row), number) &&
+    return sameTextAscii(m_games.cell(m_fileCol, row), fileName) &&
+           sameTextAscii(m_games.cell(m_archiveCol, row), archive) &&
+           sameTextAscii(m_games.cell(m_numberCol, row), number) &&
            sameTextAscii(m_dirCol < 0 ? std::string_view()
-                                      : Folder(m_games.Cell(m_dirCol, row)).path,
+                                      : folder(m_games.cell(m_dirCol, row)).path,
                          folderWithoutSlash(directory));
 }
 
 void ImportLineIndex::noteDangling(int row) {
     if (m_dirCol < 0)
         return;
-    const std::string_view cell = m_games.Cell(m_dirCol, row);
-    if (!cell.empty() && !Folder(cell).found)
+    const std::string_view cell = m_games.cell(m_dirCol, row);
+    if (!cell.empty() && !folder(cell).found)
         m_dangling[upperCaseAscii(cell)].push_back(row);
 }
 
@@ -234,15 +234,15 @@ void ImportLineIndex::link(int row, std::string_view path) {
     }
     if (!m_foldersRead) {
         for (int r = m_directories.RecordCount(); r >= 1; --r)
-            m_folderRows[std::string(folderWithoutSlash(m_directories.Cell(pathCol, r)))] = r;
+            m_folderRows[std::string(folderWithoutSlash(m_directories.cell(pathCol, r)))] = r;
         m_foldersRead = true;
     }
     const std::string trimmed(folderWithoutSlash(path));
     const auto found = m_folderRows.find(trimmed);
     if (found != m_folderRows.end() &&
-        folderWithoutSlash(m_directories.Cell(pathCol, found->second)) == trimmed) {
-        m_games.SetCell(gamesCol, row, std::string(m_directories.Cell(idCol, found->second)));
-        m_games.SetHasChanged(true);
+        folderWithoutSlash(m_directories.cell(pathCol, found->second)) == trimmed) {
+        m_games.setCell(gamesCol, row, std::string(m_directories.cell(idCol, found->second)));
+        m_games.setHasChanged(true);
         return;
     }
     const int folders = m_directories.RecordCount();
@@ -251,7 +251,7 @@ void ImportLineIndex::link(int row, std::string_view path) {
         LinkDirectory(m_games, kDirectory, row, std::string(path), kDirectory, m_directories);
     // The folders table changed: what an ID stands for is read again.
     m_folders.clear();
-    const int folderRow = m_directories.FindRecordByKey(id);
+    const int folderRow = m_directories.findRecordByKey(id);
     if (folderRow > 0)
         m_folderRows[trimmed] = folderRow;
     if (m_directories.RecordCount() != folders || wasEmpty)
@@ -268,18 +268,18 @@ int ImportLineIndex::AddLine(std::string_view directory) {
         // hands out after it are free unless someone else wrote IDs meanwhile.
         const int keyCol = m_games.ColumnIndex(m_games.PrimaryKeyColumn());
         if (m_nextId < 0 || keyCol < 0 ||
-            (keyCol != m_idCol && m_games.FindRecordByKey(std::to_string(m_nextId)) != 0))
+            (keyCol != m_idCol && m_games.findRecordByKey(std::to_string(m_nextId)) != 0))
             m_nextId = m_games.NewId();
         const std::string id = std::to_string(m_nextId);
         const int empty = firstEmptyLine();
         if (empty > 0 && m_idCol >= 0) {
             row = empty;
-            m_games.SetCell(m_idCol, row, id);
+            m_games.setCell(m_idCol, row, id);
             m_linesAdded = true;
         } else if (m_idCol >= 0) {
             // The table hears of its new lines once, in Flush.
             row = m_games.NewRecord(m_games.RecordCount() + 1);
-            m_games.SetCell(m_idCol, row, id);
+            m_games.setCell(m_idCol, row, id);
             m_linesAdded = true;
         } else {
             m_games.AddRecordByColumns("ID", id);
@@ -298,7 +298,7 @@ void ImportLineIndex::flush() {
     if (!m_linesAdded)
         return;
     m_linesAdded = false;
-    m_games.SetHasChanged(true);
+    m_games.setHasChanged(true);
     if (m_games.OnLinesChanged)
         m_games.OnLinesChanged(m_games);
 }
@@ -311,17 +311,17 @@ void ClearImportFlags(TDatabaseGrid& games) {
         return;
     bool changed = false;
     for (int row = 1; row <= games.RecordCount(); ++row) {
-        const std::string_view flags = games.Cell(col, row);
+        const std::string_view flags = games.cell(col, row);
         if (flags.find('N') == std::string_view::npos && flags.find('U') == std::string_view::npos)
             continue;
         const std::string cleared = RemoveFlag(RemoveFlag(std::string(flags), 'N'), 'U');
         if (cleared != flags) {
-            games.SetCell(col, row, cleared);
+            games.setCell(col, row, cleared);
             changed = true;
         }
     }
     if (changed)
-        games.SetHasChanged(true);
+        games.setHasChanged(true);
 }
 
 bool FindImportLine(CatalogueDocument& document, const std::string& directory,
@@ -394,7 +394,7 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
             const bool found = line > 0;
             if (!found)
                 line = index.AddLine(directory);
-            if (flagsCol >= 0 && games.Cell(flagsCol, line).find('L') != std::string::npos) {
+            if (flagsCol >= 0 && games.cell(flagsCol, line).find('L') != std::string::npos) {
                 ++result.locked;
             } else {
                 bool changed = false;
@@ -405,7 +405,7 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
                     if (col < 0)
                         continue;
                     const std::string_view value = field(static_cast<int>(j));
-                    const std::string_view cell = games.Cell(col, line);
+                    const std::string_view cell = games.cell(col, line);
                     // A byte-equal value leaves the cell as it is.
                     if (cell == value)
                         continue;
@@ -413,7 +413,7 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
                     if ((col == fileCol || col == archiveCol || col == numberCol) &&
                         !sameTextAscii(cell, value))
                         keyChanged = true;
-                    games.SetCell(col, line, value);
+                    games.setCell(col, line, value);
                     if (col == idCol)
                         index.idsChanged();
                 }
@@ -421,11 +421,11 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
                 if (keyChanged)
                     index.update(line);
                 if (flagsCol >= 0) {
-                    const std::string_view flags = games.Cell(flagsCol, line);
+                    const std::string_view flags = games.cell(flagsCol, line);
                     if (!found)
-                        games.SetCell(flagsCol, line, AddFlag(std::string(flags), 'N'));
+                        games.setCell(flagsCol, line, AddFlag(std::string(flags), 'N'));
                     else if (changed)
-                        games.SetCell(flagsCol, line, AddFlag(std::string(flags), 'U'));
+                        games.setCell(flagsCol, line, AddFlag(std::string(flags), 'U'));
                     SetLocationFlags(games, line,
                                      document.CheckLineFile ? document.CheckLineFile(games, line)
                                                             : kNoLocation);
@@ -446,6 +446,6 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
     }
     index.flush();
     if (written)
-        games.SetHasChanged(true);
+        games.setHasChanged(true);
     return result;
 }

@@ -71,7 +71,7 @@ private:
         bool emptyPath; // no folder path (also when not found)
         std::string path;
     };
-    const FolderPart& Folder(std::string_view id) const;
+    const FolderPart& folder(std::string_view id) const;
     bool rowMatches(int row, std::string_view directory, std::string_view fileName,
                     std::string_view archive, std::string_view number) const;
     void insert(int row, KeyHash key);

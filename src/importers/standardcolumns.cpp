@@ -12,6 +12,6 @@ bool addStandardColumn(TDatabaseGrid& games, const std::string& name) {
     games.AddColumn(GetField(StandardColumnNames, index, '|'),
                     GetField(StandardColumnTypes, index, '|'));
     ApplyColumnRoles(games);
-    games.SetHasChanged(true);
+    games.setHasChanged(true);
     return true;
 }

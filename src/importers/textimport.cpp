@@ -42,7 +42,7 @@ std::string_view withoutStar(std::string_view entry) {
 std::vector<std::string> importPickList(const TDatabaseGrid& games) {
     std::vector<std::string> list = {kIgnoreData};
     for (int col = 0; col < games.ColCount(); ++col)
-        list.emplace_back(games.ColumnName(col));
+        list.emplace_back(games.columnName(col));
     for (const std::string& name : splitFields(StandardColumnNames, '|'))
         if (games.ColumnIndex(name) < 0)
             list.push_back("*" + name);

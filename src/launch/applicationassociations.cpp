@@ -44,29 +44,29 @@ std::string extensionOf(const std::string& path) {
 
 ApplicationAssociations::ApplicationAssociations()
     : m_fallbackEmulators(kDefaultFallbackEmulators) {
-    m_formats.SetDatabaseColumns(kFormatsColumns);
-    m_formats.SetColumnTypes(kFormatsTypes);
-    m_formats.SetPrimaryKeyColumn("ID");
+    m_formats.setDatabaseColumns(kFormatsColumns);
+    m_formats.setColumnTypes(kFormatsTypes);
+    m_formats.setPrimaryKeyColumn("ID");
     m_formats.setcolumnwidths(kFormatsWidths);
     FillFormatsTable();
 
-    m_applications.SetDatabaseColumns(kApplicationsColumns);
-    m_applications.SetColumnTypes(kApplicationsTypes);
+    m_applications.setDatabaseColumns(kApplicationsColumns);
+    m_applications.setColumnTypes(kApplicationsTypes);
     m_applications.setcolumnwidths(kApplicationsWidths);
-    m_applications.SetLookupColumns(kFileFormatColumn);
-    m_applications.SetButtonColumns("Application|Start directory");
-    m_applications.SetDeniedColumns(kFileFormatColumn);
-    m_applications.SetAllowCellDeletion(true);
+    m_applications.setLookupColumns(kFileFormatColumn);
+    m_applications.setButtonColumns("Application|Start directory");
+    m_applications.setDeniedColumns(kFileFormatColumn);
+    m_applications.setAllowCellDeletion(true);
     m_fileFormatCol = m_applications.ColumnIndex(kFileFormatColumn);
     m_extensionCol = m_applications.ColumnIndex(kExtensionColumn);
     m_applicationCol = m_applications.ColumnIndex(kApplicationColumn);
     m_parametersCol = m_applications.ColumnIndex(kParametersColumn);
     m_startDirectoryCol = m_applications.ColumnIndex(kStartDirectoryColumn);
 
-    m_applications.SetCell(m_fileFormatCol, 1, kStandardFormat);
-    m_applications.SetCell(m_applicationCol, 1, "[AppLongPath][AppLongFile]");
-    m_applications.SetCell(m_parametersCol, 1, "[DestShortPath][DestShortFile]");
-    m_applications.SetCell(m_startDirectoryCol, 1, "[AppLongDir]");
+    m_applications.setCell(m_fileFormatCol, 1, kStandardFormat);
+    m_applications.setCell(m_applicationCol, 1, "[AppLongPath][AppLongFile]");
+    m_applications.setCell(m_parametersCol, 1, "[DestShortPath][DestShortFile]");
+    m_applications.setCell(m_startDirectoryCol, 1, "[AppLongDir]");
 
     m_applications.OnLookUpColumnChange = [this](TDatabaseGrid&, const std::string& column, int,
                                                  int, TDatabaseGrid*& table,
@@ -88,8 +88,8 @@ ApplicationAssociations::ApplicationAssociations()
 }
 
 void ApplicationAssociations::FillFormatsTable() {
-    m_formats.SetReadOnlyDatabase(false);
-    m_formats.SetRecordCount(1);
+    m_formats.setReadOnlyDatabase(false);
+    m_formats.setRecordCount(1);
     m_formats.ClearRecord(1);
     m_formats.AddRecord("0|standard (all files)|*.*");
     m_formats.AddRecord("1|user-defined|");
@@ -107,14 +107,14 @@ void ApplicationAssociations::FillFormatsTable() {
                                 0);
         }
     }
-    m_formats.SetHasChanged(false);
-    m_formats.SetModified(false);
-    m_formats.SetReadOnlyDatabase(true);
+    m_formats.setHasChanged(false);
+    m_formats.setModified(false);
+    m_formats.setReadOnlyDatabase(true);
 }
 
 int ApplicationAssociations::FindAssociationRow(std::string_view extension) const {
     for (int row = 2; row <= m_applications.RecordCount(); ++row) {
-        if (sameTextAscii(m_applications.Cell(m_extensionCol, row), extension)) {
+        if (sameTextAscii(m_applications.cell(m_extensionCol, row), extension)) {
             return row;
         }
     }
@@ -148,9 +148,9 @@ bool ApplicationAssociations::build(std::string& destination, bool preview,
     // deliberately not resolved: the application gets the path it was given.
     const std::string extension = extensionOf(destination);
     const int row = FindAssociationRow(extension);
-    const std::string applicationCell(m_applications.Cell(m_applicationCol, row));
-    const std::string parametersCell(m_applications.Cell(m_parametersCol, row));
-    const std::string directoryCell(m_applications.Cell(m_startDirectoryCol, row));
+    const std::string applicationCell(m_applications.cell(m_applicationCol, row));
+    const std::string parametersCell(m_applications.cell(m_parametersCol, row));
+    const std::string directoryCell(m_applications.cell(m_startDirectoryCol, row));
 
     // The desktop's application of the file; for a Spectrum program the desktop
     // knows nothing about, the first installed fallback emulator.
@@ -250,12 +250,12 @@ bool ApplicationAssociations::buildCommandLine(std::string& destination, bool pr
 
 bool ApplicationAssociations::LoadAssociations() {
     TSafeRegistry user(TSafeRegistry::Root::CurrentUser);
-    if (user.OpenKeyReadOnly(kApplicationsKey)) {
+    if (user.openKeyReadOnly(kApplicationsKey)) {
         LoadAssociations(user);
         return true;
     }
     TSafeRegistry system(TSafeRegistry::Root::LocalMachine);
-    if (system.OpenKeyReadOnly(kApplicationsKey)) {
+    if (system.openKeyReadOnly(kApplicationsKey)) {
         LoadAssociations(system);
         return true;
     }
@@ -266,13 +266,13 @@ void ApplicationAssociations::LoadAssociations(TSafeRegistry& registry) {
     while (m_applications.RecordCount() > 1) {
         m_applications.DeleteRecord(m_applications.RecordCount());
     }
-    m_applications.SetCell(
+    m_applications.setCell(
         m_applicationCol, 1,
         ReadStringDefault(registry, kStandardApplicationValue, kDefaultApplication));
-    m_applications.SetCell(
+    m_applications.setCell(
         m_parametersCol, 1,
         ReadStringDefault(registry, kStandardParametersValue, kDefaultParameters));
-    m_applications.SetCell(
+    m_applications.setCell(
         m_startDirectoryCol, 1,
         ReadStringDefault(registry, kStandardStartDirectoryValue, kDefaultStartDirectory));
     m_fallbackEmulators =
@@ -289,43 +289,43 @@ void ApplicationAssociations::LoadAssociations(TSafeRegistry& registry) {
 
 bool ApplicationAssociations::SaveAssociations() {
     TSafeRegistry user(TSafeRegistry::Root::CurrentUser);
-    return user.OpenKey(kApplicationsKey, true) && SaveAssociations(user);
+    return user.openKey(kApplicationsKey, true) && SaveAssociations(user);
 }
 
 bool ApplicationAssociations::SaveAssociations(TSafeRegistry& registry) {
-    bool written = registry.WriteString(kStandardApplicationValue,
-                                        std::string(m_applications.Cell(m_applicationCol, 1)));
-    written &= registry.WriteString(kStandardParametersValue,
-                                    std::string(m_applications.Cell(m_parametersCol, 1)));
-    written &= registry.WriteString(kStandardStartDirectoryValue,
-                                    std::string(m_applications.Cell(m_startDirectoryCol, 1)));
+    bool written = registry.writeString(kStandardApplicationValue,
+                                        std::string(m_applications.cell(m_applicationCol, 1)));
+    written &= registry.writeString(kStandardParametersValue,
+                                    std::string(m_applications.cell(m_parametersCol, 1)));
+    written &= registry.writeString(kStandardStartDirectoryValue,
+                                    std::string(m_applications.cell(m_startDirectoryCol, 1)));
     StringList extensions;
     for (int row = 2; row <= m_applications.RecordCount(); ++row) {
-        extensions.emplace_back(m_applications.Cell(m_extensionCol, row));
+        extensions.emplace_back(m_applications.cell(m_extensionCol, row));
     }
-    written &= registry.WriteString(kSpecialExtensionsValue, JoinStringsChar(extensions, ';'));
-    written &= registry.WriteString(kFallbackEmulatorsValue, m_fallbackEmulators);
+    written &= registry.writeString(kSpecialExtensionsValue, JoinStringsChar(extensions, ';'));
+    written &= registry.writeString(kFallbackEmulatorsValue, m_fallbackEmulators);
     for (int row = 2; row <= m_applications.RecordCount(); ++row) {
-        const std::string extension(m_applications.Cell(m_extensionCol, row));
-        written &= registry.WriteString(extension + kApplicationSuffix,
-                                        std::string(m_applications.Cell(m_applicationCol, row)));
-        written &= registry.WriteString(extension + kParametersSuffix,
-                                        std::string(m_applications.Cell(m_parametersCol, row)));
-        written &= registry.WriteString(extension + kStartDirectorySuffix,
-                                        std::string(m_applications.Cell(m_startDirectoryCol, row)));
+        const std::string extension(m_applications.cell(m_extensionCol, row));
+        written &= registry.writeString(extension + kApplicationSuffix,
+                                        std::string(m_applications.cell(m_applicationCol, row)));
+        written &= registry.writeString(extension + kParametersSuffix,
+                                        std::string(m_applications.cell(m_parametersCol, row)));
+        written &= registry.writeString(extension + kStartDirectorySuffix,
+                                        std::string(m_applications.cell(m_startDirectoryCol, row)));
     }
     return written;
 }
 
-ApplicationAssociations::Snapshot ApplicationAssociations::State() const {
+ApplicationAssociations::Snapshot ApplicationAssociations::state() const {
     Snapshot state;
     state.fallbackEmulators = m_fallbackEmulators;
     for (int row = 1; row <= m_applications.RecordCount(); ++row) {
-        state.rows.push_back({std::string(m_applications.Cell(m_fileFormatCol, row)),
-                              std::string(m_applications.Cell(m_extensionCol, row)),
-                              std::string(m_applications.Cell(m_applicationCol, row)),
-                              std::string(m_applications.Cell(m_parametersCol, row)),
-                              std::string(m_applications.Cell(m_startDirectoryCol, row))});
+        state.rows.push_back({std::string(m_applications.cell(m_fileFormatCol, row)),
+                              std::string(m_applications.cell(m_extensionCol, row)),
+                              std::string(m_applications.cell(m_applicationCol, row)),
+                              std::string(m_applications.cell(m_parametersCol, row)),
+                              std::string(m_applications.cell(m_startDirectoryCol, row))});
     }
     return state;
 }
@@ -341,7 +341,7 @@ void ApplicationAssociations::restoreState(const Snapshot& state) {
             const int cols[] = {m_fileFormatCol, m_extensionCol, m_applicationCol, m_parametersCol,
                                 m_startDirectoryCol};
             for (std::size_t c = 0; c < cells.size(); ++c) {
-                m_applications.SetCell(cols[c], 1, cells[c]);
+                m_applications.setCell(cols[c], 1, cells[c]);
             }
         } else {
             appendRow(cells[0], cells[1], cells[2], cells[3], cells[4]);
@@ -355,8 +355,8 @@ std::string ApplicationAssociations::formatIdOfExtension(std::string_view extens
     const int idCol = m_formats.ColumnIndex("ID");
     const int extensionCol = m_formats.ColumnIndex(kExtensionColumn);
     for (int row = 1; row <= m_formats.RecordCount(); ++row) {
-        if (sameTextAscii(m_formats.Cell(extensionCol, row), extension)) {
-            return row >= 2 ? std::string(m_formats.Cell(idCol, row))
+        if (sameTextAscii(m_formats.cell(extensionCol, row), extension)) {
+            return row >= 2 ? std::string(m_formats.cell(idCol, row))
                             : std::string(kUserDefinedFormat);
         }
     }
@@ -364,13 +364,13 @@ std::string ApplicationAssociations::formatIdOfExtension(std::string_view extens
 }
 
 std::string ApplicationAssociations::extensionOfFormat(std::string_view id) const {
-    const int row = m_formats.FindRecordByKey(id);
-    return row > 0 ? std::string(m_formats.Cell(m_formats.ColumnIndex(kExtensionColumn), row))
+    const int row = m_formats.findRecordByKey(id);
+    return row > 0 ? std::string(m_formats.cell(m_formats.ColumnIndex(kExtensionColumn), row))
                    : std::string();
 }
 
 bool ApplicationAssociations::canEditExtension(int row) const {
-    return row > 1 && m_applications.Cell(m_fileFormatCol, row) == kUserDefinedFormat;
+    return row > 1 && m_applications.cell(m_fileFormatCol, row) == kUserDefinedFormat;
 }
 
 void ApplicationAssociations::applyRowRules(int row) {
@@ -382,22 +382,22 @@ void ApplicationAssociations::applyRowRules(int row) {
         denied += denied.empty() ? "" : "|";
         denied += kExtensionColumn;
     }
-    m_applications.SetDeniedColumns(denied);
+    m_applications.setDeniedColumns(denied);
 }
 
 void ApplicationAssociations::cellValueChanged(int col, int row) {
     if (col == m_fileFormatCol) {
-        const std::string extension = extensionOfFormat(m_applications.Cell(col, row));
+        const std::string extension = extensionOfFormat(m_applications.cell(col, row));
         if (!extension.empty()) {
-            m_applications.SetCell(m_extensionCol, row, extension);
+            m_applications.setCell(m_extensionCol, row, extension);
         }
     } else if (col == m_extensionCol) {
-        const std::string extension = upperCaseAscii(m_applications.Cell(col, row));
-        if (extension != m_applications.Cell(col, row)) {
-            m_applications.SetCell(col, row, extension);
+        const std::string extension = upperCaseAscii(m_applications.cell(col, row));
+        if (extension != m_applications.cell(col, row)) {
+            m_applications.setCell(col, row, extension);
         }
         if (row > 1) {
-            m_applications.SetCell(m_fileFormatCol, row, formatIdOfExtension(extension));
+            m_applications.setCell(m_fileFormatCol, row, formatIdOfExtension(extension));
         }
     }
     if (row == m_applications.Row()) {
@@ -414,12 +414,12 @@ int ApplicationAssociations::appendRow(const std::string& format, const std::str
                                        const std::string& startDirectory) {
     // Cells are set one by one: a "|" in a command must not split it.
     const int row = m_applications.NewRecord(0);
-    m_applications.SetCell(m_fileFormatCol, row, format);
-    m_applications.SetCell(m_extensionCol, row, extension);
-    m_applications.SetCell(m_applicationCol, row, application);
-    m_applications.SetCell(m_parametersCol, row, parameters);
-    m_applications.SetCell(m_startDirectoryCol, row, startDirectory);
-    m_applications.SetHasChanged(true);
+    m_applications.setCell(m_fileFormatCol, row, format);
+    m_applications.setCell(m_extensionCol, row, extension);
+    m_applications.setCell(m_applicationCol, row, application);
+    m_applications.setCell(m_parametersCol, row, parameters);
+    m_applications.setCell(m_startDirectoryCol, row, startDirectory);
+    m_applications.setHasChanged(true);
     if (m_applications.OnLinesChanged) {
         m_applications.OnLinesChanged(m_applications);
     }
@@ -435,9 +435,9 @@ int ApplicationAssociations::copyAssociation(int row) {
         return 0;
     }
     // Copied first: the new row may move the table's storage.
-    const std::string application(m_applications.Cell(m_applicationCol, row));
-    const std::string parameters(m_applications.Cell(m_parametersCol, row));
-    const std::string startDirectory(m_applications.Cell(m_startDirectoryCol, row));
+    const std::string application(m_applications.cell(m_applicationCol, row));
+    const std::string parameters(m_applications.cell(m_parametersCol, row));
+    const std::string startDirectory(m_applications.cell(m_startDirectoryCol, row));
     return appendRow(kUserDefinedFormat, "", application, parameters, startDirectory);
 }
 
@@ -451,7 +451,7 @@ bool ApplicationAssociations::deleteAssociation(int row) {
 
 std::string ApplicationAssociations::standardValue(std::string_view column) const {
     const int col = m_applications.ColumnIndex(column);
-    const std::string value(m_applications.Cell(col, 1));
+    const std::string value(m_applications.cell(col, 1));
     if (!value.empty()) {
         return value;
     }
@@ -470,7 +470,7 @@ std::string ApplicationAssociations::standardValue(std::string_view column) cons
 std::string ApplicationAssociations::previewFile(int row) const {
     const std::string name =
         row <= 1 ? std::string("testfile.tzx")
-                 : "testfile." + std::string(m_applications.Cell(m_extensionCol, row));
+                 : "testfile." + std::string(m_applications.cell(m_extensionCol, row));
     return ProgramDirectory + name;
 }
 

@@ -97,7 +97,7 @@ public:
         std::vector<std::array<std::string, 5>> rows;
         std::string fallbackEmulators;
     };
-    Snapshot State() const;
+    Snapshot state() const;
     void restoreState(const Snapshot& state);
 
     // ---- Editing ------------------------------------------------------------

@@ -110,7 +110,7 @@ bool SiblingPath(int index, std::string& path) {
     for (const TSafeRegistry::Root root :
          {TSafeRegistry::Root::CurrentUser, TSafeRegistry::Root::LocalMachine}) {
         TSafeRegistry registry(root);
-        if (registry.OpenKeyReadOnly(key)) {
+        if (registry.openKeyReadOnly(key)) {
             path = ReadStringDefault(registry, "Path", "");
             return isExistingFile(path);
         }

@@ -23,7 +23,7 @@ public:
     ~SiblingServer() override;
 
     // Listens at siblingSocketPath(index), reachable by this user only. A socket file
-    // that no server answers at is replaced. False with ErrorText() when there is no
+    // that no server answers at is replaced. False with errorText() when there is no
     // private runtime folder, another server of this user already answers there, or
     // listening fails.
     bool listen();
@@ -31,10 +31,10 @@ public:
     void close();
     bool isListening() const;
     const std::string& socketPath() const { return m_socketPath; }
-    const std::string& ErrorText() const { return m_error; }
+    const std::string& errorText() const { return m_error; }
 
     // The file received for import and not yet taken; empty when none.
-    const std::string& PendingImport() const { return m_pendingImport; }
+    const std::string& pendingImport() const { return m_pendingImport; }
     // The pending import file, which is cleared.
     std::string takePendingImport();
 

@@ -60,22 +60,22 @@ TULAColorPalette::TULAColorPalette() {
     FillDefault(m_entries);
 }
 
-void TULAColorPalette::SetEntries(const PaletteEntries& entries) {
+void TULAColorPalette::setEntries(const PaletteEntries& entries) {
     m_entries = entries;
-    Changed();
+    changed();
 }
 
 void TULAColorPalette::ResetToDefault() {
     FillDefault(m_entries);
-    Changed();
+    changed();
 }
 
-void TULAColorPalette::EndUpdate() {
+void TULAColorPalette::endUpdate() {
     if (m_changeLock > 0 && --m_changeLock == 0)
-        Changed();
+        changed();
 }
 
-void TULAColorPalette::Changed() {
+void TULAColorPalette::changed() {
     if (m_changeLock == 0 && OnChange)
         OnChange();
 }

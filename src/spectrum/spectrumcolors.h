@@ -34,19 +34,19 @@ class TULAColorPalette final {
 public:
     TULAColorPalette();
 
-    const PaletteEntries& Entries() const { return m_entries; }
+    const PaletteEntries& entries() const { return m_entries; }
     ColorRef operator[](int index) const { return ColourAt(m_entries, index); }
-    void SetEntries(const PaletteEntries& entries);
+    void setEntries(const PaletteEntries& entries);
     void ResetToDefault();
 
     // Changes made between BeginUpdate and EndUpdate raise OnChange once, at the end.
-    void BeginUpdate() { ++m_changeLock; }
-    void EndUpdate();
+    void beginUpdate() { ++m_changeLock; }
+    void endUpdate();
 
     std::function<void()> OnChange;
 
 private:
-    void Changed();
+    void changed();
 
     PaletteEntries m_entries{};
     int m_changeLock = 0;

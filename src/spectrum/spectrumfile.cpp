@@ -181,47 +181,47 @@ int TSpectrumFile::AddBlock(int type, const std::vector<BlockArgument>& argument
     return group;
 }
 
-void TSpectrumFile::DeleteBlock(int index) {
-    if (!Valid(index))
+void TSpectrumFile::deleteBlock(int index) {
+    if (!valid(index))
         return;
     m_blocks.erase(m_blocks.begin() + index);
     if (OnModified)
         OnModified();
 }
 
-const std::string& TSpectrumFile::BlockRecord(int index) const {
+const std::string& TSpectrumFile::blockRecord(int index) const {
     static const std::string empty;
-    return Valid(index) ? m_blocks[std::size_t(index)].Record : empty;
+    return valid(index) ? m_blocks[std::size_t(index)].Record : empty;
 }
 
 int TSpectrumFile::BlockType(int index) const {
-    return Valid(index) ? StrToIntDefTrim(GetField(BlockRecord(index), 1, kSeparator), 0) : 0;
+    return valid(index) ? StrToIntDefTrim(GetField(blockRecord(index), 1, kSeparator), 0) : 0;
 }
 
 int TSpectrumFile::BlockGroup(int index) const {
-    return Valid(index) ? StrToIntDefTrim(GetField(BlockRecord(index), 2, kSeparator), -1) : -1;
+    return valid(index) ? StrToIntDefTrim(GetField(blockRecord(index), 2, kSeparator), -1) : -1;
 }
 
 std::int64_t TSpectrumFile::BlockLength(int index) const {
-    if (!Valid(index))
+    if (!valid(index))
         return 0;
-    const std::string field = GetField(BlockRecord(index), 5, kSeparator);
+    const std::string field = GetField(blockRecord(index), 5, kSeparator);
     std::int64_t length = 0;
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), length);
     return error == std::errc() && end == field.data() + field.size() ? length : 0;
 }
 
 const BlockBytes* TSpectrumFile::BlockData(int index) const {
-    if (!Valid(index) || !m_blocks[std::size_t(index)].Data)
+    if (!valid(index) || !m_blocks[std::size_t(index)].Data)
         return nullptr;
     return &*m_blocks[std::size_t(index)].Data;
 }
 
 bool TSpectrumFile::BlockValues(int index, std::string& values) const {
     values.clear();
-    if (!Valid(index))
+    if (!valid(index))
         return false;
-    const std::string& record = BlockRecord(index);
+    const std::string& record = blockRecord(index);
     std::string description = GetField(record, 3, kSeparator);
     const std::string details = GetField(record, 4, kSeparator);
     if (!details.empty()) {

@@ -43,11 +43,11 @@ public:
     // CR in text arguments become "?". length -1 and extra -1 mean none.
     int AddBlock(int type, const std::vector<BlockArgument>& arguments, bool sameGroup,
                  std::optional<BlockBytes> data, std::int64_t length, std::int64_t extra = -1);
-    void Clear() { m_blocks.clear(); }
-    void DeleteBlock(int index);
+    void clear() { m_blocks.clear(); }
+    void deleteBlock(int index);
 
     int BlockCount() const { return int(m_blocks.size()); }
-    const std::string& BlockRecord(int index) const;
+    const std::string& blockRecord(int index) const;
     int BlockType(int index) const;               // 0 outside the list
     int BlockGroup(int index) const;              // -1 outside the list
     std::int64_t BlockLength(int index) const;    // 0 when empty or outside the list
@@ -63,7 +63,7 @@ private:
         std::string Record;
         std::optional<BlockBytes> Data;
     };
-    bool Valid(int index) const { return index >= 0 && index < int(m_blocks.size()); }
+    bool valid(int index) const { return index >= 0 && index < int(m_blocks.size()); }
 
     std::vector<Block> m_blocks;
 };

@@ -101,7 +101,7 @@ bool RenderCharacterBlocks(std::string_view data, PixelBuffer& target, int colum
     const std::size_t cellBytes = monochrome ? 8 : 9;
     if (data.size() != std::size_t(columns) * std::size_t(rows) * cellBytes)
         return false;
-    const PaletteEntries& palette = globalPalette().Entries();
+    const PaletteEntries& palette = globalPalette().entries();
     PixelBuffer picture(8 * columns, 8 * rows);
     const auto* cell = reinterpret_cast<const std::uint8_t*>(data.data());
     for (int row = 0; row < rows; ++row) {
@@ -215,7 +215,7 @@ void ScreenRenderer::layout() {
 
 bool ScreenRenderer::rebuild() {
     layout();
-    const PaletteEntries& palette = globalPalette().Entries();
+    const PaletteEntries& palette = globalPalette().entries();
     const int scale = cellScale();
     bool anyFlash = false;
     std::uint8_t pixels[8];

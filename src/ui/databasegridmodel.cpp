@@ -31,12 +31,12 @@ Color fromQColor(const QColor& color) {
 
 DatabaseGridModel::DatabaseGridModel(TDatabaseGrid& table, QObject* parent)
     : QAbstractTableModel(parent), m_table(table) {
-    m_table.AddObserver(this);
+    m_table.addObserver(this);
 }
 
 DatabaseGridModel::~DatabaseGridModel() {
     if (!m_tableGone)
-        m_table.RemoveObserver(this);
+        m_table.removeObserver(this);
 }
 
 void DatabaseGridModel::tableDestroyed(TDatabaseGrid&) {
@@ -60,10 +60,10 @@ QVariant DatabaseGridModel::data(const QModelIndex& index, int role) const {
     const int row = index.row() + 1;
     switch (role) {
     case Qt::DisplayRole:
-        return displayString(cutForPainting(m_table.DisplayText(col, row)));
+        return displayString(cutForPainting(m_table.displayText(col, row)));
     case Qt::EditRole:
     case RawTextRole:
-        return displayString(m_table.Cell(col, row));
+        return displayString(m_table.cell(col, row));
     case Qt::BackgroundRole: {
         const bool marked = m_table.IsMarked(row);
         if (m_table.OnGetCellColor) {
@@ -78,15 +78,15 @@ QVariant DatabaseGridModel::data(const QModelIndex& index, int role) const {
     case ColumnTypeRole:
         return utf8String(m_table.ColumnType(col));
     case ColumnNameRole:
-        return displayString(m_table.ColumnName(col));
+        return displayString(m_table.columnName(col));
     case Qt::ToolTipRole:
-        return displayString(cutForPainting(m_table.DisplayText(col, row)));
+        return displayString(cutForPainting(m_table.displayText(col, row)));
     case OwnerDrawRole:
-        return m_table.ColumnInList(m_table.ColumnName(col), m_table.OwnerDrawColumns());
+        return m_table.ColumnInList(m_table.columnName(col), m_table.OwnerDrawColumns());
     case ShortenedFileRole:
         return m_table.ShortenFileNames() && m_table.ColumnType(col) == "File";
     case WrappedTextRole:
-        return m_table.WrapText() && m_table.Cell(col, row).find('\r') != std::string::npos;
+        return m_table.WrapText() && m_table.cell(col, row).find('\r') != std::string::npos;
     default:
         return {};
     }
@@ -98,8 +98,8 @@ bool DatabaseGridModel::setData(const QModelIndex& index, const QVariant& value,
     const int col = index.column();
     const int row = index.row() + 1;
     if (isLookupEditable(col))
-        return m_table.ChooseLookupValue(col, row, toBytes(value));
-    return m_table.EditCell(col, row, toBytes(value));
+        return m_table.chooseLookupValue(col, row, toBytes(value));
+    return m_table.editCell(col, row, toBytes(value));
 }
 
 QVariant DatabaseGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -107,14 +107,14 @@ QVariant DatabaseGridModel::headerData(int section, Qt::Orientation orientation,
         return {};
     if (orientation == Qt::Vertical)
         return section + 1;
-    return displayString(m_table.HeaderText(section));
+    return displayString(m_table.headerText(section));
 }
 
 Qt::ItemFlags DatabaseGridModel::flags(const QModelIndex& index) const {
     if (!index.isValid() || m_tableGone)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (m_table.CanEditColumn(index.column()) || isLookupEditable(index.column()))
+    if (m_table.canEditColumn(index.column()) || isLookupEditable(index.column()))
         flags |= Qt::ItemIsEditable;
     return flags;
 }
@@ -122,7 +122,7 @@ Qt::ItemFlags DatabaseGridModel::flags(const QModelIndex& index) const {
 bool DatabaseGridModel::isLookupEditable(int col) const {
     if (m_tableGone)
         return false;
-    const std::string& name = m_table.ColumnName(col);
+    const std::string& name = m_table.columnName(col);
     return !m_table.ReadOnlyDatabase() && m_table.ColumnInList(name, m_table.LookupColumns()) &&
            !m_table.ColumnInList(name, m_table.DeniedColumns());
 }
@@ -143,7 +143,7 @@ QList<QPair<QString, QString>> DatabaseGridModel::lookupItems(int col, int row) 
     items.reserve(target->RecordCount());
     for (int r = 1; r <= target->RecordCount(); ++r)
         items.append(
-            {displayString(target->Cell(keyCol, r)), displayString(target->Cell(shownCol, r))});
+            {displayString(target->cell(keyCol, r)), displayString(target->cell(shownCol, r))});
     return items;
 }
 

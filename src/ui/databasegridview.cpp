@@ -152,7 +152,7 @@ DatabaseGridView::DatabaseGridView(TDatabaseGrid& table, QWidget* parent)
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int logical, int, int size) {
                 if (!m_applyingLayout)
-                    databaseGrid().SetColumnWidth(logical, size);
+                    databaseGrid().setColumnWidth(logical, size);
                 PlaceButton();
             });
     applyLayout();
@@ -170,8 +170,8 @@ void DatabaseGridView::applyLayout() {
     m_applyingLayout = true;
     TDatabaseGrid& table = databaseGrid();
     for (int col = 0; col < table.ColCount(); ++col)
-        setColumnWidth(col, table.ColumnWidth(col));
-    verticalHeader()->setDefaultSectionSize(table.DefaultRowHeight());
+        setColumnWidth(col, table.columnWidth(col));
+    verticalHeader()->setDefaultSectionSize(table.defaultRowHeight());
     m_applyingLayout = false;
     PlaceButton();
 }
@@ -197,7 +197,7 @@ void DatabaseGridView::sectionMoved(int, int oldVisual, int newVisual) {
     QHeaderView* header = horizontalHeader();
     const QSignalBlocker blocker(header);
     header->moveSection(newVisual, oldVisual);
-    databaseGrid().MoveColumn(oldVisual, newVisual);
+    databaseGrid().moveColumn(oldVisual, newVisual);
     setCurrentIndex(m_model->index(databaseGrid().Row() - 1, newVisual));
 }
 
@@ -213,7 +213,7 @@ void DatabaseGridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (key == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && state() != EditingState) {
-        if (databaseGrid().DeleteCurrentCell()) {
+        if (databaseGrid().deleteCurrentCell()) {
             PlaceButton();
             event->accept();
             return;
@@ -249,7 +249,7 @@ void DatabaseGridView::PlaceButton() {
     const QModelIndex current = currentIndex();
     const bool wanted =
         current.isValid() && state() != EditingState && !table.ReadOnlyDatabase() &&
-        table.ColumnInList(table.ColumnName(current.column()), table.ButtonColumns());
+        table.ColumnInList(table.columnName(current.column()), table.ButtonColumns());
     if (!wanted) {
         m_button->hide();
         return;

@@ -98,7 +98,7 @@ void SearchRow::setValue(int col, const QString& value) {
         setItem(0, col, new QTableWidgetItem(value));
 }
 
-void SearchRow::Clear() {
+void SearchRow::clear() {
     for (int col = 0; col < columnCount(); ++col)
         setValue(col, QString());
 }

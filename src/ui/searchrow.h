@@ -21,7 +21,7 @@ public:
     // The values typed, one per column of the table, as bytes.
     std::vector<std::string> values() const;
     void setValue(int col, const QString& value);
-    void Clear();
+    void clear();
     // Focuses the cell under the table's current column and opens its editor.
     void editCurrentColumn();
 

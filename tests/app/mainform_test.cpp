@@ -30,11 +30,11 @@ namespace {
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setUserInterface(&ui);
+        setUserInterface(&m_ui);
         setProgramArguments({});
         // Every test starts with no settings at all.
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
-        catalogueFile = QDir(dir.path()).filePath("games.ldb").toStdString();
+        m_catalogueFile = QDir(m_dir.path()).filePath("games.ldb").toStdString();
         Catalogue catalogue;
         TDatabaseGrid& folders = catalogue.DirectoriesTable();
         folders.AddRecordByColumns("ID|Directory", "1|/zx/Ultimate/");
@@ -46,7 +46,7 @@ protected:
         games.AddRecordByColumns(columns, "2||2|batman.tzx|Batman|1986", 0);
         games.AddRecordByColumns(columns, "3||3|kikstart.tap|Kikstart 2|1987", 0);
         std::string error;
-        ASSERT_TRUE(saveDatabaseFile(catalogueFile, catalogue, error)) << error;
+        ASSERT_TRUE(saveDatabaseFile(m_catalogueFile, catalogue, error)) << error;
     }
     void TearDown() override { setUserInterface(nullptr); }
 
@@ -58,9 +58,9 @@ protected:
         return window.findChild<QAction*>(QString::fromLatin1(name));
     }
 
-    ScriptedUserInterface ui;
-    QTemporaryDir dir;
-    std::string catalogueFile;
+    ScriptedUserInterface m_ui;
+    QTemporaryDir m_dir;
+    std::string m_catalogueFile;
 };
 
 } // namespace
@@ -69,7 +69,7 @@ TEST_F(MainFormTest, OpenEditSaveAndReopen) {
     {
         Tmainform window;
         window.show();
-        ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+        ASSERT_TRUE(window.OpenDatabase(m_catalogueFile));
         DatabaseGridView& view = window.DetectionTable();
         QAbstractItemModelTester tester(view.model(),
                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -98,15 +98,15 @@ TEST_F(MainFormTest, OpenEditSaveAndReopen) {
         EXPECT_EQ(index(window, "Year", 3).data().toString(), "1988");
 
         action(window, "FileSaveAction")->trigger();
-        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_TRUE(m_ui.messages.empty());
         EXPECT_FALSE(window.isWindowModified());
-        EXPECT_EQ(window.RecentFiles().items().front(), catalogueFile);
+        EXPECT_EQ(window.recentFiles().items().front(), m_catalogueFile);
     }
     Tmainform reopened;
-    ASSERT_TRUE(reopened.OpenDatabase(catalogueFile));
+    ASSERT_TRUE(reopened.OpenDatabase(m_catalogueFile));
     EXPECT_EQ(index(reopened, "Game name", 2).data().toString(), "Batman: The Caped Crusader");
     EXPECT_EQ(index(reopened, "Year", 3).data().toString(), "1988");
-    EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath("games.bak")));
+    EXPECT_TRUE(QFile::exists(QDir(m_dir.path()).filePath("games.bak")));
 }
 
 TEST_F(MainFormTest, SaveQuestionAnswers) {
@@ -119,63 +119,63 @@ TEST_F(MainFormTest, SaveQuestionAnswers) {
                           Case{Answer::Cancel, false, false}}) {
         SetUp();
         Tmainform window;
-        ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+        ASSERT_TRUE(window.OpenDatabase(m_catalogueFile));
         window.DetectionTable().model()->setData(index(window, "Game name", 1), "Changed");
-        ui.questions.clear();
-        ui.answers = {c.answer};
+        m_ui.questions.clear();
+        m_ui.answers = {c.answer};
         action(window, "FileNewAction")->trigger();
-        ASSERT_EQ(ui.questions,
+        ASSERT_EQ(m_ui.questions,
                   std::vector<std::string>{"Current database not saved. Save it now?"});
         EXPECT_EQ(window.catalogue().DetectionTable().IsTableEmpty(), c.emptiedAfterNew);
 
         Catalogue onDisk;
         std::string error;
-        ASSERT_TRUE(loadDatabaseFile(catalogueFile, onDisk, error));
+        ASSERT_TRUE(loadDatabaseFile(m_catalogueFile, onDisk, error));
         const TDatabaseGrid& games = onDisk.DetectionTable();
-        EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 1) == "Changed", c.fileChanged);
+        EXPECT_EQ(games.cell(games.ColumnIndex("Game name"), 1) == "Changed", c.fileChanged);
     }
 
     // Nothing unsaved: nothing asked.
     Tmainform window;
-    ui.questions.clear();
+    m_ui.questions.clear();
     action(window, "FileNewAction")->trigger();
-    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_TRUE(m_ui.questions.empty());
 }
 
 TEST_F(MainFormTest, SaveAsCancelledAndFileErrors) {
     Tmainform window;
     window.ChooseSaveFileName = [] { return QString(); };
     EXPECT_FALSE(window.SaveDatabase()); // a new database asks for a name; cancelled
-    const QString target = QDir(dir.path()).filePath("new.ldb");
+    const QString target = QDir(m_dir.path()).filePath("new.ldb");
     window.ChooseSaveFileName = [&] { return target; };
     EXPECT_TRUE(window.SaveDatabase());
-    EXPECT_EQ(window.CurrentDatabaseFile(), target.toStdString());
+    EXPECT_EQ(window.currentDatabaseFile(), target.toStdString());
 
-    QFile garbage(QDir(dir.path()).filePath("garbage.ldb"));
+    QFile garbage(QDir(m_dir.path()).filePath("garbage.ldb"));
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write("not a catalogue");
     garbage.close();
     EXPECT_FALSE(window.OpenDatabase(garbage.fileName().toStdString()));
-    EXPECT_FALSE(window.OpenDatabase(QDir(dir.path()).filePath("missing.ldb").toStdString()));
-    window.ChooseSaveFileName = [&] { return QDir(dir.path()).filePath("no/folder/x.ldb"); };
+    EXPECT_FALSE(window.OpenDatabase(QDir(m_dir.path()).filePath("missing.ldb").toStdString()));
+    window.ChooseSaveFileName = [&] { return QDir(m_dir.path()).filePath("no/folder/x.ldb"); };
     EXPECT_FALSE(window.SaveDatabaseAs());
-    EXPECT_EQ(ui.messages,
+    EXPECT_EQ(m_ui.messages,
               (std::vector<std::string>{"File loading error!", "The file does not exist!",
                                         "File saving error!"}));
-    EXPECT_EQ(window.CurrentDatabaseFile(), target.toStdString());
+    EXPECT_EQ(window.currentDatabaseFile(), target.toStdString());
 }
 
 TEST_F(MainFormTest, SettingsAreWrittenAndReadBack) {
     {
         Tmainform window;
         window.show();
-        ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+        ASSERT_TRUE(window.OpenDatabase(m_catalogueFile));
         window.setGeometry(40, 50, 900, 600);
         window.close(); // nothing unsaved: no question; the settings are written
     }
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio");
     EXPECT_EQ(settings.value("Settings/LastUsedFiles").toInt(), 1);
-    EXPECT_EQ(settings.value("Settings/LastUsedFile1").toString().toStdString(), catalogueFile);
+    EXPECT_EQ(settings.value("Settings/LastUsedFile1").toString().toStdString(), m_catalogueFile);
     EXPECT_EQ(settings.value("Settings/PressingENTER").toInt(), 1);
     EXPECT_EQ(settings.value("Settings/MainWindowWidth").toInt(), 900);
     EXPECT_FALSE(settings.value("Path").toString().isEmpty());
@@ -187,11 +187,11 @@ TEST_F(MainFormTest, SettingsAreWrittenAndReadBack) {
     settings.setValue("Settings/MarkedLineColor", 255);
     settings.sync();
 
-    setProgramArguments({catalogueFile});
+    setProgramArguments({m_catalogueFile});
     Tmainform window;
     window.show(); // the first activation reads the settings and opens the argument
-    EXPECT_EQ(window.CurrentDatabaseFile(), catalogueFile);
-    EXPECT_EQ(window.Settings().ScreensZoom, 250);
+    EXPECT_EQ(window.currentDatabaseFile(), m_catalogueFile);
+    EXPECT_EQ(window.settings().ScreensZoom, 250);
     EXPECT_EQ(window.catalogue().DetectionTable().MarkedColor(), 255u);
     EXPECT_EQ(window.width(), 900);
     window.close();
@@ -201,7 +201,7 @@ TEST_F(MainFormTest, SettingsAreWrittenAndReadBack) {
 
 TEST_F(MainFormTest, LookupComboboxOffersFoldersAndTypesAhead) {
     Tmainform window;
-    ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+    ASSERT_TRUE(window.OpenDatabase(m_catalogueFile));
     DatabaseGridView& view = window.DetectionTable();
     const QModelIndex cell = index(window, "Directory", 1);
     ASSERT_TRUE(view.model()->flags(cell) & Qt::ItemIsEditable);
@@ -229,7 +229,7 @@ TEST_F(MainFormTest, LookupComboboxOffersFoldersAndTypesAhead) {
 TEST_F(MainFormTest, GridKeysColumnMovesAndSorting) {
     Tmainform window;
     window.show();
-    ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+    ASSERT_TRUE(window.OpenDatabase(m_catalogueFile));
     DatabaseGridView& view = window.DetectionTable();
     TDatabaseGrid& table = view.databaseGrid();
     QAbstractItemModelTester tester(view.model(),
@@ -253,7 +253,7 @@ TEST_F(MainFormTest, GridKeysColumnMovesAndSorting) {
     // Dragging a header moves the column in the table and all its lists.
     const int from = table.ColumnIndex("Game name");
     view.horizontalHeader()->moveSection(from, 0);
-    EXPECT_EQ(table.ColumnName(0), "Game name");
+    EXPECT_EQ(table.columnName(0), "Game name");
     EXPECT_EQ(GetField(table.ColumnTypes(), 1, '|'), "Text");
     EXPECT_EQ(view.model()->headerData(0, Qt::Horizontal).toString(), "Game name");
     EXPECT_EQ(view.model()->index(0, 0).data().toString(), "Jetpac");
@@ -270,8 +270,8 @@ TEST_F(MainFormTest, GridKeysColumnMovesAndSorting) {
     EXPECT_EQ(index(window, "Directory", 3).data().toString(), "/zx/Ultimate/");
 
     // Marks colour the line.
-    table.SetMarkedIds("3");
-    const QModelIndex marked = view.model()->index(table.FindRecordByKey("3") - 1, 1);
+    table.setMarkedIds("3");
+    const QModelIndex marked = view.model()->index(table.findRecordByKey("3") - 1, 1);
     EXPECT_TRUE(marked.data(DatabaseGridModel::MarkedRole).toBool());
     EXPECT_EQ(marked.data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
 }
@@ -293,7 +293,7 @@ TEST_F(MainFormTest, FileButtonLinksTheFolderAndChoosesAnArchiveMember) {
     ASSERT_TRUE(zip.waitForFinished(30000));
 
     Tmainform window;
-    ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+    ASSERT_TRUE(window.OpenDatabase(m_catalogueFile));
     std::vector<std::string> offered;
     window.ChooseGameFileName = [&](const OpenDialogSetup& setup) {
         EXPECT_FALSE(setup.nameFilters.empty());

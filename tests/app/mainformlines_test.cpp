@@ -40,29 +40,29 @@ namespace {
 class MainFormLinesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setUserInterface(&ui);
+        setUserInterface(&m_ui);
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
-        TDatabaseGrid& games = window.catalogue().DetectionTable();
+        TDatabaseGrid& games = m_window.catalogue().DetectionTable();
         const std::string columns = "ID|Flags|File name|Game name|Year|Joysticks";
         const char* const lines[] = {
             "1|V|jetpac.tap|Jetpac|1983|K",      "2||batman.tzx|Batman|1986|",
             "3|I|manic.tap|Manic Miner|1983|",   "4||atic.tap|Atic Atac|1983|KXR",
             "5||head.tap|Head over Heels|1987|", "6||zzap.tap|Zzap|1990|"};
-        games.SetCell(0, 1, "1");
+        games.setCell(0, 1, "1");
         for (const char* line : lines)
             games.AddRecordByColumns(columns, line); // the first fills the empty start line
-        games.SetHasChanged(false);
-        window.resize(900, 500);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        games.setHasChanged(false);
+        m_window.resize(900, 500);
+        m_window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
         view().setFocus();
     }
     void TearDown() override { setUserInterface(nullptr); }
 
-    DatabaseGridView& view() { return window.DetectionTable(); }
-    TDatabaseGrid& games() { return window.catalogue().DetectionTable(); }
+    DatabaseGridView& view() { return m_window.DetectionTable(); }
+    TDatabaseGrid& games() { return m_window.catalogue().DetectionTable(); }
     QAction* action(const char* name) {
-        return window.findChild<QAction*>(QString::fromLatin1(name));
+        return m_window.findChild<QAction*>(QString::fromLatin1(name));
     }
     QModelIndex index(const char* column, int row) {
         return view().model()->index(row - 1, games().ColumnIndex(column));
@@ -75,25 +75,25 @@ protected:
                 rows.push_back(row);
         return rows;
     }
-    std::vector<QString> Names() {
+    std::vector<QString> names() {
         std::vector<QString> names;
         for (int row = 1; row <= games().RecordCount(); ++row)
             names.push_back(index("Game name", row).data().toString());
         return names;
     }
     // A key event as the keyboard sends it: no extra modifier key presses.
-    void Key(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    void sendKey(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent event(type, key, modifiers);
         QApplication::sendEvent(&view(), &event);
     }
     void click(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        Key(QEvent::KeyPress, key, modifiers);
-        Key(QEvent::KeyRelease, key, modifiers);
+        sendKey(QEvent::KeyPress, key, modifiers);
+        sendKey(QEvent::KeyRelease, key, modifiers);
     }
-    QString status() { return window.findChild<QLabel*>(QStringLiteral("statusText"))->text(); }
+    QString status() { return m_window.findChild<QLabel*>(QStringLiteral("statusText"))->text(); }
 
-    ScriptedUserInterface ui;
-    Tmainform window;
+    ScriptedUserInterface m_ui;
+    Tmainform m_window;
 };
 
 } // namespace
@@ -109,7 +109,7 @@ TEST_F(MainFormLinesTest, MouseMarkingWithCtrlShiftAndPlainClicks) {
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, centre(4));
     EXPECT_EQ(marked(), (std::vector<int>{2, 5})) << "Ctrl-click on a marked line unmarks it";
     QTest::keyRelease(&view(), Qt::Key_Control, Qt::NoModifier);
-    EXPECT_EQ(window.Marking().anchor(), -1);
+    EXPECT_EQ(m_window.marking().anchor(), -1);
     EXPECT_EQ(status(), "6 total lines; 2 files marked");
 
     view().setCurrentIndex(index("Game name", 3));
@@ -125,15 +125,15 @@ TEST_F(MainFormLinesTest, MouseMarkingWithCtrlShiftAndPlainClicks) {
 
 TEST_F(MainFormLinesTest, KeyboardMarkingWithShiftArrowsAndEnd) {
     view().setCurrentIndex(index("Game name", 2));
-    Key(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    sendKey(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
     for (int i = 0; i < 3; ++i)
         click(Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(games().Row(), 5);
     EXPECT_EQ(marked(), (std::vector<int>{2, 3, 4, 5}));
     click(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(marked(), (std::vector<int>{2, 3, 4, 5, 6}));
-    Key(QEvent::KeyRelease, Qt::Key_Shift);
-    EXPECT_EQ(window.Marking().anchor(), -1);
+    sendKey(QEvent::KeyRelease, Qt::Key_Shift);
+    EXPECT_EQ(m_window.marking().anchor(), -1);
 
     action("SelectNextAction")->trigger();
     EXPECT_EQ(games().Row(), 2) << "the next marked line after the last wraps to the first";
@@ -153,21 +153,21 @@ TEST_F(MainFormLinesTest, AddInsertDeleteAndLock) {
     EXPECT_EQ(games().RecordCount(), 7);
     EXPECT_EQ(games().Row(), 3);
     EXPECT_EQ(index("ID", 3).data().toString(), "8");
-    games().SetCell(games().ColumnIndex("Game name"), 3, "Cookie");
+    games().setCell(games().ColumnIndex("Game name"), 3, "Cookie");
     action("AddLineAction")->trigger();
     EXPECT_EQ(games().RecordCount(), 8);
     EXPECT_EQ(games().Row(), 8);
 
-    games().SetMarkedIds("2|4|8");
-    ui.answers = {Answer::No, Answer::Yes};
+    games().setMarkedIds("2|4|8");
+    m_ui.answers = {Answer::No, Answer::Yes};
     action("DeleteLineAction")->trigger();
     EXPECT_EQ(games().RecordCount(), 8);
     action("DeleteLineAction")->trigger();
-    EXPECT_EQ(ui.questions.back(), "Do you really want to delete all marked lines?");
-    EXPECT_EQ(Names(),
+    EXPECT_EQ(m_ui.questions.back(), "Do you really want to delete all marked lines?");
+    EXPECT_EQ(names(),
               (std::vector<QString>{"Jetpac", "Manic Miner", "Head over Heels", "Zzap", ""}));
     EXPECT_EQ(status(), "5 total lines; 0 files marked");
-    EXPECT_TRUE(window.isWindowModified());
+    EXPECT_TRUE(m_window.isWindowModified());
 
     view().setCurrentIndex(index("Game name", 2));
     EXPECT_FALSE(action("LockAction")->isChecked());
@@ -179,7 +179,7 @@ TEST_F(MainFormLinesTest, AddInsertDeleteAndLock) {
 }
 
 TEST_F(MainFormLinesTest, SearchRowSearchesWithAndWithoutWildcards) {
-    SearchRow& search = window.DetectionSearchGrid();
+    SearchRow& search = m_window.DetectionSearchGrid();
     ASSERT_EQ(search.columnCount(), games().ColCount());
     search.setValue(games().ColumnIndex("Year"), QStringLiteral("198?"));
     action("SearchAction")->trigger();
@@ -192,9 +192,9 @@ TEST_F(MainFormLinesTest, SearchRowSearchesWithAndWithoutWildcards) {
 
     // Ctrl+F goes to the search row; Enter there searches.
     action("WildcardSearchAction")->trigger();
-    search.Clear();
+    search.clear();
     view().setCurrentIndex(index("Game name", 6));
-    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(&m_window, Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(search.hasFocus() || search.isAncestorOf(QApplication::focusWidget()));
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
@@ -213,7 +213,7 @@ TEST_F(MainFormLinesTest, SearchRowSearchesWithAndWithoutWildcards) {
 }
 
 TEST_F(MainFormLinesTest, SearchRowStaysAlignedWithTheTable) {
-    SearchRow& search = window.DetectionSearchGrid();
+    SearchRow& search = m_window.DetectionSearchGrid();
     const int year = games().ColumnIndex("Year");
     view().horizontalHeader()->resizeSection(year, 230);
     EXPECT_EQ(search.columnWidth(year), 230);
@@ -242,48 +242,48 @@ TEST_F(MainFormLinesTest, HeaderClicksSortStablyBothWays) {
     const int year = games().ColumnIndex("Year");
     const QPoint at(header->sectionViewportPosition(year) + 5, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    EXPECT_EQ(Names(), (std::vector<QString>{"Jetpac", "Manic Miner", "Atic Atac", "Batman",
+    EXPECT_EQ(names(), (std::vector<QString>{"Jetpac", "Manic Miner", "Atic Atac", "Batman",
                                              "Head over Heels", "Zzap"}));
     EXPECT_EQ(header->sortIndicatorSection(), year);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(header->sectionViewportPosition(year) + 5, header->height() / 2));
-    EXPECT_EQ(Names(), (std::vector<QString>{"Zzap", "Head over Heels", "Batman", "Jetpac",
+    EXPECT_EQ(names(), (std::vector<QString>{"Zzap", "Head over Heels", "Batman", "Jetpac",
                                              "Manic Miner", "Atic Atac"}));
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
     // "Sort database" still sorts ascending by the current column.
     view().setCurrentIndex(index("Year", 1));
     action("DatabaseSortAction")->trigger();
-    EXPECT_EQ(Names(), (std::vector<QString>{"Jetpac", "Manic Miner", "Atic Atac", "Batman",
+    EXPECT_EQ(names(), (std::vector<QString>{"Jetpac", "Manic Miner", "Atic Atac", "Batman",
                                              "Head over Heels", "Zzap"}));
 }
 
 TEST_F(MainFormLinesTest, CodedColumnDialogsWriteTheirCells) {
     const int flags = games().ColumnIndex("Flags");
-    games().SetCell(flags, 2, "ILN");
-    QTimer::singleShot(0, &window, [this] {
-        Tflagsform& form = window.FlagsForm();
+    games().setCell(flags, 2, "ILN");
+    QTimer::singleShot(0, &m_window, [this] {
+        Tflagsform& form = m_window.flagsForm();
         EXPECT_EQ(form.windowTitle(), "Flags selection...");
         EXPECT_EQ(form.ticks(), (std::vector<bool>{true, true, false, true, false}));
         form.items().item(2)->setCheckState(Qt::Checked); // "Validated file (found)"
         EXPECT_EQ(form.items().item(3)->checkState(), Qt::Unchecked);
         form.accept();
     });
-    window.EditCodedCell(flags, 2);
-    EXPECT_EQ(games().Cell(flags, 2), "NLV");
+    m_window.editCodedCell(flags, 2);
+    EXPECT_EQ(games().cell(flags, 2), "NLV");
 
     const int joysticks = games().ColumnIndex("Joysticks");
-    games().SetCell(joysticks, 3, "2K");
-    QTimer::singleShot(0, &window, [this] { window.JoystickForm().accept(); });
-    window.EditCodedCell(joysticks, 3);
-    EXPECT_EQ(games().Cell(joysticks, 3), "K2");
-    EXPECT_EQ(games().Cell(flags, 3), "IL") << "a hand-made entry locks the line";
+    games().setCell(joysticks, 3, "2K");
+    QTimer::singleShot(0, &m_window, [this] { m_window.joystickForm().accept(); });
+    m_window.editCodedCell(joysticks, 3);
+    EXPECT_EQ(games().cell(joysticks, 3), "K2");
+    EXPECT_EQ(games().cell(flags, 3), "IL") << "a hand-made entry locks the line";
 
     games().AddColumn("Coded problems", "Number");
     const int problems = games().ColumnIndex("Coded problems");
-    games().SetCell(problems, 5, "5");
-    QTimer::singleShot(0, &window, [this] {
-        Tproblemform& form = window.ProblemForm();
+    games().setCell(problems, 5, "5");
+    QTimer::singleShot(0, &m_window, [this] {
+        Tproblemform& form = m_window.problemForm();
         EXPECT_EQ(form.items().count(), 31);
         EXPECT_EQ(form.items().item(0)->checkState(), Qt::Checked);
         EXPECT_EQ(form.items().item(2)->checkState(), Qt::Checked);
@@ -291,12 +291,12 @@ TEST_F(MainFormLinesTest, CodedColumnDialogsWriteTheirCells) {
             form.items().item(i)->setCheckState(Qt::Checked);
         form.accept();
     });
-    window.EditCodedCell(problems, 5);
-    EXPECT_EQ(games().Cell(problems, 5), "2147483647");
+    m_window.editCodedCell(problems, 5);
+    EXPECT_EQ(games().cell(problems, 5), "2147483647");
 
-    QTimer::singleShot(0, &window, [this] { window.ProblemForm().reject(); });
-    window.EditCodedCell(problems, 1);
-    EXPECT_EQ(games().Cell(problems, 1), "") << "Cancel leaves the cell alone";
+    QTimer::singleShot(0, &m_window, [this] { m_window.problemForm().reject(); });
+    m_window.editCodedCell(problems, 1);
+    EXPECT_EQ(games().cell(problems, 1), "") << "Cancel leaves the cell alone";
 }
 
 TEST_F(MainFormLinesTest, FlagsAndJoysticksArePaintedAsIcons) {
@@ -322,37 +322,37 @@ TEST_F(MainFormLinesTest, FlagsAndJoysticksArePaintedAsIcons) {
 }
 
 TEST_F(MainFormLinesTest, MarkUsedFoldersShowMarkedOnlyAndPages) {
-    TDatabaseGrid& folders = window.catalogue().DirectoriesTable();
-    folders.SetCell(1, 1, "/zx/a/");
+    TDatabaseGrid& folders = m_window.catalogue().DirectoriesTable();
+    folders.setCell(1, 1, "/zx/a/");
     folders.AddRecordByColumns("ID|Directory", "2|/zx/b/");
     folders.AddRecordByColumns("ID|Directory", "3|/zx/c/");
-    games().SetCell(games().ColumnIndex("Directory"), 1, "3");
+    games().setCell(games().ColumnIndex("Directory"), 1, "3");
     EXPECT_FALSE(action("MarkUsageAction")->isEnabled());
     QTest::keyClick(&view(), Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_EQ(&window.ActiveTable(), &window.DirectoriesTable());
+    EXPECT_EQ(&m_window.ActiveTable(), &m_window.DirectoriesTable());
     EXPECT_TRUE(action("MarkUsageAction")->isEnabled());
     action("MarkUsageAction")->trigger();
     EXPECT_EQ(folders.MarkedIds(), "3");
     EXPECT_EQ(status(), "3 total lines; 1 directories marked");
 
     action("ShowMarkedOnlyAction")->trigger();
-    EXPECT_TRUE(window.DirectoriesTable().isRowHidden(0));
-    EXPECT_FALSE(window.DirectoriesTable().isRowHidden(2));
+    EXPECT_TRUE(m_window.DirectoriesTable().isRowHidden(0));
+    EXPECT_FALSE(m_window.DirectoriesTable().isRowHidden(2));
     EXPECT_EQ(folders.RecordCount(), 3) << "hiding changes nothing in the table";
     view().setCurrentIndex(index("ID", 1));
-    window.DirectoriesTable().setCurrentIndex(window.DirectoriesTable().model()->index(0, 1));
+    m_window.DirectoriesTable().setCurrentIndex(m_window.DirectoriesTable().model()->index(0, 1));
     action("DatabaseSortAction")->trigger(); // a sort resets the view; the filter stays
-    EXPECT_EQ(folders.Cell(1, 1), "/zx/a/");
-    EXPECT_TRUE(window.DirectoriesTable().isRowHidden(0));
-    EXPECT_FALSE(window.DirectoriesTable().isRowHidden(2));
+    EXPECT_EQ(folders.cell(1, 1), "/zx/a/");
+    EXPECT_TRUE(m_window.DirectoriesTable().isRowHidden(0));
+    EXPECT_FALSE(m_window.DirectoriesTable().isRowHidden(2));
     action("ShowMarkedOnlyAction")->trigger();
-    EXPECT_FALSE(window.DirectoriesTable().isRowHidden(0));
-    QTest::keyClick(&window.DirectoriesTable(), Qt::Key_PageUp, Qt::ControlModifier);
-    EXPECT_EQ(&window.ActiveTable(), &window.DetectionTable());
+    EXPECT_FALSE(m_window.DirectoriesTable().isRowHidden(0));
+    QTest::keyClick(&m_window.DirectoriesTable(), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(&m_window.ActiveTable(), &m_window.DetectionTable());
 
-    ASSERT_NE(window.LineMenu(), nullptr);
+    ASSERT_NE(m_window.lineMenu(), nullptr);
     QStringList names;
-    for (QAction* action : window.LineMenu()->actions())
+    for (QAction* action : m_window.lineMenu()->actions())
         names << action->objectName();
     for (const char* name : {"AddLineAction", "InsertLineAction", "DeleteLineAction", "LockAction",
                              "ToggleMarkAction", "RunGameAction", "LoadGameAction"})
@@ -385,7 +385,7 @@ TEST(ProgressbarForm, PercentageStopAndRestoredWindows) {
         EXPECT_EQ(QApplication::applicationDisplayName(), title);
         EXPECT_EQ(main.windowTitle(), title);
         EXPECT_TRUE(main.isEnabled()) << "a non-stoppable operation disables nothing";
-        EXPECT_FALSE(form.StopButton().isEnabled());
+        EXPECT_FALSE(form.stopButton().isEnabled());
         form.Finish();
         EXPECT_EQ(main.windowTitle(), "Shelvio");
         EXPECT_EQ(QApplication::applicationDisplayName(), "Shelvio");
@@ -396,11 +396,11 @@ TEST(ProgressbarForm, PercentageStopAndRestoredWindows) {
     EXPECT_FALSE(main.isEnabled());
     EXPECT_FALSE(other.isEnabled());
     EXPECT_TRUE(form.isEnabled());
-    EXPECT_TRUE(form.StopButton().isEnabled());
+    EXPECT_TRUE(form.stopButton().isEnabled());
     EXPECT_FALSE(form.Stopped());
     form.SetPosition(3);
-    EXPECT_EQ(form.Bar().value(), 3);
-    QTest::mouseClick(&form.StopButton(), Qt::LeftButton);
+    EXPECT_EQ(form.bar().value(), 3);
+    QTest::mouseClick(&form.stopButton(), Qt::LeftButton);
     EXPECT_TRUE(form.Stopped());
     form.Finish();
     EXPECT_TRUE(main.isEnabled());
@@ -425,9 +425,9 @@ TEST_F(MainFormLinesTest, EveryLineCommandAndDialogHasItsHelpTopic) {
         {action("AddLineAction"), 11, "Add new line"},
         {action("SearchAction"), 11, "search row"},
         {action("MarkUsageAction"), 11, "Mark used entries"},
-        {&window.FlagsForm(), 4050, "Validated file"},
-        {&window.JoystickForm(), 4060, "Kempston Joystick"},
-        {&window.ProblemForm(), 4070, "one bit"},
+        {&m_window.flagsForm(), 4050, "Validated file"},
+        {&m_window.joystickForm(), 4060, "Kempston Joystick"},
+        {&m_window.problemForm(), 4070, "one bit"},
     };
     for (const Topic& topic : topics) {
         ASSERT_NE(topic.object, nullptr);
@@ -443,12 +443,12 @@ TEST_F(MainFormLinesTest, CellButtonOpensTheCodedDialogAndCutOffCellsShowTheirTe
     const int flags = games().ColumnIndex("Flags");
     view().setCurrentIndex(index("Flags", 6));
     ASSERT_TRUE(view().cellButton().isVisible());
-    QTimer::singleShot(0, &window, [this] {
-        window.FlagsForm().items().item(1)->setCheckState(Qt::Checked); // "Locked line"
-        window.FlagsForm().accept();
+    QTimer::singleShot(0, &m_window, [this] {
+        m_window.flagsForm().items().item(1)->setCheckState(Qt::Checked); // "Locked line"
+        m_window.flagsForm().accept();
     });
     QTest::mouseClick(&view().cellButton(), Qt::LeftButton);
-    EXPECT_EQ(games().Cell(flags, 6), "L");
+    EXPECT_EQ(games().cell(flags, 6), "L");
     EXPECT_TRUE(action("LockAction")->isChecked());
 
     // A tooltip shows the whole text of a cell that is cut off, and none for one that fits.

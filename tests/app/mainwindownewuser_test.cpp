@@ -23,7 +23,7 @@ namespace {
 class MainWindowNewUserTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setUserInterface(&ui);
+        setUserInterface(&m_ui);
         setProgramArguments({});
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
     }
@@ -31,12 +31,12 @@ protected:
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
         setUserInterface(nullptr);
     }
-    ScriptedUserInterface ui{Answer::No};
-    QTemporaryDir dir;
+    ScriptedUserInterface m_ui{Answer::No};
+    QTemporaryDir m_dir;
 };
 
 TEST_F(MainWindowNewUserTest, CaptionNamesTheOpenCatalogue) {
-    const std::string file = QDir(dir.path()).filePath("My Games.ldb").toStdString();
+    const std::string file = QDir(m_dir.path()).filePath("My Games.ldb").toStdString();
     Catalogue catalogue;
     std::string error;
     ASSERT_TRUE(saveDatabaseFile(file, catalogue, error)) << error;
@@ -49,8 +49,8 @@ TEST_F(MainWindowNewUserTest, CaptionNamesTheOpenCatalogue) {
 }
 
 TEST_F(MainWindowNewUserTest, FileMessagesNameTheFileAndTheReason) {
-    const std::string missing = QDir(dir.path()).filePath("gone.ldb").toStdString();
-    const std::string broken = QDir(dir.path()).filePath("broken.ldb").toStdString();
+    const std::string missing = QDir(m_dir.path()).filePath("gone.ldb").toStdString();
+    const std::string broken = QDir(m_dir.path()).filePath("broken.ldb").toStdString();
     {
         QFile file(QString::fromStdString(broken));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -60,13 +60,13 @@ TEST_F(MainWindowNewUserTest, FileMessagesNameTheFileAndTheReason) {
     window.show();
     EXPECT_FALSE(window.OpenDatabase(missing));
     EXPECT_FALSE(window.OpenDatabase(broken));
-    ASSERT_EQ(ui.messages,
+    ASSERT_EQ(m_ui.messages,
               (std::vector<std::string>{"The file does not exist!", "File loading error!"}));
-    ASSERT_EQ(ui.details.size(), 2u);
-    EXPECT_NE(ui.details[0].find(missing), std::string::npos) << ui.details[0];
-    EXPECT_NE(ui.details[1].find(broken), std::string::npos) << ui.details[1];
-    EXPECT_NE(ui.details[1].find("Reason: "), std::string::npos) << ui.details[1];
-    EXPECT_GT(ui.details[1].size(), ui.details[1].find("Reason: ") + 8) << "a reason follows";
+    ASSERT_EQ(m_ui.details.size(), 2u);
+    EXPECT_NE(m_ui.details[0].find(missing), std::string::npos) << m_ui.details[0];
+    EXPECT_NE(m_ui.details[1].find(broken), std::string::npos) << m_ui.details[1];
+    EXPECT_NE(m_ui.details[1].find("Reason: "), std::string::npos) << m_ui.details[1];
+    EXPECT_GT(m_ui.details[1].size(), m_ui.details[1].find("Reason: ") + 8) << "a reason follows";
 }
 
 // The position values are read in the order State, LeftPos, TopPos, Width,

@@ -53,19 +53,19 @@ bool patchSevenZipDictionary(QByteArray& file, std::uint32_t dictionary) {
 
 class ArchiveLimitsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     void TearDown() override { ArchiveReader::setDictionaryLimit(0); }
 
     bool make(const QString& program, const QStringList& arguments) {
         QByteArray output;
-        const int status = runTool(dir.path(), program, arguments, &output);
+        const int status = runTool(m_dir.path(), program, arguments, &output);
         EXPECT_EQ(status, 0) << program.toStdString() << ": " << output.toStdString();
         return status == 0;
     }
-    std::string pathOf(const QString& name) const { return native(dir.filePath(name)); }
+    std::string pathOf(const QString& name) const { return native(m_dir.filePath(name)); }
 
-    QTemporaryDir dir;
-    Tcompressedfile file;
+    QTemporaryDir m_dir;
+    Tcompressedfile m_file;
 };
 
 // Data that begins with zero bytes, as a Spectrum screen with a blank top third.
@@ -87,22 +87,23 @@ TEST_P(LeadingZeros, CompressedDataIsOneMemberNotAnEmptyTar) {
     for (int i = 0; i < start.tail; ++i)
         data.append(static_cast<char>(0x41 + i % 23));
     const QString member = QString("screen%1.scr").arg(start.zeros);
-    writeFile(dir.filePath(member), data);
+    writeFile(m_dir.filePath(member), data);
     ASSERT_TRUE(make(compressor, {"-k", member}));
     const QString archive = member + (compressor == "gzip" ? ".gz" : ".bz2");
 
-    ASSERT_EQ(file.ListMembers(pathOf(archive), true, false, false, false, "*.*"), kListOk)
-        << file.ErrorText();
-    ASSERT_EQ(file.MemberCount(), 1);
-    EXPECT_EQ(GetField(file.Members()[0], 1, '\t'), member.toStdString());
-    EXPECT_EQ(GetField(file.Members()[0], 2, '\t'), std::to_string(data.size()));
+    ASSERT_EQ(m_file.ListMembers(pathOf(archive), true, false, false, false, "*.*"), kListOk)
+        << m_file.errorText();
+    ASSERT_EQ(m_file.MemberCount(), 1);
+    EXPECT_EQ(GetField(m_file.members()[0], 1, '\t'), member.toStdString());
+    EXPECT_EQ(GetField(m_file.members()[0], 2, '\t'), std::to_string(data.size()));
 
     MemoryStream stream;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
-    ASSERT_EQ(file.ExtractToStream(pathOf(archive), member.toStdString(), true, stream, crc, size),
-              kExtractOk)
-        << file.ErrorText();
+    ASSERT_EQ(
+        m_file.ExtractToStream(pathOf(archive), member.toStdString(), true, stream, crc, size),
+        kExtractOk)
+        << m_file.errorText();
     EXPECT_EQ(stream.bytes(), data.toStdString());
     EXPECT_EQ(crc, Crc32(data.constData(), data.size()));
 }
@@ -122,14 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ArchiveLimitsTest, CompressedTarsStillListTheirMembers) {
     if (!haveTool("tar"))
         GTEST_SKIP() << "tar is not installed";
-    writeFile(dir.filePath("in/a.tap"), QByteArray(600, '\0'));
-    writeFile(dir.filePath("in/b.tap"), "bee");
+    writeFile(m_dir.filePath("in/a.tap"), QByteArray(600, '\0'));
+    writeFile(m_dir.filePath("in/b.tap"), "bee");
     ASSERT_TRUE(make("tar", {"-czf", "games.tar.gz", "-C", "in", "a.tap", "b.tap"}));
-    ASSERT_EQ(file.ListMembers(pathOf("games.tar.gz"), true, false, true, false, "*.*"), kListOk)
-        << file.ErrorText();
-    ASSERT_EQ(file.MemberCount(), 2);
-    EXPECT_EQ(GetField(file.Members()[0], 1, '\t'), "a.tap");
-    EXPECT_EQ(GetField(file.Members()[1], 1, '\t'), "b.tap");
+    ASSERT_EQ(m_file.ListMembers(pathOf("games.tar.gz"), true, false, true, false, "*.*"), kListOk)
+        << m_file.errorText();
+    ASSERT_EQ(m_file.MemberCount(), 2);
+    EXPECT_EQ(GetField(m_file.members()[0], 1, '\t'), "a.tap");
+    EXPECT_EQ(GetField(m_file.members()[1], 1, '\t'), "b.tap");
 }
 
 // ---- 7z dictionaries ------------------------------------------------------------
@@ -140,13 +141,13 @@ protected:
         ArchiveLimitsTest::SetUp();
         if (!haveTool("7z"))
             GTEST_SKIP() << "7z is not installed";
-        writeFile(dir.filePath("game.tap"), QByteArray(5000, 'G'));
+        writeFile(m_dir.filePath("game.tap"), QByteArray(5000, 'G'));
     }
 
     // Lists the archive; the problem and error text of the listing.
     CompressedProblem list(const QString& name) {
-        file.ListMembers(pathOf(name), false, false, false, false, "*.*");
-        return file.Problem();
+        m_file.ListMembers(pathOf(name), false, false, false, false, "*.*");
+        return m_file.problem();
     }
 };
 
@@ -166,28 +167,29 @@ TEST_F(SevenZipDictionary, HugeDeclaredDictionariesAreRefused) {
     for (const Case& c : cases) {
         ASSERT_TRUE(make("7z", QStringList{"a", "-t7z", "-bd", "-m0=lzma"} + c.options +
                                    QStringList{c.name, "game.tap"}));
-        ASSERT_EQ(list(c.name), CompressedProblem::None) << c.name << ": " << file.ErrorText();
-        ASSERT_EQ(file.MemberCount(), 1) << c.name;
+        ASSERT_EQ(list(c.name), CompressedProblem::None) << c.name << ": " << m_file.errorText();
+        ASSERT_EQ(m_file.MemberCount(), 1) << c.name;
 
-        QByteArray bytes = readFile(dir.filePath(c.name));
+        QByteArray bytes = readFile(m_dir.filePath(c.name));
         ASSERT_TRUE(patchSevenZipDictionary(bytes, 1u << 30)) << c.name;
         if (std::string(c.name) == "overlong.7z") {
             bytes[24] = 0x40;
             bytes.replace(8, 4, littleEndian32(Crc32(bytes.constData() + 12, 20)));
         }
         const QString hostile = QString("huge-") + c.name;
-        writeFile(dir.filePath(hostile), bytes);
-        EXPECT_EQ(list(hostile), CompressedProblem::TooLarge) << c.name << ": " << file.ErrorText();
-        EXPECT_EQ(file.MemberCount(), 0);
-        EXPECT_NE(file.ErrorText().find("dictionary of 1024 MiB, more than the limit of 256 MiB"),
+        writeFile(m_dir.filePath(hostile), bytes);
+        EXPECT_EQ(list(hostile), CompressedProblem::TooLarge)
+            << c.name << ": " << m_file.errorText();
+        EXPECT_EQ(m_file.MemberCount(), 0);
+        EXPECT_NE(m_file.errorText().find("dictionary of 1024 MiB, more than the limit of 256 MiB"),
                   std::string::npos)
-            << file.ErrorText();
+            << m_file.errorText();
         MemoryStream stream;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
-        EXPECT_EQ(file.ExtractToStream(pathOf(hostile), "game.tap", false, stream, crc, size),
+        EXPECT_EQ(m_file.ExtractToStream(pathOf(hostile), "game.tap", false, stream, crc, size),
                   kExtractFailed);
-        EXPECT_EQ(file.Problem(), CompressedProblem::TooLarge);
+        EXPECT_EQ(m_file.problem(), CompressedProblem::TooLarge);
     }
 }
 
@@ -197,12 +199,13 @@ TEST_F(SevenZipDictionary, HugeDeclaredDictionariesAreRefused) {
 TEST_F(ArchiveLimitsTest, ASevenZipHeaderListingMoreFilesThanItHoldsIsRefused) {
     QByteArray bytes =
         QByteArray::fromBase64("N3q8ryccAATWLkMCBwAAAAAAAABaAAAAAAAAGAAASjpLZoPpclBCAQXiAwoH9/cA");
-    writeFile(dir.filePath("files.7z"), bytes);
-    file.ListMembers(pathOf("files.7z"), false, false, false, false, "*.*");
-    EXPECT_EQ(file.Problem(), CompressedProblem::Damaged);
-    EXPECT_NE(file.ErrorText().find("the header lists more files than it holds"), std::string::npos)
-        << file.ErrorText();
-    EXPECT_EQ(file.MemberCount(), 0);
+    writeFile(m_dir.filePath("files.7z"), bytes);
+    m_file.ListMembers(pathOf("files.7z"), false, false, false, false, "*.*");
+    EXPECT_EQ(m_file.problem(), CompressedProblem::Damaged);
+    EXPECT_NE(m_file.errorText().find("the header lists more files than it holds"),
+              std::string::npos)
+        << m_file.errorText();
+    EXPECT_EQ(m_file.MemberCount(), 0);
 }
 
 // The limit applies to the dictionary 7z wrote behind a packed header, and
@@ -212,32 +215,32 @@ TEST_F(SevenZipDictionary, TheLimitFollowsTheSetting) {
     QByteArray data;
     for (int i = 0; i < 3 * 1024 * 1024; ++i)
         data.append(static_cast<char>((i * 7919) ^ (i >> 9)));
-    writeFile(dir.filePath("big.tap"), data);
+    writeFile(m_dir.filePath("big.tap"), data);
     ASSERT_TRUE(
         make("7z", {"a", "-t7z", "-bd", "-mx=1", "-m0=lzma", "-md=4m", "big.7z", "big.tap"}));
 
-    EXPECT_EQ(list("big.7z"), CompressedProblem::None) << file.ErrorText();
-    EXPECT_EQ(file.MemberCount(), 1);
+    EXPECT_EQ(list("big.7z"), CompressedProblem::None) << m_file.errorText();
+    EXPECT_EQ(m_file.MemberCount(), 1);
     ArchiveReader::setDictionaryLimit(1024 * 1024);
-    EXPECT_EQ(list("big.7z"), CompressedProblem::TooLarge) << file.ErrorText();
-    EXPECT_NE(file.ErrorText().find("MiB, more than the limit of 1 MiB"), std::string::npos)
-        << file.ErrorText();
+    EXPECT_EQ(list("big.7z"), CompressedProblem::TooLarge) << m_file.errorText();
+    EXPECT_NE(m_file.errorText().find("MiB, more than the limit of 1 MiB"), std::string::npos)
+        << m_file.errorText();
     ArchiveReader::setDictionaryLimit(0);
 
     {
         TSafeRegistry settings;
-        ASSERT_TRUE(settings.OpenKey("Software\\Quendra\\Shelvio\\Settings", true));
-        ASSERT_TRUE(settings.WriteInteger("DictionaryLimitMiB", 2));
+        ASSERT_TRUE(settings.openKey("Software\\Quendra\\Shelvio\\Settings", true));
+        ASSERT_TRUE(settings.writeInteger("DictionaryLimitMiB", 2));
     }
     EXPECT_EQ(ArchiveReader::dictionaryLimit(), 2u * 1024 * 1024);
-    EXPECT_EQ(list("big.7z"), CompressedProblem::TooLarge) << file.ErrorText();
+    EXPECT_EQ(list("big.7z"), CompressedProblem::TooLarge) << m_file.errorText();
     {
         TSafeRegistry settings;
-        ASSERT_TRUE(settings.OpenKey("Software\\Quendra\\Shelvio\\Settings", true));
-        ASSERT_TRUE(settings.DeleteValue("DictionaryLimitMiB"));
+        ASSERT_TRUE(settings.openKey("Software\\Quendra\\Shelvio\\Settings", true));
+        ASSERT_TRUE(settings.deleteValue("DictionaryLimitMiB"));
     }
     EXPECT_EQ(ArchiveReader::dictionaryLimit(), ArchiveReader::kDefaultDictionaryLimit);
-    EXPECT_EQ(list("big.7z"), CompressedProblem::None) << file.ErrorText();
+    EXPECT_EQ(list("big.7z"), CompressedProblem::None) << m_file.errorText();
 }
 
 } // namespace

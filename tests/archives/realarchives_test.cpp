@@ -93,9 +93,9 @@ TEST(RealArchives, ListingsAgreeWithSevenZip) {
         const std::map<std::string, SevenZipEntry> expected = sevenZipListing(name);
         Tcompressedfile file;
         ASSERT_EQ(file.ListMembers(archive, true, false, true, false, "*.*"), kListOk)
-            << archive << ": " << file.ErrorText();
+            << archive << ": " << file.errorText();
         ASSERT_EQ(static_cast<std::size_t>(file.MemberCount()), expected.size()) << archive;
-        for (const std::string& line : file.Members()) {
+        for (const std::string& line : file.members()) {
             const std::string member = GetField(line, 1, '\t');
             const auto found = expected.find(member);
             ASSERT_NE(found, expected.end()) << archive << ": " << member;
@@ -112,7 +112,7 @@ TEST(RealArchives, ListingsAgreeWithSevenZip) {
             std::uint32_t crc = 0;
             std::int64_t size = 0;
             ASSERT_EQ(file.ExtractToStream(archive, member, true, stream, crc, size), kExtractOk)
-                << member << ": " << file.ErrorText();
+                << member << ": " << file.errorText();
             EXPECT_EQ(crc32Hex(crc), found->second.crc) << member;
             EXPECT_EQ(std::to_string(size), found->second.size) << member;
             EXPECT_EQ(Crc32(stream.bytes().data(), stream.size()), crc);

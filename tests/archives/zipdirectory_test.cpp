@@ -18,15 +18,15 @@ namespace {
 class ZipDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(m_dir.isValid());
         if (!haveTool("zip")) {
             GTEST_SKIP() << "zip is not installed";
         }
-        writeSampleMembers(dir.path());
+        writeSampleMembers(m_dir.path());
     }
 
     bool read(const QString& name, std::vector<ZipDirectoryEntry>& entries, std::string& error) {
-        const int fd = open(native(dir.filePath(name)).c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = open(native(m_dir.filePath(name)).c_str(), O_RDONLY | O_CLOEXEC);
         EXPECT_GE(fd, 0);
         const bool ok = readZipCentralDirectory(fd, entries, error);
         close(fd);
@@ -61,11 +61,11 @@ protected:
         }
     }
 
-    QTemporaryDir dir;
+    QTemporaryDir m_dir;
 };
 
 TEST_F(ZipDirectoryTest, ReadsTheEntriesInfoZipWrote) {
-    ASSERT_EQ(runTool(dir.path(), "zip", {"-q", "t.zip", "b.tap", "A.TZX", "empty.tap"}), 0)
+    ASSERT_EQ(runTool(m_dir.path(), "zip", {"-q", "t.zip", "b.tap", "A.TZX", "empty.tap"}), 0)
         << "zip failed";
     std::vector<ZipDirectoryEntry> entries;
     std::string error;
@@ -78,7 +78,7 @@ TEST_F(ZipDirectoryTest, ReadsTheEntriesInfoZipWrote) {
 
 TEST_F(ZipDirectoryTest, FindsTheEndBehindAComment) {
     // zip -z reads the archive comment from standard input.
-    ASSERT_EQ(runTool(dir.path(), "bash",
+    ASSERT_EQ(runTool(m_dir.path(), "bash",
                       {"-c", "printf 'a comment\\nover two lines\\n' | zip -q -z c.zip b.tap"}),
               0);
     std::vector<ZipDirectoryEntry> entries;
@@ -88,8 +88,8 @@ TEST_F(ZipDirectoryTest, FindsTheEndBehindAComment) {
 }
 
 TEST_F(ZipDirectoryTest, ReadsZip64Records) {
-    ASSERT_EQ(runTool(dir.path(), "zip", {"-q", "-fz", "z64.zip", "b.tap", "A.TZX"}), 0);
-    const QByteArray bytes = readFile(dir.filePath("z64.zip"));
+    ASSERT_EQ(runTool(m_dir.path(), "zip", {"-q", "-fz", "z64.zip", "b.tap", "A.TZX"}), 0);
+    const QByteArray bytes = readFile(m_dir.filePath("z64.zip"));
     ASSERT_GE(bytes.indexOf(QByteArray("PK\x06\x06", 4)), 0) << "no zip64 record was written";
     std::vector<ZipDirectoryEntry> entries;
     std::string error;
@@ -98,9 +98,9 @@ TEST_F(ZipDirectoryTest, ReadsZip64Records) {
 }
 
 TEST_F(ZipDirectoryTest, DataInFrontShiftsTheDirectory) {
-    ASSERT_EQ(runTool(dir.path(), "zip", {"-q", "t.zip", "b.tap", "A.TZX"}), 0);
-    writeFile(dir.filePath("prefixed.zip"),
-              QByteArray(4321, 'S') + readFile(dir.filePath("t.zip")));
+    ASSERT_EQ(runTool(m_dir.path(), "zip", {"-q", "t.zip", "b.tap", "A.TZX"}), 0);
+    writeFile(m_dir.filePath("prefixed.zip"),
+              QByteArray(4321, 'S') + readFile(m_dir.filePath("t.zip")));
     std::vector<ZipDirectoryEntry> entries;
     std::string error;
     ASSERT_TRUE(read("prefixed.zip", entries, error)) << error;
@@ -112,8 +112,8 @@ TEST_F(ZipDirectoryTest, SevenZipAttributesAndUnicodeNames) {
         GTEST_SKIP() << "7z is not installed";
     }
     const QString unicode = QString::fromUtf8("Jet Set Wíllý.tap");
-    writeFile(dir.filePath(unicode), "willy");
-    ASSERT_EQ(runTool(dir.path(), "7z", {"a", "-tzip", "-bd", "s.zip", "A.TZX", unicode}), 0);
+    writeFile(m_dir.filePath(unicode), "willy");
+    ASSERT_EQ(runTool(m_dir.path(), "7z", {"a", "-tzip", "-bd", "s.zip", "A.TZX", unicode}), 0);
     std::vector<ZipDirectoryEntry> entries;
     std::string error;
     ASSERT_TRUE(read("s.zip", entries, error)) << error;
@@ -127,10 +127,10 @@ TEST_F(ZipDirectoryTest, SevenZipAttributesAndUnicodeNames) {
 }
 
 TEST_F(ZipDirectoryTest, EveryCutOrDamagedEndFailsCleanly) {
-    ASSERT_EQ(runTool(dir.path(), "zip", {"-q", "t.zip", "b.tap", "A.TZX", "empty.tap"}), 0);
-    ASSERT_EQ(runTool(dir.path(), "zip", {"-q", "-fz", "z64.zip", "b.tap", "A.TZX"}), 0);
+    ASSERT_EQ(runTool(m_dir.path(), "zip", {"-q", "t.zip", "b.tap", "A.TZX", "empty.tap"}), 0);
+    ASSERT_EQ(runTool(m_dir.path(), "zip", {"-q", "-fz", "z64.zip", "b.tap", "A.TZX"}), 0);
     for (const char* name : {"t.zip", "z64.zip"}) {
-        const QByteArray whole = readFile(dir.filePath(name));
+        const QByteArray whole = readFile(m_dir.filePath(name));
         std::vector<ZipDirectoryEntry> entries;
         std::string error;
         // Without its last bytes a zip has no complete end record.
@@ -159,7 +159,7 @@ TEST_F(ZipDirectoryTest, EveryCutOrDamagedEndFailsCleanly) {
         }
     }
     // Counts and sizes that the file cannot hold.
-    const QByteArray whole = readFile(dir.filePath("t.zip"));
+    const QByteArray whole = readFile(m_dir.filePath("t.zip"));
     const qsizetype end = whole.lastIndexOf(QByteArray("PK\x05\x06", 4));
     struct Case {
         int offset;

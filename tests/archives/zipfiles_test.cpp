@@ -42,15 +42,15 @@ std::vector<std::string> columnValues(const StringList& lines, int field) {
 class ArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(QDir().mkpath(Source()));
-        temp = std::make_unique<TempFolder>(native(dir.filePath("private")));
-        ASSERT_TRUE(temp->Create()) << temp->ErrorText();
-        file.SetTempFolder(temp.get());
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(source()));
+        m_temp = std::make_unique<TempFolder>(native(m_dir.filePath("private")));
+        ASSERT_TRUE(m_temp->Create()) << m_temp->errorText();
+        m_file.setTempFolder(m_temp.get());
     }
 
-    QString Source() const { return dir.filePath("source"); }
-    std::string archivePath(const QString& name) const { return native(Source() + "/" + name); }
+    QString source() const { return m_dir.filePath("source"); }
+    std::string archivePath(const QString& name) const { return native(source() + "/" + name); }
 
     // Makes an archive with program in the source folder; skips the test when the
     // archiver is not installed.
@@ -59,19 +59,19 @@ protected:
             return false;
         }
         QByteArray output;
-        const int status = runTool(Source(), program, arguments, &output);
+        const int status = runTool(source(), program, arguments, &output);
         EXPECT_EQ(status, 0) << program.toStdString() << ": " << output.toStdString();
         return status == 0;
     }
 
     void makeSampleZip(const QString& name) {
-        writeSampleMembers(Source());
+        writeSampleMembers(source());
         ASSERT_TRUE(make("zip", {"-q", "-r", name, "b.tap", "A.TZX", "folder", "empty.tap"}));
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<TempFolder> temp;
-    Tcompressedfile file;
+    QTemporaryDir m_dir;
+    std::unique_ptr<TempFolder> m_temp;
+    Tcompressedfile m_file;
 };
 
 // ---- Listing every kind -------------------------------------------------------
@@ -84,7 +84,7 @@ TEST_P(ArchiveKindTest, ListsSortedMembersWithTheirFields) {
         GTEST_SKIP() << kind.program << " is not installed";
     }
     QByteArray output;
-    if (!makeArchive(kind, Source(), &output)) {
+    if (!makeArchive(kind, source(), &output)) {
         // lhasa installs an "lha" that only extracts.
         if (std::string(kind.name) == "Lha") {
             GTEST_SKIP() << "this lha cannot make archives: " << output.toStdString();
@@ -93,14 +93,14 @@ TEST_P(ArchiveKindTest, ListsSortedMembersWithTheirFields) {
     }
     const std::string archive = archivePath(kind.fileName);
 
-    ASSERT_EQ(file.ListMembers(archive, true, false, true, false, "*.*"), kListOk)
-        << file.ErrorText();
-    EXPECT_EQ(file.Problem(), CompressedProblem::None);
-    ASSERT_EQ(file.MemberCount(), 4) << JoinStrings(file.Members(), "\n");
+    ASSERT_EQ(m_file.ListMembers(archive, true, false, true, false, "*.*"), kListOk)
+        << m_file.errorText();
+    EXPECT_EQ(m_file.problem(), CompressedProblem::None);
+    ASSERT_EQ(m_file.MemberCount(), 4) << JoinStrings(m_file.members(), "\n");
     // Plain case-insensitive order: A.TZX before b.tap.
     const std::vector<std::string> names = {"A.TZX", "b.tap", "empty.tap", "folder/game.tap"};
-    EXPECT_EQ(columnValues(file.Members(), 1), names);
-    for (const std::string& line : file.Members()) {
+    EXPECT_EQ(columnValues(m_file.members(), 1), names);
+    for (const std::string& line : m_file.members()) {
         ASSERT_EQ(FieldCount(line, '\t'), 6) << line;
         const std::string name = GetField(line, 1, '\t');
         const auto& samples = sampleMembers();
@@ -123,13 +123,13 @@ TEST_P(ArchiveKindTest, ListsSortedMembersWithTheirFields) {
         std::uint32_t crc = 1;
         std::int64_t size = -1;
         const int result =
-            file.ExtractToStream(archive, sample.name.toStdString(), true, stream, crc, size);
+            m_file.ExtractToStream(archive, sample.name.toStdString(), true, stream, crc, size);
         if (sample.data.isEmpty()) {
             EXPECT_EQ(result, kExtractFailed);
-            EXPECT_EQ(file.Problem(), CompressedProblem::EmptyMember);
+            EXPECT_EQ(m_file.problem(), CompressedProblem::EmptyMember);
             continue;
         }
-        ASSERT_EQ(result, kExtractOk) << sample.name.toStdString() << ": " << file.ErrorText();
+        ASSERT_EQ(result, kExtractOk) << sample.name.toStdString() << ": " << m_file.errorText();
         EXPECT_EQ(stream.position(), 0);
         EXPECT_EQ(stream.bytes(), sample.data.toStdString());
         EXPECT_EQ(size, sample.data.size());
@@ -143,46 +143,48 @@ INSTANTIATE_TEST_SUITE_P(RealArchivers, ArchiveKindTest, ::testing::ValuesIn(arc
 // ---- Fields, numbering, marks and masks ---------------------------------------
 
 TEST_F(ArchiveTest, NumberingCountsInReadingOrderAndMarkAddsU) {
-    writeSampleMembers(Source());
+    writeSampleMembers(source());
     ASSERT_TRUE(make("zip", {"-q", "three.zip", "empty.tap", "b.tap", "A.TZX"}));
-    ASSERT_EQ(file.ListMembers(archivePath("three.zip"), false, true, false, true, "*.*"), kListOk);
-    ASSERT_EQ(file.MemberCount(), 3);
-    EXPECT_EQ(columnValues(file.Members(), 1),
+    ASSERT_EQ(m_file.ListMembers(archivePath("three.zip"), false, true, false, true, "*.*"),
+              kListOk);
+    ASSERT_EQ(m_file.MemberCount(), 3);
+    EXPECT_EQ(columnValues(m_file.members(), 1),
               (std::vector<std::string>{"empty.tap", "b.tap", "A.TZX"}));
-    const std::vector<std::string> types = columnValues(file.Members(), 3);
+    const std::vector<std::string> types = columnValues(m_file.members(), 3);
     for (std::size_t i = 0; i < types.size(); ++i) {
         const std::string suffix = " " + std::to_string(i + 1) + "/3";
         ASSERT_GE(types[i].size(), suffix.size());
         EXPECT_EQ(types[i].substr(types[i].size() - suffix.size()), suffix) << types[i];
     }
-    EXPECT_EQ(columnValues(file.Members(), 5),
+    EXPECT_EQ(columnValues(m_file.members(), 5),
               (std::vector<std::string>{"....U", "....U", "R...U"}));
 
     // Sorting sorts whole lines; the numbers keep the reading order.
-    ASSERT_EQ(file.ListMembers(archivePath("three.zip"), false, false, true, true, "*.*"), kListOk);
-    EXPECT_EQ(columnValues(file.Members(), 1),
+    ASSERT_EQ(m_file.ListMembers(archivePath("three.zip"), false, false, true, true, "*.*"),
+              kListOk);
+    EXPECT_EQ(columnValues(m_file.members(), 1),
               (std::vector<std::string>{"A.TZX", "b.tap", "empty.tap"}));
-    EXPECT_NE(GetField(file.Members()[0], 3, '\t').find(" 3/3"), std::string::npos);
+    EXPECT_NE(GetField(m_file.members()[0], 3, '\t').find(" 3/3"), std::string::npos);
 }
 
 TEST_F(ArchiveTest, TypeNamesComeFromTheMimeDatabaseOrTheFormatsTable) {
-    writeFile(Source() + "/picture.png", QByteArray("\x89PNG\r\n\x1a\n", 8));
-    writeFile(Source() + "/game.tap", QByteArray("tape"));
-    writeFile(Source() + "/odd.qqqx", QByteArray("odd"));
+    writeFile(source() + "/picture.png", QByteArray("\x89PNG\r\n\x1a\n", 8));
+    writeFile(source() + "/game.tap", QByteArray("tape"));
+    writeFile(source() + "/odd.qqqx", QByteArray("odd"));
     ASSERT_TRUE(make("zip", {"-q", "types.zip", "picture.png", "game.tap", "odd.qqqx"}));
-    ASSERT_EQ(file.ListMembers(archivePath("types.zip"), false, false, false, false, "*.*"),
+    ASSERT_EQ(m_file.ListMembers(archivePath("types.zip"), false, false, false, false, "*.*"),
               kListOk);
-    ASSERT_EQ(file.MemberCount(), 3);
+    ASSERT_EQ(m_file.MemberCount(), 3);
     QMimeDatabase mime;
     const auto comment = [&](const char* name) {
         return mime.mimeTypeForFile(name, QMimeDatabase::MatchExtension).comment().toStdString();
     };
-    EXPECT_EQ(GetField(file.Members()[0], 3, '\t'), comment("picture.png"));
+    EXPECT_EQ(GetField(m_file.members()[0], 3, '\t'), comment("picture.png"));
     // A Spectrum kind the MIME database does not know is named from the formats table.
     const QMimeType tap = mime.mimeTypeForFile("game.tap", QMimeDatabase::MatchExtension);
-    EXPECT_EQ(GetField(file.Members()[1], 3, '\t'),
+    EXPECT_EQ(GetField(m_file.members()[1], 3, '\t'),
               tap.isDefault() ? std::string("Simple tape files") : tap.comment().toStdString());
-    EXPECT_EQ(GetField(file.Members()[2], 3, '\t'), comment("odd.qqqx"));
+    EXPECT_EQ(GetField(m_file.members()[2], 3, '\t'), comment("odd.qqqx"));
 }
 
 TEST_F(ArchiveTest, MasksChooseTheMembers) {
@@ -205,13 +207,13 @@ TEST_F(ArchiveTest, MasksChooseTheMembers) {
          {"A.TZX", "b.tap", "empty.tap", "folder/game.tap"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(file.ListMembers(archivePath("t.zip"), false, false, true, false, c.masks),
+        EXPECT_EQ(m_file.ListMembers(archivePath("t.zip"), false, false, true, false, c.masks),
                   kListOk);
-        EXPECT_EQ(columnValues(file.Members(), 1), c.names) << c.masks;
+        EXPECT_EQ(columnValues(m_file.members(), 1), c.names) << c.masks;
     }
-    EXPECT_EQ(file.ListMembers(archivePath("t.zip"), true, false, true, false, "*.z80"),
+    EXPECT_EQ(m_file.ListMembers(archivePath("t.zip"), true, false, true, false, "*.z80"),
               kListNothingFound);
-    EXPECT_EQ(file.MemberCount(), 0);
+    EXPECT_EQ(m_file.MemberCount(), 0);
 }
 
 TEST_F(ArchiveTest, ChooseMemberOffersTheSortedLinesAndReportsEmptyArchives) {
@@ -266,23 +268,23 @@ TEST_P(PasswordArchives, AreReportedWhenListedAndExtracted) {
     if (!haveTool(c.program)) {
         GTEST_SKIP() << c.program << " is not installed";
     }
-    writeSampleMembers(Source());
+    writeSampleMembers(source());
     ASSERT_TRUE(make(c.program, c.arguments));
     const std::string archive = archivePath(c.archive);
-    EXPECT_EQ(file.ListMembers(archive, true, false, true, false, "*.*"), kListPassword);
-    EXPECT_EQ(file.Problem(), CompressedProblem::Password);
+    EXPECT_EQ(m_file.ListMembers(archive, true, false, true, false, "*.*"), kListPassword);
+    EXPECT_EQ(m_file.problem(), CompressedProblem::Password);
 
     MemoryStream stream;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
-    EXPECT_EQ(file.ExtractToStream(archive, "b.tap", true, stream, crc, size), kExtractPassword);
-    EXPECT_EQ(file.Problem(), CompressedProblem::Password);
+    EXPECT_EQ(m_file.ExtractToStream(archive, "b.tap", true, stream, crc, size), kExtractPassword);
+    EXPECT_EQ(m_file.problem(), CompressedProblem::Password);
     EXPECT_EQ(stream.size(), 0);
     std::string path;
-    EXPECT_EQ(file.ExtractToTemporaryFile(archive, "b.tap", false, path, crc, size),
+    EXPECT_EQ(m_file.ExtractToTemporaryFile(archive, "b.tap", false, path, crc, size),
               kExtractPassword);
     EXPECT_TRUE(path.empty());
-    EXPECT_TRUE(QDir(QString::fromStdString(temp->unzipDirectory()))
+    EXPECT_TRUE(QDir(QString::fromStdString(m_temp->unzipDirectory()))
                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                     .isEmpty());
 }
@@ -309,9 +311,9 @@ TEST_F(ArchiveTest, MemberNamesMatchInAnyCaseWithEitherSeparator) {
         MemoryStream stream;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
-        ASSERT_EQ(file.ExtractToStream(archivePath("t.zip"), name, false, stream, crc, size),
+        ASSERT_EQ(m_file.ExtractToStream(archivePath("t.zip"), name, false, stream, crc, size),
                   kExtractOk)
-            << name << ": " << file.ErrorText();
+            << name << ": " << m_file.errorText();
         EXPECT_EQ(stream.bytes(), "game data in a folder");
         EXPECT_EQ(crc, 0u);
     }
@@ -319,10 +321,10 @@ TEST_F(ArchiveTest, MemberNamesMatchInAnyCaseWithEitherSeparator) {
     std::uint32_t crc = 0;
     std::int64_t size = 0;
     for (const char* name : {"game.tap", "folder", "folder/", "nothere.tap"}) {
-        EXPECT_EQ(file.ExtractToStream(archivePath("t.zip"), name, false, stream, crc, size),
+        EXPECT_EQ(m_file.ExtractToStream(archivePath("t.zip"), name, false, stream, crc, size),
                   kExtractFailed)
             << name;
-        EXPECT_EQ(file.Problem(), CompressedProblem::NoMember) << name;
+        EXPECT_EQ(m_file.problem(), CompressedProblem::NoMember) << name;
     }
 }
 
@@ -331,44 +333,44 @@ TEST_F(ArchiveTest, ExtractingIntoTheTemporaryFolderUsesTheBaseName) {
     std::string path;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
-    ASSERT_EQ(
-        file.ExtractToTemporaryFile(archivePath("t.zip"), "folder/game.tap", true, path, crc, size),
-        kExtractOk)
-        << file.ErrorText();
-    EXPECT_EQ(path, temp->directory() + "unzip/game.tap");
+    ASSERT_EQ(m_file.ExtractToTemporaryFile(archivePath("t.zip"), "folder/game.tap", true, path,
+                                            crc, size),
+              kExtractOk)
+        << m_file.errorText();
+    EXPECT_EQ(path, m_temp->directory() + "unzip/game.tap");
     EXPECT_EQ(readFile(QString::fromStdString(path)), QByteArray("game data in a folder"));
     EXPECT_EQ(crc32Hex(crc), crcOf("game data in a folder"));
     EXPECT_EQ(size, 21);
 
     // Extracting again replaces the file.
     writeFile(QString::fromStdString(path), "older and longer contents");
-    ASSERT_EQ(file.ExtractToTemporaryFile(archivePath("t.zip"), "folder/game.tap", false, path, crc,
-                                          size),
+    ASSERT_EQ(m_file.ExtractToTemporaryFile(archivePath("t.zip"), "folder/game.tap", false, path,
+                                            crc, size),
               kExtractOk);
     EXPECT_EQ(readFile(QString::fromStdString(path)), QByteArray("game data in a folder"));
 
     // An empty member leaves nothing behind.
     EXPECT_EQ(
-        file.ExtractToTemporaryFile(archivePath("t.zip"), "empty.tap", false, path, crc, size),
+        m_file.ExtractToTemporaryFile(archivePath("t.zip"), "empty.tap", false, path, crc, size),
         kExtractFailed);
-    EXPECT_EQ(file.Problem(), CompressedProblem::EmptyMember);
-    EXPECT_EQ(QDir(QString::fromStdString(temp->unzipDirectory()))
+    EXPECT_EQ(m_file.problem(), CompressedProblem::EmptyMember);
+    EXPECT_EQ(QDir(QString::fromStdString(m_temp->unzipDirectory()))
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"game.tap"});
 }
 
 TEST_F(ArchiveTest, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
     makeSampleZip("t.zip");
-    const QString outside = dir.filePath("outside.txt");
+    const QString outside = m_dir.filePath("outside.txt");
     writeFile(outside, "keep me");
-    const QString unzip = QString::fromStdString(temp->unzipDirectory());
+    const QString unzip = QString::fromStdString(m_temp->unzipDirectory());
     ASSERT_TRUE(QFile::link(outside, unzip + "b.tap"));
     std::string path;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
-    ASSERT_EQ(file.ExtractToTemporaryFile(archivePath("t.zip"), "b.tap", false, path, crc, size),
+    ASSERT_EQ(m_file.ExtractToTemporaryFile(archivePath("t.zip"), "b.tap", false, path, crc, size),
               kExtractOk)
-        << file.ErrorText();
+        << m_file.errorText();
     EXPECT_EQ(readFile(outside), QByteArray("keep me"));
     struct stat info {};
     ASSERT_EQ(lstat(path.c_str(), &info), 0);
@@ -376,11 +378,11 @@ TEST_F(ArchiveTest, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
     EXPECT_EQ(readFile(QString::fromStdString(path)), sampleMembers()[0].data);
 
     // The same for a file the caller names.
-    const QString target = dir.filePath("out.tap");
+    const QString target = m_dir.filePath("out.tap");
     ASSERT_TRUE(QFile::link(outside, target));
-    ASSERT_EQ(file.ExtractToFile(archivePath("t.zip"), "A.TZX", false, native(target), crc, size),
+    ASSERT_EQ(m_file.extractToFile(archivePath("t.zip"), "A.TZX", false, native(target), crc, size),
               kExtractOk)
-        << file.ErrorText();
+        << m_file.errorText();
     EXPECT_EQ(readFile(outside), QByteArray("keep me"));
     EXPECT_FALSE(QFileInfo(target).isSymLink());
     EXPECT_EQ(readFile(target), sampleMembers()[1].data);
@@ -390,16 +392,17 @@ TEST_F(ArchiveTest, NamesReachingOutsideExtractSafely) {
     if (!haveTool("tar")) {
         GTEST_SKIP() << "tar is not installed";
     }
-    writeFile(Source() + "/x", "escaped?");
+    writeFile(source() + "/x", "escaped?");
     ASSERT_TRUE(make("tar", {"-cPf", "evil.tar", "--transform", "s,^x$,../x,", "x"}));
     ASSERT_TRUE(make("tar", {"-rPf", "evil.tar", "--transform", "s,^x$,/etc/shelvio-x,", "x"}));
     ASSERT_TRUE(make("tar", {"-rPf", "evil.tar", "--transform", "s,^x$,a/../../../y,", "x"}));
-    QFile::remove(Source() + "/x");
-    ASSERT_EQ(file.ListMembers(archivePath("evil.tar"), false, false, true, false, "*.*"), kListOk);
-    EXPECT_EQ(columnValues(file.Members(), 1),
+    QFile::remove(source() + "/x");
+    ASSERT_EQ(m_file.ListMembers(archivePath("evil.tar"), false, false, true, false, "*.*"),
+              kListOk);
+    EXPECT_EQ(columnValues(m_file.members(), 1),
               (std::vector<std::string>{"../x", "/etc/shelvio-x", "a/../../../y"}));
 
-    const QString unzip = QString::fromStdString(temp->unzipDirectory());
+    const QString unzip = QString::fromStdString(m_temp->unzipDirectory());
     struct Case {
         std::string member;
         std::string written;
@@ -409,17 +412,17 @@ TEST_F(ArchiveTest, NamesReachingOutsideExtractSafely) {
         std::string path;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
-        ASSERT_EQ(
-            file.ExtractToTemporaryFile(archivePath("evil.tar"), c.member, false, path, crc, size),
-            kExtractOk)
-            << c.member << ": " << file.ErrorText();
+        ASSERT_EQ(m_file.ExtractToTemporaryFile(archivePath("evil.tar"), c.member, false, path, crc,
+                                                size),
+                  kExtractOk)
+            << c.member << ": " << m_file.errorText();
         EXPECT_EQ(path, native(unzip) + c.written);
         EXPECT_EQ(readFile(QString::fromStdString(path)), QByteArray("escaped?"));
     }
     EXPECT_FALSE(QFileInfo::exists("/etc/shelvio-x"));
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("private/x")));
-    EXPECT_FALSE(QFileInfo::exists(Source() + "/x"));
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("y")));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("private/x")));
+    EXPECT_FALSE(QFileInfo::exists(source() + "/x"));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("y")));
 
     // Names that are no file name are refused before anything is read.
     for (const char* member : {"", ".", "..", "a/..", "folder/"}) {
@@ -427,73 +430,73 @@ TEST_F(ArchiveTest, NamesReachingOutsideExtractSafely) {
         std::uint32_t crc = 0;
         std::int64_t size = 0;
         EXPECT_EQ(
-            file.ExtractToTemporaryFile(archivePath("evil.tar"), member, false, path, crc, size),
+            m_file.ExtractToTemporaryFile(archivePath("evil.tar"), member, false, path, crc, size),
             kExtractFailed)
             << member;
-        EXPECT_EQ(file.Problem(), CompressedProblem::BadMemberName) << member;
+        EXPECT_EQ(m_file.problem(), CompressedProblem::BadMemberName) << member;
         EXPECT_TRUE(path.empty());
     }
 }
 
 TEST_F(ArchiveTest, NonAsciiNamesSurvive) {
     const QString name = QString::fromUtf8("Ñandú ĳzer.tap");
-    writeFile(Source() + "/" + name, "unicode");
+    writeFile(source() + "/" + name, "unicode");
     if (haveTool("7z")) {
         ASSERT_TRUE(make("7z", {"a", "-bd", "u.7z", name}));
     }
     ASSERT_TRUE(make("zip", {"-q", "u.zip", name}));
     for (const char* archive : {"u.zip", "u.7z"}) {
-        if (!QFileInfo::exists(Source() + "/" + archive)) {
+        if (!QFileInfo::exists(source() + "/" + archive)) {
             continue;
         }
-        ASSERT_EQ(file.ListMembers(archivePath(archive), false, false, false, false, "*.TAP"),
+        ASSERT_EQ(m_file.ListMembers(archivePath(archive), false, false, false, false, "*.TAP"),
                   kListOk)
-            << archive << ": " << file.ErrorText();
-        ASSERT_EQ(file.MemberCount(), 1) << archive;
-        EXPECT_EQ(GetField(file.Members()[0], 1, '\t'), name.toStdString()) << archive;
+            << archive << ": " << m_file.errorText();
+        ASSERT_EQ(m_file.MemberCount(), 1) << archive;
+        EXPECT_EQ(GetField(m_file.members()[0], 1, '\t'), name.toStdString()) << archive;
         std::string path;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
-        ASSERT_EQ(file.ExtractToTemporaryFile(archivePath(archive), name.toStdString(), false, path,
-                                              crc, size),
+        ASSERT_EQ(m_file.ExtractToTemporaryFile(archivePath(archive), name.toStdString(), false,
+                                                path, crc, size),
                   kExtractOk)
-            << archive << ": " << file.ErrorText();
-        EXPECT_EQ(path, temp->directory() + "unzip/" + name.toStdString());
+            << archive << ": " << m_file.errorText();
+        EXPECT_EQ(path, m_temp->directory() + "unzip/" + name.toStdString());
         EXPECT_EQ(readFile(QString::fromStdString(path)), QByteArray("unicode"));
     }
 }
 
 TEST_F(ArchiveTest, NamesThatAreNotUtf8AreReadAsCodePage437) {
     // A DOS name: byte 0x81 is "ü" in code page 437 and no UTF-8 at all.
-    ASSERT_TRUE(QDir().mkpath(Source() + "/dos"));
-    const std::string raw = native(Source()) + "/dos/\x81"
+    ASSERT_TRUE(QDir().mkpath(source() + "/dos"));
+    const std::string raw = native(source()) + "/dos/\x81"
                                                "ber.tap";
     FILE* out = std::fopen(raw.c_str(), "wb");
     ASSERT_NE(out, nullptr);
     std::fputs("dos", out);
     std::fclose(out);
-    ASSERT_EQ(runTool(Source() + "/dos", "zip", {"-q", "../dos.zip", "-r", "."}), 0);
-    ASSERT_EQ(file.ListMembers(archivePath("dos.zip"), false, false, false, false, "*.tap"),
+    ASSERT_EQ(runTool(source() + "/dos", "zip", {"-q", "../dos.zip", "-r", "."}), 0);
+    ASSERT_EQ(m_file.ListMembers(archivePath("dos.zip"), false, false, false, false, "*.tap"),
               kListOk)
-        << file.ErrorText();
-    ASSERT_EQ(file.MemberCount(), 1);
-    EXPECT_EQ(GetField(file.Members()[0], 1, '\t'), "\xC3\xBC"
-                                                    "ber.tap");
+        << m_file.errorText();
+    ASSERT_EQ(m_file.MemberCount(), 1);
+    EXPECT_EQ(GetField(m_file.members()[0], 1, '\t'), "\xC3\xBC"
+                                                      "ber.tap");
     std::string path;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
-    ASSERT_EQ(file.ExtractToTemporaryFile(archivePath("dos.zip"),
-                                          "\xC3\xBC"
-                                          "ber.tap",
-                                          false, path, crc, size),
+    ASSERT_EQ(m_file.ExtractToTemporaryFile(archivePath("dos.zip"),
+                                            "\xC3\xBC"
+                                            "ber.tap",
+                                            false, path, crc, size),
               kExtractOk)
-        << file.ErrorText();
-    EXPECT_EQ(path, temp->directory() + "unzip/\xC3\xBC"
-                                        "ber.tap");
+        << m_file.errorText();
+    EXPECT_EQ(path, m_temp->directory() + "unzip/\xC3\xBC"
+                                          "ber.tap");
 }
 
 TEST_F(ArchiveTest, SingleCompressedFilesHoldOneMember) {
-    writeSampleMembers(Source());
+    writeSampleMembers(source());
     ASSERT_TRUE(make("gzip", {"-k", "b.tap"}));
     ASSERT_TRUE(make("bzip2", {"-k", "A.TZX"}));
     struct Case {
@@ -503,11 +506,11 @@ TEST_F(ArchiveTest, SingleCompressedFilesHoldOneMember) {
     };
     for (const Case& c : {Case{"b.tap.gz", "b.tap", sampleMembers()[0].data},
                           Case{"A.TZX.bz2", "A.TZX", sampleMembers()[1].data}}) {
-        ASSERT_EQ(file.ListMembers(archivePath(c.archive), true, false, false, true, "*.*"),
+        ASSERT_EQ(m_file.ListMembers(archivePath(c.archive), true, false, false, true, "*.*"),
                   kListOk)
-            << c.archive << ": " << file.ErrorText();
-        ASSERT_EQ(file.MemberCount(), 1);
-        const std::string line = file.Members()[0];
+            << c.archive << ": " << m_file.errorText();
+        ASSERT_EQ(m_file.MemberCount(), 1);
+        const std::string line = m_file.members()[0];
         EXPECT_EQ(GetField(line, 1, '\t'), c.member);
         EXPECT_EQ(GetField(line, 2, '\t'), std::to_string(c.data.size()));
         EXPECT_EQ(GetField(line, 6, '\t'), crcOf(c.data));
@@ -515,7 +518,7 @@ TEST_F(ArchiveTest, SingleCompressedFilesHoldOneMember) {
         MemoryStream stream;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
-        ASSERT_EQ(file.ExtractToStream(archivePath(c.archive), c.member, true, stream, crc, size),
+        ASSERT_EQ(m_file.ExtractToStream(archivePath(c.archive), c.member, true, stream, crc, size),
                   kExtractOk);
         EXPECT_EQ(stream.bytes(), c.data.toStdString());
     }
@@ -524,9 +527,9 @@ TEST_F(ArchiveTest, SingleCompressedFilesHoldOneMember) {
 // ---- What cannot be read -------------------------------------------------------
 
 TEST_F(ArchiveTest, FilesOfNoReadableKindListNothing) {
-    writeSampleMembers(Source());
-    writeFile(Source() + "/text.zip", "just some text, no archive at all\n");
-    writeFile(Source() + "/plain.tap", "not an archive by extension");
+    writeSampleMembers(source());
+    writeFile(source() + "/text.zip", "just some text, no archive at all\n");
+    writeFile(source() + "/plain.tap", "not an archive by extension");
     if (haveTool("arj")) {
         ASSERT_TRUE(make("arj", {"a", "t.arj", "b.tap"}));
     }
@@ -543,35 +546,36 @@ TEST_F(ArchiveTest, FilesOfNoReadableKindListNothing) {
             continue;
         }
         if (std::string(c.archive) == "folder.zip") {
-            QDir(Source()).mkdir("folder.zip");
+            QDir(source()).mkdir("folder.zip");
         }
-        EXPECT_EQ(file.ListMembers(archivePath(c.archive), false, false, true, false, "*.*"),
+        EXPECT_EQ(m_file.ListMembers(archivePath(c.archive), false, false, true, false, "*.*"),
                   kListOk)
             << c.archive;
-        EXPECT_EQ(file.MemberCount(), 0) << c.archive;
-        EXPECT_EQ(file.Problem(), c.problem) << c.archive << ": " << file.ErrorText();
-        EXPECT_EQ(file.ListMembers(archivePath(c.archive), true, false, true, false, "*.*"),
+        EXPECT_EQ(m_file.MemberCount(), 0) << c.archive;
+        EXPECT_EQ(m_file.problem(), c.problem) << c.archive << ": " << m_file.errorText();
+        EXPECT_EQ(m_file.ListMembers(archivePath(c.archive), true, false, true, false, "*.*"),
                   kListNothingFound)
             << c.archive;
         MemoryStream stream;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
-        EXPECT_EQ(file.ExtractToStream(archivePath(c.archive), "b.tap", false, stream, crc, size),
+        EXPECT_EQ(m_file.ExtractToStream(archivePath(c.archive), "b.tap", false, stream, crc, size),
                   kExtractFailed)
             << c.archive;
     }
     // The extension names an archive kind this program cannot read.
-    ASSERT_EQ(file.ListMembers(archivePath("t.arj"), false, false, false, false, "*.*"), kListOk);
+    ASSERT_EQ(m_file.ListMembers(archivePath("t.arj"), false, false, false, false, "*.*"), kListOk);
     if (haveTool("arj")) {
-        EXPECT_NE(file.ErrorText().find("not an archive this program can read"), std::string::npos)
-            << file.ErrorText();
+        EXPECT_NE(m_file.errorText().find("not an archive this program can read"),
+                  std::string::npos)
+            << m_file.errorText();
     }
 }
 
 TEST_F(ArchiveTest, DamagedAndTruncatedArchivesFailCleanly) {
     std::vector<QString> archives;
     for (const ArchiveKind& kind : archiveKinds()) {
-        const QString folder = dir.filePath(kind.name);
+        const QString folder = m_dir.filePath(kind.name);
         if (haveTool(kind.program) && makeArchive(kind, folder, nullptr)) {
             archives.push_back(folder + "/" + kind.fileName);
         }
@@ -583,15 +587,15 @@ TEST_F(ArchiveTest, DamagedAndTruncatedArchivesFailCleanly) {
         const QString suffix = name.mid(name.indexOf('.'));
         // Cut inside the second half (off any 512-byte step, where a tar may end
         // cleanly): the reader notices, or what it still lists is whole.
-        const QString half = dir.filePath("half" + suffix);
+        const QString half = m_dir.filePath("half" + suffix);
         writeFile(half, whole.left(whole.size() / 2 + 77));
-        EXPECT_EQ(file.ListMembers(native(half), false, false, false, false, "*.*"), kListOk)
+        EXPECT_EQ(m_file.ListMembers(native(half), false, false, false, false, "*.*"), kListOk)
             << archive.toStdString();
-        if (file.MemberCount() == 0) {
-            EXPECT_EQ(file.Problem(), CompressedProblem::Damaged)
-                << archive.toStdString() << ": " << file.ErrorText();
+        if (m_file.MemberCount() == 0) {
+            EXPECT_EQ(m_file.problem(), CompressedProblem::Damaged)
+                << archive.toStdString() << ": " << m_file.errorText();
         }
-        const StringList listed = file.Members();
+        const StringList listed = m_file.members();
         for (const std::string& line : listed) {
             const std::string name = GetField(line, 1, '\t');
             const auto& samples = sampleMembers();
@@ -604,7 +608,7 @@ TEST_F(ArchiveTest, DamagedAndTruncatedArchivesFailCleanly) {
             std::uint32_t crc = 0;
             std::int64_t size = 0;
             const int extracted =
-                file.ExtractToStream(native(half), name, false, stream, crc, size);
+                m_file.ExtractToStream(native(half), name, false, stream, crc, size);
             if (!sample->data.isEmpty()) {
                 EXPECT_EQ(extracted, kExtractOk) << archive.toStdString() << " " << name;
                 EXPECT_EQ(stream.bytes(), sample->data.toStdString());
@@ -622,20 +626,20 @@ TEST_F(ArchiveTest, DamagedAndTruncatedArchivesFailCleanly) {
                     damaged[at] = static_cast<char>(damaged[at] ^ (0x5A + step));
                 }
             }
-            const QString path = dir.filePath("damaged" + suffix);
+            const QString path = m_dir.filePath("damaged" + suffix);
             writeFile(path, damaged);
-            const int result = file.ListMembers(native(path), false, false, true, true, "*.*");
+            const int result = m_file.ListMembers(native(path), false, false, true, true, "*.*");
             EXPECT_TRUE(result == kListOk || result == kListPassword) << archive.toStdString();
-            if (file.MemberCount() == 0) {
-                EXPECT_NE(file.Problem(), CompressedProblem::None) << archive.toStdString();
+            if (m_file.MemberCount() == 0) {
+                EXPECT_NE(m_file.problem(), CompressedProblem::None) << archive.toStdString();
             }
             for (const SampleMember& sample : sampleMembers()) {
                 MemoryStream stream;
                 std::uint32_t crc = 0;
                 std::int64_t size = 0;
-                const int extracted = file.ExtractToStream(native(path), sample.name.toStdString(),
-                                                           true, stream, crc, size);
-                EXPECT_TRUE(extracted == kExtractOk || !file.ErrorText().empty());
+                const int extracted = m_file.ExtractToStream(
+                    native(path), sample.name.toStdString(), true, stream, crc, size);
+                EXPECT_TRUE(extracted == kExtractOk || !m_file.errorText().empty());
                 EXPECT_LE(stream.size(), Tcompressedfile::kMaxMemberSize);
             }
         }
@@ -643,9 +647,9 @@ TEST_F(ArchiveTest, DamagedAndTruncatedArchivesFailCleanly) {
 }
 
 TEST_F(ArchiveTest, HugeClaimedSizesAreRefusedBeforeReading) {
-    writeFile(Source() + "/big.tap", QByteArray(1000, 'B'));
+    writeFile(source() + "/big.tap", QByteArray(1000, 'B'));
     ASSERT_TRUE(make("zip", {"-q", "-0", "-X", "big.zip", "big.tap"}));
-    QByteArray bytes = readFile(Source() + "/big.zip");
+    QByteArray bytes = readFile(source() + "/big.zip");
     // Both headers claim an unpacked size of 4294967280 bytes.
     const QByteArray claimed("\xF0\xFF\xFF\xFF", 4);
     const qsizetype local = bytes.indexOf("PK\x03\x04");
@@ -654,17 +658,18 @@ TEST_F(ArchiveTest, HugeClaimedSizesAreRefusedBeforeReading) {
     ASSERT_GT(central, local);
     bytes.replace(local + 22, 4, claimed);
     bytes.replace(central + 24, 4, claimed);
-    writeFile(Source() + "/big.zip", bytes);
+    writeFile(source() + "/big.zip", bytes);
 
-    ASSERT_EQ(file.ListMembers(archivePath("big.zip"), false, false, false, false, "*.*"), kListOk);
-    ASSERT_EQ(file.MemberCount(), 1);
-    EXPECT_EQ(GetField(file.Members()[0], 2, '\t'), "4294967280");
+    ASSERT_EQ(m_file.ListMembers(archivePath("big.zip"), false, false, false, false, "*.*"),
+              kListOk);
+    ASSERT_EQ(m_file.MemberCount(), 1);
+    EXPECT_EQ(GetField(m_file.members()[0], 2, '\t'), "4294967280");
     MemoryStream stream;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
-    EXPECT_EQ(file.ExtractToStream(archivePath("big.zip"), "big.tap", false, stream, crc, size),
+    EXPECT_EQ(m_file.ExtractToStream(archivePath("big.zip"), "big.tap", false, stream, crc, size),
               kExtractFailed);
-    EXPECT_EQ(file.Problem(), CompressedProblem::TooLarge);
+    EXPECT_EQ(m_file.problem(), CompressedProblem::TooLarge);
     EXPECT_EQ(stream.size(), 0);
 }
 
@@ -680,36 +685,36 @@ TEST_F(ArchiveTest, MembersUnpackingBeyondTheLimitAreRefused) {
     std::uint32_t crc = 0;
     std::int64_t size = 0;
     EXPECT_EQ(
-        file.ExtractToStream(archivePath("zeros.tap.gz"), "zeros.tap", false, stream, crc, size),
+        m_file.ExtractToStream(archivePath("zeros.tap.gz"), "zeros.tap", false, stream, crc, size),
         kExtractFailed);
-    EXPECT_EQ(file.Problem(), CompressedProblem::TooLarge) << file.ErrorText();
+    EXPECT_EQ(m_file.problem(), CompressedProblem::TooLarge) << m_file.errorText();
     EXPECT_EQ(stream.size(), 0);
-    EXPECT_TRUE(file.Buffer().empty());
+    EXPECT_TRUE(m_file.buffer().empty());
     std::string path;
-    EXPECT_EQ(file.ExtractToTemporaryFile(archivePath("zeros.tap.gz"), "zeros.tap", false, path,
-                                          crc, size),
+    EXPECT_EQ(m_file.ExtractToTemporaryFile(archivePath("zeros.tap.gz"), "zeros.tap", false, path,
+                                            crc, size),
               kExtractFailed);
-    EXPECT_EQ(file.Problem(), CompressedProblem::TooLarge);
-    EXPECT_TRUE(QDir(QString::fromStdString(temp->unzipDirectory()))
+    EXPECT_EQ(m_file.problem(), CompressedProblem::TooLarge);
+    EXPECT_TRUE(QDir(QString::fromStdString(m_temp->unzipDirectory()))
                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                     .isEmpty());
 }
 
 TEST_F(ArchiveTest, AMissingTemporaryFolderIsReported) {
     makeSampleZip("t.zip");
-    writeFile(dir.filePath("a-file"), "blocks the folder");
-    TempFolder blocked(native(dir.filePath("a-file/private")));
+    writeFile(m_dir.filePath("a-file"), "blocks the folder");
+    TempFolder blocked(native(m_dir.filePath("a-file/private")));
     EXPECT_FALSE(blocked.Create());
     EXPECT_EQ(blocked.unzipDirectory(), "");
-    EXPECT_EQ(blocked.ErrorText(), kTempFolderMissing);
-    file.SetTempFolder(&blocked);
+    EXPECT_EQ(blocked.errorText(), kTempFolderMissing);
+    m_file.setTempFolder(&blocked);
     std::string path;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
-    EXPECT_EQ(file.ExtractToTemporaryFile(archivePath("t.zip"), "b.tap", false, path, crc, size),
+    EXPECT_EQ(m_file.ExtractToTemporaryFile(archivePath("t.zip"), "b.tap", false, path, crc, size),
               kExtractFailed);
-    EXPECT_EQ(file.Problem(), CompressedProblem::TempFolder);
-    EXPECT_EQ(file.ErrorText(), "Temporary files folder not present!");
+    EXPECT_EQ(m_file.problem(), CompressedProblem::TempFolder);
+    EXPECT_EQ(m_file.errorText(), "Temporary files folder not present!");
 }
 
 } // namespace

@@ -10,27 +10,27 @@ TEST(CatalogueDocument, DirectoryEditGoesToEveryMarkedLineAndRechecksTheirFiles)
     CatalogueDocument document;
     TDatabaseGrid& games = document.DetectionTable();
     TDatabaseGrid& folders = document.DirectoriesTable();
-    folders.SetCell(1, 1, "/zx/old/");
+    folders.setCell(1, 1, "/zx/old/");
     folders.AddRecordByColumns("ID|Directory", "2|/zx/new/");
     fillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}, {"F", ""}});
     const int dir = games.ColumnIndex("Directory");
     const int flags = games.ColumnIndex("Flags");
     for (int row = 1; row <= 6; ++row)
-        games.SetCell(dir, row, "1");
+        games.setCell(dir, row, "1");
     std::vector<int> checked;
     document.CheckLineFile = [&checked](TDatabaseGrid& table, int row) {
         checked.push_back(row);
         // The new folder holds the files; the old one does not.
-        return table.Cell(table.ColumnIndex("Directory"), row) == "2" ? kFilePresent : kUnusable;
+        return table.cell(table.ColumnIndex("Directory"), row) == "2" ? kFilePresent : kUnusable;
     };
     for (const int row : {1, 3, 4, 6})
         games.MarkRecord(row);
 
-    ASSERT_TRUE(games.ChooseLookupValue(dir, 3, "2")); // the user picks the new folder on line 3
+    ASSERT_TRUE(games.chooseLookupValue(dir, 3, "2")); // the user picks the new folder on line 3
     for (int row = 1; row <= 6; ++row) {
         const bool marked = row == 1 || row == 3 || row == 4 || row == 6;
-        EXPECT_EQ(games.Cell(dir, row), marked ? "2" : "1") << "line " << row;
-        EXPECT_EQ(games.Cell(flags, row), marked ? "V" : "") << "line " << row;
+        EXPECT_EQ(games.cell(dir, row), marked ? "2" : "1") << "line " << row;
+        EXPECT_EQ(games.cell(flags, row), marked ? "V" : "") << "line " << row;
     }
     std::sort(checked.begin(), checked.end());
     checked.erase(std::unique(checked.begin(), checked.end()), checked.end());
@@ -51,17 +51,17 @@ TEST(CatalogueDocument, LocationEditsRecheckOnlyTheLineAndNotWhileBusy) {
     };
     const int fileName = games.ColumnIndex("File name");
     const int flags = games.ColumnIndex("Flags");
-    ASSERT_TRUE(games.EditCell(fileName, 2, "jetpac.tap"));
+    ASSERT_TRUE(games.editCell(fileName, 2, "jetpac.tap"));
     EXPECT_EQ(checks, 1) << "File name re-checks its own line only";
-    EXPECT_EQ(games.Cell(flags, 2), "I");
-    EXPECT_EQ(games.Cell(flags, 1), "");
+    EXPECT_EQ(games.cell(flags, 2), "I");
+    EXPECT_EQ(games.cell(flags, 1), "");
 
-    ASSERT_TRUE(games.EditCell(games.ColumnIndex("Game name"), 2, "Jetpac"));
+    ASSERT_TRUE(games.editCell(games.ColumnIndex("Game name"), 2, "Jetpac"));
     EXPECT_EQ(checks, 1) << "other columns check nothing";
 
     {
         BusyScope busy(document);
-        ASSERT_TRUE(games.EditCell(fileName, 1, "x.tap"));
+        ASSERT_TRUE(games.editCell(fileName, 1, "x.tap"));
     }
     EXPECT_EQ(checks, 1) << "a busy document does not react";
 }
@@ -72,9 +72,9 @@ TEST(CatalogueDocument, OpenSaveAndNewKeepTheFileName) {
     const std::string file = dir.filePath(QStringLiteral("games.ldb")).toStdString();
     CatalogueDocument document;
     std::string error;
-    EXPECT_FALSE(document.Save(error)) << "a new catalogue has no file to save to";
+    EXPECT_FALSE(document.save(error)) << "a new catalogue has no file to save to";
     TDatabaseGrid& games = document.DetectionTable();
-    ASSERT_TRUE(games.EditCell(games.ColumnIndex("Game name"), 1, "Jetpac"));
+    ASSERT_TRUE(games.editCell(games.ColumnIndex("Game name"), 1, "Jetpac"));
     EXPECT_TRUE(document.HasChanged());
     ASSERT_TRUE(document.saveAs(file, error)) << error;
     EXPECT_EQ(document.fileName(), file);
@@ -82,7 +82,7 @@ TEST(CatalogueDocument, OpenSaveAndNewKeepTheFileName) {
 
     CatalogueDocument other;
     ASSERT_TRUE(other.open(file, error)) << error;
-    EXPECT_EQ(Names(other.DetectionTable()), (std::vector<std::string>{"Jetpac"}));
+    EXPECT_EQ(names(other.DetectionTable()), (std::vector<std::string>{"Jetpac"}));
     EXPECT_FALSE(other.open(file + ".missing", error));
     EXPECT_EQ(other.fileName(), file) << "a failed open keeps the open file";
     other.newCatalogue();

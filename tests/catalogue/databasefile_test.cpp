@@ -45,9 +45,9 @@ void fillCatalogue(Catalogue& catalogue) {
 
 class DatabaseFileTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
+    QTemporaryDir m_dir;
     std::string testPath(const char* name) const {
-        return QDir(dir.path()).filePath(name).toStdString();
+        return QDir(m_dir.path()).filePath(name).toStdString();
     }
 };
 
@@ -63,7 +63,7 @@ TEST(CatalogueColumns, NewCatalogueHasTheDefaultTables) {
     EXPECT_EQ(games.PrimaryKeyColumn(), "ID");
     EXPECT_EQ(games.LookupColumns(), "Directory");
     EXPECT_EQ(games.DatabaseName(), "DetectedGames");
-    EXPECT_EQ(games.Cell(0, 1), "1"); // the start line has key 1
+    EXPECT_EQ(games.cell(0, 1), "1"); // the start line has key 1
     // Roles only go to the columns present: no Pokes, Extra info or Coded problems.
     EXPECT_EQ(games.ButtonColumns(), "Flags|File name|Archive|Inlay card|Extra Screen|Joysticks");
     EXPECT_EQ(games.OwnerDrawColumns(),
@@ -90,11 +90,11 @@ TEST(CatalogueColumns, DirectoryCellsShowTheFolderPath) {
     fillCatalogue(catalogue);
     TDatabaseGrid& games = catalogue.DetectionTable();
     const int directory = games.ColumnIndex("Directory");
-    EXPECT_EQ(games.DisplayText(directory, 3), "/zx/games/ocean/");
-    games.SetCell(directory, 3, "7");
-    EXPECT_EQ(games.DisplayText(directory, 3), "");
+    EXPECT_EQ(games.displayText(directory, 3), "/zx/games/ocean/");
+    games.setCell(directory, 3, "7");
+    EXPECT_EQ(games.displayText(directory, 3), "");
     // Other columns get no lookup target.
-    EXPECT_EQ(games.DisplayText(games.ColumnIndex("Year"), 1), "1983");
+    EXPECT_EQ(games.displayText(games.ColumnIndex("Year"), 1), "1983");
 
     games.MarkMatching("*ultimate*", "Directory", false, true, true, true);
     EXPECT_EQ(games.MarkedIds(), "1|2");
@@ -116,10 +116,10 @@ TEST_F(DatabaseFileTest, SaveAndOpenRoundTrip) {
     TDatabaseGrid& games = reopened.DetectionTable();
     EXPECT_EQ(games.DatabaseColumns(), DefaultGamesColumns + "|Rating");
     EXPECT_EQ(games.RecordCount(), 3);
-    EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 3), "Daley Thompson's Decathlon");
+    EXPECT_EQ(games.cell(games.ColumnIndex("Game name"), 3), "Daley Thompson's Decathlon");
     EXPECT_EQ(games.getcolumnwidths().substr(0, 6), "50|60|");
     EXPECT_EQ(reopened.DirectoriesTable().getcolumnwidths(), "30|300");
-    EXPECT_EQ(games.DisplayText(games.ColumnIndex("Directory"), 2), "/zx/games/ultimate/");
+    EXPECT_EQ(games.displayText(games.ColumnIndex("Directory"), 2), "/zx/games/ultimate/");
     EXPECT_FALSE(reopened.HasChanged());
     EXPECT_EQ(games.DeniedColumns(), "Flags");
 }
@@ -142,11 +142,11 @@ TEST_F(DatabaseFileTest, AMappedCatalogueBehavesAsACopiedOne) {
     for (Catalogue* catalogue : {&copied, &mapped}) {
         TDatabaseGrid& games = catalogue->DetectionTable();
         ASSERT_EQ(games.RecordCount(), 3);
-        EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 2), "Knight Lore");
-        EXPECT_EQ(games.DisplayText(games.ColumnIndex("Directory"), 3), "/zx/games/ocean/");
-        games.SetCell(games.ColumnIndex("Game name"), 1, "Jetpac (edited)");
-        games.SetCell(games.ColumnIndex("Year"), 2, "");
-        games.SetSortColumns("Game name");
+        EXPECT_EQ(games.cell(games.ColumnIndex("Game name"), 2), "Knight Lore");
+        EXPECT_EQ(games.displayText(games.ColumnIndex("Directory"), 3), "/zx/games/ocean/");
+        games.setCell(games.ColumnIndex("Game name"), 1, "Jetpac (edited)");
+        games.setCell(games.ColumnIndex("Year"), 2, "");
+        games.setSortColumns("Game name");
         games.Sort();
     }
     ASSERT_TRUE(saveDatabaseFile(testPath("copied.ldb"), copied, error)) << error;
@@ -155,8 +155,8 @@ TEST_F(DatabaseFileTest, AMappedCatalogueBehavesAsACopiedOne) {
     EXPECT_EQ(readAll(path), readAll(testPath("copied.ldb")));
     EXPECT_EQ(readAll(backupFileName(path)), readAll(testPath("copied.ldb")));
     TDatabaseGrid& games = mapped.DetectionTable();
-    EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 1), "Daley Thompson's Decathlon");
-    EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 2), "Jetpac (edited)");
+    EXPECT_EQ(games.cell(games.ColumnIndex("Game name"), 1), "Daley Thompson's Decathlon");
+    EXPECT_EQ(games.cell(games.ColumnIndex("Game name"), 2), "Jetpac (edited)");
     EXPECT_NE(readAll(path), original);
 }
 
@@ -177,7 +177,7 @@ TEST_F(DatabaseFileTest, AMappedCatalogueCutShortRaisesSigbus) {
             if (::truncate(path.c_str(), 0) != 0)
                 std::_Exit(4);
             TDatabaseGrid& games = mapped.DetectionTable();
-            std::_Exit(games.Cell(games.ColumnIndex("Game name"), 1).size() == 99 ? 5 : 6);
+            std::_Exit(games.cell(games.ColumnIndex("Game name"), 1).size() == 99 ? 5 : 6);
         },
         // The address sanitizer, where it runs, reports the SIGBUS and exits with 1.
         [](int status) {
@@ -206,7 +206,7 @@ TEST_F(DatabaseFileTest, SavingKeepsThePreviousVersionAsBackup) {
     ASSERT_TRUE(saveDatabaseFile(path, catalogue, error));
     EXPECT_EQ(readAll(backup), second);
     // No temporary file is left behind.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 2);
 }
 
 TEST_F(DatabaseFileTest, SavingThroughALinkKeepsTheLink) {
@@ -297,7 +297,7 @@ TEST_F(DatabaseFileTest, DamagedFilesLeaveTheOpenCatalogueAlone) {
 
     Catalogue open;
     fillCatalogue(open);
-    open.DetectionTable().SetCell(open.DetectionTable().ColumnIndex("Game name"), 1, "Mine");
+    open.DetectionTable().setCell(open.DetectionTable().ColumnIndex("Game name"), 1, "Mine");
     // Cut inside the second block: the first block is whole, the second is not.
     const std::string path = testPath("damaged.ldb");
     for (std::size_t cut :
@@ -306,13 +306,13 @@ TEST_F(DatabaseFileTest, DamagedFilesLeaveTheOpenCatalogueAlone) {
         std::string error;
         EXPECT_FALSE(loadDatabaseFile(path, open, error)) << cut;
         EXPECT_FALSE(error.empty()) << cut;
-        EXPECT_EQ(open.DetectionTable().Cell(open.DetectionTable().ColumnIndex("Game name"), 1),
+        EXPECT_EQ(open.DetectionTable().cell(open.DetectionTable().ColumnIndex("Game name"), 1),
                   "Mine");
         EXPECT_EQ(open.DirectoriesTable().RecordCount(), 2);
     }
     std::string error;
     EXPECT_FALSE(loadDatabaseFile(testPath("missing.ldb"), open, error));
-    EXPECT_FALSE(loadDatabaseFile(dir.path().toStdString(), open, error));
+    EXPECT_FALSE(loadDatabaseFile(m_dir.path().toStdString(), open, error));
     EXPECT_EQ(error, "is a folder");
 }
 

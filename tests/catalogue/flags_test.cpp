@@ -28,14 +28,14 @@ TEST(Flags, LocationCodesBecomeFlags) {
                           Case{"IVL", kNoLocation, "L"}, Case{"", kFilePresent, "V"}}) {
         Catalogue catalogue;
         TDatabaseGrid& games = catalogue.DetectionTable();
-        games.SetCell(games.ColumnIndex("Flags"), 1, c.before);
+        games.setCell(games.ColumnIndex("Flags"), 1, c.before);
         SetLocationFlags(games, 1, c.code);
-        EXPECT_EQ(games.Cell(games.ColumnIndex("Flags"), 1), c.after) << c.before << " " << c.code;
+        EXPECT_EQ(games.cell(games.ColumnIndex("Flags"), 1), c.after) << c.before << " " << c.code;
         EXPECT_TRUE(games.HasChanged());
     }
     TDatabaseGrid noFlags;
-    noFlags.SetDatabaseColumns("ID|Name");
-    noFlags.SetHasChanged(false);
+    noFlags.setDatabaseColumns("ID|Name");
+    noFlags.setHasChanged(false);
     SetLocationFlags(noFlags, 1, kFilePresent);
     EXPECT_FALSE(noFlags.HasChanged());
 }

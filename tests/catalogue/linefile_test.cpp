@@ -43,9 +43,9 @@ TEST(LineFile, LocatesFilesAndMembers) {
         {"1", "games.zip", "", kNoLocation, "", ""},
     };
     for (const Case& c : cases) {
-        games.SetCell(games.ColumnIndex("Directory"), 1, c.directory);
-        games.SetCell(games.ColumnIndex("Archive"), 1, c.archive);
-        games.SetCell(games.ColumnIndex("File name"), 1, c.fileName);
+        games.setCell(games.ColumnIndex("Directory"), 1, c.directory);
+        games.setCell(games.ColumnIndex("Archive"), 1, c.archive);
+        games.setCell(games.ColumnIndex("File name"), 1, c.fileName);
         const LineFile file = LocateLineFile(games, 1);
         const std::string what = std::string(c.directory) + " " + c.archive + " " + c.fileName;
         EXPECT_EQ(file.code, c.code) << what;
@@ -78,11 +78,11 @@ TEST(LineFile, CompanionFilesLieInTheLinesFolder) {
         if (games.ColumnIndex(column) < 0)
             games.AddColumn(column, "File");
         for (const Case& c : cases) {
-            games.SetCell(games.ColumnIndex("Directory"), 1, c.directory);
-            games.SetCell(games.ColumnIndex(column), 1, c.cell);
+            games.setCell(games.ColumnIndex("Directory"), 1, c.directory);
+            games.setCell(games.ColumnIndex(column), 1, c.cell);
             EXPECT_EQ(lineCompanionFile(games, 1, column), c.file)
                 << column << " " << c.directory << " " << c.cell;
-            games.SetCell(games.ColumnIndex(column), 1, "");
+            games.setCell(games.ColumnIndex(column), 1, "");
         }
     }
     EXPECT_EQ(lineCompanionFile(games, 1, "No such column"), "");

@@ -8,47 +8,47 @@ namespace {
 class LineMarkingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}, {"F", ""}});
+        fillGames(m_games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}, {"F", ""}});
     }
-    Catalogue catalogue;
-    TDatabaseGrid& games = catalogue.DetectionTable();
-    LineMarking marking;
+    Catalogue m_catalogue;
+    TDatabaseGrid& m_games = m_catalogue.DetectionTable();
+    LineMarking m_marking;
 };
 
 } // namespace
 
 TEST_F(LineMarkingTest, CtrlClickTogglesAndKeepsTheAnchorMarked) {
-    games.SelectCell(0, 2);
-    marking.KeyDown(games, MarkKey::Control, false, true);
-    EXPECT_EQ(marking.anchor(), 2);
-    marking.mousePress(games, 4, false, true);
-    EXPECT_EQ(marked(games), (std::vector<int>{2, 4}));
-    marking.mousePress(games, 4, false, true); // a marked line: unmarked; the anchor stays
-    EXPECT_EQ(marked(games), (std::vector<int>{2}));
-    marking.mousePress(games, 2, false, true); // the anchor's own line is marked again
-    EXPECT_EQ(marked(games), (std::vector<int>{2}));
-    marking.mouseRelease(games); // no plain click: the marks stay
-    EXPECT_EQ(marked(games), (std::vector<int>{2}));
-    marking.keyUp(games, MarkKey::Control, false, false);
-    EXPECT_EQ(marking.anchor(), -1);
+    m_games.SelectCell(0, 2);
+    m_marking.KeyDown(m_games, MarkKey::Control, false, true);
+    EXPECT_EQ(m_marking.anchor(), 2);
+    m_marking.mousePress(m_games, 4, false, true);
+    EXPECT_EQ(marked(m_games), (std::vector<int>{2, 4}));
+    m_marking.mousePress(m_games, 4, false, true); // a marked line: unmarked; the anchor stays
+    EXPECT_EQ(marked(m_games), (std::vector<int>{2}));
+    m_marking.mousePress(m_games, 2, false, true); // the anchor's own line is marked again
+    EXPECT_EQ(marked(m_games), (std::vector<int>{2}));
+    m_marking.mouseRelease(m_games); // no plain click: the marks stay
+    EXPECT_EQ(marked(m_games), (std::vector<int>{2}));
+    m_marking.keyUp(m_games, MarkKey::Control, false, false);
+    EXPECT_EQ(m_marking.anchor(), -1);
 }
 
 TEST_F(LineMarkingTest, ShiftClickMarksFromTheAnchorAndAPlainClickUnmarks) {
-    games.MarkRecord(6);
-    games.SelectCell(0, 5);
-    marking.KeyDown(games, MarkKey::Shift, true, false);
-    marking.mousePress(games, 2, true, false);
-    EXPECT_EQ(marked(games), (std::vector<int>{2, 3, 4, 5}));
-    marking.mousePress(games, 0, true, false); // not a record: nothing happens
-    EXPECT_EQ(marked(games), (std::vector<int>{2, 3, 4, 5}));
-    marking.keyUp(games, MarkKey::Shift, false, false);
+    m_games.MarkRecord(6);
+    m_games.SelectCell(0, 5);
+    m_marking.KeyDown(m_games, MarkKey::Shift, true, false);
+    m_marking.mousePress(m_games, 2, true, false);
+    EXPECT_EQ(marked(m_games), (std::vector<int>{2, 3, 4, 5}));
+    m_marking.mousePress(m_games, 0, true, false); // not a record: nothing happens
+    EXPECT_EQ(marked(m_games), (std::vector<int>{2, 3, 4, 5}));
+    m_marking.keyUp(m_games, MarkKey::Shift, false, false);
 
-    marking.mousePress(games, 3, true, false); // Shift without an anchor: nothing
-    EXPECT_EQ(marked(games), (std::vector<int>{2, 3, 4, 5}));
-    marking.mousePress(games, 3, false, false);
-    EXPECT_EQ(marked(games).size(), 4u) << "a plain click unmarks on release";
-    marking.mouseRelease(games);
-    EXPECT_TRUE(marked(games).empty());
+    m_marking.mousePress(m_games, 3, true, false); // Shift without an anchor: nothing
+    EXPECT_EQ(marked(m_games), (std::vector<int>{2, 3, 4, 5}));
+    m_marking.mousePress(m_games, 3, false, false);
+    EXPECT_EQ(marked(m_games).size(), 4u) << "a plain click unmarks on release";
+    m_marking.mouseRelease(m_games);
+    EXPECT_TRUE(marked(m_games).empty());
 }
 
 struct KeyCase {
@@ -97,13 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LineMarkingTest, LineKeysRunOnlyWithoutShiftOrCtrl) {
-    EXPECT_TRUE(marking.KeyDown(games, MarkKey::Other, false, false));
-    EXPECT_FALSE(marking.KeyDown(games, MarkKey::Other, true, false));
-    EXPECT_FALSE(marking.KeyDown(games, MarkKey::Other, false, true));
+    EXPECT_TRUE(m_marking.KeyDown(m_games, MarkKey::Other, false, false));
+    EXPECT_FALSE(m_marking.KeyDown(m_games, MarkKey::Other, true, false));
+    EXPECT_FALSE(m_marking.KeyDown(m_games, MarkKey::Other, false, true));
     // The anchor is set once and kept until Shift or Ctrl go up.
-    games.SelectCell(0, 3);
-    marking.KeyDown(games, MarkKey::Shift, true, false);
-    games.SelectCell(0, 5);
-    marking.KeyDown(games, MarkKey::Control, true, true);
-    EXPECT_EQ(marking.anchor(), 3);
+    m_games.SelectCell(0, 3);
+    m_marking.KeyDown(m_games, MarkKey::Shift, true, false);
+    m_games.SelectCell(0, 5);
+    m_marking.KeyDown(m_games, MarkKey::Control, true, true);
+    EXPECT_EQ(m_marking.anchor(), 3);
 }

@@ -11,18 +11,18 @@ TEST(LineOperations, LinkDirectoryFindsOrAddsTheFolder) {
     Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     TDatabaseGrid& folders = catalogue.DirectoriesTable();
-    folders.SetCell(1, 1, "/zx/ultimate/"); // the start line, ID 1
+    folders.setCell(1, 1, "/zx/ultimate/"); // the start line, ID 1
 
     // The same folder with or without its trailing "/" is the same line.
     EXPECT_EQ(LinkDirectory(games, "Directory", 1, "/zx/ultimate", "Directory", folders), "1");
     EXPECT_EQ(folders.RecordCount(), 1);
-    EXPECT_EQ(games.Cell(games.ColumnIndex("Directory"), 1), "1");
+    EXPECT_EQ(games.cell(games.ColumnIndex("Directory"), 1), "1");
 
     // Another letter case is another folder here.
     EXPECT_EQ(LinkDirectory(games, "Directory", 1, "/zx/Ultimate/", "Directory", folders), "2");
     EXPECT_EQ(folders.RecordCount(), 2);
-    EXPECT_EQ(folders.Cell(1, 2), "/zx/Ultimate") << "a new folders line has no trailing /";
-    EXPECT_EQ(games.DisplayText(games.ColumnIndex("Directory"), 1), "/zx/Ultimate");
+    EXPECT_EQ(folders.cell(1, 2), "/zx/Ultimate") << "a new folders line has no trailing /";
+    EXPECT_EQ(games.displayText(games.ColumnIndex("Directory"), 1), "/zx/Ultimate");
 
     // A line empty apart from its ID is reused, with the next free ID.
     folders.AddRecordByColumns("ID", "7", 0);
@@ -30,52 +30,52 @@ TEST(LineOperations, LinkDirectoryFindsOrAddsTheFolder) {
     EXPECT_EQ(folders.RecordCount(), 3);
 
     TDatabaseGrid noIds;
-    noIds.SetDatabaseColumns("Directory");
+    noIds.setDatabaseColumns("Directory");
     EXPECT_EQ(LinkDirectory(games, "Directory", 1, "/x/", "Directory", noIds), "");
-    EXPECT_EQ(games.Cell(games.ColumnIndex("Directory"), 1), "");
+    EXPECT_EQ(games.cell(games.ColumnIndex("Directory"), 1), "");
 }
 
 TEST(LineOperations, LinkDirectoryWritesIntoAReusedLineInTheMiddle) {
     Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     TDatabaseGrid& folders = catalogue.DirectoriesTable();
-    folders.SetCell(1, 1, "/a/");
+    folders.setCell(1, 1, "/a/");
     folders.AddRecordByColumns("ID|Directory", "2|/b/");
     folders.AddRecordByColumns("ID|Directory", "3|/c/");
-    folders.SetCell(1, 2, ""); // line 2 is empty apart from its ID now
+    folders.setCell(1, 2, ""); // line 2 is empty apart from its ID now
 
     const std::string id = LinkDirectory(games, "Directory", 1, "/new/", "Directory", folders);
     EXPECT_EQ(folders.RecordCount(), 3);
-    EXPECT_EQ(folders.Cell(1, 2), "/new");
-    EXPECT_EQ(folders.Cell(1, 3), "/c/") << "the last folder must keep its path";
-    EXPECT_EQ(games.DisplayText(games.ColumnIndex("Directory"), 1), "/new");
-    EXPECT_EQ(id, folders.Cell(0, 2));
+    EXPECT_EQ(folders.cell(1, 2), "/new");
+    EXPECT_EQ(folders.cell(1, 3), "/c/") << "the last folder must keep its path";
+    EXPECT_EQ(games.displayText(games.ColumnIndex("Directory"), 1), "/new");
+    EXPECT_EQ(id, folders.cell(0, 2));
 }
 
 TEST(LineOperations, LockAndAddLine) {
     Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     const int flags = games.ColumnIndex("Flags");
-    games.SetCell(flags, 1, "VN");
+    games.setCell(flags, 1, "VN");
     SetLock(games, 1, true);
-    EXPECT_EQ(games.Cell(flags, 1), "VLN");
+    EXPECT_EQ(games.cell(flags, 1), "VLN");
     EXPECT_TRUE(IsLocked(games, 1));
     SetLock(games, 1, false);
-    EXPECT_EQ(games.Cell(flags, 1), "VN");
+    EXPECT_EQ(games.cell(flags, 1), "VN");
     EXPECT_FALSE(IsLocked(games, 1));
 
     EXPECT_EQ(AddLine(games), 2); // the last line is not empty
-    EXPECT_EQ(games.Cell(0, 2), "2");
+    EXPECT_EQ(games.cell(0, 2), "2");
     EXPECT_EQ(AddLine(games), 2); // now it is: it is selected, nothing added
     EXPECT_EQ(games.RecordCount(), 2);
 }
 
 TEST(LineOperations, LockWithoutFlagsColumnDoesNothing) {
     TDatabaseGrid table;
-    table.SetDatabaseColumns("ID|Game name");
-    table.SetPrimaryKeyColumn("ID");
-    table.SetCell(1, 1, "Jetpac");
-    table.SetHasChanged(false);
+    table.setDatabaseColumns("ID|Game name");
+    table.setPrimaryKeyColumn("ID");
+    table.setCell(1, 1, "Jetpac");
+    table.setHasChanged(false);
     SetLock(table, 1, true);
     EXPECT_FALSE(IsLocked(table, 1));
     EXPECT_FALSE(table.HasChanged());
@@ -85,12 +85,12 @@ TEST(LineOperations, InsertGoesBeforeTheCurrentRowWithTheNextId) {
     Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     fillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}, {"E", ""}});
-    games.SetCell(0, 4, "9"); // IDs 1 2 3 9 5
+    games.setCell(0, 4, "9"); // IDs 1 2 3 9 5
     games.SelectCell(0, 3);
     EXPECT_EQ(InsertLine(games), 3);
     EXPECT_EQ(games.RecordCount(), 6);
-    EXPECT_EQ(games.Cell(0, 3), "10");
-    EXPECT_EQ(Names(games), (std::vector<std::string>{"A", "B", "", "C", "D", "E"}));
+    EXPECT_EQ(games.cell(0, 3), "10");
+    EXPECT_EQ(names(games), (std::vector<std::string>{"A", "B", "", "C", "D", "E"}));
     EXPECT_EQ(games.Row(), 3);
 }
 
@@ -118,9 +118,9 @@ TEST_P(DeleteLinesTest, DeletesWhatItAsksAbout) {
     EXPECT_EQ(DeleteLines(games, ui), c.answer == Answer::Yes);
     ASSERT_EQ(ui.questions.size(), 1u);
     EXPECT_EQ(ui.questions[0], c.question);
-    EXPECT_EQ(Names(games), c.left);
+    EXPECT_EQ(names(games), c.left);
     if (c.answer == Answer::Yes) {
-        EXPECT_EQ(games.MarkedCount(), 0);
+        EXPECT_EQ(games.markedCount(), 0);
         EXPECT_TRUE(marked(games).empty());
     } else {
         EXPECT_EQ(marked(games), c.marked);
@@ -171,12 +171,12 @@ TEST(LineOperations, DeletedLinesTakeTheirMarksAndKeysWithThem) {
     Catalogue catalogue;
     TDatabaseGrid& games = catalogue.DetectionTable();
     fillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}});
-    games.SetMarkedIds("2|77"); // 77 is no line of the table
-    games.DeleteRecords({2});
+    games.setMarkedIds("2|77"); // 77 is no line of the table
+    games.deleteRecords({2});
     EXPECT_EQ(games.MarkedIds(), "77");
     // The key index follows the shift: ID 3 is now on row 2.
-    EXPECT_EQ(games.FindRecordByKey("3"), 2);
-    EXPECT_EQ(games.FindRecordByKey("2"), 0);
+    EXPECT_EQ(games.findRecordByKey("3"), 2);
+    EXPECT_EQ(games.findRecordByKey("2"), 0);
     EXPECT_TRUE(games.HasChanged());
 }
 
@@ -196,7 +196,7 @@ TEST_P(MarkRangeTest, MarksExactlyTheRange) {
     games.MarkRecord(6); // outside every range below but the last: unmarked by it
     MarkRange(games, c.from, c.to);
     EXPECT_EQ(marked(games), c.marked);
-    EXPECT_EQ(games.MarkedCount(), static_cast<int>(c.marked.size()));
+    EXPECT_EQ(games.markedCount(), static_cast<int>(c.marked.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,13 +229,13 @@ TEST(LineOperations, MarkReferencedMarksTheFoldersGamesUse) {
     for (int id = 1; id <= 5; ++id) {
         if (id > 1)
             folders.AddRecordByColumns("ID", std::to_string(id));
-        folders.SetCell(1, id, "/zx/" + std::to_string(id) + "/");
+        folders.setCell(1, id, "/zx/" + std::to_string(id) + "/");
     }
     fillGames(games, {{"A", ""}, {"B", ""}, {"C", ""}});
     const int dir = games.ColumnIndex("Directory");
-    games.SetCell(dir, 1, "4");
-    games.SetCell(dir, 2, "2");
-    games.SetCell(dir, 3, "4");
+    games.setCell(dir, 1, "4");
+    games.setCell(dir, 2, "2");
+    games.setCell(dir, 3, "4");
     folders.MarkRecord(1); // an old mark goes
 
     RecordingProgress progress;
@@ -250,8 +250,8 @@ TEST(LineOperations, MarkReferencedMarksTheFoldersGamesUse) {
 
     // Comparison is exact: " 4" is not 4. A missing column marks nothing and
     // shows no progress.
-    games.SetCell(dir, 1, " 4");
-    games.SetCell(dir, 3, "");
+    games.setCell(dir, 1, " 4");
+    games.setCell(dir, 3, "");
     EXPECT_EQ(MarkReferenced(folders, games, "Directory", progress), 1);
     EXPECT_EQ(MarkReferenced(folders, games, "No such column", progress), 0);
     EXPECT_TRUE(marked(folders).empty());
@@ -268,17 +268,17 @@ TEST(LineOperations, SortingIsStableAndGoesBothWays) {
                       {"Delta", "1984"}});
     games.SelectCell(games.ColumnIndex("Game name"), 1);
     SortByCurrentColumn(games);
-    EXPECT_EQ(Names(games), (std::vector<std::string>{"Alpha", "Beta", "Delta", "Gamma", "Zeta"}));
+    EXPECT_EQ(names(games), (std::vector<std::string>{"Alpha", "Beta", "Delta", "Gamma", "Zeta"}));
 
     // Equal years keep the name order, however often the year sort runs.
     games.SelectCell(games.ColumnIndex("Year"), 1);
     for (int i = 0; i < 3; ++i) {
         SortByCurrentColumn(games);
-        EXPECT_EQ(Names(games),
+        EXPECT_EQ(names(games),
                   (std::vector<std::string>{"Gamma", "Alpha", "Beta", "Delta", "Zeta"}));
     }
     SortByCurrentColumn(games, true);
-    EXPECT_EQ(Names(games), (std::vector<std::string>{"Beta", "Delta", "Zeta", "Alpha", "Gamma"}));
+    EXPECT_EQ(names(games), (std::vector<std::string>{"Beta", "Delta", "Zeta", "Alpha", "Gamma"}));
     EXPECT_EQ(games.SortColumns(), "Year");
 }
 
@@ -323,8 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
 
 TEST(LineOperations, SearchValuesJoinCellsWithoutTheirBars) {
-    EXPECT_EQ(SearchValues({"a|b", "", "c"}), "ab||c");
-    EXPECT_EQ(SearchValues({}), "");
+    EXPECT_EQ(searchValues({"a|b", "", "c"}), "ab||c");
+    EXPECT_EQ(searchValues({}), "");
 }
 
 namespace {
@@ -334,13 +334,13 @@ void setGamesLine(Catalogue& catalogue, int row, const std::string& folder,
                   const std::string& fileName, const std::string& archive) {
     TDatabaseGrid& games = catalogue.DetectionTable();
     LinkDirectory(games, "Directory", row, folder, "Directory", catalogue.DirectoriesTable());
-    games.SetCell(games.ColumnIndex("File name"), row, fileName);
-    games.SetCell(games.ColumnIndex("Archive"), row, archive);
+    games.setCell(games.ColumnIndex("File name"), row, fileName);
+    games.setCell(games.ColumnIndex("Archive"), row, archive);
 }
 
 std::string gamesCell(Catalogue& catalogue, const char* column, int row) {
     TDatabaseGrid& games = catalogue.DetectionTable();
-    return std::string(games.DisplayText(games.ColumnIndex(column), row));
+    return std::string(games.displayText(games.ColumnIndex(column), row));
 }
 
 } // namespace
@@ -357,7 +357,7 @@ TEST(LineOperations, GameFileDialogStartsAtTheArchiveOnlyWhenItExists) {
     EXPECT_FALSE(setup.nameFilters.empty());
     EXPECT_EQ(setup.filterIndex, 1) << "all supported files come first";
 
-    catalogue.DetectionTable().SetCell(catalogue.DetectionTable().ColumnIndex("Archive"), 1,
+    catalogue.DetectionTable().setCell(catalogue.DetectionTable().ColumnIndex("Archive"), 1,
                                        "missing.zip\\");
     setup = gameFileDialogSetup(catalogue.DetectionTable(), 1);
     EXPECT_EQ(setup.fileName, folder + "jetpac.tap");
@@ -447,12 +447,12 @@ TEST(LineOperations, SetDirectoryPathWritesTheFolderWithoutASlashAndTheGamesShow
     setGamesLine(catalogue, 1, "/zx/old/", "jetpac.tap", "");
     TDatabaseGrid& folders = catalogue.DirectoriesTable();
     const int row = folders.RecordCount();
-    EXPECT_EQ(folders.Cell(folders.ColumnIndex("Directory"), row), "/zx/old");
+    EXPECT_EQ(folders.cell(folders.ColumnIndex("Directory"), row), "/zx/old");
     setDirectoryPath(folders, row, "/zx/new");
-    EXPECT_EQ(folders.Cell(folders.ColumnIndex("Directory"), row), "/zx/new");
+    EXPECT_EQ(folders.cell(folders.ColumnIndex("Directory"), row), "/zx/new");
     setDirectoryPath(folders, row, "/zx/newer/");
-    EXPECT_EQ(folders.Cell(folders.ColumnIndex("Directory"), row), "/zx/newer");
+    EXPECT_EQ(folders.cell(folders.ColumnIndex("Directory"), row), "/zx/newer");
     EXPECT_EQ(gamesCell(catalogue, "Directory", 1), "/zx/newer");
     setDirectoryPath(folders, row, "/");
-    EXPECT_EQ(folders.Cell(folders.ColumnIndex("Directory"), row), "/");
+    EXPECT_EQ(folders.cell(folders.ColumnIndex("Directory"), row), "/");
 }

@@ -16,18 +16,18 @@ inline void fillGames(TDatabaseGrid& games,
         const int row = static_cast<int>(i) + 1;
         if (row > games.RecordCount())
             games.AddRecordByColumns("ID", std::to_string(row));
-        games.SetCell(0, row, std::to_string(row));
-        games.SetCell(name, row, lines[i].first);
-        games.SetCell(year, row, lines[i].second);
+        games.setCell(0, row, std::to_string(row));
+        games.setCell(name, row, lines[i].first);
+        games.setCell(year, row, lines[i].second);
     }
 }
 
 // The "Game name" cells in table order.
-inline std::vector<std::string> Names(const TDatabaseGrid& games) {
+inline std::vector<std::string> names(const TDatabaseGrid& games) {
     std::vector<std::string> names;
     const int col = games.ColumnIndex("Game name");
     for (int row = 1; row <= games.RecordCount(); ++row)
-        names.push_back(std::string(games.Cell(col, row)));
+        names.push_back(std::string(games.cell(col, row)));
     return names;
 }
 

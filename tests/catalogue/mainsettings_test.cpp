@@ -44,7 +44,7 @@ TEST(MainSettings, WindowPositionStopsAtTheFirstMissingValue) {
                 settings.setValue(QStringLiteral("Settings/MainWindow") + name, value);
         }
         TSafeRegistry registry;
-        ASSERT_TRUE(c.stored.empty() || registry.OpenKeyReadOnly(SettingsKey)) << c.what;
+        ASSERT_TRUE(c.stored.empty() || registry.openKeyReadOnly(SettingsKey)) << c.what;
         WindowPosition position = design;
         EXPECT_EQ(LoadWindowPosition(registry, "MainWindow", position), c.read) << c.what;
         EXPECT_EQ(position.State, c.expected.State) << c.what;
@@ -84,7 +84,7 @@ TEST(MainSettings, RoundTripWithDefaultsForMissingValues) {
     changed.RecentFiles.add("/b.ldb");
     changed.RecentFiles.add("/a.ldb");
     changed.BarsState = "AAAA";
-    changed.Save("/usr/bin/shelvio");
+    changed.save("/usr/bin/shelvio");
 
     MainSettings read;
     ASSERT_TRUE(read.load());

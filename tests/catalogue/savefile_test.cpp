@@ -106,7 +106,7 @@ int gamesIn(const std::string& path) {
     const int name = games.ColumnIndex("Game name");
     int count = 0;
     for (int record = 1; record <= games.RecordCount(); ++record)
-        count += games.Cell(name, record).empty() ? 0 : 1;
+        count += games.cell(name, record).empty() ? 0 : 1;
     return count;
 }
 

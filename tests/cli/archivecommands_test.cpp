@@ -18,20 +18,20 @@ namespace {
 class ArchiveCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(m_dir.isValid());
         if (!QFileInfo(SHELVIO_CLI).isExecutable()) {
             GTEST_SKIP() << "shelvio-cli is not built";
         }
-        writeSampleMembers(dir.path());
-        ASSERT_EQ(runTool(dir.path(), "zip",
+        writeSampleMembers(m_dir.path());
+        ASSERT_EQ(runTool(m_dir.path(), "zip",
                           {"-q", "-r", "t.zip", "b.tap", "A.TZX", "folder", "empty.tap"}),
                   0);
-        ASSERT_EQ(runTool(dir.path(), "zip", {"-q", "-P", "secret", "p.zip", "b.tap"}), 0);
+        ASSERT_EQ(runTool(m_dir.path(), "zip", {"-q", "-P", "secret", "p.zip", "b.tap"}), 0);
     }
 
-    QString testPath(const QString& name) const { return dir.filePath(name); }
+    QString testPath(const QString& name) const { return m_dir.filePath(name); }
 
-    QTemporaryDir dir;
+    QTemporaryDir m_dir;
 };
 
 TEST_F(ArchiveCommandsTest, ListArchivePrintsTheMemberLines) {
@@ -57,7 +57,7 @@ TEST_F(ArchiveCommandsTest, ListArchivePrintsTheMemberLines) {
             file.ListMembers(native(testPath("t.zip")), false, false, c.sort, c.numbering, c.masks),
             kListOk);
         std::string expected;
-        for (const std::string& line : file.Members()) {
+        for (const std::string& line : file.members()) {
             expected += line + "\n";
         }
         EXPECT_EQ(run.out, expected) << c.options.join(' ').toStdString();
@@ -70,11 +70,11 @@ TEST_F(ArchiveCommandsTest, ListArchivePrintsTheMemberLines) {
 TEST_F(ArchiveCommandsTest, UnusableArchivesExitWithOneLineSayingWhy) {
     writeFile(testPath("text.zip"), "no archive\n");
     writeFile(testPath("half.tgz"), "");
-    ASSERT_EQ(runTool(dir.path(), "tar", {"czf", "whole.tgz", "b.tap", "A.TZX"}), 0);
+    ASSERT_EQ(runTool(m_dir.path(), "tar", {"czf", "whole.tgz", "b.tap", "A.TZX"}), 0);
     const QByteArray whole = readFile(testPath("whole.tgz"));
     writeFile(testPath("half.tgz"), whole.left(whole.size() / 2));
     if (haveTool("arj")) {
-        ASSERT_EQ(runTool(dir.path(), "arj", {"a", "t.arj", "b.tap"}), 0);
+        ASSERT_EQ(runTool(m_dir.path(), "arj", {"a", "t.arj", "b.tap"}), 0);
     }
     struct Case {
         QString archive;
@@ -113,7 +113,7 @@ TEST_F(ArchiveCommandsTest, ExtractWritesOneMember) {
     EXPECT_EQ(run.err.rfind("shelvio-cli: " + native(testPath("out/game.tap")) + ": ", 0), 0u)
         << run.err;
 
-    ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("out"));
     const CliRun done =
         runCli({"extract", testPath("t.zip"), "FOLDER\\game.tap", testPath("out/game.tap")});
     ASSERT_EQ(done.status, 0) << done.err;

@@ -39,19 +39,19 @@ protected:
         games.AddRecordByColumns(columns, "2|1|jsw.tzx|JET SET WILLY|1984|Software Projects", 0);
         games.AddRecordByColumns(columns, "3|2|manic.z80|Manic Jet|1990|Ocean", 0);
         games.AddRecordByColumns(columns, "4|2|odd.tap|Odd|1984|A\\B", 0);
-        games.SetCell(games.ColumnIndex("Game name"), 4, "Tab\there\r\nnew line");
+        games.setCell(games.ColumnIndex("Game name"), 4, "Tab\there\r\nnew line");
         std::string error;
-        ASSERT_TRUE(saveDatabaseFile(file.toStdString(), catalogue, error)) << error;
+        ASSERT_TRUE(saveDatabaseFile(m_file.toStdString(), catalogue, error)) << error;
     }
 
-    QTemporaryDir dir;
-    QString file = QDir(dir.path()).filePath("games.ldb");
+    QTemporaryDir m_dir;
+    QString m_file = QDir(m_dir.path()).filePath("games.ldb");
 };
 
 } // namespace
 
 TEST_F(CliTest, ExportWritesEscapedTabSeparatedLines) {
-    const CliRun run = runCli({"export", file});
+    const CliRun run = runCli({"export", m_file});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string expectedHeading =
         "ID\tFlags\tDirectory\tFile name\tArchive\t#\tGame name\tPublisher\tRe-Release Game name\t"
@@ -64,11 +64,11 @@ TEST_F(CliTest, ExportWritesEscapedTabSeparatedLines) {
         << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 5);
 
-    const CliRun resolved = runCli({"export", file, "--resolve"});
+    const CliRun resolved = runCli({"export", m_file, "--resolve"});
     EXPECT_NE(resolved.out.find("\n3\t\t/zx/ocean/\tmanic.z80\t"), std::string::npos)
         << resolved.out;
 
-    const CliRun folders = runCli({"export", "--table", "directories", file});
+    const CliRun folders = runCli({"export", "--table", "directories", m_file});
     EXPECT_EQ(folders.out, "ID\tDirectory\n1\t/zx/ultimate/\n2\t/zx/ocean/\n");
 }
 
@@ -89,7 +89,7 @@ TEST_F(CliTest, SearchMarksLikeTheSearchRow) {
         {{"Game name="}, {}},
     };
     for (const Case& c : cases) {
-        const CliRun run = runCli(QStringList{"search", file} << c.arguments);
+        const CliRun run = runCli(QStringList{"search", m_file} << c.arguments);
         ASSERT_EQ(run.status, 0) << run.err;
         std::vector<std::string> ids;
         std::size_t line = run.out.find('\n'); // past the heading
@@ -102,12 +102,12 @@ TEST_F(CliTest, SearchMarksLikeTheSearchRow) {
 }
 
 TEST_F(CliTest, InfoDescribesBothTables) {
-    const CliRun text = runCli({"info", file});
+    const CliRun text = runCli({"info", m_file});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("Table: DetectedGames\n"), std::string::npos);
     EXPECT_NE(text.out.find("Records: 4\n"), std::string::npos);
 
-    const CliRun run = runCli({"info", file, "--json"});
+    const CliRun run = runCli({"info", m_file, "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
     const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(run.out));
     const QJsonArray tables = json.object()["tables"].toArray();
@@ -132,7 +132,7 @@ TEST_F(CliTest, InfoDescribesBothTables) {
 // program cutting the file short meanwhile ends the command with a message
 // and exit status 1 instead of a crash.
 TEST_F(CliTest, ACatalogueCutShortWhileReadEndsWithAMessage) {
-    const std::string path = file.toStdString();
+    const std::string path = m_file.toStdString();
     EXPECT_EXIT(
         {
             Catalogue catalogue;
@@ -142,14 +142,14 @@ TEST_F(CliTest, ACatalogueCutShortWhileReadEndsWithAMessage) {
             if (::truncate(path.c_str(), 0) != 0)
                 std::_Exit(4);
             TDatabaseGrid& games = catalogue.DetectionTable();
-            std::_Exit(games.Cell(games.ColumnIndex("Game name"), 1).size() == 99 ? 5 : 6);
+            std::_Exit(games.cell(games.ColumnIndex("Game name"), 1).size() == 99 ? 5 : 6);
         },
         ::testing::ExitedWithCode(1),
         "games.ldb: the file was cut short by another program while it was read");
 }
 
 TEST_F(CliTest, NewWritesAnEmptyCatalogue) {
-    const QString fresh = QDir(dir.path()).filePath("fresh.ldb");
+    const QString fresh = QDir(m_dir.path()).filePath("fresh.ldb");
     const CliRun run = runCli({"new", fresh});
     ASSERT_EQ(run.status, 0) << run.err;
     Catalogue catalogue;
@@ -161,7 +161,7 @@ TEST_F(CliTest, NewWritesAnEmptyCatalogue) {
 }
 
 TEST_F(CliTest, ExitStatusesAndMessages) {
-    QFile garbage(QDir(dir.path()).filePath("garbage.ldb"));
+    QFile garbage(QDir(m_dir.path()).filePath("garbage.ldb"));
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write(QByteArray(300, 'x'));
     garbage.close();
@@ -175,14 +175,14 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
         {{}, 2, "missing command"},
         {{"frobnicate"}, 2, "unknown command"},
         {{"info"}, 2, "missing catalogue file"},
-        {{"info", file, "--bogus"}, 2, "unknown option --bogus"},
-        {{"export", file, "--table", "people"}, 2, "--table needs games or directories"},
-        {{"search", file}, 2, "COLUMN=VALUE"},
-        {{"search", file, "Nope=1"}, 2, "no column \"Nope\""},
-        {{"search", file, "jetpac"}, 2, "COLUMN=VALUE"},
-        {{"info", QDir(dir.path()).filePath("missing.ldb")}, 1, "missing.ldb: No such file"},
+        {{"info", m_file, "--bogus"}, 2, "unknown option --bogus"},
+        {{"export", m_file, "--table", "people"}, 2, "--table needs games or directories"},
+        {{"search", m_file}, 2, "COLUMN=VALUE"},
+        {{"search", m_file, "Nope=1"}, 2, "no column \"Nope\""},
+        {{"search", m_file, "jetpac"}, 2, "COLUMN=VALUE"},
+        {{"info", QDir(m_dir.path()).filePath("missing.ldb")}, 1, "missing.ldb: No such file"},
         {{"export", garbage.fileName()}, 1, "garbage.ldb: the games table is damaged"},
-        {{"new", QDir(dir.path()).filePath("no/folder/x.ldb")}, 1, "x.ldb: No such file"},
+        {{"new", QDir(m_dir.path()).filePath("no/folder/x.ldb")}, 1, "x.ldb: No such file"},
     };
     for (const Case& c : cases) {
         const CliRun run = runCli(c.arguments);
@@ -252,9 +252,9 @@ TEST(CliDemo, TheShippedDemoCatalogueOpens) {
 // Nothing but a regular file is opened: a FIFO without a writer would block the
 // reader for ever, a folder is no catalogue or archive.
 TEST_F(CliTest, RefusesAnythingButARegularFileBeforeOpeningIt) {
-    const QString fifo = QDir(dir.path()).filePath("pipe.ldb");
+    const QString fifo = QDir(m_dir.path()).filePath("pipe.ldb");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString folder = QDir(dir.path()).filePath("folder.ldb");
+    const QString folder = QDir(m_dir.path()).filePath("folder.ldb");
     ASSERT_TRUE(QDir().mkdir(folder));
 
     struct Case {
@@ -268,7 +268,7 @@ TEST_F(CliTest, RefusesAnythingButARegularFileBeforeOpeningIt) {
         {{"check", fifo}, "is not a regular file"},
         {{"run", fifo, "1"}, "is not a regular file"},
         {{"list-archive", fifo}, "is not a regular file"},
-        {{"extract", fifo, "a.tap", QDir(dir.path()).filePath("a.tap")}, "is not a regular file"},
+        {{"extract", fifo, "a.tap", QDir(m_dir.path()).filePath("a.tap")}, "is not a regular file"},
         {{"send-import", fifo}, "is not a regular file"},
         {{"info", folder}, "is a folder, not a file"},
         {{"check", folder, "--save"}, "is a folder, not a file"},
@@ -287,26 +287,26 @@ TEST_F(CliTest, RefusesAnythingButARegularFileBeforeOpeningIt) {
 
 TEST_F(CliTest, NewKeepsAnExistingFileUnlessForced) {
     const QByteArray before = [&] {
-        QFile existing(file);
+        QFile existing(m_file);
         return existing.open(QIODevice::ReadOnly) ? existing.readAll() : QByteArray();
     }();
     ASSERT_FALSE(before.isEmpty());
 
-    const CliRun refused = runCli({"new", file});
+    const CliRun refused = runCli({"new", m_file});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("games.ldb: exists already; --force replaces it"), std::string::npos)
         << refused.err;
-    QFile kept(file);
+    QFile kept(m_file);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), before);
     kept.close();
-    EXPECT_FALSE(QFile::exists(file + ".bak"));
+    EXPECT_FALSE(QFile::exists(m_file + ".bak"));
 
-    const CliRun forced = runCli({"new", "--force", file});
+    const CliRun forced = runCli({"new", "--force", m_file});
     ASSERT_EQ(forced.status, 0) << forced.err;
     Catalogue catalogue;
     std::string error;
-    ASSERT_TRUE(loadDatabaseFile(file.toStdString(), catalogue, error)) << error;
+    ASSERT_TRUE(loadDatabaseFile(m_file.toStdString(), catalogue, error)) << error;
     EXPECT_TRUE(catalogue.DetectionTable().IsTableEmpty());
 }
 
@@ -314,20 +314,20 @@ TEST_F(CliTest, NewKeepsAnExistingFileUnlessForced) {
 TEST_F(CliTest, OutputThatCannotBeWrittenFails) {
     if (!QFile::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    const QString archive = QDir(dir.path()).filePath("t.zip");
-    QFile member(QDir(dir.path()).filePath("b.tap"));
+    const QString archive = QDir(m_dir.path()).filePath("t.zip");
+    QFile member(QDir(m_dir.path()).filePath("b.tap"));
     ASSERT_TRUE(member.open(QIODevice::WriteOnly));
     member.write(QByteArray(3000, 'b'));
     member.close();
     QProcess zip;
-    zip.setWorkingDirectory(dir.path());
+    zip.setWorkingDirectory(m_dir.path());
     zip.start("zip", {"-q", "t.zip", "b.tap"});
     const bool haveZip = zip.waitForFinished() && zip.exitCode() == 0;
 
     std::vector<QStringList> cases = {
-        {"info", file},   {"info", file, "--json"},
-        {"export", file}, {"search", file, "Game name=J*"},
-        {"check", file},  {"--help"},
+        {"info", m_file},   {"info", m_file, "--json"},
+        {"export", m_file}, {"search", m_file, "Game name=J*"},
+        {"check", m_file},  {"--help"},
         {"--version"},
     };
     if (haveZip)

@@ -30,54 +30,54 @@ protected:
         games.AddRecordByColumns(columns, "2||1|jsw.tzx|Jet Set Willy", 0);
         games.AddRecordByColumns(columns, "3|I|2|batman.z80|Batman", 0);
         std::string error;
-        ASSERT_TRUE(saveDatabaseFile(file.toStdString(), catalogue, error)) << error;
+        ASSERT_TRUE(saveDatabaseFile(m_file.toStdString(), catalogue, error)) << error;
     }
 
     std::unique_ptr<Catalogue> read() {
         auto catalogue = std::make_unique<Catalogue>();
         std::string error;
-        EXPECT_TRUE(loadDatabaseFile(file.toStdString(), *catalogue, error)) << error;
+        EXPECT_TRUE(loadDatabaseFile(m_file.toStdString(), *catalogue, error)) << error;
         return catalogue;
     }
     QByteArray bytes() {
-        QFile f(file);
+        QFile f(m_file);
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }
-    QString backup() { return QDir(dir.path()).filePath("games.bak"); }
+    QString backup() { return QDir(m_dir.path()).filePath("games.bak"); }
 
-    QTemporaryDir dir;
-    QString file = QDir(dir.path()).filePath("games.ldb");
+    QTemporaryDir m_dir;
+    QString m_file = QDir(m_dir.path()).filePath("games.ldb");
 };
 
-std::string Cell(TDatabaseGrid& table, const char* column, const std::string& id) {
-    return std::string(table.Cell(table.ColumnIndex(column), table.FindRecordByKey(id)));
+std::string cell(TDatabaseGrid& table, const char* column, const std::string& id) {
+    return std::string(table.cell(table.ColumnIndex(column), table.findRecordByKey(id)));
 }
 
 } // namespace
 
 TEST_F(LineCommandsTest, AddPrintsTheNewIdAndLinksAFolderGivenAsAPath) {
     const CliRun run = runCli(
-        {"add", file, "Game name=Atic Atac", "File name=atic.tap", "Directory=/zx/ultimate"});
+        {"add", m_file, "Game name=Atic Atac", "File name=atic.tap", "Directory=/zx/ultimate"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "4\n");
     EXPECT_TRUE(QFile::exists(backup()));
     auto catalogue = read();
     TDatabaseGrid& games = catalogue->DetectionTable();
-    EXPECT_EQ(Cell(games, "Game name", "4"), "Atic Atac");
-    EXPECT_EQ(Cell(games, "Directory", "4"), "1") << "the existing folder line is used";
+    EXPECT_EQ(cell(games, "Game name", "4"), "Atic Atac");
+    EXPECT_EQ(cell(games, "Directory", "4"), "1") << "the existing folder line is used";
 
-    const CliRun second = runCli({"add", file, "Directory=/zx/new/"});
+    const CliRun second = runCli({"add", m_file, "Directory=/zx/new/"});
     ASSERT_EQ(second.status, 0) << second.err;
     catalogue = read();
     EXPECT_EQ(catalogue->DirectoriesTable().RecordCount(), 4);
-    EXPECT_EQ(catalogue->DetectionTable().DisplayText(
+    EXPECT_EQ(catalogue->DetectionTable().displayText(
                   catalogue->DetectionTable().ColumnIndex("Directory"),
-                  catalogue->DetectionTable().FindRecordByKey(second.out.substr(0, 1))),
+                  catalogue->DetectionTable().findRecordByKey(second.out.substr(0, 1))),
               "/zx/new")
         << "folders are written without a trailing /";
 
-    const CliRun folder = runCli({"add", file, "--table", "directories", "Directory=/zx/more/"});
+    const CliRun folder = runCli({"add", m_file, "--table", "directories", "Directory=/zx/more/"});
     ASSERT_EQ(folder.status, 0) << folder.err;
     EXPECT_EQ(folder.out, "5\n");
 }
@@ -96,7 +96,7 @@ TEST_P(LineCommandRefusalTest, ChangesNothing) {
     const RefusalCase& c = GetParam();
     const QByteArray before = bytes();
     QStringList arguments = c.arguments;
-    arguments.insert(1, file);
+    arguments.insert(1, m_file);
     const CliRun run = runCli(arguments);
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
@@ -116,26 +116,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LineCommandsTest, DeleteLockAndUnlockByIds) {
-    ASSERT_EQ(runCli({"delete", file, "3", "1"}).status, 0);
+    ASSERT_EQ(runCli({"delete", m_file, "3", "1"}).status, 0);
     auto catalogue = read();
     EXPECT_EQ(catalogue->DetectionTable().RecordCount(), 1);
-    EXPECT_EQ(Cell(catalogue->DetectionTable(), "Game name", "2"), "Jet Set Willy");
+    EXPECT_EQ(cell(catalogue->DetectionTable(), "Game name", "2"), "Jet Set Willy");
     EXPECT_TRUE(QFile::exists(backup()));
 
-    ASSERT_EQ(runCli({"lock", file, "2"}).status, 0);
-    EXPECT_EQ(Cell(read()->DetectionTable(), "Flags", "2"), "L");
-    ASSERT_EQ(runCli({"unlock", file, "2"}).status, 0);
-    EXPECT_EQ(Cell(read()->DetectionTable(), "Flags", "2"), "");
+    ASSERT_EQ(runCli({"lock", m_file, "2"}).status, 0);
+    EXPECT_EQ(cell(read()->DetectionTable(), "Flags", "2"), "L");
+    ASSERT_EQ(runCli({"unlock", m_file, "2"}).status, 0);
+    EXPECT_EQ(cell(read()->DetectionTable(), "Flags", "2"), "");
 
-    ASSERT_EQ(runCli({"delete", file, "--table", "directories", "2"}).status, 0);
+    ASSERT_EQ(runCli({"delete", m_file, "--table", "directories", "2"}).status, 0);
     EXPECT_EQ(read()->DirectoriesTable().RecordCount(), 2);
 }
 
 TEST_F(LineCommandsTest, FoldersListsAllOrTheUnusedOnes) {
-    const CliRun all = runCli({"folders", file});
+    const CliRun all = runCli({"folders", m_file});
     ASSERT_EQ(all.status, 0) << all.err;
     EXPECT_EQ(all.out, "1\t/zx/ultimate/\n2\t/zx/ocean/\n3\t/zx/unused/\n");
-    const CliRun unused = runCli({"folders", file, "--unused"});
+    const CliRun unused = runCli({"folders", m_file, "--unused"});
     ASSERT_EQ(unused.status, 0) << unused.err;
     EXPECT_EQ(unused.out, "3\t/zx/unused/\n");
     EXPECT_EQ(unused.err, "") << "no progress bar when standard error is not a terminal";

@@ -25,20 +25,20 @@ struct SendRun {
 class SendImportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(runtime.isValid() && work.isValid());
-        ASSERT_EQ(chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
-        hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-        oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        list = QDir(work.path()).filePath("spectrum list.txt");
-        QFile file(list);
+        ASSERT_TRUE(m_runtime.isValid() && m_work.isValid());
+        ASSERT_EQ(chmod(QFile::encodeName(m_runtime.path()).constData(), 0700), 0);
+        m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+        m_list = QDir(m_work.path()).filePath("spectrum list.txt");
+        QFile file(m_list);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("Game name\tYear\nJetpac\t1983\n");
     }
 
     void TearDown() override {
-        if (hadRuntime) {
-            qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        if (m_hadRuntime) {
+            qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
         } else {
             qunsetenv("XDG_RUNTIME_DIR");
         }
@@ -47,7 +47,7 @@ protected:
     // Runs the CLI in folder while this process keeps serving its socket.
     SendRun send(const QStringList& arguments, const QString& folder = QString()) {
         QProcess process;
-        process.setWorkingDirectory(folder.isEmpty() ? work.path() : folder);
+        process.setWorkingDirectory(folder.isEmpty() ? m_work.path() : folder);
         process.start(SHELVIO_CLI, QStringList{"send-import"} + arguments);
         const QDeadlineTimer deadline(30000);
         while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
@@ -65,22 +65,22 @@ protected:
         return run;
     }
 
-    QTemporaryDir runtime;
-    QTemporaryDir work;
-    QString list;
-    bool hadRuntime = false;
-    QByteArray oldRuntime;
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_work;
+    QString m_list;
+    bool m_hadRuntime = false;
+    QByteArray m_oldRuntime;
 };
 
 } // namespace
 
 TEST_F(SendImportTest, RunningShelvioRemembersTheAbsolutePath) {
     SiblingServer server;
-    ASSERT_TRUE(server.listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.errorText();
     int requests = 0;
     QObject::connect(&server, &SiblingServer::importRequested, [&] { ++requests; });
     const std::string expected =
-        QFile::encodeName(QFileInfo(work.path()).canonicalFilePath() + "/spectrum list.txt")
+        QFile::encodeName(QFileInfo(m_work.path()).canonicalFilePath() + "/spectrum list.txt")
             .toStdString();
 
     // Named relative to the CLI's current folder.
@@ -89,15 +89,15 @@ TEST_F(SendImportTest, RunningShelvioRemembersTheAbsolutePath) {
     EXPECT_EQ(requests, 1);
     EXPECT_EQ(server.takePendingImport(), expected);
 
-    ASSERT_TRUE(QDir(work.path()).mkdir("sub"));
-    run = send({"--", "../sub/../spectrum list.txt"}, QDir(work.path()).filePath("sub"));
+    ASSERT_TRUE(QDir(m_work.path()).mkdir("sub"));
+    run = send({"--", "../sub/../spectrum list.txt"}, QDir(m_work.path()).filePath("sub"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(requests, 2);
     EXPECT_EQ(server.takePendingImport(), expected);
 }
 
 TEST_F(SendImportTest, WithoutARunningShelvioNothingIsDelivered) {
-    const SendRun run = send({list});
+    const SendRun run = send({m_list});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("no running Shelvio"), std::string::npos) << run.err;
     EXPECT_FALSE(FindSiblingWindow(kSiblingShelvio));
@@ -105,16 +105,16 @@ TEST_F(SendImportTest, WithoutARunningShelvioNothingIsDelivered) {
 
 TEST_F(SendImportTest, MissingFilesAndBadUsageAreRefused) {
     SiblingServer server;
-    ASSERT_TRUE(server.listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.errorText();
     int received = 0;
     QObject::connect(&server, &SiblingServer::messageReceived, [&] { ++received; });
 
     const SendRun missing = send({"no such list.txt"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("no such list.txt: no such file"), std::string::npos) << missing.err;
-    EXPECT_EQ(send({work.path()}).status, 1);
+    EXPECT_EQ(send({m_work.path()}).status, 1);
 
-    const QStringList badUsages[] = {{}, {list, list}, {"--later", list}};
+    const QStringList badUsages[] = {{}, {m_list, m_list}, {"--later", m_list}};
     for (const QStringList& arguments : badUsages) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
         const SendRun run = send(arguments);
@@ -122,5 +122,5 @@ TEST_F(SendImportTest, MissingFilesAndBadUsageAreRefused) {
         EXPECT_NE(run.err.find("Try 'shelvio-cli --help'"), std::string::npos) << run.err;
     }
     EXPECT_EQ(received, 0);
-    EXPECT_EQ(server.PendingImport(), "");
+    EXPECT_EQ(server.pendingImport(), "");
 }

@@ -36,7 +36,7 @@ struct Model {
         ASSERT_EQ(table.RecordCount(), static_cast<int>(rows.size())) << step;
         for (std::size_t r = 0; r < rows.size(); ++r)
             for (std::size_t c = 0; c < names.size(); ++c)
-                ASSERT_EQ(table.Cell(static_cast<int>(c), static_cast<int>(r + 1)), rows[r][c])
+                ASSERT_EQ(table.cell(static_cast<int>(c), static_cast<int>(r + 1)), rows[r][c])
                     << step << ": cell " << c << ", record " << r + 1;
     }
 };
@@ -89,7 +89,7 @@ void runSequence(unsigned seed, int steps) {
     RandomSequence random(seed);
     TDatabaseGrid table;
     Model model;
-    table.SetDatabaseColumns("A|B|C|D");
+    table.setDatabaseColumns("A|B|C|D");
     model.names = {"A", "B", "C", "D"};
     model.rows.assign(1, std::vector<std::string>(4));
     int nextColumn = 0;
@@ -107,7 +107,7 @@ void runSequence(unsigned seed, int steps) {
         case 3: {
             const std::string value = random.value();
             what = "edit";
-            table.SetCell(col, row, value);
+            table.setCell(col, row, value);
             model.rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col)] = value;
             break;
         }
@@ -116,7 +116,7 @@ void runSequence(unsigned seed, int steps) {
             const int fromRow = 1 + random.below(records);
             const int fromCol = random.below(columns);
             what = "copy a cell";
-            table.SetCell(col, row, table.Cell(fromCol, fromRow));
+            table.setCell(col, row, table.cell(fromCol, fromRow));
             model.rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col)] =
                 model
                     .rows[static_cast<std::size_t>(fromRow - 1)][static_cast<std::size_t>(fromCol)];
@@ -143,7 +143,7 @@ void runSequence(unsigned seed, int steps) {
             break;
         case 8: {
             what = "sort";
-            table.SetSortColumns(model.names[static_cast<std::size_t>(col)]);
+            table.setSortColumns(model.names[static_cast<std::size_t>(col)]);
             table.Sort();
             // Sorting need not be stable: the table's order is taken once it is
             // shown to be sorted and to hold the same records.
@@ -151,7 +151,7 @@ void runSequence(unsigned seed, int steps) {
             for (int r = 1; r <= table.RecordCount(); ++r) {
                 std::vector<std::string> record;
                 for (int c = 0; c < columns; ++c)
-                    record.emplace_back(table.Cell(c, r));
+                    record.emplace_back(table.cell(c, r));
                 sorted.push_back(std::move(record));
             }
             for (std::size_t r = 1; r < sorted.size(); ++r)
@@ -170,7 +170,7 @@ void runSequence(unsigned seed, int steps) {
         case 9: {
             const int to = random.below(columns);
             what = "move a column";
-            table.MoveColumn(col, to);
+            table.moveColumn(col, to);
             if (col != to) {
                 std::string name = model.names[static_cast<std::size_t>(col)];
                 model.names.erase(model.names.begin() + col);
@@ -186,7 +186,7 @@ void runSequence(unsigned seed, int steps) {
         case 10: {
             const int to = 1 + random.below(records);
             what = "move a record";
-            table.MoveRecord(row, to);
+            table.moveRecord(row, to);
             if (row != to) {
                 auto record = std::move(model.rows[static_cast<std::size_t>(row - 1)]);
                 model.rows.erase(model.rows.begin() + (row - 1));
@@ -225,7 +225,7 @@ void runSequence(unsigned seed, int steps) {
             for (int i = 0; i < 40; ++i) {
                 const int r = random.below(records);
                 const int c = random.below(columns);
-                ASSERT_EQ(table.Cell(c, r + 1),
+                ASSERT_EQ(table.cell(c, r + 1),
                           model.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])
                     << "step " << step << ": cell " << c << ", record " << r + 1;
             }
@@ -293,8 +293,8 @@ TEST(CellStore, TheDemoCatalogueSavedReadAndSavedAgainIsByteIdentical) {
 
     // Edited, then saved twice with a reload between: the same bytes.
     TDatabaseGrid& games = catalogue.DetectionTable();
-    games.SetCell(games.ColumnIndex("Game name"), 1, "Edited \xe9");
-    games.SetCell(games.ColumnIndex("Year"), 2, "");
+    games.setCell(games.ColumnIndex("Game name"), 1, "Edited \xe9");
+    games.setCell(games.ColumnIndex("Year"), 2, "");
     MemoryStream edited;
     ASSERT_TRUE(WriteDatabase(edited, catalogue.DetectionTable(), catalogue.DirectoriesTable()));
     Catalogue reread;
@@ -304,13 +304,13 @@ TEST(CellStore, TheDemoCatalogueSavedReadAndSavedAgainIsByteIdentical) {
     MemoryStream again;
     ASSERT_TRUE(WriteDatabase(again, reread.DetectionTable(), reread.DirectoriesTable()));
     EXPECT_EQ(again.bytes(), edited.bytes());
-    EXPECT_EQ(reread.DetectionTable().Cell(games.ColumnIndex("Game name"), 1), "Edited \xe9");
+    EXPECT_EQ(reread.DetectionTable().cell(games.ColumnIndex("Game name"), 1), "Edited \xe9");
 }
 
 TEST(CellStore, AppendingABlockKeepsTheCellsAlreadyThere) {
     // Loaded cells of two blocks end up in one arena; edits in between survive.
     TDatabaseGrid source;
-    source.SetDatabaseColumns("ID|Name");
+    source.setDatabaseColumns("ID|Name");
     source.AddRecord("1|Alpha");
     source.AddRecord("2|Beta", 0);
     MemoryStream block;
@@ -319,14 +319,14 @@ TEST(CellStore, AppendingABlockKeepsTheCellsAlreadyThere) {
     TDatabaseGrid table;
     block.seek(0);
     ASSERT_TRUE(table.LoadFromStream(block, true, true));
-    table.SetCell(1, 2, "Beta edited");
+    table.setCell(1, 2, "Beta edited");
     block.seek(0);
     ASSERT_TRUE(table.LoadFromStream(block, false, false));
     block.seek(0);
     ASSERT_TRUE(table.LoadFromStream(block, false, false));
     std::vector<std::string> names;
     for (int row = 1; row <= table.RecordCount(); ++row)
-        names.emplace_back(table.Cell(1, row));
+        names.emplace_back(table.cell(1, row));
     EXPECT_EQ(names,
               (std::vector<std::string>{"Alpha", "Beta edited", "Alpha", "Beta", "Alpha", "Beta"}));
 }
@@ -392,11 +392,11 @@ TEST(CellStore, LoadedColumnsReadInAnyOrderGiveTheirCells) {
 
     // Changing a cell gives only its column references; moving records gives
     // every column its references.
-    store.Set(2, 3, "edited");
+    store.set(2, 3, "edited");
     EXPECT_FALSE(store.isSparse(2));
     EXPECT_EQ(store.get(2, 3), "edited");
     EXPECT_EQ(store.get(2, 4), cells[0][4]);
-    store.SwapRecords(0, kRecords - 1);
+    store.swapRecords(0, kRecords - 1);
     EXPECT_EQ(store.get(0, 0), cells[2][kRecords - 1]);
     EXPECT_EQ(store.get(2, kRecords - 1), cells[0][0]);
 }
@@ -485,7 +485,7 @@ TEST(CellStore, SparseColumnsAreSavedErasedAndAppendedTo) {
     ASSERT_EQ(store.records(), 2 * kRecords);
     for (int i = 0; i < 2 * kRecords; ++i)
         ASSERT_EQ(store.get(0, i), cells[1][static_cast<std::size_t>(i % kRecords)]) << i;
-    store.Set(0, 3, "edited");
+    store.set(0, 3, "edited");
     store.compact();
     EXPECT_EQ(store.get(0, 3), "edited");
     EXPECT_EQ(store.get(0, kRecords + 7), cells[1][7]);
@@ -561,7 +561,7 @@ TEST(CellStore, ABlockCutShortKeepsTheCellsReadBeforeTheBreak) {
                         << "kind " << kind << ", length " << length << ": column " << c
                         << ", record " << i;
                 }
-            store.Set(0, kRecords - 1, "set");
+            store.set(0, kRecords - 1, "set");
             store.eraseRecord(0);
             EXPECT_EQ(store.get(0, kRecords - 2), "set") << length;
         }

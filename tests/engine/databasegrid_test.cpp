@@ -12,10 +12,10 @@ namespace {
 
 // A table with the columns ID|Name|Year, key ID, and the given records.
 void fill(TDatabaseGrid& table, const std::vector<std::string>& records) {
-    table.SetDatabaseColumns("ID|Name|Year");
-    table.SetColumnTypes("Number|Text|Number");
-    table.SetPrimaryKeyColumn("ID");
-    table.SetRecordCount(1);
+    table.setDatabaseColumns("ID|Name|Year");
+    table.setColumnTypes("Number|Text|Number");
+    table.setPrimaryKeyColumn("ID");
+    table.setRecordCount(1);
     table.ClearRecord(1);
     for (const auto& record : records)
         table.AddRecord(record, table.IsTableEmpty() ? -1 : 0);
@@ -24,7 +24,7 @@ void fill(TDatabaseGrid& table, const std::vector<std::string>& records) {
 std::vector<std::string> columnValues(TDatabaseGrid& table, int col) {
     std::vector<std::string> cells;
     for (int row = 1; row <= table.RecordCount(); ++row)
-        cells.emplace_back(table.Cell(col, row));
+        cells.emplace_back(table.cell(col, row));
     return cells;
 }
 
@@ -34,30 +34,30 @@ using Cells = std::vector<std::string>;
 
 TEST(DatabaseGridColumns, SettersNormalizeLists) {
     TDatabaseGrid table;
-    table.SetDatabaseColumns("ID|Name|Year");
-    table.SetColumnTypes("number|TEXT|bogus");
+    table.setDatabaseColumns("ID|Name|Year");
+    table.setColumnTypes("number|TEXT|bogus");
     EXPECT_EQ(table.ColumnTypes(), "Number|Text|Text");
-    table.SetPrimaryKeyColumn("name");
+    table.setPrimaryKeyColumn("name");
     EXPECT_EQ(table.PrimaryKeyColumn(), "Name");
     EXPECT_EQ(table.ColumnTypes(), "Number|Number|Text");
 
-    table.SetButtonColumns("year|Nope");
+    table.setButtonColumns("year|Nope");
     EXPECT_EQ(table.ButtonColumns(), "Year");
-    table.SetPrimaryKeyColumn("Nope");
+    table.setPrimaryKeyColumn("Nope");
     EXPECT_EQ(table.PrimaryKeyColumn(), "");
 
-    table.SetColumnHeaders("A|B|C|D");
+    table.setColumnHeaders("A|B|C|D");
     EXPECT_EQ(table.ColumnHeaders(), "A|B|C");
-    table.SetColumnHeaders("A");
+    table.setColumnHeaders("A");
     EXPECT_EQ(table.ColumnHeaders(), "A||");
-    EXPECT_EQ(table.HeaderText(1), "");
-    table.SetColumnHeaders("");
-    EXPECT_EQ(table.HeaderText(1), "Name");
+    EXPECT_EQ(table.headerText(1), "");
+    table.setColumnHeaders("");
+    EXPECT_EQ(table.headerText(1), "Name");
 }
 
 TEST(DatabaseGridColumns, ColumnListHelpers) {
     TDatabaseGrid table;
-    table.SetDatabaseColumns("ID|Game name|Year");
+    table.setDatabaseColumns("ID|Game name|Year");
     EXPECT_EQ(table.ColumnIndex("GAME NAME"), 1);
     EXPECT_EQ(table.ColumnIndex("missing"), -1);
     EXPECT_EQ(table.ColumnIndex(""), -1);
@@ -79,7 +79,7 @@ TEST(DatabaseGridColumns, ColumnListHelpers) {
 TEST(DatabaseGridColumns, AddAndDeleteColumnsKeepCellsAligned) {
     TDatabaseGrid table;
     fill(table, {"1|Jetpac|1983", "2|Atic Atac|1983"});
-    table.SetHasChanged(false);
+    table.setHasChanged(false);
 
     table.AddColumn("Rating", "Number");
     EXPECT_EQ(table.DatabaseColumns(), "ID|Name|Year|Rating");
@@ -87,7 +87,7 @@ TEST(DatabaseGridColumns, AddAndDeleteColumnsKeepCellsAligned) {
     EXPECT_TRUE(table.HasChanged());
     EXPECT_TRUE(table.IsColumnEmpty("rating"));
 
-    table.SetColumnHeaders("Key||When|Stars");
+    table.setColumnHeaders("Key||When|Stars");
     table.DeleteColumn("name");
     EXPECT_EQ(table.DatabaseColumns(), "ID|Year|Rating");
     EXPECT_EQ(table.ColumnTypes(), "Number|Number|Number");
@@ -101,19 +101,19 @@ TEST(DatabaseGridColumns, AddAndDeleteColumnsKeepCellsAligned) {
 
 TEST(DatabaseGridColumns, DeletingAColumnBesideAnUnnamedOneKeepsData) {
     TDatabaseGrid table;
-    table.SetDatabaseColumns("A||B");
-    table.SetCell(0, 1, "a");
-    table.SetCell(1, 1, "unnamed");
-    table.SetCell(2, 1, "b");
+    table.setDatabaseColumns("A||B");
+    table.setCell(0, 1, "a");
+    table.setCell(1, 1, "unnamed");
+    table.setCell(2, 1, "b");
     table.DeleteColumn("A");
     EXPECT_EQ(table.DatabaseColumns(), "|B");
-    EXPECT_EQ(table.Cell(0, 1), "unnamed");
-    EXPECT_EQ(table.Cell(1, 1), "b");
+    EXPECT_EQ(table.cell(0, 1), "unnamed");
+    EXPECT_EQ(table.cell(1, 1), "b");
 }
 
 TEST(DatabaseGridColumns, ColumnWidths) {
     TDatabaseGrid table;
-    table.SetDatabaseColumns("A|B|C");
+    table.setDatabaseColumns("A|B|C");
     table.setcolumnwidths("42|116|64");
     EXPECT_EQ(table.getcolumnwidths(), "42|116|64");
     table.setcolumnwidths("10|x|30|99");
@@ -130,16 +130,16 @@ TEST(DatabaseGridColumns, MovingAColumnMovesEveryList) {
 
     TDatabaseGrid table;
     fill(table, {"1|Jetpac|1983"});
-    table.SetColumnHeaders("Key|Title|When");
+    table.setColumnHeaders("Key|Title|When");
     table.setcolumnwidths("10|20|30");
-    table.MoveColumn(0, 2);
+    table.moveColumn(0, 2);
     EXPECT_EQ(table.DatabaseColumns(), "Name|Year|ID");
     EXPECT_EQ(table.ColumnTypes(), "Text|Number|Number");
     EXPECT_EQ(table.ColumnHeaders(), "Title|When|Key");
     EXPECT_EQ(table.getcolumnwidths(), "20|30|10");
-    EXPECT_EQ(table.Cell(0, 1), "Jetpac");
-    EXPECT_EQ(table.Cell(2, 1), "1");
-    EXPECT_EQ(table.FindRecordByKey("1"), 1);
+    EXPECT_EQ(table.cell(0, 1), "Jetpac");
+    EXPECT_EQ(table.cell(2, 1), "1");
+    EXPECT_EQ(table.findRecordByKey("1"), 1);
 }
 
 TEST(DatabaseGridRecords, NewRecordReusesEmptyRecordOrInserts) {
@@ -147,12 +147,12 @@ TEST(DatabaseGridRecords, NewRecordReusesEmptyRecordOrInserts) {
     fill(table, {"1|A|", "5||", "7|C|"});
     ASSERT_EQ(table.RecordCount(), 3);
     EXPECT_EQ(table.NewRecord(-1), 2); // empty apart from its key, which stays
-    EXPECT_EQ(table.Cell(0, 2), "5");
+    EXPECT_EQ(table.cell(0, 2), "5");
 
     EXPECT_EQ(table.NewRecord(2), 2);
     EXPECT_EQ(table.RecordCount(), 4);
     EXPECT_TRUE(table.IsRecordEmpty(2, false));
-    EXPECT_EQ(table.Cell(0, 3), "5");
+    EXPECT_EQ(table.cell(0, 3), "5");
 
     EXPECT_EQ(table.NewRecord(0), 5);
     EXPECT_EQ(table.NewRecord(99), 6);
@@ -161,62 +161,62 @@ TEST(DatabaseGridRecords, NewRecordReusesEmptyRecordOrInserts) {
 
 TEST(DatabaseGridRecords, ReusesRecordsEmptiedAfterEarlierAdds) {
     TDatabaseGrid table;
-    table.SetDatabaseColumns("ID|Name");
-    table.SetPrimaryKeyColumn("ID");
+    table.setDatabaseColumns("ID|Name");
+    table.setPrimaryKeyColumn("ID");
     for (int i = 1; i <= 1000; ++i)
         table.AddRecord(std::to_string(i) + "|game " + std::to_string(i));
     ASSERT_EQ(table.RecordCount(), 1000);
 
     // Whatever empties a record makes it the next one reused.
-    table.SetCell(1, 500, "");
+    table.setCell(1, 500, "");
     EXPECT_EQ(table.NewRecord(-1), 500);
     table.AddRecord("500|again");
-    EXPECT_EQ(table.Cell(1, 500), "again");
+    EXPECT_EQ(table.cell(1, 500), "again");
     table.ClearRecord(20);
     table.AddRecord("20|cleared");
-    EXPECT_EQ(table.Cell(1, 20), "cleared");
+    EXPECT_EQ(table.cell(1, 20), "cleared");
     table.NewRecord(3); // an empty record inserted in the middle
     table.AddRecord("3|inserted");
-    EXPECT_EQ(table.Cell(1, 3), "inserted");
-    table.SetCell(1, 2, "");
-    table.SetSortColumns("ID");
+    EXPECT_EQ(table.cell(1, 3), "inserted");
+    table.setCell(1, 2, "");
+    table.setSortColumns("ID");
     table.Sort(); // rows move: the emptied record is found wherever it went
-    const int emptied = table.FindRecordByKey("2");
+    const int emptied = table.findRecordByKey("2");
     EXPECT_EQ(table.NewRecord(-1), emptied);
     EXPECT_EQ(table.RecordCount(), 1001);
 }
 
 TEST(DatabaseGridRecords, AddRecordFillsColumnsInOrder) {
     TDatabaseGrid table;
-    table.SetDatabaseColumns("ID|Name|Year");
+    table.setDatabaseColumns("ID|Name|Year");
     table.AddRecord("1|Jetpac|1983|extra");
     EXPECT_EQ(table.RecordCount(), 1); // the empty start record is reused
     EXPECT_EQ(columnValues(table, 2), (Cells{"1983"}));
     table.AddRecordByColumns("year|Nope|name", "1984|x|Knight Lore");
-    EXPECT_EQ(table.Cell(1, 2), "Knight Lore");
-    EXPECT_EQ(table.Cell(2, 2), "1984");
-    EXPECT_EQ(table.Cell(0, 2), "");
+    EXPECT_EQ(table.cell(1, 2), "Knight Lore");
+    EXPECT_EQ(table.cell(2, 2), "1984");
+    EXPECT_EQ(table.cell(0, 2), "");
     table.AddRecord("3|Ins", 1);
     EXPECT_EQ(columnValues(table, 1), (Cells{"Ins", "Jetpac", "Knight Lore"}));
 }
 
 TEST(DatabaseGridRecords, DeleteAndClearRecords) {
     TDatabaseGrid table;
-    table.SetDatabaseColumns("ID|Name");
-    table.SetPrimaryKeyColumn("ID");
-    table.SetAutoInitPrimaryKey(true);
-    EXPECT_EQ(table.Cell(0, 1), "1"); // an empty table always shows key 1
+    table.setDatabaseColumns("ID|Name");
+    table.setPrimaryKeyColumn("ID");
+    table.setAutoInitPrimaryKey(true);
+    EXPECT_EQ(table.cell(0, 1), "1"); // an empty table always shows key 1
 
-    table.SetCell(1, 1, "Alpha");
+    table.setCell(1, 1, "Alpha");
     table.DeleteRecord(1);
     EXPECT_EQ(table.RecordCount(), 1);
-    EXPECT_EQ(table.Cell(1, 1), "");
-    EXPECT_EQ(table.Cell(0, 1), "1");
+    EXPECT_EQ(table.cell(1, 1), "");
+    EXPECT_EQ(table.cell(0, 1), "1");
 
     table.AddRecord("2|B"); // reuses the emptied record
     table.AddRecord("3|C");
     table.AddRecord("4|D");
-    table.SetMarkedIds("2|3");
+    table.setMarkedIds("2|3");
     table.DeleteRecord(0); // rows below 1 mean the first record
     EXPECT_EQ(columnValues(table, 0), (Cells{"3", "4"}));
     EXPECT_EQ(table.MarkedIds(), "3");
@@ -235,39 +235,39 @@ TEST(DatabaseGridRecords, DeleteAndClearRecords) {
     table.SelectCell(1, 1);
     table.ClearRecord(1);
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(table.Cell(0, 1), "1"); // emptied again, so the initial key returns
+    EXPECT_EQ(table.cell(0, 1), "1"); // emptied again, so the initial key returns
 }
 
 TEST(DatabaseGridRecords, ReadOnlyTableRefusesChanges) {
     TDatabaseGrid table;
     fill(table, {"1|A|1983"});
-    table.SetReadOnlyDatabase(true);
-    table.SetHasChanged(false);
+    table.setReadOnlyDatabase(true);
+    table.setHasChanged(false);
     table.AddRecord("2|B|");
     table.AddRecordByColumns("ID", "3");
     table.DeleteRecord(1);
     table.ClearRecord(1);
-    EXPECT_FALSE(table.EditCell(1, 1, "x"));
+    EXPECT_FALSE(table.editCell(1, 1, "x"));
     table.SelectCell(1, 1);
-    table.SetAllowCellDeletion(true);
-    EXPECT_FALSE(table.DeleteCurrentCell());
+    table.setAllowCellDeletion(true);
+    EXPECT_FALSE(table.deleteCurrentCell());
     EXPECT_EQ(table.RecordCount(), 1);
-    EXPECT_EQ(table.Cell(1, 1), "A");
+    EXPECT_EQ(table.cell(1, 1), "A");
     EXPECT_FALSE(table.HasChanged());
 }
 
 TEST(DatabaseGridIdentifiers, NewId) {
     TDatabaseGrid table;
-    table.SetDatabaseColumns("ID|Name");
+    table.setDatabaseColumns("ID|Name");
     EXPECT_EQ(table.NewId(), 0); // no key column
-    table.SetPrimaryKeyColumn("ID");
+    table.setPrimaryKeyColumn("ID");
     for (const char* key : {"1", "7", "x", ""})
         table.AddRecordByColumns("ID|Name", std::string(key) + "|n", 0);
     EXPECT_EQ(table.NewId(), 8);
 
     TDatabaseGrid prefixed;
-    prefixed.SetDatabaseColumns("ID");
-    prefixed.SetPrimaryKeyColumn("ID");
+    prefixed.setDatabaseColumns("ID");
+    prefixed.setPrimaryKeyColumn("ID");
     for (const char* key : {"A3", "A10", "B99"})
         prefixed.AddRecord(key, 0);
     EXPECT_EQ(prefixed.NewId("A"), 11);
@@ -277,14 +277,14 @@ TEST(DatabaseGridIdentifiers, NewId) {
 
 TEST(DatabaseGridMarks, MarkAndUnmarkByKey) {
     TDatabaseGrid table;
-    table.SetDatabaseColumns("ID|Name");
-    table.SetPrimaryKeyColumn("ID");
+    table.setDatabaseColumns("ID|Name");
+    table.setPrimaryKeyColumn("ID");
     for (const char* key : {"1", "2", "3"})
         table.AddRecord(std::string(key) + "|x");
     int notifications = 0;
     table.OnMarksChanged = [&](TDatabaseGrid&) { ++notifications; };
 
-    table.SetMarkedIds("11|21");
+    table.setMarkedIds("11|21");
     EXPECT_FALSE(table.IsMarked(1));
 
     struct Case {
@@ -292,26 +292,26 @@ TEST(DatabaseGridMarks, MarkAndUnmarkByKey) {
         const char* expected;
     };
     for (const Case& c : {Case{2, "1|3"}, Case{1, "2|3"}, Case{3, "1|2"}}) {
-        table.SetMarkedIds("1|2|3");
+        table.setMarkedIds("1|2|3");
         table.UnmarkRecord(c.row);
         EXPECT_EQ(table.MarkedIds(), c.expected) << "row " << c.row;
     }
-    table.SetMarkedIds("");
+    table.setMarkedIds("");
     table.MarkRecord(2);
     table.MarkRecord(2);
     table.MarkRecord(1);
     table.MarkRecord(0);
     EXPECT_EQ(table.MarkedIds(), "2|1");
-    EXPECT_EQ(table.MarkedCount(), 2);
+    EXPECT_EQ(table.markedCount(), 2);
     EXPECT_TRUE(table.IsMarked(1));
     EXPECT_FALSE(table.IsMarked(3));
     EXPECT_GT(notifications, 0);
 
     // A key that holds "|" is marked when the list holds its fields in a row.
     const int key = table.ColumnIndex("ID");
-    table.SetCell(key, 1, "2|3");
-    table.SetCell(key, 2, "3|2");
-    table.SetMarkedIds("1|2|3");
+    table.setCell(key, 1, "2|3");
+    table.setCell(key, 2, "3|2");
+    table.setMarkedIds("1|2|3");
     EXPECT_TRUE(table.IsMarked(1));
     EXPECT_FALSE(table.IsMarked(2));
     EXPECT_TRUE(table.IsMarked(3));
@@ -319,26 +319,26 @@ TEST(DatabaseGridMarks, MarkAndUnmarkByKey) {
 
 TEST(DatabaseGridMarks, AddMarkedRecordsSaysOfEveryRecordWhatIsMarkedSays) {
     TDatabaseGrid table;
-    table.SetDatabaseColumns("ID|Name");
+    table.setDatabaseColumns("ID|Name");
     // Short, eight-byte and long keys, with and without "|", empty, and twice.
     const std::vector<std::string> keys = {
         "1",          "2", "3|4", "12345678",     "1234|678", "123456789",
         "long|key|x", "",  "2",   "longer key 9", "4",        "a|b|c|d|e|f"};
     for (std::size_t i = 0; i < keys.size(); ++i) {
         table.AddRecord("|x");
-        table.SetCell(0, static_cast<int>(i) + 1, keys[i]);
+        table.setCell(0, static_cast<int>(i) + 1, keys[i]);
     }
     auto shown = [&](std::vector<char> already) {
         table.addMarkedRecords(already);
         return already;
     };
     const std::vector<char> none(keys.size(), 0);
-    table.SetMarkedIds("1|2");
+    table.setMarkedIds("1|2");
     EXPECT_EQ(shown(none), none) << "no key column";
-    table.SetPrimaryKeyColumn("ID");
+    table.setPrimaryKeyColumn("ID");
     for (const char* marks : {"", "2", "3|4", "12345678|123456789", "long|key|x|1", "x|long|key",
                               "a|b|c|d|e|f|1234|678", "nothing|here"}) {
-        table.SetMarkedIds(marks);
+        table.setMarkedIds(marks);
         const std::vector<char> marked = shown(none);
         ASSERT_EQ(marked.size(), keys.size());
         for (std::size_t i = 0; i < keys.size(); ++i)
@@ -346,7 +346,7 @@ TEST(DatabaseGridMarks, AddMarkedRecordsSaysOfEveryRecordWhatIsMarkedSays) {
                 << "marks \"" << marks << "\", key \"" << keys[i] << "\"";
     }
     // Records already shown stay so; a shorter list asks about its records only.
-    table.SetMarkedIds("2|a|b|c|d|e|f");
+    table.setMarkedIds("2|a|b|c|d|e|f");
     std::vector<char> some(keys.size(), 0);
     some[0] = 1;
     EXPECT_EQ(shown(some), (std::vector<char>{1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1}));
@@ -382,11 +382,11 @@ TEST(DatabaseGridMarks, KeysThatEndRightBeforeAPageNobodyMayRead) {
 
 TEST(DatabaseGridMarks, GotoMarked) {
     TDatabaseGrid table;
-    table.SetDatabaseColumns("ID|Name");
-    table.SetPrimaryKeyColumn("ID");
+    table.setDatabaseColumns("ID|Name");
+    table.setPrimaryKeyColumn("ID");
     for (int i = 1; i <= 5; ++i)
         table.AddRecord(std::to_string(i) + "|x");
-    table.SetMarkedIds("4|2");
+    table.setMarkedIds("4|2");
     table.GotoFirstMarked();
     EXPECT_EQ(table.Row(), 2);
     table.GotoNextMarked(false);
@@ -399,7 +399,7 @@ TEST(DatabaseGridMarks, GotoMarked) {
     EXPECT_EQ(table.Row(), 4);
     table.GotoLastMarked();
     EXPECT_EQ(table.Row(), 4);
-    table.SetMarkedIds("");
+    table.setMarkedIds("");
     table.GotoLastMarked();
     EXPECT_EQ(table.Row(), 5);
     table.GotoFirstMarked();
@@ -414,15 +414,15 @@ struct LookupFixture {
     TDatabaseGrid folders;
 
     LookupFixture() {
-        folders.SetDatabaseColumns("ID|Path");
-        folders.SetPrimaryKeyColumn("ID");
+        folders.setDatabaseColumns("ID|Path");
+        folders.setPrimaryKeyColumn("ID");
         folders.AddRecord("1|/games/ultimate/");
         folders.AddRecord("2|/games/ocean/");
         folders.AddRecord("3|/games/ultimate/extra/");
 
-        games.SetDatabaseColumns("ID|Name|Dir|Year");
-        games.SetPrimaryKeyColumn("ID");
-        games.SetLookupColumns("Dir");
+        games.setDatabaseColumns("ID|Name|Dir|Year");
+        games.setPrimaryKeyColumn("ID");
+        games.setLookupColumns("Dir");
         games.OnLookUpColumnChange = [this](TDatabaseGrid&, const std::string& column, int, int,
                                             TDatabaseGrid*& table, std::string& result) {
             if (column == "Dir") {
@@ -450,22 +450,22 @@ TEST(DatabaseGridLookups, LookupValueUsesTheKeyIndexAndFollowsChanges) {
     f.folders.LookupValue("2", "Nope", value, false);
     EXPECT_EQ(value, "");
 
-    EXPECT_EQ(f.games.DisplayText(2, 2), "/games/ultimate/extra/");
-    EXPECT_EQ(f.games.DisplayText(2, 4), ""); // no folder with ID 9
-    EXPECT_EQ(f.games.DisplayText(1, 1), "Jetpac");
+    EXPECT_EQ(f.games.displayText(2, 2), "/games/ultimate/extra/");
+    EXPECT_EQ(f.games.displayText(2, 4), ""); // no folder with ID 9
+    EXPECT_EQ(f.games.displayText(1, 1), "Jetpac");
 
     // Every change that can move a key keeps lookups true.
-    f.folders.SetCell(0, 2, "20");
+    f.folders.setCell(0, 2, "20");
     f.folders.LookupValue("2", "Path", value, false);
     EXPECT_EQ(value, "");
     f.folders.LookupValue("20", "Path", value, false);
     EXPECT_EQ(value, "/games/ocean/");
     f.folders.AddRecord("9|/games/new/", 1);
-    EXPECT_EQ(f.games.DisplayText(2, 4), "/games/new/");
+    EXPECT_EQ(f.games.displayText(2, 4), "/games/new/");
     f.folders.DeleteRecord(1);
     f.folders.LookupValue("1", "Path", value, false);
     EXPECT_EQ(value, "/games/ultimate/");
-    f.folders.SetSortColumns("Path");
+    f.folders.setSortColumns("Path");
     f.folders.Sort();
     f.folders.LookupValue("3", "Path", value, false);
     EXPECT_EQ(value, "/games/ultimate/extra/");
@@ -474,7 +474,7 @@ TEST(DatabaseGridLookups, LookupValueUsesTheKeyIndexAndFollowsChanges) {
     f.folders.AddRecord("1|/duplicate/");
     f.folders.LookupValue("1", "Path", value, false);
     EXPECT_EQ(value, "/games/ultimate/");
-    f.folders.SetCell(0, f.folders.FindRecordByKey("1"), "77");
+    f.folders.setCell(0, f.folders.findRecordByKey("1"), "77");
     f.folders.LookupValue("1", "Path", value, false);
     EXPECT_EQ(value, "/duplicate/");
 }
@@ -494,11 +494,11 @@ TEST(DatabaseGridLookups, TargetIsRefusedForAnEmptyTableAndOwnerCanVeto) {
             possible = false;
     };
     EXPECT_FALSE(f.games.LookupPossible(2, 2));
-    EXPECT_EQ(f.games.DisplayText(2, 2), "3");
+    EXPECT_EQ(f.games.displayText(2, 2), "3");
 
     TDatabaseGrid empty;
-    empty.SetDatabaseColumns("ID|Path");
-    empty.SetPrimaryKeyColumn("ID");
+    empty.setDatabaseColumns("ID|Path");
+    empty.setPrimaryKeyColumn("ID");
     f.games.OnLookUpColumnChange = [&](TDatabaseGrid&, const std::string&, int, int,
                                        TDatabaseGrid*& table, std::string& column) {
         table = &empty;
@@ -544,8 +544,8 @@ TEST(DatabaseGridSearch, MarkMatchingListsEveryFoundKeyOnceInTheOrderFound) {
     // Forty found records whose keys come back after 1 to 12 others: the list
     // holds each key once, where it was first found, and the old marks first.
     TDatabaseGrid table;
-    table.SetDatabaseColumns("ID|Name");
-    table.SetPrimaryKeyColumn("ID");
+    table.setDatabaseColumns("ID|Name");
+    table.setPrimaryKeyColumn("ID");
     std::string expected = "old";
     for (int i = 0; i < 40; ++i) {
         const std::string key = std::to_string(i < 13 ? i : (i * 7) % 13);
@@ -554,7 +554,7 @@ TEST(DatabaseGridSearch, MarkMatchingListsEveryFoundKeyOnceInTheOrderFound) {
             expected += "|" + key;
     }
     table.AddRecord("99|Other");
-    table.SetMarkedIds("old");
+    table.setMarkedIds("old");
     std::vector<char> matched;
     table.MarkMatching("*jet*", "Name", false, false, false, true, &matched);
     EXPECT_EQ(table.MarkedIds(), expected);
@@ -564,7 +564,7 @@ TEST(DatabaseGridSearch, MarkMatchingListsEveryFoundKeyOnceInTheOrderFound) {
 
 TEST(DatabaseGridSearch, MarkMatchingKeepsOrClearsMarks) {
     LookupFixture f;
-    f.games.SetMarkedIds("5");
+    f.games.setMarkedIds("5");
     f.games.MarkMatching("Jetpac", "Name", false, false, true, true);
     EXPECT_EQ(f.games.MarkedIds(), "5|1");
     EXPECT_EQ(f.games.Row(), 1);
@@ -588,14 +588,14 @@ TEST(DatabaseGridSort, KeyKinds) {
     };
     for (const Case& c : cases) {
         TDatabaseGrid table;
-        table.SetDatabaseColumns("K|Other");
-        table.SetColumnTypes(std::string(c.type) + "|Text");
+        table.setDatabaseColumns("K|Other");
+        table.setColumnTypes(std::string(c.type) + "|Text");
         if (c.key)
-            table.SetPrimaryKeyColumn("K");
+            table.setPrimaryKeyColumn("K");
         for (const auto& value : c.input)
             table.AddRecord(value + "|row of " + value, 0);
         table.DeleteRecord(1); // the empty start record
-        table.SetSortColumns("K");
+        table.setSortColumns("K");
         table.Sort();
         Cells sorted = columnValues(table, 0);
         if (c.input.size() == 4 && std::string(c.type) == "Text" && !c.key) {
@@ -608,15 +608,15 @@ TEST(DatabaseGridSort, KeyKinds) {
             EXPECT_EQ(sorted, c.expected) << c.type;
         }
         for (int row = 1; row <= table.RecordCount(); ++row)
-            EXPECT_EQ(table.Cell(1, row), "row of " + std::string(table.Cell(0, row)));
+            EXPECT_EQ(table.cell(1, row), "row of " + std::string(table.cell(0, row)));
     }
 }
 
 TEST(DatabaseGridSort, SeveralKeysAndLargeTables) {
     TDatabaseGrid table;
-    table.SetDatabaseColumns("ID|Name|Year");
-    table.SetColumnTypes("Number|Text|Number");
-    table.SetPrimaryKeyColumn("ID");
+    table.setDatabaseColumns("ID|Name|Year");
+    table.setColumnTypes("Number|Text|Number");
+    table.setPrimaryKeyColumn("ID");
     // A deterministic shuffle of 2,000 records with many equal names.
     unsigned state = 12345;
     for (int i = 1; i <= 2000; ++i) {
@@ -624,57 +624,57 @@ TEST(DatabaseGridSort, SeveralKeysAndLargeTables) {
         table.AddRecord(std::to_string(i) + "|Game " + std::to_string((state >> 16) % 50) + "|" +
                         std::to_string(1982 + (state >> 8) % 12));
     }
-    table.SetSortColumns("Name|Year");
-    table.SetSortingModifies(true);
-    table.SetHasChanged(false);
+    table.setSortColumns("Name|Year");
+    table.setSortingModifies(true);
+    table.setHasChanged(false);
     table.Sort();
     EXPECT_TRUE(table.HasChanged());
     for (int row = 2; row <= table.RecordCount(); ++row) {
-        const int byName = compareTextAscii(table.Cell(1, row - 1), table.Cell(1, row));
+        const int byName = compareTextAscii(table.cell(1, row - 1), table.cell(1, row));
         ASSERT_LE(byName, 0) << row;
         if (byName == 0) {
-            ASSERT_LE(StrToIntDefTrim(table.Cell(2, row - 1), 0),
-                      StrToIntDefTrim(table.Cell(2, row), 0));
+            ASSERT_LE(StrToIntDefTrim(table.cell(2, row - 1), 0),
+                      StrToIntDefTrim(table.cell(2, row), 0));
         }
     }
     EXPECT_EQ(table.RecordCount(), 2000);
     EXPECT_EQ(table.NewId(), 2001);
 
-    table.SetReadOnlyDatabase(true);
-    table.SetSortColumns("ID");
-    const std::string before(table.Cell(0, 1));
+    table.setReadOnlyDatabase(true);
+    table.setSortColumns("ID");
+    const std::string before(table.cell(0, 1));
     table.Sort(); // refused: read-only and sorting modifies
-    EXPECT_EQ(table.Cell(0, 1), before);
+    EXPECT_EQ(table.cell(0, 1), before);
 }
 
 TEST(DatabaseGridEditing, EditRulesAndChangeEvents) {
     LookupFixture f;
-    f.games.SetDeniedColumns("Year");
+    f.games.setDeniedColumns("Year");
     std::vector<std::string> changed;
     f.games.OnCellValueChanged = [&](TDatabaseGrid&, int, int, const std::string& column,
                                      const std::string& value) {
         changed.push_back(column + "=" + value);
     };
-    f.games.SetHasChanged(false);
+    f.games.setHasChanged(false);
 
-    EXPECT_TRUE(f.games.EditCell(1, 1, "Jetpac")); // unchanged: no event
+    EXPECT_TRUE(f.games.editCell(1, 1, "Jetpac")); // unchanged: no event
     EXPECT_TRUE(f.games.HasChanged());
-    EXPECT_TRUE(f.games.EditCell(1, 1, "Jet Pac"));
-    EXPECT_FALSE(f.games.EditCell(3, 1, "1999")); // denied column
-    EXPECT_FALSE(f.games.EditCell(2, 1, "2"));    // lookup cells change through the combobox
-    EXPECT_EQ(f.games.Cell(3, 1), "1983");
-    EXPECT_TRUE(f.games.ChooseLookupValue(2, 1, "2"));
-    EXPECT_EQ(f.games.DisplayText(2, 1), "/games/ocean/");
-    f.games.SetChangedOnEdited(true);
-    EXPECT_TRUE(f.games.EditCell(1, 1, "Jet Pac"));
+    EXPECT_TRUE(f.games.editCell(1, 1, "Jet Pac"));
+    EXPECT_FALSE(f.games.editCell(3, 1, "1999")); // denied column
+    EXPECT_FALSE(f.games.editCell(2, 1, "2"));    // lookup cells change through the combobox
+    EXPECT_EQ(f.games.cell(3, 1), "1983");
+    EXPECT_TRUE(f.games.chooseLookupValue(2, 1, "2"));
+    EXPECT_EQ(f.games.displayText(2, 1), "/games/ocean/");
+    f.games.setChangedOnEdited(true);
+    EXPECT_TRUE(f.games.editCell(1, 1, "Jet Pac"));
     EXPECT_EQ(changed, (Cells{"Name=Jet Pac", "Dir=2", "Name=Jet Pac"}));
 
-    f.games.SetAllowCellDeletion(true);
+    f.games.setAllowCellDeletion(true);
     f.games.SelectCell(3, 2);
-    EXPECT_FALSE(f.games.DeleteCurrentCell()); // denied column
+    EXPECT_FALSE(f.games.deleteCurrentCell()); // denied column
     f.games.SelectCell(1, 2);
-    EXPECT_TRUE(f.games.DeleteCurrentCell());
-    EXPECT_EQ(f.games.Cell(1, 2), "");
+    EXPECT_TRUE(f.games.deleteCurrentCell());
+    EXPECT_EQ(f.games.cell(1, 2), "");
 }
 
 TEST(DatabaseGridEvents, ChangeFlags) {
@@ -685,18 +685,18 @@ TEST(DatabaseGridEvents, ChangeFlags) {
     table.OnLinesChanged = [&](TDatabaseGrid&) { ++lines; };
     EXPECT_FALSE(table.HasChanged());
     EXPECT_FALSE(table.Modified());
-    table.SetDatabaseColumns("ID|Name");
+    table.setDatabaseColumns("ID|Name");
     EXPECT_TRUE(table.HasChanged());
     EXPECT_TRUE(table.Modified());
     EXPECT_EQ(modified, 1);
     EXPECT_EQ(lines, 1);
-    table.SetHasChanged(false);
+    table.setHasChanged(false);
     EXPECT_TRUE(table.Modified()); // only a complete block write clears it
     table.AddRecord("1|A");
     EXPECT_EQ(lines, 2);
-    table.SetMarkedIds("1"); // marks are not changes
-    table.SetHasChanged(false);
-    table.SetMarkedIds("");
+    table.setMarkedIds("1"); // marks are not changes
+    table.setHasChanged(false);
+    table.setMarkedIds("");
     EXPECT_FALSE(table.HasChanged());
     EXPECT_GE(hasChanged, 3);
 }
@@ -728,7 +728,7 @@ public:
     void tableDestroyed(TDatabaseGrid& table) override {
         log("Destroyed");
         // Detached already: removing itself again is harmless.
-        table.RemoveObserver(this);
+        table.removeObserver(this);
     }
 
 private:
@@ -745,19 +745,19 @@ TEST(DatabaseGridObservers, EveryObserverGetsEveryEventInTheOrderAdded) {
     RecordingObserver second("second", log);
     {
         TDatabaseGrid table;
-        table.SetDatabaseColumns("ID|Name");
-        table.SetPrimaryKeyColumn("ID");
-        table.AddObserver(&first);
-        table.AddObserver(&second);
-        table.AddObserver(&first); // once only
+        table.setDatabaseColumns("ID|Name");
+        table.setPrimaryKeyColumn("ID");
+        table.addObserver(&first);
+        table.addObserver(&second);
+        table.addObserver(&first); // once only
         table.AddRecord("1|Alpha");
         table.AddRecord("2|Beta", 0);
         table.SelectCell(1, 2);
         table.MarkRecord(2);
         table.DeleteRecord(1);
-        table.RemoveObserver(&second);
-        table.SetCell(1, 1, "Gamma");
-        table.AddObserver(&second);
+        table.removeObserver(&second);
+        table.setCell(1, 1, "Gamma");
+        table.addObserver(&second);
     }
     const std::vector<std::string> expected = {
         // AddRecord reuses the empty start record: its two cells change.
@@ -780,13 +780,13 @@ TEST(DatabaseGridObservers, ResetsAreBracketedOnceForAllObservers) {
     RecordingObserver first("first", log);
     RecordingObserver second("second", log);
     TDatabaseGrid table;
-    table.AddObserver(&first);
-    table.AddObserver(&second);
+    table.addObserver(&first);
+    table.addObserver(&second);
     // Nested structural changes (MoveColumn sets the columns again) make one reset.
-    table.SetDatabaseColumns("A|B|C");
-    table.MoveColumn(0, 2);
-    table.RemoveObserver(&first);
-    table.RemoveObserver(&second);
+    table.setDatabaseColumns("A|B|C");
+    table.moveColumn(0, 2);
+    table.removeObserver(&first);
+    table.removeObserver(&second);
     EXPECT_EQ(log, (std::vector<std::string>{"first: BeginReset", "second: BeginReset",
                                              "first: EndReset", "second: EndReset",
                                              "first: BeginReset", "second: BeginReset",

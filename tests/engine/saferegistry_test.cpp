@@ -19,7 +19,7 @@ QString storeFile(const QString& application, QSettings::Scope scope = QSettings
     return QSettings(QSettings::NativeFormat, scope, "Quendra", application).fileName();
 }
 
-std::string Key(const std::string& application, const std::string& group = {}) {
+std::string key(const std::string& application, const std::string& group = {}) {
     return "Software\\Quendra\\" + application + (group.empty() ? "" : "\\" + group);
 }
 
@@ -42,7 +42,7 @@ TEST(SafeRegistryTest, OpensOnlyWellFormedKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         TSafeRegistry registry;
-        EXPECT_EQ(registry.OpenKey(c.key, true), c.opens);
+        EXPECT_EQ(registry.openKey(c.key, true), c.opens);
     }
 }
 
@@ -67,35 +67,35 @@ TEST(SafeRegistryTest, WritesAndReadsBackValues) {
 
     {
         TSafeRegistry registry;
-        ASSERT_TRUE(registry.OpenKey(Key("RoundTrip", "Settings\\Bars"), true));
+        ASSERT_TRUE(registry.openKey(key("RoundTrip", "Settings\\Bars"), true));
         for (const StringCase& c : strings) {
-            EXPECT_TRUE(registry.WriteString(c.name, c.value)) << c.name;
+            EXPECT_TRUE(registry.writeString(c.name, c.value)) << c.name;
         }
         for (const IntegerCase& c : integers) {
-            EXPECT_TRUE(registry.WriteInteger(c.name, c.value)) << c.name;
+            EXPECT_TRUE(registry.writeInteger(c.name, c.value)) << c.name;
         }
-        EXPECT_TRUE(registry.WriteBool("On", true));
-        EXPECT_TRUE(registry.WriteBool("Off", false));
+        EXPECT_TRUE(registry.writeBool("On", true));
+        EXPECT_TRUE(registry.writeBool("Off", false));
     }
     ASSERT_TRUE(QFileInfo::exists(storeFile("RoundTrip")));
 
     TSafeRegistry registry;
-    ASSERT_TRUE(registry.OpenKeyReadOnly(Key("RoundTrip", "Settings\\Bars")));
+    ASSERT_TRUE(registry.openKeyReadOnly(key("RoundTrip", "Settings\\Bars")));
     for (const StringCase& c : strings) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(registry.ValueExists(c.name));
-        EXPECT_EQ(registry.ReadString(c.name), c.value);
+        EXPECT_TRUE(registry.valueExists(c.name));
+        EXPECT_EQ(registry.readString(c.name), c.value);
     }
     for (const IntegerCase& c : integers) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(registry.ReadInteger(c.name), c.value);
-        EXPECT_EQ(registry.ReadString(c.name), std::to_string(c.value));
+        EXPECT_EQ(registry.readInteger(c.name), c.value);
+        EXPECT_EQ(registry.readString(c.name), std::to_string(c.value));
     }
-    EXPECT_EQ(registry.ReadBool("On"), true);
-    EXPECT_EQ(registry.ReadBool("Off"), false);
+    EXPECT_EQ(registry.readBool("On"), true);
+    EXPECT_EQ(registry.readBool("Off"), false);
     // Booleans are stored as the integers 1 and 0.
-    EXPECT_EQ(registry.ReadInteger("On"), 1);
-    EXPECT_EQ(registry.ReadInteger("Off"), 0);
+    EXPECT_EQ(registry.readInteger("On"), 1);
+    EXPECT_EQ(registry.readInteger("Off"), 0);
 
     // The group path of the key is the QSettings group path.
     QSettings raw(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "RoundTrip");
@@ -107,17 +107,17 @@ TEST(SafeRegistryTest, ClosingTheKeyWritesTheFile) {
     const QString file = storeFile("Closing");
     ASSERT_FALSE(QFileInfo::exists(file));
     TSafeRegistry registry;
-    ASSERT_TRUE(registry.OpenKey(Key("Closing", "Settings"), true));
-    ASSERT_TRUE(registry.WriteInteger("Width", 640));
-    registry.CloseKey();
+    ASSERT_TRUE(registry.openKey(key("Closing", "Settings"), true));
+    ASSERT_TRUE(registry.writeInteger("Width", 640));
+    registry.closeKey();
 
     QFile stored(file);
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     const QByteArray text = stored.readAll();
     EXPECT_TRUE(text.contains("[Settings]")) << text.toStdString();
     EXPECT_TRUE(text.contains("Width=640")) << text.toStdString();
-    EXPECT_FALSE(registry.ValueExists("Width"));
-    EXPECT_FALSE(registry.WriteInteger("Width", 1));
+    EXPECT_FALSE(registry.valueExists("Width"));
+    EXPECT_FALSE(registry.writeInteger("Width", 1));
 }
 
 TEST(SafeRegistryTest, ReadsOnlyValuesOfTheAskedType) {
@@ -164,27 +164,27 @@ TEST(SafeRegistryTest, ReadsOnlyValuesOfTheAskedType) {
         {"Missing", std::nullopt, std::nullopt, std::nullopt},
     };
     TSafeRegistry registry;
-    ASSERT_TRUE(registry.OpenKeyReadOnly(Key("Types", "Settings")));
+    ASSERT_TRUE(registry.openKeyReadOnly(key("Types", "Settings")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(registry.ValueExists(c.name), c.name != "Missing");
-        EXPECT_EQ(registry.ReadString(c.name), c.text);
-        EXPECT_EQ(registry.ReadInteger(c.name), c.number);
-        EXPECT_EQ(registry.ReadBool(c.name), c.flag);
+        EXPECT_EQ(registry.valueExists(c.name), c.name != "Missing");
+        EXPECT_EQ(registry.readString(c.name), c.text);
+        EXPECT_EQ(registry.readInteger(c.name), c.number);
+        EXPECT_EQ(registry.readBool(c.name), c.flag);
     }
 }
 
 TEST(SafeRegistryTest, ValueAndKeyNamesIgnoreLetterCase) {
     {
         TSafeRegistry registry;
-        ASSERT_TRUE(registry.OpenKey(Key("Letters", "Settings\\Bars"), true));
-        ASSERT_TRUE(registry.WriteInteger("Width", 5));
-        ASSERT_TRUE(registry.WriteInteger("WIDTH", 6));
-        EXPECT_EQ(registry.ReadInteger("width"), 6);
+        ASSERT_TRUE(registry.openKey(key("Letters", "Settings\\Bars"), true));
+        ASSERT_TRUE(registry.writeInteger("Width", 5));
+        ASSERT_TRUE(registry.writeInteger("WIDTH", 6));
+        EXPECT_EQ(registry.readInteger("width"), 6);
     }
     TSafeRegistry registry;
-    ASSERT_TRUE(registry.OpenKeyReadOnly(Key("Letters", "SETTINGS\\bars")));
-    EXPECT_EQ(registry.ReadInteger("wIdTh"), 6);
+    ASSERT_TRUE(registry.openKeyReadOnly(key("Letters", "SETTINGS\\bars")));
+    EXPECT_EQ(registry.readInteger("wIdTh"), 6);
 
     QSettings raw(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Letters");
     raw.beginGroup("Settings/Bars");
@@ -194,115 +194,115 @@ TEST(SafeRegistryTest, ValueAndKeyNamesIgnoreLetterCase) {
 TEST(SafeRegistryTest, KnowsWhichKeysExist) {
     {
         TSafeRegistry registry;
-        EXPECT_FALSE(registry.KeyExists(Key("Existing")));
-        ASSERT_TRUE(registry.OpenKey(Key("Existing", "Settings\\Bars"), true));
-        ASSERT_TRUE(registry.WriteString("Dock", "top"));
+        EXPECT_FALSE(registry.keyExists(key("Existing")));
+        ASSERT_TRUE(registry.openKey(key("Existing", "Settings\\Bars"), true));
+        ASSERT_TRUE(registry.writeString("Dock", "top"));
     }
     struct Case {
         std::string key;
         bool exists;
     };
     const Case cases[] = {
-        {Key("Existing"), true},
-        {Key("Existing", "Settings"), true},
-        {Key("Existing", "Settings\\Bars"), true},
-        {Key("Existing", "settings\\BARS"), true},
-        {Key("Existing", "Settings\\Other"), false},
-        {Key("Existing", "Bars"), false},
-        {Key("NeverWritten"), false},
+        {key("Existing"), true},
+        {key("Existing", "Settings"), true},
+        {key("Existing", "Settings\\Bars"), true},
+        {key("Existing", "settings\\BARS"), true},
+        {key("Existing", "Settings\\Other"), false},
+        {key("Existing", "Bars"), false},
+        {key("NeverWritten"), false},
         {"Hardware\\Quendra\\Existing", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         TSafeRegistry registry;
-        EXPECT_EQ(registry.KeyExists(c.key), c.exists);
-        EXPECT_EQ(registry.OpenKeyReadOnly(c.key), c.exists);
-        EXPECT_EQ(registry.OpenKey(c.key, false), c.exists);
+        EXPECT_EQ(registry.keyExists(c.key), c.exists);
+        EXPECT_EQ(registry.openKeyReadOnly(c.key), c.exists);
+        EXPECT_EQ(registry.openKey(c.key, false), c.exists);
     }
 }
 
 TEST(SafeRegistryTest, OpeningWithoutWritingCreatesNothing) {
     {
         TSafeRegistry registry;
-        ASSERT_TRUE(registry.OpenKey(Key("Untouched", "Settings"), true));
-        EXPECT_FALSE(registry.ValueExists("Anything"));
+        ASSERT_TRUE(registry.openKey(key("Untouched", "Settings"), true));
+        EXPECT_FALSE(registry.valueExists("Anything"));
     }
     EXPECT_FALSE(QFileInfo::exists(storeFile("Untouched")));
     TSafeRegistry registry;
-    EXPECT_FALSE(registry.KeyExists(Key("Untouched", "Settings")));
+    EXPECT_FALSE(registry.keyExists(key("Untouched", "Settings")));
 }
 
 TEST(SafeRegistryTest, ReadOnlyKeysRefuseChanges) {
     {
         TSafeRegistry registry;
-        ASSERT_TRUE(registry.OpenKey(Key("ReadOnly"), true));
-        ASSERT_TRUE(registry.WriteString("Name", "kept"));
+        ASSERT_TRUE(registry.openKey(key("ReadOnly"), true));
+        ASSERT_TRUE(registry.writeString("Name", "kept"));
     }
     {
         TSafeRegistry registry;
-        ASSERT_TRUE(registry.OpenKeyReadOnly(Key("ReadOnly")));
-        EXPECT_FALSE(registry.WriteString("Name", "changed"));
-        EXPECT_FALSE(registry.WriteInteger("Number", 1));
-        EXPECT_FALSE(registry.WriteBool("Flag", true));
-        EXPECT_FALSE(registry.DeleteValue("Name"));
-        EXPECT_EQ(registry.ReadString("Name"), "kept");
+        ASSERT_TRUE(registry.openKeyReadOnly(key("ReadOnly")));
+        EXPECT_FALSE(registry.writeString("Name", "changed"));
+        EXPECT_FALSE(registry.writeInteger("Number", 1));
+        EXPECT_FALSE(registry.writeBool("Flag", true));
+        EXPECT_FALSE(registry.deleteValue("Name"));
+        EXPECT_EQ(registry.readString("Name"), "kept");
     }
     TSafeRegistry registry;
-    ASSERT_TRUE(registry.OpenKeyReadOnly(Key("ReadOnly")));
-    EXPECT_EQ(registry.ReadString("Name"), "kept");
-    EXPECT_FALSE(registry.ValueExists("Number"));
-    EXPECT_FALSE(registry.ValueExists("Flag"));
+    ASSERT_TRUE(registry.openKeyReadOnly(key("ReadOnly")));
+    EXPECT_EQ(registry.readString("Name"), "kept");
+    EXPECT_FALSE(registry.valueExists("Number"));
+    EXPECT_FALSE(registry.valueExists("Flag"));
 }
 
 TEST(SafeRegistryTest, NoOpenKeyReadsNothingAndWritesNothing) {
     TSafeRegistry registry;
-    EXPECT_FALSE(registry.ValueExists("Name"));
-    EXPECT_EQ(registry.ReadString("Name"), std::nullopt);
-    EXPECT_EQ(registry.ReadInteger("Name"), std::nullopt);
-    EXPECT_EQ(registry.ReadBool("Name"), std::nullopt);
-    EXPECT_FALSE(registry.WriteString("Name", "x"));
-    EXPECT_FALSE(registry.DeleteValue("Name"));
-    EXPECT_FALSE(registry.OpenKey("Not a key", true));
-    EXPECT_FALSE(registry.WriteString("Name", "x"));
+    EXPECT_FALSE(registry.valueExists("Name"));
+    EXPECT_EQ(registry.readString("Name"), std::nullopt);
+    EXPECT_EQ(registry.readInteger("Name"), std::nullopt);
+    EXPECT_EQ(registry.readBool("Name"), std::nullopt);
+    EXPECT_FALSE(registry.writeString("Name", "x"));
+    EXPECT_FALSE(registry.deleteValue("Name"));
+    EXPECT_FALSE(registry.openKey("Not a key", true));
+    EXPECT_FALSE(registry.writeString("Name", "x"));
 }
 
 TEST(SafeRegistryTest, DeletesValues) {
     {
         TSafeRegistry registry;
-        ASSERT_TRUE(registry.OpenKey(Key("Deleting", "Settings"), true));
-        ASSERT_TRUE(registry.WriteString("Gone", "soon"));
-        ASSERT_TRUE(registry.WriteString("Stays", "here"));
+        ASSERT_TRUE(registry.openKey(key("Deleting", "Settings"), true));
+        ASSERT_TRUE(registry.writeString("Gone", "soon"));
+        ASSERT_TRUE(registry.writeString("Stays", "here"));
     }
     {
         TSafeRegistry registry;
-        ASSERT_TRUE(registry.OpenKey(Key("Deleting", "Settings"), false));
-        EXPECT_TRUE(registry.DeleteValue("GONE"));
-        EXPECT_FALSE(registry.DeleteValue("Gone"));
-        EXPECT_FALSE(registry.DeleteValue("NeverThere"));
+        ASSERT_TRUE(registry.openKey(key("Deleting", "Settings"), false));
+        EXPECT_TRUE(registry.deleteValue("GONE"));
+        EXPECT_FALSE(registry.deleteValue("Gone"));
+        EXPECT_FALSE(registry.deleteValue("NeverThere"));
     }
     TSafeRegistry registry;
-    ASSERT_TRUE(registry.OpenKeyReadOnly(Key("Deleting", "Settings")));
-    EXPECT_FALSE(registry.ValueExists("Gone"));
-    EXPECT_EQ(registry.ReadString("Stays"), "here");
+    ASSERT_TRUE(registry.openKeyReadOnly(key("Deleting", "Settings")));
+    EXPECT_FALSE(registry.valueExists("Gone"));
+    EXPECT_EQ(registry.readString("Stays"), "here");
 }
 
 TEST(SafeRegistryTest, LocalMachineIsASeparateStore) {
     {
         TSafeRegistry machine(TSafeRegistry::Root::LocalMachine);
-        ASSERT_TRUE(machine.OpenKey(Key("Scopes"), true));
-        ASSERT_TRUE(machine.WriteString("Emulator", "system"));
+        ASSERT_TRUE(machine.openKey(key("Scopes"), true));
+        ASSERT_TRUE(machine.writeString("Emulator", "system"));
     }
     EXPECT_TRUE(QFileInfo::exists(storeFile("Scopes", QSettings::SystemScope)));
     EXPECT_FALSE(QFileInfo::exists(storeFile("Scopes")));
 
     TSafeRegistry user;
-    EXPECT_FALSE(user.OpenKeyReadOnly(Key("Scopes")));
-    ASSERT_TRUE(user.OpenKey(Key("Scopes"), true));
-    EXPECT_FALSE(user.ValueExists("Emulator"));
+    EXPECT_FALSE(user.openKeyReadOnly(key("Scopes")));
+    ASSERT_TRUE(user.openKey(key("Scopes"), true));
+    EXPECT_FALSE(user.valueExists("Emulator"));
 
     TSafeRegistry machine(TSafeRegistry::Root::LocalMachine);
-    ASSERT_TRUE(machine.OpenKeyReadOnly(Key("Scopes")));
-    EXPECT_EQ(machine.ReadString("Emulator"), "system");
+    ASSERT_TRUE(machine.openKeyReadOnly(key("Scopes")));
+    EXPECT_EQ(machine.readString("Emulator"), "system");
 }
 
 TEST(SafeRegistryTest, UserValuesDoNotFallBackToOrganisationFile) {
@@ -312,13 +312,13 @@ TEST(SafeRegistryTest, UserValuesDoNotFallBackToOrganisationFile) {
     }
     {
         TSafeRegistry registry;
-        ASSERT_TRUE(registry.OpenKey(Key("Fallback", "Settings"), true));
-        ASSERT_TRUE(registry.WriteString("Own", "mine"));
+        ASSERT_TRUE(registry.openKey(key("Fallback", "Settings"), true));
+        ASSERT_TRUE(registry.writeString("Own", "mine"));
     }
     TSafeRegistry registry;
-    ASSERT_TRUE(registry.OpenKeyReadOnly(Key("Fallback", "Settings")));
-    EXPECT_EQ(registry.ReadString("Own"), "mine");
-    EXPECT_FALSE(registry.ValueExists("Shared"));
+    ASSERT_TRUE(registry.openKeyReadOnly(key("Fallback", "Settings")));
+    EXPECT_EQ(registry.readString("Own"), "mine");
+    EXPECT_FALSE(registry.valueExists("Shared"));
 }
 
 TEST(SafeRegistryTest, UnwritableStoreRefusesWrites) {
@@ -333,11 +333,11 @@ TEST(SafeRegistryTest, UnwritableStoreRefusesWrites) {
     blocker.close();
 
     TSafeRegistry registry;
-    ASSERT_TRUE(registry.OpenKey("Software\\Blocked\\Store\\Settings", true));
-    EXPECT_FALSE(registry.WriteString("Name", "value"));
-    EXPECT_FALSE(registry.WriteInteger("Number", 1));
-    EXPECT_FALSE(registry.WriteBool("Flag", true));
-    registry.CloseKey();
+    ASSERT_TRUE(registry.openKey("Software\\Blocked\\Store\\Settings", true));
+    EXPECT_FALSE(registry.writeString("Name", "value"));
+    EXPECT_FALSE(registry.writeInteger("Number", 1));
+    EXPECT_FALSE(registry.writeBool("Flag", true));
+    registry.closeKey();
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 
@@ -347,14 +347,14 @@ TEST(SettingsDefaultTest, ReadsStoredValuesOrDefaults) {
     const std::string key = "Software\\Quendra\\VelmoraDefaults\\Settings";
     {
         TSafeRegistry registry;
-        ASSERT_TRUE(registry.OpenKey(key, true));
-        ASSERT_TRUE(registry.WriteBool("Visible", false));
-        ASSERT_TRUE(registry.WriteInteger("Width", -250));
-        ASSERT_TRUE(registry.WriteString("Font", "Courier New"));
-        ASSERT_TRUE(registry.WriteString("Broken", "not a number"));
+        ASSERT_TRUE(registry.openKey(key, true));
+        ASSERT_TRUE(registry.writeBool("Visible", false));
+        ASSERT_TRUE(registry.writeInteger("Width", -250));
+        ASSERT_TRUE(registry.writeString("Font", "Courier New"));
+        ASSERT_TRUE(registry.writeString("Broken", "not a number"));
     }
     TSafeRegistry registry;
-    ASSERT_TRUE(registry.OpenKeyReadOnly(key));
+    ASSERT_TRUE(registry.openKeyReadOnly(key));
 
     EXPECT_FALSE(ReadBoolDefault(registry, "Visible", true));
     EXPECT_TRUE(ReadBoolDefault(registry, "Missing", true));
@@ -374,7 +374,7 @@ TEST(SettingsDefaultTest, ReadsStoredValuesOrDefaults) {
 
 TEST(SettingsDefaultTest, KeyNotOpenGivesDefaults) {
     TSafeRegistry registry;
-    ASSERT_FALSE(registry.OpenKeyReadOnly("Software\\Quendra\\VelmoraNeverWritten\\Settings"));
+    ASSERT_FALSE(registry.openKeyReadOnly("Software\\Quendra\\VelmoraNeverWritten\\Settings"));
     EXPECT_TRUE(ReadBoolDefault(registry, "Visible", true));
     EXPECT_EQ(ReadIntegerDefault(registry, "Width", 3), 3);
     EXPECT_EQ(ReadStringDefault(registry, "Font", "Arial"), "Arial");

@@ -28,10 +28,10 @@ std::string smallBlock(const std::string& count = "1", const std::string& versio
 }
 
 void makeSmallTable(TDatabaseGrid& table) {
-    table.SetDatabaseName("T");
-    table.SetDatabaseColumns("ID|Name");
-    table.SetColumnTypes("Number|Text");
-    table.SetPrimaryKeyColumn("ID");
+    table.setDatabaseName("T");
+    table.setDatabaseColumns("ID|Name");
+    table.setColumnTypes("Number|Text");
+    table.setPrimaryKeyColumn("ID");
     table.AddRecord("1|Alpha");
 }
 
@@ -82,7 +82,7 @@ TEST(TableBlock, ReadsAcceptedVariants) {
         MemoryStream stream(c.bytes);
         EXPECT_TRUE(table.LoadFromStream(stream, true, true)) << c.what;
         EXPECT_EQ(table.DatabaseName(), "T") << c.what;
-        EXPECT_EQ(table.Cell(1, 1), "Alpha") << c.what;
+        EXPECT_EQ(table.cell(1, 1), "Alpha") << c.what;
         EXPECT_EQ(table.PrimaryKeyColumn(), "ID") << c.what;
     }
 }
@@ -111,14 +111,14 @@ TEST(TableBlock, EveryTruncationFailsCleanly) {
     const std::size_t headerEnd = full.size() - counted("1").size() - counted("Alpha").size();
     for (std::size_t length = 0; length < full.size(); ++length) {
         TDatabaseGrid table;
-        table.SetDatabaseColumns("Old");
+        table.setDatabaseColumns("Old");
         table.AddRecord("kept");
         MemoryStream stream(full.substr(0, length));
         ASSERT_FALSE(table.LoadFromStream(stream, true, true)) << length;
         if (length < headerEnd) {
             // Ends inside the header: the table is unchanged.
             EXPECT_EQ(table.DatabaseColumns(), "Old") << length;
-            EXPECT_EQ(table.Cell(0, 1), "kept") << length;
+            EXPECT_EQ(table.cell(0, 1), "kept") << length;
         } else {
             EXPECT_EQ(table.DatabaseColumns(), "ID|Name") << length;
         }
@@ -127,8 +127,8 @@ TEST(TableBlock, EveryTruncationFailsCleanly) {
     TDatabaseGrid table;
     MemoryStream stream(full.substr(0, full.size() - 2));
     EXPECT_FALSE(table.LoadFromStream(stream, true, true));
-    EXPECT_EQ(table.Cell(0, 1), "1");
-    EXPECT_EQ(table.Cell(1, 1), "");
+    EXPECT_EQ(table.cell(0, 1), "1");
+    EXPECT_EQ(table.cell(1, 1), "");
 }
 
 TEST(TableBlock, HostileRecordCountIsRefusedBeforeRecordsAreMade) {
@@ -150,12 +150,12 @@ TEST(TableBlock, HostileRecordCountIsRefusedBeforeRecordsAreMade) {
 
 TEST(TableBlock, ReadsIntoExistingColumnsOnly) {
     TDatabaseGrid table;
-    table.SetDatabaseColumns("Name|Extra");
+    table.setDatabaseColumns("Name|Extra");
     MemoryStream stream(smallBlock());
     ASSERT_TRUE(table.LoadFromStream(stream, false, true));
     EXPECT_EQ(table.DatabaseColumns(), "Name|Extra");
-    EXPECT_EQ(table.Cell(0, 1), "Alpha");
-    EXPECT_EQ(table.Cell(1, 1), "");
+    EXPECT_EQ(table.cell(0, 1), "Alpha");
+    EXPECT_EQ(table.cell(1, 1), "");
     EXPECT_EQ(stream.remaining(), 0); // the skipped column was read past
 }
 
@@ -167,7 +167,7 @@ TEST(TableBlock, AppendsOrReplacesRecords) {
     MemoryStream append(smallBlock());
     ASSERT_TRUE(table.LoadFromStream(append, false, false));
     EXPECT_EQ(table.RecordCount(), 3);
-    EXPECT_EQ(table.Cell(1, 3), "Alpha");
+    EXPECT_EQ(table.cell(1, 3), "Alpha");
 
     MemoryStream replace(smallBlock());
     ASSERT_TRUE(table.LoadFromStream(replace, false, true));
@@ -175,11 +175,11 @@ TEST(TableBlock, AppendsOrReplacesRecords) {
 
     // A table holding only its empty start record is replaced, not appended to.
     TDatabaseGrid empty;
-    empty.SetDatabaseColumns("ID|Name");
+    empty.setDatabaseColumns("ID|Name");
     MemoryStream into(smallBlock());
     ASSERT_TRUE(empty.LoadFromStream(into, false, false));
     EXPECT_EQ(empty.RecordCount(), 1);
-    EXPECT_EQ(empty.Cell(1, 1), "Alpha");
+    EXPECT_EQ(empty.cell(1, 1), "Alpha");
 }
 
 TEST(TableBlock, RoundTripsSeveralBlocksAndFilteredRecords) {
@@ -188,12 +188,12 @@ TEST(TableBlock, RoundTripsSeveralBlocksAndFilteredRecords) {
     first.AddRecord("2|" + std::string(70000, 'x'), 0); // longer than a counted string holds
     first.AddRecord("3|Gamma\r\nwith\ttab", 0);
     first.OnSaveRecord = [](TDatabaseGrid& sender, int row, bool& canSave) {
-        canSave = sender.Cell(0, row) != "1";
+        canSave = sender.cell(0, row) != "1";
     };
     TDatabaseGrid second;
-    second.SetDatabaseName("Second");
-    second.SetDatabaseDescription("desc");
-    second.SetDatabaseColumns("A");
+    second.setDatabaseName("Second");
+    second.setDatabaseDescription("desc");
+    second.setDatabaseColumns("A");
     second.AddRecord("only");
 
     MemoryStream stream;
@@ -207,11 +207,11 @@ TEST(TableBlock, RoundTripsSeveralBlocksAndFilteredRecords) {
     ASSERT_TRUE(readSecond.LoadFromStream(stream, true, true));
     EXPECT_EQ(stream.remaining(), 0);
     ASSERT_EQ(readFirst.RecordCount(), 2);
-    EXPECT_EQ(readFirst.Cell(1, 1), std::string(65535, 'x'));
-    EXPECT_EQ(readFirst.Cell(1, 2), "Gamma\r\nwith\ttab");
+    EXPECT_EQ(readFirst.cell(1, 1), std::string(65535, 'x'));
+    EXPECT_EQ(readFirst.cell(1, 2), "Gamma\r\nwith\ttab");
     EXPECT_EQ(readSecond.DatabaseName(), "Second");
     EXPECT_EQ(readSecond.DatabaseDescription(), "desc");
-    EXPECT_EQ(readSecond.Cell(0, 1), "only");
+    EXPECT_EQ(readSecond.cell(0, 1), "only");
 }
 
 TEST(TableBlock, ShortWritesFailAndKeepTheChangeFlags) {
@@ -231,7 +231,7 @@ TEST(TableBlock, ShortWritesFailAndKeepTheChangeFlags) {
 TEST(TableBlock, ReadOnlyTablesAreWrittenOnlyWhenForced) {
     TDatabaseGrid table;
     makeSmallTable(table);
-    table.SetReadOnlyDatabase(true);
+    table.setReadOnlyDatabase(true);
     MemoryStream skipped;
     EXPECT_TRUE(table.SaveToStream(skipped, false));
     EXPECT_EQ(skipped.size(), 0);
@@ -257,7 +257,7 @@ TEST(TableBlock, HostileBlocksAreRefusedWithAReason) {
     struct Case {
         const char* what;
         std::string bytes;
-        const char* reason; // a part of LoadError()
+        const char* reason; // a part of loadError()
     };
     const Case cases[] = {
         {"no columns, the largest count", hostileBlock("2147483647", ""), "no columns"},
@@ -278,15 +278,15 @@ TEST(TableBlock, HostileBlocksAreRefusedWithAReason) {
     };
     for (const Case& c : cases) {
         TDatabaseGrid table;
-        table.SetDatabaseColumns("Old");
+        table.setDatabaseColumns("Old");
         table.AddRecord("kept");
         MemoryStream stream(c.bytes);
         EXPECT_FALSE(table.LoadFromStream(stream, true, true)) << c.what;
-        EXPECT_NE(table.LoadError().find(c.reason), std::string::npos)
-            << c.what << ": " << table.LoadError();
+        EXPECT_NE(table.loadError().find(c.reason), std::string::npos)
+            << c.what << ": " << table.loadError();
         EXPECT_EQ(table.DatabaseColumns(), "Old") << c.what;
         EXPECT_EQ(table.RecordCount(), 1) << c.what;
-        EXPECT_EQ(table.Cell(0, 1), "kept") << c.what;
+        EXPECT_EQ(table.cell(0, 1), "kept") << c.what;
     }
 }
 
@@ -297,15 +297,15 @@ TEST(TableBlock, RecordCountsBeyondTheBytesLeftAreRefused) {
         TDatabaseGrid table;
         MemoryStream stream(hostileBlock(count, "ID|Name", counted("1") + counted("Alpha")));
         EXPECT_FALSE(table.LoadFromStream(stream, true, true)) << count;
-        EXPECT_NE(table.LoadError().find("bytes left"), std::string::npos) << count;
+        EXPECT_NE(table.loadError().find("bytes left"), std::string::npos) << count;
         EXPECT_EQ(table.RecordCount(), 1) << count;
     }
 }
 
 TEST(TableBlock, EveryTruncationOfALargerBlockFailsWithinTheFileSize) {
     TDatabaseGrid source;
-    source.SetDatabaseColumns("ID|Name|Year");
-    source.SetPrimaryKeyColumn("ID");
+    source.setDatabaseColumns("ID|Name|Year");
+    source.setPrimaryKeyColumn("ID");
     source.AddRecord("1|Alpha|1982");
     source.AddRecord("2||1983", 0);
     source.AddRecord("3|" + std::string(300, 'g') + "|", 0);
@@ -322,14 +322,14 @@ TEST(TableBlock, EveryTruncationOfALargerBlockFailsWithinTheFileSize) {
             << length;
         for (int row = 1; row <= table.RecordCount(); ++row)
             for (int col = 0; col < table.ColCount(); ++col) {
-                const std::string_view cell = table.Cell(col, row);
+                const std::string_view cell = table.cell(col, row);
                 if (!cell.empty()) {
-                    EXPECT_EQ(cell, source.Cell(col, row)) << length;
+                    EXPECT_EQ(cell, source.cell(col, row)) << length;
                 }
             }
     }
     TDatabaseGrid complete;
     MemoryStream stream(full);
     EXPECT_TRUE(complete.LoadFromStream(stream, true, true));
-    EXPECT_EQ(complete.LoadError(), "");
+    EXPECT_EQ(complete.loadError(), "");
 }

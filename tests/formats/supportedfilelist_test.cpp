@@ -12,7 +12,7 @@
 
 namespace {
 
-FormatSet Set(std::initializer_list<int> numbers) {
+FormatSet set(std::initializer_list<int> numbers) {
     FormatSet set;
     for (const int number : numbers) {
         set.set(static_cast<std::size_t>(number));
@@ -122,26 +122,26 @@ TEST_P(BuildFilterCases, GivesThePairsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BuildFilterCases,
     ::testing::Values(
-        FilterCase{Set({1, 2}), 0x2001,
+        FilterCase{set({1, 2}), 0x2001,
                    "All supported files (*.tap;*.blk;*.tzx)|*.tap;*.blk;*.tzx|"
                    "All tape files (*.tap;*.blk;*.tzx)|*.tap;*.blk;*.tzx|"
                    "Simple tape files (*.tap;*.blk)|*.tap;*.blk|Complex tape files (*.tzx)|*.tzx|"
                    "All files (*.*)|*.*"},
         // One selected format of a category makes no group.
-        FilterCase{Set({1}), 0, "Simple tape files (*.tap;*.blk)|*.tap;*.blk"},
-        FilterCase{Set({1, 4}), 0,
+        FilterCase{set({1}), 0, "Simple tape files (*.tap;*.blk)|*.tap;*.blk"},
+        FilterCase{set({1, 4}), 0,
                    "Simple tape files (*.tap;*.blk)|*.tap;*.blk|Z80 snapshot files (*.z80)|*.z80"},
         // A mask already in the group is not repeated.
-        FilterCase{Set({1, 37}), 0,
+        FilterCase{set({1, 37}), 0,
                    "All tape files (*.tap;*.blk;*.tapw)|*.tap;*.blk;*.tapw|"
                    "Simple tape files (*.tap;*.blk)|*.tap;*.blk|"
                    "Warajevo tape files (*.tap;*.tapw)|*.tap;*.tapw"},
         // The BASIC group gathers a BASin and a TR-DOS format; disk and BASin hold one each.
-        FilterCase{Set({25, 18}), 0x0001,
+        FilterCase{set({25, 18}), 0x0001,
                    "All supported files (*.bas;*.$b)|*.bas;*.$b|"
                    "All BASIC program files (*.bas;*.$b)|*.bas;*.$b|"
                    "BASin BASIC files (*.bas)|*.bas|TR-DOS hobeta BASIC files (*.$b)|*.$b"},
-        FilterCase{Set({}), 0x0800,
+        FilterCase{set({}), 0x0800,
                    "All compressed archives (" + kArchiveMasks + ")|" + kArchiveMasks +
                        "|ZIP-compressed files (*.zip)|*.zip|RAR-compressed files (*.rar)|*.rar|"
                        "LZH-compressed files (*.lzh)|*.lzh|ARJ-compressed files (*.arj)|*.arj|"
@@ -159,10 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "XXE-compressed files (*.xxe)|*.xxe|Z-compressed files (*.z)|*.z|"
                        "ZAP-compressed files (*.zap)|*.zap|ZOO-compressed files (*.zoo)|*.zoo|"
                        "ZTV-compressed files (*.ztv)|*.ztv"},
-        FilterCase{Set({}), 0x2000, "All files (*.*)|*.*"}, FilterCase{Set({}), 0x0001, ""},
+        FilterCase{set({}), 0x2000, "All files (*.*)|*.*"}, FilterCase{set({}), 0x0001, ""},
         // The unknown format has no extension and gives no pair.
-        FilterCase{Set({0}), 0x0000, ""},
-        FilterCase{Set({0, 2}), 0x0001,
+        FilterCase{set({0}), 0x0000, ""},
+        FilterCase{set({0, 2}), 0x0001,
                    "All supported files (*.tzx)|*.tzx|Complex tape files (*.tzx)|*.tzx"}),
     CaseName());
 
@@ -216,12 +216,12 @@ TEST(SupportedFileList, AllSpectrumFilesMakeTheGroupsInCategoryOrder) {
 }
 
 TEST(SupportedFileList, MaskListJoinsEveryExtensionOfTheSelectedFormats) {
-    EXPECT_EQ(MaskList(Set({1, 2}), 0), "*.tap;*.blk;*.tzx");
-    EXPECT_EQ(MaskList(Set({1, 37}), 0), "*.tap;*.blk;*.tap;*.tapw");
-    EXPECT_EQ(MaskList(Set({65}), 0), "*.ctile;*.cti");
-    EXPECT_EQ(MaskList(Set({1}), 0x2000), "*.*");
-    EXPECT_EQ(MaskList(Set({}), 0x0800), kArchiveMasks);
-    EXPECT_EQ(MaskList(Set({}), 0), "");
+    EXPECT_EQ(MaskList(set({1, 2}), 0), "*.tap;*.blk;*.tzx");
+    EXPECT_EQ(MaskList(set({1, 37}), 0), "*.tap;*.blk;*.tap;*.tapw");
+    EXPECT_EQ(MaskList(set({65}), 0), "*.ctile;*.cti");
+    EXPECT_EQ(MaskList(set({1}), 0x2000), "*.*");
+    EXPECT_EQ(MaskList(set({}), 0x0800), kArchiveMasks);
+    EXPECT_EQ(MaskList(set({}), 0), "");
 }
 
 struct DialogCase {
@@ -255,20 +255,20 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PrepareOpenDialogCases,
     ::testing::Values(
         // The group pair also holds tap but comes first: the last match wins.
-        DialogCase{1, 0x2000, Set({1, 2}), 2, "Simple tape files (*.tap *.blk)", "tap"},
-        DialogCase{2, 0x2000, Set({1, 2}), 3, "Complex tape files (*.tzx)", "tzx"},
-        DialogCase{1, 0x2001, Set({1, 2}), 1, "All supported files (*.tap *.blk *.tzx)", "tap"},
-        DialogCase{4, 0x2000, Set({1, 2}), 0, "", ""},
+        DialogCase{1, 0x2000, set({1, 2}), 2, "Simple tape files (*.tap *.blk)", "tap"},
+        DialogCase{2, 0x2000, set({1, 2}), 3, "Complex tape files (*.tzx)", "tzx"},
+        DialogCase{1, 0x2001, set({1, 2}), 1, "All supported files (*.tap *.blk *.tzx)", "tap"},
+        DialogCase{4, 0x2000, set({1, 2}), 0, "", ""},
         // The Warajevo tapes share tap with format 1: their own pair comes last.
-        DialogCase{37, 0x0000, Set({1, 37}), 3, "Warajevo tape files (*.tap *.tapw)", "tap"},
-        DialogCase{1, 0x0000, Set({1, 37}), 3, "Warajevo tape files (*.tap *.tapw)", "tap"},
+        DialogCase{37, 0x0000, set({1, 37}), 3, "Warajevo tape files (*.tap *.tapw)", "tap"},
+        DialogCase{1, 0x0000, set({1, 37}), 3, "Warajevo tape files (*.tap *.tapw)", "tap"},
         // The description names dsk as well, but the format's only mask is img.
-        DialogCase{24, 0x0000, Set({24}), 1, "Disciple/PlusD image files (*.img)", "img"},
-        DialogCase{0, 0x2001, Set({2}), 1, "All supported files (*.tzx)", ""}),
+        DialogCase{24, 0x0000, set({24}), 1, "Disciple/PlusD image files (*.img)", "img"},
+        DialogCase{0, 0x2001, set({2}), 1, "All supported files (*.tzx)", ""}),
     CaseName());
 
 TEST(SupportedFileList, NameFiltersUseBlankSeparatedPatterns) {
-    const OpenDialogSetup setup = PrepareOpenDialog("", 1, 0x2000, Set({1, 2}));
+    const OpenDialogSetup setup = PrepareOpenDialog("", 1, 0x2000, set({1, 2}));
     const std::vector<std::string> expected = {"All tape files (*.tap *.blk *.tzx)",
                                                "Simple tape files (*.tap *.blk)",
                                                "Complex tape files (*.tzx)", "All files (*)"};

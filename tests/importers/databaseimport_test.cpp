@@ -325,7 +325,7 @@ TEST_P(ResolveImportFiles, ResolveEachNameWithoutRegardToLetterCase) {
     writeBytes(root + "/Games/Spectrum/Inlays/JETPAC.JPG", "jpeg");
     makeFolder(root + "/Games/Empty");
     DriveMap map;
-    map.Set('c', root);
+    map.set('c', root);
     const auto expand = [&](std::string text) {
         if (!text.empty() && text[0] == '$')
             text = root + text.substr(1);
@@ -367,7 +367,7 @@ TEST(PathResolver, PrefersTheExactSpellingThenTheFirstInByteOrderAsTheEngineDoes
     const std::vector<std::pair<std::string, std::string>> folders = {
         {"/GAME.tap", "/game.TAP"}, {"/sub/INNER/", "/Sub/inner"}, {"/game.tap/x", ""}};
     for (const auto& [asked, expected] : folders) {
-        EXPECT_EQ(resolver.Folder(root + asked), expected.empty() ? "" : root + expected) << asked;
+        EXPECT_EQ(resolver.folder(root + asked), expected.empty() ? "" : root + expected) << asked;
         EXPECT_EQ(LongDirectoryName(root + asked), expected.empty() ? "" : root + expected)
             << asked;
     }

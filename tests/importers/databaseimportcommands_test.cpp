@@ -21,7 +21,7 @@ protected:
         EXPECT_TRUE(document.open(m_catalogue.toStdString(), error)) << error;
         return gamesRows(document, columns);
     }
-    static QString Q(const std::string& text) { return QString::fromStdString(text); }
+    static QString q(const std::string& text) { return QString::fromStdString(text); }
 
     QTemporaryDir m_dir;
     std::string m_root;
@@ -31,7 +31,7 @@ protected:
 TEST_F(DatabaseImportCommands, ImportSgdGuessesTheDriveAndMergesAgain) {
     const std::string folder = makeSgdFolder(m_root);
     const std::string games = m_root + "/dos/Games/Spectrum";
-    CliRun run = runCli({"import-sgd", m_catalogue, Q(folder)});
+    CliRun run = runCli({"import-sgd", m_catalogue, q(folder)});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "2 new, 0 updated, 0 unchanged, 0 locked\n");
     EXPECT_NE(run.err.find("drive C: is " + m_root + "/dos"), std::string::npos) << run.err;
@@ -40,9 +40,9 @@ TEST_F(DatabaseImportCommands, ImportSgdGuessesTheDriveAndMergesAgain) {
                                       {"Atic Atac", "48k/128k", "", "aticatac.z80", games, "VN"}}))
         << "every data column is taken and its column made";
 
-    run = runCli({"import-sgd", m_catalogue, Q(folder), "--non-existing"});
+    run = runCli({"import-sgd", m_catalogue, q(folder), "--non-existing"});
     EXPECT_EQ(run.out, "1 new, 0 updated, 2 unchanged, 0 locked\n") << run.err;
-    run = runCli({"import-sgd", m_catalogue, Q(folder), "--drive", Q("C=" + m_root + "/nowhere")});
+    run = runCli({"import-sgd", m_catalogue, q(folder), "--drive", q("C=" + m_root + "/nowhere")});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "0 new, 0 updated, 0 unchanged, 0 locked\n")
         << "--drive overrides the guess";
@@ -50,34 +50,34 @@ TEST_F(DatabaseImportCommands, ImportSgdGuessesTheDriveAndMergesAgain) {
 
 TEST_F(DatabaseImportCommands, ColumnsNamesTheDataToTakeBesideFileAndFolder) {
     const std::string folder = makeSgdFolder(m_root);
-    CliRun run = runCli({"import-sgd", m_catalogue, Q(folder), "--columns", "name|YEAR"});
+    CliRun run = runCli({"import-sgd", m_catalogue, q(folder), "--columns", "name|YEAR"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(rows({"Game name", "Year", "Model", "File name", "Origin"}),
               (std::vector<RowValues>{{"Jet Pac", "1983", "", "JetPac.tap", "<no column>"},
                                       {"Atic Atac", "1983", "", "aticatac.z80", "<no column>"}}))
         << "no column is made for data not taken";
-    run = runCli({"import-sgd", m_catalogue, Q(folder), "--columns", "Name|Colour"});
+    run = runCli({"import-sgd", m_catalogue, q(folder), "--columns", "Name|Colour"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("Colour"), std::string::npos) << run.err;
 }
 
 TEST_F(DatabaseImportCommands, TheQuestionIsAnsweredNoUnlessYes) {
     const std::string folder = makeSgdFolder(m_root, false);
-    CliRun run = runCli({"import-sgd", m_catalogue, Q(folder), "--non-existing"});
+    CliRun run = runCli({"import-sgd", m_catalogue, q(folder), "--non-existing"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("No GAMEDIR found in SGD.INI. Continue anyway? No"), std::string::npos)
         << run.err;
-    run = runCli({"import-sgd", m_catalogue, Q(folder), "--non-existing", "--yes"});
+    run = runCli({"import-sgd", m_catalogue, q(folder), "--non-existing", "--yes"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "3 new, 0 updated, 0 unchanged, 0 locked\n");
 }
 
 TEST_F(DatabaseImportCommands, ImportSpecBaseAndWarajevo) {
-    CliRun run = runCli({"import-specbase", m_catalogue, Q(makeSpecBaseFolder(m_root))});
+    CliRun run = runCli({"import-specbase", m_catalogue, q(makeSpecBaseFolder(m_root))});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "2 new, 0 updated, 0 unchanged, 0 locked\n");
-    run = runCli({"import-warajevo", m_catalogue, Q(makeWarajevoFolder(m_root)), "--columns",
+    run = runCli({"import-warajevo", m_catalogue, q(makeWarajevoFolder(m_root)), "--columns",
                   "PUNOIME|vrsta"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "4 new, 0 updated, 0 unchanged, 0 locked\n")
@@ -95,12 +95,12 @@ TEST_F(DatabaseImportCommands, ImportSpecBaseAndWarajevo) {
 TEST_F(DatabaseImportCommands, RefusesBadArgumentsAndFolders) {
     const std::string folder = makeSgdFolder(m_root);
     EXPECT_EQ(runCli({"import-sgd", m_catalogue}).status, 2);
-    EXPECT_EQ(runCli({"import-sgd", m_catalogue, Q(folder), Q(folder)}).status, 2);
-    EXPECT_EQ(runCli({"import-sgd", m_catalogue, Q(folder), "--drive", "C"}).status, 2);
-    CliRun run = runCli({"import-specbase", m_catalogue, Q(folder)});
+    EXPECT_EQ(runCli({"import-sgd", m_catalogue, q(folder), q(folder)}).status, 2);
+    EXPECT_EQ(runCli({"import-sgd", m_catalogue, q(folder), "--drive", "C"}).status, 2);
+    CliRun run = runCli({"import-specbase", m_catalogue, q(folder)});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("holds no SpecBase catalogue"), std::string::npos) << run.err;
-    EXPECT_EQ(runCli({"import-warajevo", m_dir.filePath("missing.ldb"), Q(folder)}).status, 1);
+    EXPECT_EQ(runCli({"import-warajevo", m_dir.filePath("missing.ldb"), q(folder)}).status, 1);
 }
 
 } // namespace

@@ -66,7 +66,7 @@ inline std::vector<RowValues> gamesRows(CatalogueDocument& document,
         for (const std::string& column : columns) {
             const int col = games.ColumnIndex(column);
             std::string value =
-                col < 0 ? std::string("<no column>") : std::string(games.Cell(col, row));
+                col < 0 ? std::string("<no column>") : std::string(games.cell(col, row));
             if (column == "Directory" && col >= 0) {
                 std::string path;
                 document.DirectoriesTable().LookupColumnValue(value, "Directory", path);
@@ -86,7 +86,7 @@ inline std::vector<std::string> folderPaths(CatalogueDocument& document) {
     const int col = folders.ColumnIndex("Directory");
     for (int row = 1; row <= folders.RecordCount(); ++row)
         if (!folders.IsRecordEmpty(row, false))
-            paths.emplace_back(folders.Cell(col, row));
+            paths.emplace_back(folders.cell(col, row));
     return paths;
 }
 

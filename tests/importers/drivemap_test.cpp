@@ -30,7 +30,7 @@ const LocalCase kLocalCases[] = {
 class DriveMapPaths : public ::testing::TestWithParam<LocalCase> {};
 TEST_P(DriveMapPaths, BecomeLocal) {
     DriveMap map;
-    map.Set('C', "/mnt/c/");
+    map.set('C', "/mnt/c/");
     map.setBaseFolder("/home/me/sgd/");
     EXPECT_EQ(map.toLocal(GetParam().dosPath), GetParam().local);
 }
@@ -39,11 +39,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, DriveMapPaths, ::testing::ValuesIn(kLocalCases),
 TEST(DriveMap, TakesLetterAndFolderFromText) {
     DriveMap map;
     EXPECT_TRUE(map.setFromText("c=/mnt/c/"));
-    EXPECT_EQ(map.Folder('C'), "/mnt/c");
-    EXPECT_EQ(map.Folder('c'), "/mnt/c");
+    EXPECT_EQ(map.folder('C'), "/mnt/c");
+    EXPECT_EQ(map.folder('c'), "/mnt/c");
     for (const char* bad : {"C=", "CC=/x", "1=/x", "C:/x", ""})
         EXPECT_FALSE(map.setFromText(bad)) << bad;
-    EXPECT_EQ(map.Entries().size(), 1u);
+    EXPECT_EQ(map.entries().size(), 1u);
     EXPECT_EQ(dosDriveLetter("d:\\x"), 'D');
     EXPECT_EQ(dosDriveLetter("\\x"), 0);
     EXPECT_EQ(dosDriveLetter("1:\\x"), 0);
@@ -51,20 +51,20 @@ TEST(DriveMap, TakesLetterAndFolderFromText) {
 
 TEST(DriveMap, IsKeptInTheSettings) {
     DriveMap map;
-    map.Set('C', "/mnt/c");
-    map.Set('E', "/media/cd");
-    ASSERT_TRUE(map.Save());
+    map.set('C', "/mnt/c");
+    map.set('E', "/media/cd");
+    ASSERT_TRUE(map.save());
     DriveMap read;
     read.load();
     EXPECT_EQ(read, map);
     map.remove('E');
-    ASSERT_TRUE(map.Save());
+    ASSERT_TRUE(map.save());
     read.load();
     EXPECT_EQ(read, map) << "a removed letter is gone from the settings";
     TSafeRegistry registry;
-    ASSERT_TRUE(registry.OpenKeyReadOnly(DriveMapKey));
-    EXPECT_EQ(registry.ReadString("C").value_or(""), "/mnt/c");
-    EXPECT_FALSE(registry.ValueExists("E"));
+    ASSERT_TRUE(registry.openKeyReadOnly(DriveMapKey));
+    EXPECT_EQ(registry.readString("C").value_or(""), "/mnt/c");
+    EXPECT_FALSE(registry.valueExists("E"));
 }
 
 TEST(DriveMap, IsGuessedFromTheAncestorsOfTheCatalogueFolder) {
@@ -81,23 +81,23 @@ TEST(DriveMap, IsGuessedFromTheAncestorsOfTheCatalogueFolder) {
         "F:\\NOWHERE",           "\\GAMES\\SPECTRUM"};
 
     DriveMap guess = DriveMap::guess(source, named);
-    EXPECT_EQ(guess.Folder('C'), root + "/dos") << "the folder under which GAMES\\SPECTRUM exists";
-    EXPECT_EQ(guess.Folder('E'), root + "/dos")
+    EXPECT_EQ(guess.folder('C'), root + "/dos") << "the folder under which GAMES\\SPECTRUM exists";
+    EXPECT_EQ(guess.folder('E'), root + "/dos")
         << "the ancestor holding both of E's folders beats the nearer one holding one";
     EXPECT_FALSE(guess.isMapped('F')) << "nothing found, nothing remembered";
     EXPECT_EQ(guess.baseFolder(), source);
 
     DriveMap remembered;
-    remembered.Set('C', root + "/alt");
-    remembered.Set('F', "/media/f");
-    remembered.Set('G', "/media/g");
+    remembered.set('C', root + "/alt");
+    remembered.set('F', "/media/f");
+    remembered.set('G', "/media/g");
     guess = DriveMap::guess(source, named, remembered);
-    EXPECT_EQ(guess.Folder('C'), root + "/alt") << "a remembered folder that holds them stays";
-    EXPECT_EQ(guess.Folder('F'), "/media/f") << "nothing found: the remembered folder";
-    EXPECT_EQ(guess.Folder('G'), "/media/g") << "letters not named stay";
+    EXPECT_EQ(guess.folder('C'), root + "/alt") << "a remembered folder that holds them stays";
+    EXPECT_EQ(guess.folder('F'), "/media/f") << "nothing found: the remembered folder";
+    EXPECT_EQ(guess.folder('G'), "/media/g") << "letters not named stay";
 
-    remembered.Set('C', root + "/dos/Games");
-    EXPECT_EQ(DriveMap::guess(source, named, remembered).Folder('C'), root + "/dos")
+    remembered.set('C', root + "/dos/Games");
+    EXPECT_EQ(DriveMap::guess(source, named, remembered).folder('C'), root + "/dos")
         << "a remembered folder that holds none of them gives way to the guess";
 }
 

@@ -74,7 +74,7 @@ protected:
         }
     }
 
-    std::string Root() const { return native(m_root); }
+    std::string rootPath() const { return native(m_root); }
 
     QTemporaryDir m_dir;
     QString m_root;
@@ -82,8 +82,8 @@ protected:
 
 TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
     RecordingProgress progress;
-    const FolderScanResult scan = scanFiles({Root()}, true, progress);
-    const std::string root = Root();
+    const FolderScanResult scan = scanFiles({rootPath()}, true, progress);
+    const std::string root = rootPath();
     // The zip's CRCs come from its directory, as the zip tool wrote them.
     std::vector<std::string> expected = {
         root + "/deep/er\tManic Miner (1983)(Bug-Byte).z80\t\t\t49179\t" +
@@ -109,7 +109,7 @@ TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
     EXPECT_FALSE(scan.stopped);
     EXPECT_EQ(progress.last().caption, "Scanning files...");
 
-    const FolderScanResult plain = scanFiles({Root()}, false, progress);
+    const FolderScanResult plain = scanFiles({rootPath()}, false, progress);
     EXPECT_EQ(plain.rows.size(), 2u) << "without archives only the loose files";
     EXPECT_TRUE(plain.problems.empty());
 }
@@ -117,7 +117,7 @@ TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
 TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
     CatalogueDocument document;
     RecordingProgress progress;
-    MergeResult first = mergeScan(document, scanFiles({Root()}, true, progress), progress);
+    MergeResult first = mergeScan(document, scanFiles({rootPath()}, true, progress), progress);
     const int files = haveTool("7z") ? 6 : 5;
     EXPECT_EQ(first.added, files);
     TDatabaseGrid& games = document.DetectionTable();
@@ -126,7 +126,7 @@ TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
     for (const GameLine& line : readLines(document))
         EXPECT_EQ(line.flags, "VN") << line;
 
-    MergeResult again = mergeScan(document, scanFiles({Root()}, true, progress), progress);
+    MergeResult again = mergeScan(document, scanFiles({rootPath()}, true, progress), progress);
     EXPECT_EQ(mergeSummary(again),
               "0 new, 0 updated, " + std::to_string(files) + " unchanged, 0 locked");
     for (const GameLine& line : readLines(document))
@@ -137,7 +137,7 @@ TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
     writeFile(m_root + "/deep/er/Manic Miner (1983)(Bug-Byte).z80", QByteArray(10, '\x09'));
     int manic = 0, jetpac = 0;
     for (int row = 1; row <= games.RecordCount(); ++row) {
-        const std::string name(games.Cell(games.ColumnIndex("File name"), row));
+        const std::string name(games.cell(games.ColumnIndex("File name"), row));
         if (name == "jetpac.tap")
             jetpac = row;
         if (name.rfind("Manic", 0) == 0)
@@ -146,13 +146,13 @@ TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
     ASSERT_GT(manic, 0);
     ASSERT_GT(jetpac, 0);
     SetLock(games, manic, true);
-    MergeResult third = mergeScan(document, scanFiles({Root()}, true, progress), progress);
+    MergeResult third = mergeScan(document, scanFiles({rootPath()}, true, progress), progress);
     EXPECT_EQ(mergeSummary(third),
               "0 new, 1 updated, " + std::to_string(files - 2) + " unchanged, 1 locked");
-    EXPECT_EQ(games.Cell(games.ColumnIndex("File size"), jetpac), "301");
-    EXPECT_EQ(games.Cell(games.ColumnIndex("Flags"), jetpac), "VU");
-    EXPECT_EQ(games.Cell(games.ColumnIndex("File size"), manic), "49179");
-    EXPECT_EQ(games.Cell(games.ColumnIndex("Flags"), manic), "VL");
+    EXPECT_EQ(games.cell(games.ColumnIndex("File size"), jetpac), "301");
+    EXPECT_EQ(games.cell(games.ColumnIndex("Flags"), jetpac), "VU");
+    EXPECT_EQ(games.cell(games.ColumnIndex("File size"), manic), "49179");
+    EXPECT_EQ(games.cell(games.ColumnIndex("Flags"), manic), "VL");
 }
 
 TEST_F(FolderScan, CommandLineScanSavesAndCounts) {
@@ -181,18 +181,18 @@ TEST_F(FolderScan, StopWhileListingLeavesTheCatalogueUnchanged) {
         writeFile(m_root + QString("/many/game%1.tap").arg(i), QByteArray(20, '\x07'));
     CatalogueDocument document;
     RecordingProgress quiet;
-    mergeScan(document, scanFiles({Root() + "/deep"}, true, quiet), quiet);
+    mergeScan(document, scanFiles({rootPath() + "/deep"}, true, quiet), quiet);
     const std::vector<GameLine> before = readLines(document);
     const std::string columns = document.DetectionTable().DatabaseColumns();
-    document.DetectionTable().SetHasChanged(false);
-    document.DirectoriesTable().SetHasChanged(false);
+    document.DetectionTable().setHasChanged(false);
+    document.DirectoriesTable().setHasChanged(false);
 
     // Stops as soon as the listing of files reports progress.
     RecordingProgress progress;
     progress.stopWhen = [](const RecordingProgress& p) {
         return p.last().caption == kListingCaption && !p.allPositions.empty();
     };
-    const FolderScanResult scan = scanFiles({Root()}, true, progress);
+    const FolderScanResult scan = scanFiles({rootPath()}, true, progress);
     EXPECT_TRUE(scan.stopped);
     EXPECT_TRUE(scan.rows.empty());
     ASSERT_EQ(progress.operations.size(), 1u) << "nothing is read after the stop";
@@ -209,7 +209,7 @@ TEST_F(FolderScan, StopWhileListingLeavesTheCatalogueUnchanged) {
 
     // Unstopped, the listing reports as it goes and the reading follows.
     RecordingProgress counted;
-    const FolderScanResult whole = scanFiles({Root()}, true, counted);
+    const FolderScanResult whole = scanFiles({rootPath()}, true, counted);
     EXPECT_FALSE(whole.stopped);
     EXPECT_EQ(counted.starts, 2);
     EXPECT_EQ(whole.rows.size(), 300u + (haveTool("7z") ? 6u : 5u));

@@ -325,11 +325,11 @@ int scanForLine(CatalogueDocument& document, const std::string& directory,
     for (int row = 1; row <= games.RecordCount(); ++row) {
         std::string path;
         document.DirectoriesTable().LookupColumnValue(
-            games.Cell(games.ColumnIndex("Directory"), row), "Directory", path);
+            games.cell(games.ColumnIndex("Directory"), row), "Directory", path);
         if (sameTextAscii(path, directory) &&
-            sameTextAscii(games.Cell(games.ColumnIndex("File name"), row), fileName) &&
-            sameTextAscii(games.Cell(games.ColumnIndex("Archive"), row), archive) &&
-            sameTextAscii(games.Cell(games.ColumnIndex("#"), row), number))
+            sameTextAscii(games.cell(games.ColumnIndex("File name"), row), fileName) &&
+            sameTextAscii(games.cell(games.ColumnIndex("Archive"), row), archive) &&
+            sameTextAscii(games.cell(games.ColumnIndex("#"), row), number))
             return row;
     }
     return 0;
@@ -356,7 +356,7 @@ TEST(ImportLineIndex, FindsTheSameLineAsAPlainScanWhileTheMergeChangesLines) {
         // folder may give it one.
         TDatabaseGrid& games = document.DetectionTable();
         const int nextFolder = document.DirectoriesTable().RecordCount() + 1;
-        games.SetCell(games.ColumnIndex("Directory"), 5, std::to_string(nextFolder));
+        games.setCell(games.ColumnIndex("Directory"), 5, std::to_string(nextFolder));
 
         ImportLineIndex index(games, document.DirectoriesTable());
         for (int probe = 0; probe < 200; ++probe) {
@@ -372,13 +372,13 @@ TEST(ImportLineIndex, FindsTheSameLineAsAPlainScanWhileTheMergeChangesLines) {
             if (expected == 0 && probe % 3 == 0) {
                 // A new line, as the merge makes one, then its keys written.
                 const int row = index.AddLine(directory);
-                games.SetCell(games.ColumnIndex("File name"), row, fileName);
-                games.SetCell(games.ColumnIndex("Archive"), row, archive);
-                games.SetCell(games.ColumnIndex("#"), row, number);
+                games.setCell(games.ColumnIndex("File name"), row, fileName);
+                games.setCell(games.ColumnIndex("Archive"), row, archive);
+                games.setCell(games.ColumnIndex("#"), row, number);
                 index.update(row);
             } else if (expected > 0 && probe % 4 == 0) {
                 // A key changed on a found line.
-                games.SetCell(games.ColumnIndex("File name"), expected,
+                games.setCell(games.ColumnIndex("File name"), expected,
                               pick({"a.tap", "z.tap", ""}));
                 index.update(expected);
             }

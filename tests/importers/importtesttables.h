@@ -30,15 +30,15 @@ inline std::string folderId(CatalogueDocument& document, const std::string& path
     TDatabaseGrid& folders = document.DirectoriesTable();
     const int pathCol = folders.ColumnIndex("Directory");
     for (int row = 1; row <= folders.RecordCount(); ++row)
-        if (folders.Cell(pathCol, row) == path && !folders.Cell(0, row).empty())
-            return std::string(folders.Cell(0, row));
+        if (folders.cell(pathCol, row) == path && !folders.cell(0, row).empty())
+            return std::string(folders.cell(0, row));
     int row = folders.RecordCount();
-    if (!folders.IsRecordEmpty(row, true) || folders.Cell(0, row).empty()) {
+    if (!folders.IsRecordEmpty(row, true) || folders.cell(0, row).empty()) {
         row = folders.RecordCount() + 1;
         folders.AddRecordByColumns("ID", std::to_string(row));
     }
-    folders.SetCell(0, row, std::to_string(row));
-    folders.SetCell(pathCol, row, path);
+    folders.setCell(0, row, std::to_string(row));
+    folders.setCell(pathCol, row, path);
     return std::to_string(row);
 }
 
@@ -50,14 +50,14 @@ inline void fillLines(CatalogueDocument& document, const std::vector<GameLine>& 
         if (row > games.RecordCount())
             games.AddRecordByColumns("ID", std::to_string(row), games.RecordCount() + 1);
         const GameLine& line = lines[i];
-        games.SetCell(games.ColumnIndex("ID"), row, std::to_string(row));
-        games.SetCell(games.ColumnIndex("Directory"), row,
+        games.setCell(games.ColumnIndex("ID"), row, std::to_string(row));
+        games.setCell(games.ColumnIndex("Directory"), row,
                       line.directory.empty() ? std::string() : folderId(document, line.directory));
-        games.SetCell(games.ColumnIndex("File name"), row, line.fileName);
-        games.SetCell(games.ColumnIndex("Archive"), row, line.archive);
-        games.SetCell(games.ColumnIndex("#"), row, line.number);
-        games.SetCell(games.ColumnIndex("Game name"), row, line.name);
-        games.SetCell(games.ColumnIndex("Flags"), row, line.flags);
+        games.setCell(games.ColumnIndex("File name"), row, line.fileName);
+        games.setCell(games.ColumnIndex("Archive"), row, line.archive);
+        games.setCell(games.ColumnIndex("#"), row, line.number);
+        games.setCell(games.ColumnIndex("Game name"), row, line.name);
+        games.setCell(games.ColumnIndex("Flags"), row, line.flags);
     }
 }
 
@@ -70,9 +70,9 @@ inline std::vector<GameLine> readLines(CatalogueDocument& document) {
             continue;
         std::string directory;
         document.DirectoriesTable().LookupColumnValue(
-            games.Cell(games.ColumnIndex("Directory"), row), "Directory", directory);
+            games.cell(games.ColumnIndex("Directory"), row), "Directory", directory);
         auto cell = [&](const char* column) {
-            return std::string(games.Cell(games.ColumnIndex(column), row));
+            return std::string(games.cell(games.ColumnIndex(column), row));
         };
         lines.push_back({directory, cell("File name"), cell("Archive"), cell("#"),
                          cell("Game name"), cell("Flags")});

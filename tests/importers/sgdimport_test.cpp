@@ -85,7 +85,7 @@ protected:
         writeBytes(m_games + "/INFO/ATICATAC.TXT", "text");
         writeBytes(m_sgd + "/SGD.INI", "GAMEDIR=C:\\GAMES\\SPECTRUM\\\r\nGAMEDIR=C:\\UTILS\r\n");
         makeFolder(m_root + "/dos/utils");
-        m_map.Set('C', m_root + "/dos");
+        m_map.set('C', m_root + "/dos");
     }
 
     // Jet Pac and Atic Atac exist; the third game is missing, the fourth has a

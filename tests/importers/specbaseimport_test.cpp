@@ -79,7 +79,7 @@ TEST_F(SpecBaseFolder, TheWriterIsReadAlikeByPythonDbf) {
 
 TEST_F(SpecBaseFolder, ImportsTheRecordsWhoseFilesExist) {
     ImportRequest request = makeRequest(false);
-    EXPECT_EQ(request.driveMap.Folder('C'), m_root + "/dos")
+    EXPECT_EQ(request.driveMap.folder('C'), m_root + "/dos")
         << "drive C is the ancestor that holds GAMES\\SPECTRUM";
     ASSERT_EQ(request.definitions.size(), 8u);
     EXPECT_EQ(BuildDestinationList(request.definitions, request.ticked),

@@ -172,9 +172,9 @@ TEST_F(TextFile, ImportsEveryLineEndingAndMergesAfterTheHeading) {
         EXPECT_EQ(result.added, 2) << end.toHex().toStdString();
         TDatabaseGrid& games = document.DetectionTable();
         ASSERT_GE(games.ColumnIndex("File size"), 0);
-        EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 2), "Atic Atac");
-        EXPECT_EQ(games.Cell(games.ColumnIndex("File size"), 2), "48");
-        EXPECT_EQ(games.Cell(games.ColumnIndex("Flags"), 2), "N");
+        EXPECT_EQ(games.cell(games.ColumnIndex("Game name"), 2), "Atic Atac");
+        EXPECT_EQ(games.cell(games.ColumnIndex("File size"), 2), "48");
+        EXPECT_EQ(games.cell(games.ColumnIndex("Flags"), 2), "N");
     }
 }
 

@@ -179,7 +179,7 @@ TEST_F(WarajevoFolder, TheWriterIsReadAlikeByPythonDbf) {
 TEST_F(WarajevoFolder, ImportsTheFilesTheEntriesName) {
     const std::string folder = makeWarajevoFolder(m_root);
     ImportRequest request = makeRequest(folder, false);
-    EXPECT_EQ(request.driveMap.Folder('C'), m_root + "/dos");
+    EXPECT_EQ(request.driveMap.folder('C'), m_root + "/dos");
     EXPECT_EQ(BuildDestinationList(request.definitions, request.ticked),
               "Game name|Year|Game type|Language|Author(s)|File name|#|Directory|Volume "
               "ID|Remarks|Unknown data");

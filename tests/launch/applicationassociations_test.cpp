@@ -30,7 +30,7 @@ std::string bytes(const QString& text) {
 std::string Row(TDatabaseGrid& table, int row) {
     std::string text;
     for (int col = 0; col < table.ColCount(); ++col) {
-        text += (col > 0 ? "|" : "") + std::string(table.Cell(col, row));
+        text += (col > 0 ? "|" : "") + std::string(table.cell(col, row));
     }
     return text;
 }
@@ -63,7 +63,7 @@ TEST(AssociationTablesTest, ApplicationsTableIsSetUpWithTheStandardRow) {
     EXPECT_EQ(Row(table, 1),
               "0||[AppLongPath][AppLongFile]|[DestShortPath][DestShortFile]|[AppLongDir]");
     // The lookup shows the format's description.
-    EXPECT_EQ(table.DisplayText(0, 1), "standard (all files)");
+    EXPECT_EQ(table.displayText(0, 1), "standard (all files)");
 }
 
 TEST(AssociationTablesTest, FormatsTableHasOneRowPerExtension) {
@@ -155,12 +155,12 @@ protected:
         m_associations.setFallbackEmulators("");
         forgetStoredAssociations();
         ASSERT_TRUE(m_tree.isValid());
-        m_output = m_tree.Root() + "/arguments.txt";
+        m_output = m_tree.root() + "/arguments.txt";
         m_emulator = m_tree.addFakeEmulator("emu dir/fake emulator", m_output);
         ASSERT_FALSE(m_emulator.isEmpty());
         ASSERT_TRUE(m_tree.write("share/applications/fake-emulator.desktop",
                                  desktopEntry("\"" + m_emulator + "\" --tape %f")));
-        m_games = m_tree.Root() + "/My Games";
+        m_games = m_tree.root() + "/My Games";
         ASSERT_TRUE(QDir().mkpath(m_games));
     }
 
@@ -209,7 +209,7 @@ TEST_F(BuildCommandTest, StandardRowRunsTheAssociatedApplicationWithTheFile) {
     EXPECT_EQ(application, bytes(m_emulator));
     // The Exec line's own "--tape" stays; the row's parameters take the %f.
     EXPECT_EQ(splitParameters(parameters), (Words{"--tape", bytes(game)}));
-    EXPECT_EQ(directory, bytes(m_tree.Root() + "/emu dir"));
+    EXPECT_EQ(directory, bytes(m_tree.root() + "/emu dir"));
 
     ProcessCommand command;
     std::string origin;
@@ -217,7 +217,7 @@ TEST_F(BuildCommandTest, StandardRowRunsTheAssociatedApplicationWithTheFile) {
     EXPECT_EQ(command.program, bytes(m_emulator));
     EXPECT_EQ(command.arguments, (Words{"--tape", bytes(game)}));
     EXPECT_EQ(origin, "Fake emulator");
-    EXPECT_EQ(command.directory, bytes(m_tree.Root() + "/emu dir"));
+    EXPECT_EQ(command.directory, bytes(m_tree.root() + "/emu dir"));
 }
 
 TEST_F(BuildCommandTest, TheFileArrivesAsExactlyOneArgument) {
@@ -233,7 +233,7 @@ TEST_F(BuildCommandTest, TheFileArrivesAsExactlyOneArgument) {
     std::string error;
     ASSERT_TRUE(startCommand(command, error)) << error;
     EXPECT_EQ(receivedArguments(), QStringList({"--tape", game}));
-    EXPECT_EQ(readLines(m_output + ".pwd").value(0), m_tree.Root() + "/emu dir");
+    EXPECT_EQ(readLines(m_output + ".pwd").value(0), m_tree.root() + "/emu dir");
 }
 
 TEST_F(BuildCommandTest, AnEmptyApplicationRunsTheDesktopEntrysExecLine) {
@@ -312,7 +312,7 @@ TEST_F(BuildCommandTest, WithoutAssociationOnlyRowsThatNeedItFail) {
     EXPECT_FALSE(
         m_associations.BuildCommand(destination, application, false, directory, parameters));
     // One that names its application does not.
-    m_associations.ApplicationsTable().SetCell(2, 2, "/opt/emu/fuse");
+    m_associations.ApplicationsTable().setCell(2, 2, "/opt/emu/fuse");
     ASSERT_TRUE(
         m_associations.BuildCommand(destination, application, false, directory, parameters));
     EXPECT_EQ(application, "/opt/emu/fuse");
@@ -380,8 +380,8 @@ TEST_F(BuildCommandTest, PreviewUsesTheSampleFileInTheProgramDirectory) {
         return;
     }
     const std::string savedProgramDirectory = ProgramDirectory;
-    ProgramDirectory = bytes(m_tree.Root()) + "/program/";
-    associate(m_tree.Root() + "/program/testfile.zip");
+    ProgramDirectory = bytes(m_tree.root()) + "/program/";
+    associate(m_tree.root() + "/program/testfile.zip");
     TDatabaseGrid& table = m_associations.ApplicationsTable();
     table.AddRecord("1|ZIP|[AppLongFilePath]|-z [DestLongFilePath]|", 0);
     table.AddRecord("1|SCL|/opt/emu/fuse|[DestShortFilePath]|", 0);
@@ -515,10 +515,10 @@ protected:
 
     static std::string stored(TSafeRegistry::Root root, const std::string& name) {
         TSafeRegistry registry(root);
-        if (!registry.OpenKeyReadOnly(kApplicationsKey)) {
+        if (!registry.openKeyReadOnly(kApplicationsKey)) {
             return "<no key>";
         }
-        return registry.ReadString(name).value_or("<no value>");
+        return registry.readString(name).value_or("<no value>");
     }
 };
 
@@ -534,9 +534,9 @@ TEST_F(AssociationSettingsTest, SavedRowsComeBack) {
     {
         ApplicationAssociations associations;
         TDatabaseGrid& table = associations.ApplicationsTable();
-        table.SetCell(2, 1, "/usr/bin/fuse");
-        table.SetCell(3, 1, "--no-sound [DestLongFilePath]");
-        table.SetCell(4, 1, "");
+        table.setCell(2, 1, "/usr/bin/fuse");
+        table.setCell(3, 1, "--no-sound [DestLongFilePath]");
+        table.setCell(4, 1, "");
         table.AddRecord("4|TZX|/opt/emu|-t \"[DestLongFilePath]\"|/opt", 0);
         table.AddRecord("1|ABC|[AppLongFilePath]|x;y|", 0);
         ASSERT_TRUE(associations.SaveAssociations());
@@ -564,10 +564,10 @@ TEST_F(AssociationSettingsTest, SavedRowsComeBack) {
 TEST_F(AssociationSettingsTest, ExtensionsAreReadInCapitalsAndMissingValuesTakeDefaults) {
     {
         TSafeRegistry registry(TSafeRegistry::Root::CurrentUser);
-        ASSERT_TRUE(registry.OpenKey(kApplicationsKey, true));
-        ASSERT_TRUE(registry.WriteString("Special extensions", "z80;tap;sna"));
-        ASSERT_TRUE(registry.WriteString("z80 application", "/opt/z80emu"));
-        ASSERT_TRUE(registry.WriteString("TAP Parameters", "--tap [DestLongFilePath]"));
+        ASSERT_TRUE(registry.openKey(kApplicationsKey, true));
+        ASSERT_TRUE(registry.writeString("Special extensions", "z80;tap;sna"));
+        ASSERT_TRUE(registry.writeString("z80 application", "/opt/z80emu"));
+        ASSERT_TRUE(registry.writeString("TAP Parameters", "--tap [DestLongFilePath]"));
     }
     ApplicationAssociations associations;
     ASSERT_TRUE(associations.LoadAssociations());
@@ -597,20 +597,20 @@ TEST_F(AssociationSettingsTest, NoSpecialRowsWriteAnEmptySpecialExtensions) {
 TEST_F(AssociationSettingsTest, TheSystemScopeIsReadWhenTheUserHasNoKey) {
     {
         TSafeRegistry system(TSafeRegistry::Root::LocalMachine);
-        ASSERT_TRUE(system.OpenKey(kApplicationsKey, true));
-        ASSERT_TRUE(system.WriteString("Standard application", "/usr/games/fuse"));
-        ASSERT_TRUE(system.WriteString("Special extensions", "TZX"));
-        ASSERT_TRUE(system.WriteString("TZX application", "/usr/games/tzxemu"));
+        ASSERT_TRUE(system.openKey(kApplicationsKey, true));
+        ASSERT_TRUE(system.writeString("Standard application", "/usr/games/fuse"));
+        ASSERT_TRUE(system.writeString("Special extensions", "TZX"));
+        ASSERT_TRUE(system.writeString("TZX application", "/usr/games/tzxemu"));
     }
     ApplicationAssociations fromSystem;
     ASSERT_TRUE(fromSystem.LoadAssociations());
     ASSERT_EQ(fromSystem.ApplicationsTable().RecordCount(), 2);
-    EXPECT_EQ(fromSystem.ApplicationsTable().Cell(2, 1), "/usr/games/fuse");
-    EXPECT_EQ(fromSystem.ApplicationsTable().Cell(2, 2), "/usr/games/tzxemu");
+    EXPECT_EQ(fromSystem.ApplicationsTable().cell(2, 1), "/usr/games/fuse");
+    EXPECT_EQ(fromSystem.ApplicationsTable().cell(2, 2), "/usr/games/tzxemu");
 
     // Saving writes the user's key only; from then on the user's key is read,
     // whatever the system's holds.
-    fromSystem.ApplicationsTable().SetCell(2, 1, "/home/me/fuse");
+    fromSystem.ApplicationsTable().setCell(2, 1, "/home/me/fuse");
     ASSERT_TRUE(fromSystem.deleteAssociation(2));
     ASSERT_TRUE(fromSystem.SaveAssociations());
     EXPECT_EQ(stored(TSafeRegistry::Root::LocalMachine, "Standard application"), "/usr/games/fuse");
@@ -618,7 +618,7 @@ TEST_F(AssociationSettingsTest, TheSystemScopeIsReadWhenTheUserHasNoKey) {
     ApplicationAssociations fromUser;
     ASSERT_TRUE(fromUser.LoadAssociations());
     EXPECT_EQ(fromUser.ApplicationsTable().RecordCount(), 1);
-    EXPECT_EQ(fromUser.ApplicationsTable().Cell(2, 1), "/home/me/fuse");
+    EXPECT_EQ(fromUser.ApplicationsTable().cell(2, 1), "/home/me/fuse");
 }
 
 // ---- Editing rules -----------------------------------------------------------------------
@@ -632,7 +632,7 @@ protected:
         m_table.AddRecord("1|XYZ|/opt/xyz||", 0);
     }
 
-    bool editable(const char* column) { return m_table.CanEditColumn(m_table.ColumnIndex(column)); }
+    bool editable(const char* column) { return m_table.canEditColumn(m_table.ColumnIndex(column)); }
     bool lookupEditable() {
         // As the grid decides: a lookup column not denied opens its combobox.
         return !m_table.ColumnInList("File format", m_table.DeniedColumns());
@@ -664,20 +664,20 @@ TEST_F(AssociationEditingTest, SelectingACellAppliesTheRulesOfItsRow) {
 TEST_F(AssociationEditingTest, ATzxRowGetsItsExtensionEditableWhenMadeUserDefined) {
     m_table.SelectCell(0, 2);
     EXPECT_FALSE(editable("Extension"));
-    EXPECT_FALSE(m_table.EditCell(1, 2, "ABC"));
-    EXPECT_EQ(m_table.Cell(1, 2), "TZX");
+    EXPECT_FALSE(m_table.editCell(1, 2, "ABC"));
+    EXPECT_EQ(m_table.cell(1, 2), "TZX");
 
-    ASSERT_TRUE(m_table.ChooseLookupValue(0, 2, "1"));
-    EXPECT_EQ(m_table.Cell(1, 2), "TZX") << "user-defined has no extension to give";
+    ASSERT_TRUE(m_table.chooseLookupValue(0, 2, "1"));
+    EXPECT_EQ(m_table.cell(1, 2), "TZX") << "user-defined has no extension to give";
     EXPECT_TRUE(editable("Extension"));
-    ASSERT_TRUE(m_table.EditCell(1, 2, "abc"));
+    ASSERT_TRUE(m_table.editCell(1, 2, "abc"));
     EXPECT_EQ(Row(m_table, 2), "1|ABC|/opt/emu|-t|/opt");
 }
 
 TEST_F(AssociationEditingTest, ChoosingAFormatSetsItsExtension) {
     m_table.SelectCell(0, 3);
     const std::string z80 = m_associations.formatIdOfExtension("Z80");
-    ASSERT_TRUE(m_table.ChooseLookupValue(0, 3, z80));
+    ASSERT_TRUE(m_table.chooseLookupValue(0, 3, z80));
     EXPECT_EQ(Row(m_table, 3), z80 + "|Z80|/opt/xyz||");
     EXPECT_FALSE(editable("Extension"));
     EXPECT_EQ(m_edited, std::vector<int>{3});
@@ -687,12 +687,12 @@ TEST_F(AssociationEditingTest, ChoosingAFormatSetsItsExtension) {
     std::string warajevo;
     TDatabaseGrid& formats = m_associations.SpectrumFormatsTable();
     for (int row = 1; row <= formats.RecordCount(); ++row) {
-        if (formats.Cell(1, row).rfind("Warajevo tape files  (*.TAP)", 0) == 0) {
-            warajevo = formats.Cell(0, row);
+        if (formats.cell(1, row).rfind("Warajevo tape files  (*.TAP)", 0) == 0) {
+            warajevo = formats.cell(0, row);
         }
     }
     ASSERT_FALSE(warajevo.empty());
-    ASSERT_TRUE(m_table.ChooseLookupValue(0, 3, warajevo));
+    ASSERT_TRUE(m_table.chooseLookupValue(0, 3, warajevo));
     EXPECT_EQ(Row(m_table, 3), warajevo + "|TAP|/opt/xyz||");
 }
 
@@ -706,16 +706,16 @@ TEST_F(AssociationEditingTest, TypingAnExtensionSetsItsFormatInCapitals) {
     for (const Case c :
          {Case{"z80", "Z80", "Z80"}, Case{"xyz", "XYZ", "XYZ"}, Case{"Tzx", "TZX", "TZX"}}) {
         // The format of the previous round may have made the column read-only.
-        m_associations.ApplicationsTable().SetCell(0, 3, "1");
+        m_associations.ApplicationsTable().setCell(0, 3, "1");
         m_associations.applyRowRules(3);
-        ASSERT_TRUE(m_table.EditCell(1, 3, c.typed)) << c.typed;
-        EXPECT_EQ(m_table.Cell(1, 3), c.stored);
-        EXPECT_EQ(m_table.Cell(0, 3), m_associations.formatIdOfExtension(c.formatOf)) << c.typed;
+        ASSERT_TRUE(m_table.editCell(1, 3, c.typed)) << c.typed;
+        EXPECT_EQ(m_table.cell(1, 3), c.stored);
+        EXPECT_EQ(m_table.cell(0, 3), m_associations.formatIdOfExtension(c.formatOf)) << c.typed;
     }
 }
 
 TEST_F(AssociationEditingTest, RecordActions) {
-    m_table.SetCell(3, 1, "[DestLongFilePath]");
+    m_table.setCell(3, 1, "[DestLongFilePath]");
     const int added = m_associations.addAssociation();
     EXPECT_EQ(added, 4);
     EXPECT_EQ(Row(m_table, 4), "1||[AppLongPath][AppLongFile]|[DestLongFilePath]|[AppLongDir]");
@@ -733,9 +733,9 @@ TEST_F(AssociationEditingTest, RecordActions) {
 
 TEST_F(AssociationEditingTest, StandardValuesFallBackToTheDefaults) {
     EXPECT_EQ(m_associations.standardValue("Application"), "[AppLongPath][AppLongFile]");
-    m_table.SetCell(2, 1, "");
-    m_table.SetCell(3, 1, "");
-    m_table.SetCell(4, 1, "");
+    m_table.setCell(2, 1, "");
+    m_table.setCell(3, 1, "");
+    m_table.setCell(4, 1, "");
     EXPECT_EQ(m_associations.standardValue("Application"), "[AppLongFilePath]");
     EXPECT_EQ(m_associations.standardValue("parameters"), "[DestShortFilePath]");
     EXPECT_EQ(m_associations.standardValue("Start directory"), "[AppLongDir]");

@@ -63,7 +63,7 @@ TEST_P(DemoTapeTest, HoldsLoaderScreenAndProgramWithGoodChecksums) {
         Tcompressedfile archive;
         ASSERT_EQ(archive.ListMembers(native(tape), true, false, true, false, "*.*"), kListOk);
         ASSERT_EQ(archive.MemberCount(), 1);
-        EXPECT_EQ(archive.Members()[0].substr(0, archive.Members()[0].find('\t')), c.member);
+        EXPECT_EQ(archive.members()[0].substr(0, archive.members()[0].find('\t')), c.member);
         MemoryStream memory;
         std::uint32_t crc = 0;
         std::int64_t size = 0;
@@ -71,7 +71,7 @@ TEST_P(DemoTapeTest, HoldsLoaderScreenAndProgramWithGoodChecksums) {
                   kExtractOk);
         EXPECT_GT(size, 7000);
         tape = s_folder->path() + "/" + QFileInfo(QString::fromStdString(c.member)).fileName();
-        writeFile(tape, QByteArray::fromStdString(archive.Buffer()));
+        writeFile(tape, QByteArray::fromStdString(archive.buffer()));
     }
     if (!haveTool("tzxlist"))
         GTEST_SKIP() << "tzxlist (fuse-emulator-utils) is not installed";
@@ -154,7 +154,7 @@ TEST_F(DemoTest, CheckFindsEveryLinesFileAndTheDetailFilesExist) {
 TEST_F(DemoTest, EveryLineStartsTheFallbackEmulatorWithItsGame) {
     xdgtest::XdgTestTree tree;
     ASSERT_TRUE(tree.isValid());
-    const QString output = tree.Root() + "/arguments.txt";
+    const QString output = tree.root() + "/arguments.txt";
     ASSERT_FALSE(tree.addFakeEmulator("bin/fuse-gtk", output).isEmpty());
     const char* const files[] = {"Star Courier.tap", "Moon Harvest.tzx", "Cave Warden.z80",
                                  "Pixel Rally.tap",  "Orbit Run.tzx",    "Brick Bounce.tap"};

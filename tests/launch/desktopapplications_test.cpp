@@ -159,10 +159,10 @@ class XdgLookupTest : public ::testing::TestWithParam<LookupCase> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_tree.isValid());
-        m_emulator = m_tree.addFakeEmulator("emulators/fake emu", m_tree.Root() + "/out.txt");
+        m_emulator = m_tree.addFakeEmulator("emulators/fake emu", m_tree.root() + "/out.txt");
         ASSERT_FALSE(m_emulator.isEmpty());
         ASSERT_FALSE(
-            m_tree.addFakeEmulator("bin/fake-emu-in-path", m_tree.Root() + "/out.txt").isEmpty());
+            m_tree.addFakeEmulator("bin/fake-emu-in-path", m_tree.root() + "/out.txt").isEmpty());
     }
 
     QString expand(QString text, const QString& document) const {
@@ -185,7 +185,7 @@ protected:
         text.replace("{ALIAS}", alias);
         text.replace("{PARENT}", parent);
         text.replace("{EMU}", m_emulator);
-        text.replace("{ROOT}", m_tree.Root());
+        text.replace("{ROOT}", m_tree.root());
         return text;
     }
 
@@ -198,7 +198,7 @@ TEST_P(XdgLookupTest, FindsTheDefaultApplication) {
         return;
     }
     const LookupCase& c = GetParam();
-    const QString document = m_tree.Root() + "/games/" + c.document;
+    const QString document = m_tree.root() + "/games/" + c.document;
     ASSERT_TRUE(m_tree.write(QString("games/") + c.document,
                              QByteArray::fromHex("504b0506000000000000000000000000000000000000")));
     for (const auto& [path, text] : c.files) {
@@ -480,24 +480,24 @@ TEST(XdgStartTest, TheFakeEmulatorGetsTheFileAsOneArgumentInItsFolder) {
     }
     XdgTestTree tree;
     ASSERT_TRUE(tree.isValid());
-    const QString output = tree.Root() + "/arguments.txt";
+    const QString output = tree.root() + "/arguments.txt";
     const QString emulator = tree.addFakeEmulator("emu/fake emulator", output);
     ASSERT_FALSE(emulator.isEmpty());
     const QString name = "Jet Set \"Willy\"; rm -f 'x' $HOME `id` %F [DestLongFile].zip";
     ASSERT_TRUE(tree.write("games/" + name, "PK\x05\x06" + QByteArray(18, '\0')));
-    const QString document = tree.Root() + "/games/" + name;
+    const QString document = tree.root() + "/games/" + name;
     const QString type = QMimeDatabase().mimeTypeForFile(document).name();
     ASSERT_FALSE(type.isEmpty());
     ASSERT_TRUE(tree.write("share/applications/fake.desktop",
                            desktopEntry("\"" + emulator + "\" --fast %F --icon-less",
-                                        "Path=" + tree.Root() + "/emu\nIcon=fake")));
+                                        "Path=" + tree.root() + "/emu\nIcon=fake")));
     ASSERT_TRUE(tree.write("config/mimeapps.list",
                            "[Default Applications]\n" + type.toUtf8() + "=fake.desktop\n"));
 
     DesktopApplication application;
     ASSERT_TRUE(findDesktopApplication(bytes(document), application));
     EXPECT_EQ(application.exec, (Words{bytes(emulator), "--fast", "%F", "--icon-less"}));
-    EXPECT_EQ(application.workingDirectory, bytes(tree.Root() + "/emu"));
+    EXPECT_EQ(application.workingDirectory, bytes(tree.root() + "/emu"));
     ProcessCommand command{application.executable,
                            expandExecArguments(application, bytes(document)),
                            application.workingDirectory};
@@ -505,7 +505,7 @@ TEST(XdgStartTest, TheFakeEmulatorGetsTheFileAsOneArgumentInItsFolder) {
     ASSERT_TRUE(startCommand(command, error)) << error;
     ASSERT_TRUE(waitForFile(output));
     EXPECT_EQ(readLines(output), QStringList({"--fast", document, "--icon-less"}));
-    EXPECT_EQ(readLines(output + ".pwd").value(0), tree.Root() + "/emu");
+    EXPECT_EQ(readLines(output + ".pwd").value(0), tree.root() + "/emu");
 }
 
 TEST(XdgStartTest, NoAssociationGivesFalse) {
@@ -515,13 +515,13 @@ TEST(XdgStartTest, NoAssociationGivesFalse) {
     XdgTestTree tree;
     ASSERT_TRUE(tree.isValid());
     ASSERT_TRUE(tree.write("games/Jetpac.tzx", "ZXTape!\x1a"));
-    const std::string document = bytes(tree.Root() + "/games/Jetpac.tzx");
+    const std::string document = bytes(tree.root() + "/games/Jetpac.tzx");
     std::string executable = "unchanged";
     EXPECT_FALSE(FindAssociatedExecutable(document, executable));
     EXPECT_EQ(executable, "");
     DesktopApplication application;
     EXPECT_FALSE(findDesktopApplication(document, application));
-    EXPECT_FALSE(findDesktopApplication(bytes(tree.Root() + "/games/missing.tzx"), application));
+    EXPECT_FALSE(findDesktopApplication(bytes(tree.root() + "/games/missing.tzx"), application));
 }
 
 } // namespace

@@ -93,16 +93,16 @@ protected:
         ASSERT_TRUE(touch(m_dir.filePath("Games/Jetpac.tzx")));
         ASSERT_TRUE(touch(m_dir.filePath("Games/[AppLongDir] [DestLongFile].tzx")));
     }
-    std::string Root() const { return m_dir.path().toStdString(); }
+    std::string root() const { return m_dir.path().toStdString(); }
 
     QTemporaryDir m_dir;
 };
 
 TEST_P(SubstitutionTest, ReplacesEveryPlaceholderOnce) {
     const SubstitutionCase& c = GetParam();
-    std::string text = expand(c.text, Root());
-    SubstitutePlaceholders(text, expand(c.application, Root()), expand(c.destination, Root()));
-    EXPECT_EQ(text, expand(c.expected, Root()));
+    std::string text = expand(c.text, root());
+    SubstitutePlaceholders(text, expand(c.application, root()), expand(c.destination, root()));
+    EXPECT_EQ(text, expand(c.expected, root()));
 }
 
 const char* const kApp = "{T}/Emu/Spectrum";
@@ -228,10 +228,10 @@ class StartTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_tree.isValid());
-        m_output = m_tree.Root() + "/arguments.txt";
+        m_output = m_tree.root() + "/arguments.txt";
         m_emulator = m_tree.addFakeEmulator("emu dir/fake emulator", m_output);
         ASSERT_FALSE(m_emulator.isEmpty());
-        ASSERT_TRUE(QDir().mkpath(m_tree.Root() + "/start here"));
+        ASSERT_TRUE(QDir().mkpath(m_tree.root() + "/start here"));
     }
 
     QStringList receivedArguments() {
@@ -249,24 +249,24 @@ TEST_F(StartTest, StartApplicationSplitsTheParametersWithoutAShell) {
     std::string error;
     ASSERT_TRUE(startApplication(m_emulator.toStdString(),
                                  "-tape \"my \"\"best\"\" game; rm -rf $HOME.tzx\" *  `id`",
-                                 (m_tree.Root() + "/start here").toStdString(), error))
+                                 (m_tree.root() + "/start here").toStdString(), error))
         << error;
     EXPECT_TRUE(error.empty());
     EXPECT_EQ(receivedArguments(),
               QStringList({"-tape", "my \"best\" game; rm -rf $HOME.tzx", "*", "`id`"}));
-    EXPECT_EQ(startFolder(), m_tree.Root() + "/start here");
+    EXPECT_EQ(startFolder(), m_tree.root() + "/start here");
 }
 
 TEST_F(StartTest, StartCommandPassesEachArgumentAsItIs) {
     ProcessCommand command;
     command.program = m_emulator.toStdString();
     command.arguments = {"", "two words", "it's \"quoted\"; $x & y", "%f [DestLongFile]"};
-    command.directory = m_tree.Root().toStdString();
+    command.directory = m_tree.root().toStdString();
     std::string error;
     ASSERT_TRUE(startCommand(command, error)) << error;
     EXPECT_EQ(receivedArguments(),
               QStringList({"", "two words", "it's \"quoted\"; $x & y", "%f [DestLongFile]"}));
-    EXPECT_EQ(startFolder(), m_tree.Root());
+    EXPECT_EQ(startFolder(), m_tree.root());
 }
 
 TEST_F(StartTest, FailuresGiveFalseAndAReason) {
@@ -275,7 +275,7 @@ TEST_F(StartTest, FailuresGiveFalseAndAReason) {
         ProcessCommand command;
     };
     const std::string emulator = m_emulator.toStdString();
-    const std::string root = m_tree.Root().toStdString();
+    const std::string root = m_tree.root().toStdString();
     const Case cases[] = {
         {"no program", {"", {"x"}, root}},
         {"missing program", {root + "/no such emulator", {}, root}},

@@ -96,18 +96,18 @@ QList<QByteArray> outputLines(const QString& output) {
 class SiblingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(runtime.isValid() && work.isValid());
-        ASSERT_EQ(chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
-        hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-        oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        ASSERT_TRUE(m_runtime.isValid() && m_work.isValid());
+        ASSERT_EQ(chmod(QFile::encodeName(m_runtime.path()).constData(), 0700), 0);
+        m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
         removeRegistrations();
     }
 
     void TearDown() override {
         removeRegistrations();
-        if (hadRuntime) {
-            qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        if (m_hadRuntime) {
+            qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
         } else {
             qunsetenv("XDG_RUNTIME_DIR");
         }
@@ -126,12 +126,12 @@ protected:
     static void registerValue(TSafeRegistry::Root root, int index, const std::string& name,
                               const std::string& value) {
         TSafeRegistry registry(root);
-        ASSERT_TRUE(registry.OpenKey(SiblingKey(index), true));
-        ASSERT_TRUE(registry.WriteString(name, value));
-        registry.CloseKey();
+        ASSERT_TRUE(registry.openKey(SiblingKey(index), true));
+        ASSERT_TRUE(registry.writeString(name, value));
+        registry.closeKey();
     }
 
-    QString workPath(const QString& name) const { return QDir(work.path()).filePath(name); }
+    QString workPath(const QString& name) const { return QDir(m_work.path()).filePath(name); }
 
     // A stand-in listening as sibling index, ready when this returns true.
     bool startFakeListener(QProcess& process, int index, const QString& output) {
@@ -195,10 +195,10 @@ protected:
         return path;
     }
 
-    QTemporaryDir runtime;
-    QTemporaryDir work;
-    bool hadRuntime = false;
-    QByteArray oldRuntime;
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_work;
+    bool m_hadRuntime = false;
+    QByteArray m_oldRuntime;
 };
 
 } // namespace
@@ -223,7 +223,7 @@ TEST(SiblingFake, DISABLED_Run) {
     output.write("cwd\t" + QFile::encodeName(QDir::currentPath()) + "\n");
     output.flush();
     SiblingServer server(index);
-    ASSERT_TRUE(server.listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.errorText();
     QEventLoop loop;
     bool received = false;
     QObject::connect(&server, &SiblingServer::messageReceived,
@@ -287,7 +287,7 @@ TEST_F(SiblingTest, PathIsLookedUpForTheUserFirstThenTheSystem) {
     const std::string other = native(workPath("system/scrivex"));
     writeFile(QString::fromStdString(other), "#!/bin/sh\n");
     const std::string missing = native(workPath("gone/scrivex"));
-    const std::string folder = native(work.path());
+    const std::string folder = native(m_work.path());
     using Root = TSafeRegistry::Root;
 
     struct Case {
@@ -425,9 +425,9 @@ TEST(SiblingRecord, RefusesBadMagicAndOversizedTexts) {
 // ---- The private folder and the peer ---------------------------------------------------------
 
 TEST_F(SiblingTest, RuntimeFolderIsPrivate) {
-    EXPECT_EQ(siblingRuntimeDirectory(), native(runtime.path()));
-    EXPECT_EQ(siblingSocketPath(4), native(runtime.path()) + "/Scrivex_Second_Edition");
-    EXPECT_EQ(siblingSocketPath(kSiblingShelvio), native(runtime.path()) + "/Shelvio");
+    EXPECT_EQ(siblingRuntimeDirectory(), native(m_runtime.path()));
+    EXPECT_EQ(siblingSocketPath(4), native(m_runtime.path()) + "/Scrivex_Second_Edition");
+    EXPECT_EQ(siblingSocketPath(kSiblingShelvio), native(m_runtime.path()) + "/Shelvio");
 
     const std::string missing = native(workPath("made/here"));
     ASSERT_EQ(mkdir(native(workPath("made")).c_str(), 0755), 0);
@@ -472,29 +472,29 @@ TEST(SiblingPeer, IsCheckedOnTheSocket) {
 TEST_F(SiblingTest, ListensForThisUserOnly) {
     SiblingServer server;
     EXPECT_FALSE(FindSiblingWindow(kSiblingShelvio));
-    ASSERT_TRUE(server.listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.errorText();
     EXPECT_TRUE(server.isListening());
-    EXPECT_EQ(server.socketPath(), native(runtime.path()) + "/Shelvio");
+    EXPECT_EQ(server.socketPath(), native(m_runtime.path()) + "/Shelvio");
     const mode_t mode = modeOf(server.socketPath());
     EXPECT_TRUE(S_ISSOCK(mode));
     EXPECT_EQ(mode & 077, 0u) << std::oct << mode;
     EXPECT_EQ(mode & 0600, 0600u) << std::oct << mode;
-    EXPECT_EQ(modeOf(native(runtime.path())) & 07777, 0700u);
+    EXPECT_EQ(modeOf(native(m_runtime.path())) & 07777, 0700u);
     EXPECT_TRUE(FindSiblingWindow(kSiblingShelvio));
     EXPECT_FALSE(FindSiblingWindow(kSiblingBlockEditor));
 
     // A second instance leaves the first one's socket alone.
     SiblingServer second;
     EXPECT_FALSE(second.listen());
-    EXPECT_NE(second.ErrorText().find("already listening"), std::string::npos)
-        << second.ErrorText();
+    EXPECT_NE(second.errorText().find("already listening"), std::string::npos)
+        << second.errorText();
     EXPECT_TRUE(FindSiblingWindow(kSiblingShelvio));
 
     server.close();
     EXPECT_FALSE(server.isListening());
     EXPECT_EQ(modeOf(server.socketPath()), 0u);
     EXPECT_FALSE(FindSiblingWindow(kSiblingShelvio));
-    EXPECT_TRUE(second.listen()) << second.ErrorText();
+    EXPECT_TRUE(second.listen()) << second.errorText();
 }
 
 TEST_F(SiblingTest, StaleSocketIsReplaced) {
@@ -512,21 +512,21 @@ TEST_F(SiblingTest, StaleSocketIsReplaced) {
     EXPECT_FALSE(FindSiblingWindow(kSiblingShelvio));
 
     SiblingServer server;
-    ASSERT_TRUE(server.listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.errorText();
     EXPECT_TRUE(FindSiblingWindow(kSiblingShelvio));
 
     // Delivered to the new server.
     const QString list = workPath("list.txt");
     writeFile(list, "Game name\nJetpac\n");
     EXPECT_EQ(sendFromFake(kSiblingShelvio, 0x00030000, list), 0);
-    EXPECT_EQ(server.PendingImport(), native(list));
+    EXPECT_EQ(server.pendingImport(), native(list));
 }
 
 // ---- Receiving -------------------------------------------------------------------------------
 
 TEST_F(SiblingTest, ImportMessageForAnExistingFileIsRememberedOnce) {
     SiblingServer server;
-    ASSERT_TRUE(server.listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.errorText();
     int requests = 0;
     QObject::connect(&server, &SiblingServer::importRequested, [&] { ++requests; });
 
@@ -534,9 +534,9 @@ TEST_F(SiblingTest, ImportMessageForAnExistingFileIsRememberedOnce) {
     writeFile(list, "Game name\tYear\nJetpac\t1983\n");
     ASSERT_EQ(sendFromFake(kSiblingShelvio, 0x00030000, list), 0);
     EXPECT_EQ(requests, 1);
-    EXPECT_EQ(server.PendingImport(), native(list));
+    EXPECT_EQ(server.pendingImport(), native(list));
     EXPECT_EQ(server.takePendingImport(), native(list));
-    EXPECT_EQ(server.PendingImport(), "");
+    EXPECT_EQ(server.pendingImport(), "");
     EXPECT_EQ(server.takePendingImport(), "");
     // The file itself is untouched: nothing was imported on receipt.
     EXPECT_EQ(readFile(list), "Game name\tYear\nJetpac\t1983\n");
@@ -544,7 +544,7 @@ TEST_F(SiblingTest, ImportMessageForAnExistingFileIsRememberedOnce) {
 
 TEST_F(SiblingTest, MessagesThatAreNotAnImportOfAnExistingFileAreIgnored) {
     SiblingServer server;
-    ASSERT_TRUE(server.listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.errorText();
     int requests = 0;
     QObject::connect(&server, &SiblingServer::importRequested, [&] { ++requests; });
     QList<int> codes;
@@ -564,7 +564,7 @@ TEST_F(SiblingTest, MessagesThatAreNotAnImportOfAnExistingFileAreIgnored) {
     ASSERT_NE(QFileInfo(foreign).ownerId(), geteuid());
     // A relative name would find the file from here.
     const QString current = QDir::currentPath();
-    QDir::setCurrent(work.path());
+    QDir::setCurrent(m_work.path());
     struct Case {
         const char* name;
         std::uint32_t data;
@@ -578,7 +578,7 @@ TEST_F(SiblingTest, MessagesThatAreNotAnImportOfAnExistingFileAreIgnored) {
         {"code 4", 0x00040000, list},
         {"number", 0x00050003, list},
         {"relative path", 0x00030000, "list.txt"},
-        {"a folder", 0x00030000, work.path()},
+        {"a folder", 0x00030000, m_work.path()},
         {"empty text", 0x00030000, ""},
         {"another user's file", 0x00030000, foreign},
     };
@@ -589,16 +589,16 @@ TEST_F(SiblingTest, MessagesThatAreNotAnImportOfAnExistingFileAreIgnored) {
         EXPECT_EQ(sendFromFake(kSiblingShelvio, c.data, c.text), 0);
         EXPECT_EQ(codes, QList<int>{static_cast<int>(c.data >> 16)});
         EXPECT_EQ(requests, 0);
-        EXPECT_EQ(server.PendingImport(), "");
+        EXPECT_EQ(server.pendingImport(), "");
     }
     QDir::setCurrent(current);
 }
 
 TEST_F(SiblingTest, RecordsArriveInPiecesAndInSequence) {
     SiblingServer server;
-    ASSERT_TRUE(server.listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.errorText();
     QLocalSocket client;
-    client.connectToServer(runtime.path() + "/Shelvio");
+    client.connectToServer(m_runtime.path() + "/Shelvio");
     ASSERT_TRUE(client.waitForConnected(5000));
     QLocalSocket* accepted = nullptr;
     ASSERT_TRUE(spinUntil([&] {
@@ -622,7 +622,7 @@ TEST_F(SiblingTest, RecordsArriveInPiecesAndInSequence) {
         client.flush();
         ASSERT_TRUE(spinUntil([&] { return reads > readsBefore; }));
         EXPECT_EQ(client.bytesAvailable(), 0);
-        EXPECT_EQ(server.PendingImport(), "");
+        EXPECT_EQ(server.pendingImport(), "");
     }
     const std::string twoFrames =
         frame.substr(15) + frameCopyData(CopyDataRecord{0x00030000, native(second)});
@@ -630,13 +630,13 @@ TEST_F(SiblingTest, RecordsArriveInPiecesAndInSequence) {
     client.flush();
     ASSERT_TRUE(spinUntil([&] { return client.bytesAvailable() >= 2; }));
     EXPECT_EQ(client.readAll(), QByteArray(2, kSiblingAcknowledge));
-    EXPECT_EQ(server.PendingImport(), native(second));
+    EXPECT_EQ(server.pendingImport(), native(second));
     EXPECT_EQ(client.state(), QLocalSocket::ConnectedState);
 }
 
 TEST_F(SiblingTest, MalformedRecordsCloseTheirConnection) {
     SiblingServer server;
-    ASSERT_TRUE(server.listen()) << server.ErrorText();
+    ASSERT_TRUE(server.listen()) << server.errorText();
     int received = 0;
     QObject::connect(&server, &SiblingServer::messageReceived, [&] { ++received; });
     const QString list = workPath("list.txt");
@@ -661,21 +661,21 @@ TEST_F(SiblingTest, MalformedRecordsCloseTheirConnection) {
         received = 0;
         server.takePendingImport();
         QLocalSocket client;
-        client.connectToServer(runtime.path() + "/Shelvio");
+        client.connectToServer(m_runtime.path() + "/Shelvio");
         ASSERT_TRUE(client.waitForConnected(5000));
         client.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
         client.flush();
         ASSERT_TRUE(spinUntil([&] { return client.state() == QLocalSocket::UnconnectedState; }));
         const bool goodFirst = c.bytes.compare(0, good.size(), good) == 0;
         EXPECT_EQ(received, goodFirst ? 1 : 0);
-        EXPECT_EQ(server.PendingImport(), goodFirst ? native(list) : "");
+        EXPECT_EQ(server.pendingImport(), goodFirst ? native(list) : "");
         EXPECT_EQ(client.readAll(), goodFirst ? QByteArray(1, kSiblingAcknowledge) : QByteArray());
     }
     // The server itself keeps listening.
     EXPECT_TRUE(FindSiblingWindow(kSiblingShelvio));
     server.takePendingImport();
     EXPECT_EQ(sendFromFake(kSiblingShelvio, 0x00030000, list), 0);
-    EXPECT_EQ(server.PendingImport(), native(list));
+    EXPECT_EQ(server.pendingImport(), native(list));
 }
 
 // ---- Sending ---------------------------------------------------------------------------------
@@ -755,7 +755,7 @@ TEST_F(SiblingTest, SiblingThatCannotBeStartedFails) {
 
     EXPECT_FALSE(StartSibling(missing, kSiblingBlockEditor));
     EXPECT_FALSE(StartSibling(native(notExecutable), kSiblingBlockEditor));
-    EXPECT_FALSE(StartSibling(native(work.path()), kSiblingBlockEditor));
+    EXPECT_FALSE(StartSibling(native(m_work.path()), kSiblingBlockEditor));
     EXPECT_FALSE(StartSibling("", kSiblingBlockEditor));
 
     registerValue(TSafeRegistry::Root::CurrentUser, kSiblingBlockEditor, "Path", missing);

@@ -49,7 +49,7 @@ XdgTestTree::XdgTestTree() {
         if (!QFileInfo(mime).isDir()) {
             continue;
         }
-        const QString holder = QStringLiteral("%1/mime%2").arg(Root()).arg(++linked);
+        const QString holder = QStringLiteral("%1/mime%2").arg(root()).arg(++linked);
         QDir().mkpath(holder);
         QFile::link(mime, holder + "/mime");
         dataDirs.append(holder);
@@ -92,7 +92,7 @@ void XdgTestTree::setCurrentDesktop(const QByteArray& value) {
 }
 
 bool XdgTestTree::write(const QString& relativePath, const QByteArray& content) const {
-    const QString path = Root() + "/" + relativePath;
+    const QString path = root() + "/" + relativePath;
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
@@ -113,7 +113,7 @@ QString XdgTestTree::addFakeEmulator(const QString& relativePath, const QString&
     if (!write(relativePath, script)) {
         return {};
     }
-    const QString path = Root() + "/" + relativePath;
+    const QString path = root() + "/" + relativePath;
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
 }

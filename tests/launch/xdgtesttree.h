@@ -23,14 +23,14 @@ public:
     XdgTestTree& operator=(const XdgTestTree&) = delete;
 
     bool isValid() const { return m_root.isValid(); }
-    QString Root() const { return m_root.path(); }
+    QString root() const { return m_root.path(); }
     // The four base folders the environment names.
-    QString configHome() const { return Root() + "/config"; }
-    QString configDir() const { return Root() + "/etc-xdg"; }
-    QString dataHome() const { return Root() + "/share"; }
-    QString dataDir() const { return Root() + "/usr-share"; }
+    QString configHome() const { return root() + "/config"; }
+    QString configDir() const { return root() + "/etc-xdg"; }
+    QString dataHome() const { return root() + "/share"; }
+    QString dataDir() const { return root() + "/usr-share"; }
     // A folder put in front of PATH.
-    QString binDir() const { return Root() + "/bin"; }
+    QString binDir() const { return root() + "/bin"; }
 
     // Writes a file below the root (folders made as needed); false on failure.
     bool write(const QString& relativePath, const QByteArray& content) const;

@@ -138,11 +138,11 @@ TEST(ULAColorPalette, ReportsChangesOnceOutsideAnUpdate) {
     palette.OnChange = [&] { ++changes; };
     palette.ResetToDefault();
     EXPECT_EQ(changes, 1);
-    palette.BeginUpdate();
+    palette.beginUpdate();
     palette.ResetToDefault();
-    palette.SetEntries(palette.Entries());
+    palette.setEntries(palette.entries());
     EXPECT_EQ(changes, 1);
-    palette.EndUpdate();
+    palette.endUpdate();
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(palette[23], makeColorRef(0xFC, 0xFC, 0xFC));
 }

@@ -36,7 +36,7 @@ TEST(SpectrumFile, RecordHoldsTenFields) {
     list.OnModified = [&] { ++modified; };
     list.AddBlock(kBlockColourCharMap, {std::string("1"), std::int64_t(2), std::int64_t(1)}, false,
                   bytes("123456789"), 9, 7);
-    const std::string& record = list.BlockRecord(0);
+    const std::string& record = list.blockRecord(0);
     EXPECT_EQ(FieldCount(record, '\0'), 10);
     EXPECT_EQ(GetField(record, 1, '\0'), "155");
     EXPECT_EQ(GetField(record, 2, '\0'), "1");
@@ -58,11 +58,11 @@ TEST(SpectrumFile, EmptyBlocksHaveNoChecksumOrLength) {
     list.AddBlock(kBlockPictureData, {std::string("a"), std::string("PNG")}, false, BlockBytes(),
                   0);
     list.AddBlock(kBlockImageFormat, {std::int64_t(1), std::int64_t(2)}, false, std::nullopt, -1);
-    EXPECT_EQ(GetField(list.BlockRecord(0), 9, '\0'), "");
-    EXPECT_EQ(GetField(list.BlockRecord(0), 5, '\0'), "0");
+    EXPECT_EQ(GetField(list.blockRecord(0), 9, '\0'), "");
+    EXPECT_EQ(GetField(list.blockRecord(0), 5, '\0'), "0");
     EXPECT_EQ(list.BlockLength(0), 0);
-    EXPECT_EQ(GetField(list.BlockRecord(1), 5, '\0'), "");
-    EXPECT_EQ(GetField(list.BlockRecord(1), 10, '\0'), "");
+    EXPECT_EQ(GetField(list.blockRecord(1), 5, '\0'), "");
+    EXPECT_EQ(GetField(list.blockRecord(1), 10, '\0'), "");
     EXPECT_EQ(list.BlockData(1), nullptr);
 }
 
@@ -70,7 +70,7 @@ TEST(SpectrumFile, ControlCharactersInTextsBecomeQuestionMarksExceptCarriageRetu
     TSpectrumFile list;
     list.AddBlock(kBlockPictureData, {std::string("a\tb\rc\x01"), std::string("GIF")}, false,
                   std::nullopt, -1);
-    EXPECT_EQ(GetField(list.BlockRecord(0), 4, '\0'), "\"a?b\rc?\";  Type:GIF");
+    EXPECT_EQ(GetField(list.blockRecord(0), 4, '\0'), "\"a?b\rc?\";  Type:GIF");
 }
 
 TEST(SpectrumFile, OutsideTheListGivesNeutralValues) {
@@ -84,7 +84,7 @@ TEST(SpectrumFile, OutsideTheListGivesNeutralValues) {
         EXPECT_EQ(list.BlockData(index), nullptr);
         EXPECT_FALSE(list.BlockValues(index, values));
     }
-    list.DeleteBlock(0);
+    list.deleteBlock(0);
     EXPECT_EQ(list.BlockCount(), 0);
 }
 

@@ -196,7 +196,7 @@ TEST_F(ContextHelpTest, SetCursorDeepReachesVisibleChildrenOnly) {
 TEST_F(ContextHelpTest, F1ShowsTheTopicOfTheDialog) {
     Catalogue catalogue;
     Tcolumnsettingsform form;
-    form.SetTable(catalogue.DetectionTable());
+    form.setTable(catalogue.DetectionTable());
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));

@@ -13,7 +13,7 @@
 
 TEST(DatabaseGridModel, OutlivesItsTableAndShowsNothingAfterwards) {
     auto table = std::make_unique<TDatabaseGrid>();
-    table->SetDatabaseColumns("ID|Name");
+    table->setDatabaseColumns("ID|Name");
     table->AddRecord("1|Alpha");
     table->AddRecord("2|Beta", 0);
 
@@ -28,7 +28,7 @@ TEST(DatabaseGridModel, OutlivesItsTableAndShowsNothingAfterwards) {
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.data(model.index(1, 1), Qt::DisplayRole).toString(), "Beta");
 
-    table->SetCell(1, 1, "Gamma"); // both models hear of it
+    table->setCell(1, 1, "Gamma"); // both models hear of it
     EXPECT_EQ(second.data(second.index(0, 1), Qt::DisplayRole).toString(), "Gamma");
 
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);

@@ -59,14 +59,14 @@ Taddnewcolumnform::Taddnewcolumnform(QWidget* parent) : QDialog(parent) {
     layout->addWidget(typeGroup);
     layout->addLayout(buttons);
 
-    connect(okButton, &QPushButton::clicked, this, &Taddnewcolumnform::OkClicked);
+    connect(okButton, &QPushButton::clicked, this, &Taddnewcolumnform::okClicked);
 }
 
-std::string Taddnewcolumnform::SelectedType() const {
+std::string Taddnewcolumnform::selectedType() const {
     return m_numberButton->isChecked() ? "Number" : "Text";
 }
 
-bool Taddnewcolumnform::AddNewColumn(const std::string& name, const std::string& type) {
+bool Taddnewcolumnform::addNewColumn(const std::string& name, const std::string& type) {
     std::string column = name;
     std::erase(column, '|');
     if (column.empty() || !m_table)
@@ -81,8 +81,8 @@ bool Taddnewcolumnform::AddNewColumn(const std::string& name, const std::string&
     return true;
 }
 
-void Taddnewcolumnform::OkClicked() {
-    AddNewColumn(cellBytes(m_nameEdit->text()), SelectedType());
+void Taddnewcolumnform::okClicked() {
+    addNewColumn(cellBytes(m_nameEdit->text()), selectedType());
     accept();
 }
 

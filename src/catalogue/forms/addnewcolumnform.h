@@ -16,16 +16,16 @@ public:
     explicit Taddnewcolumnform(QWidget* parent = nullptr);
 
     // The table that gets the new column (not owned; must outlive its use here).
-    void SetTable(TDatabaseGrid& games) { m_table = &games; }
+    void setTable(TDatabaseGrid& games) { m_table = &games; }
 
     // The "&OK" logic. An empty name adds nothing; a name already used by a
     // column (compared case-insensitively) is refused with a message. "|"
     // cannot be part of a column name and is left out. True when a column was
     // added (columnAdded() has then been emitted).
-    bool AddNewColumn(const std::string& name, const std::string& type);
+    bool addNewColumn(const std::string& name, const std::string& type);
 
     // The type chosen with the radio buttons: "Text" or "Number".
-    std::string SelectedType() const;
+    std::string selectedType() const;
 
 Q_SIGNALS:
     void columnAdded();
@@ -34,7 +34,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void OkClicked();
+    void okClicked();
 
     TDatabaseGrid* m_table = nullptr;
     QLineEdit* m_nameEdit = nullptr;

@@ -37,7 +37,7 @@ CodedSelectionForm::CodedSelectionForm(QWidget* parent, const char* objectName, 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (item->checkState() == Qt::Checked)
-            ItemTicked(m_list->row(item));
+            itemTicked(m_list->row(item));
     });
     installHelpKey(this);
 }
@@ -59,11 +59,11 @@ void CodedSelectionForm::setTicks(const std::vector<bool>& ticks) {
 }
 
 bool CodedSelectionForm::edit(std::string& text) {
-    setTicks(TicksFromText(text));
+    setTicks(ticksFromText(text));
     m_list->setCurrentRow(0);
     if (exec() != QDialog::Accepted)
         return false;
-    text = TextFromTicks(ticks());
+    text = textFromTicks(ticks());
     return true;
 }
 
@@ -78,15 +78,15 @@ Tflagsform::Tflagsform(QWidget* parent)
             flagIcon(flagIconIndex(flagItems()[static_cast<std::size_t>(i)].letter)));
 }
 
-std::vector<bool> Tflagsform::TicksFromText(const std::string& text) const {
+std::vector<bool> Tflagsform::ticksFromText(const std::string& text) const {
     return ticksFromLetters(flagItems(), text);
 }
 
-std::string Tflagsform::TextFromTicks(const std::vector<bool>& ticks) const {
+std::string Tflagsform::textFromTicks(const std::vector<bool>& ticks) const {
     return lettersFromTicks(flagItems(), ticks);
 }
 
-void Tflagsform::ItemTicked(int item) {
+void Tflagsform::itemTicked(int item) {
     const int partner = flagExclusivePartner(item);
     if (partner >= 0)
         items().item(partner)->setCheckState(Qt::Unchecked);
@@ -102,11 +102,11 @@ Tjoystickform::Tjoystickform(QWidget* parent)
             joystickIcon(joystickIconIndex(joystickItems()[static_cast<std::size_t>(i)].letter)));
 }
 
-std::vector<bool> Tjoystickform::TicksFromText(const std::string& text) const {
+std::vector<bool> Tjoystickform::ticksFromText(const std::string& text) const {
     return ticksFromLetters(joystickItems(), text);
 }
 
-std::string Tjoystickform::TextFromTicks(const std::vector<bool>& ticks) const {
+std::string Tjoystickform::textFromTicks(const std::vector<bool>& ticks) const {
     return lettersFromTicks(joystickItems(), ticks);
 }
 
@@ -118,11 +118,11 @@ Tproblemform::Tproblemform(QWidget* parent)
     resize(360, 480);
 }
 
-std::vector<bool> Tproblemform::TicksFromText(const std::string& text) const {
+std::vector<bool> Tproblemform::ticksFromText(const std::string& text) const {
     return ticksFromProblems(text);
 }
 
-std::string Tproblemform::TextFromTicks(const std::vector<bool>& ticks) const {
+std::string Tproblemform::textFromTicks(const std::vector<bool>& ticks) const {
     return problemsFromTicks(ticks);
 }
 

@@ -26,9 +26,9 @@ public:
 protected:
     CodedSelectionForm(QWidget* parent, const char* objectName, const char* caption,
                        const char* label, int helpContext, const std::vector<CodedItem>& items);
-    virtual std::vector<bool> TicksFromText(const std::string& text) const = 0;
-    virtual std::string TextFromTicks(const std::vector<bool>& ticks) const = 0;
-    virtual void ItemTicked(int) {}
+    virtual std::vector<bool> ticksFromText(const std::string& text) const = 0;
+    virtual std::string textFromTicks(const std::vector<bool>& ticks) const = 0;
+    virtual void itemTicked(int) {}
 
 private:
     QListWidget* m_list;
@@ -41,9 +41,9 @@ public:
     explicit Tflagsform(QWidget* parent = nullptr);
 
 protected:
-    std::vector<bool> TicksFromText(const std::string& text) const override;
-    std::string TextFromTicks(const std::vector<bool>& ticks) const override;
-    void ItemTicked(int item) override;
+    std::vector<bool> ticksFromText(const std::string& text) const override;
+    std::string textFromTicks(const std::vector<bool>& ticks) const override;
+    void itemTicked(int item) override;
 };
 
 class Tjoystickform final : public CodedSelectionForm {
@@ -53,8 +53,8 @@ public:
     explicit Tjoystickform(QWidget* parent = nullptr);
 
 protected:
-    std::vector<bool> TicksFromText(const std::string& text) const override;
-    std::string TextFromTicks(const std::vector<bool>& ticks) const override;
+    std::vector<bool> ticksFromText(const std::string& text) const override;
+    std::string textFromTicks(const std::vector<bool>& ticks) const override;
 };
 
 class Tproblemform final : public CodedSelectionForm {
@@ -64,8 +64,8 @@ public:
     explicit Tproblemform(QWidget* parent = nullptr);
 
 protected:
-    std::vector<bool> TicksFromText(const std::string& text) const override;
-    std::string TextFromTicks(const std::vector<bool>& ticks) const override;
+    std::vector<bool> ticksFromText(const std::string& text) const override;
+    std::string textFromTicks(const std::vector<bool>& ticks) const override;
 };
 
 // The icons of the "Flags" and "Joysticks" cells (16 x 16), by icon index.

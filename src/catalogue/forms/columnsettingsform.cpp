@@ -93,26 +93,26 @@ Tcolumnsettingsform::Tcolumnsettingsform(QWidget* parent) : QDialog(parent) {
     m_addForm = new Taddnewcolumnform(this);
 
     connect(m_fixedColumns, &QListWidget::itemChanged, this,
-            &Tcolumnsettingsform::StandardEntryChanged);
+            &Tcolumnsettingsform::standardEntryChanged);
     connect(m_userColumns, &QListWidget::itemSelectionChanged, this,
-            &Tcolumnsettingsform::UpdateDeleteButton);
-    connect(m_addButton, &QPushButton::clicked, this, &Tcolumnsettingsform::AddClicked);
+            &Tcolumnsettingsform::updateDeleteButton);
+    connect(m_addButton, &QPushButton::clicked, this, &Tcolumnsettingsform::addClicked);
     connect(m_deleteButton, &QPushButton::clicked, this,
-            &Tcolumnsettingsform::DeleteSelectedUserColumn);
+            &Tcolumnsettingsform::deleteSelectedUserColumn);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_addForm, &Taddnewcolumnform::columnAdded, this, [this] {
-        FillLists();
+        fillLists();
         Q_EMIT columnsChanged();
     });
 }
 
-void Tcolumnsettingsform::SetTable(TDatabaseGrid& games) {
+void Tcolumnsettingsform::setTable(TDatabaseGrid& games) {
     m_table = &games;
-    m_addForm->SetTable(games);
-    FillLists();
+    m_addForm->setTable(games);
+    fillLists();
 }
 
-void Tcolumnsettingsform::FillLists() {
+void Tcolumnsettingsform::fillLists() {
     m_filling = true;
     m_fixedColumns->clear();
     m_userColumns->clear();
@@ -131,16 +131,16 @@ void Tcolumnsettingsform::FillLists() {
         }
         const int columnCount = FieldCount(m_table->DatabaseColumns(), '|');
         for (int col = 0; col < columnCount; ++col) {
-            const std::string& name = m_table->ColumnName(col);
+            const std::string& name = m_table->columnName(col);
             if (!name.empty() && !isStandardColumn(name))
                 newEntry(m_userColumns, entryText(name, m_table->ColumnType(col)));
         }
     }
     m_filling = false;
-    UpdateDeleteButton();
+    updateDeleteButton();
 }
 
-void Tcolumnsettingsform::StandardEntryChanged(QListWidgetItem* item) {
+void Tcolumnsettingsform::standardEntryChanged(QListWidgetItem* item) {
     if (m_filling || !m_table)
         return;
     const int entry = m_fixedColumns->row(item) + 1;
@@ -153,7 +153,7 @@ void Tcolumnsettingsform::StandardEntryChanged(QListWidgetItem* item) {
         ApplyColumnRoles(*m_table);
         Q_EMIT columnsChanged();
     } else if (present) {
-        if (DeleteColumnAsked(name)) {
+        if (deleteColumnAsked(name)) {
             Q_EMIT columnsChanged();
         } else {
             const QSignalBlocker blocker(m_fixedColumns);
@@ -162,7 +162,7 @@ void Tcolumnsettingsform::StandardEntryChanged(QListWidgetItem* item) {
     }
 }
 
-bool Tcolumnsettingsform::DeleteColumnAsked(const std::string& name) {
+bool Tcolumnsettingsform::deleteColumnAsked(const std::string& name) {
     if (!m_table->IsColumnEmpty(name) &&
         programUserInterface().ask(kEraseWarning, false) != Answer::Yes)
         return false;
@@ -170,27 +170,27 @@ bool Tcolumnsettingsform::DeleteColumnAsked(const std::string& name) {
     return true;
 }
 
-bool Tcolumnsettingsform::DeleteSelectedUserColumn() {
+bool Tcolumnsettingsform::deleteSelectedUserColumn() {
     const QList<QListWidgetItem*> selected = m_userColumns->selectedItems();
     if (!m_table || selected.isEmpty())
         return false;
     const std::string text = selected.first()->data(Qt::UserRole).toByteArray().toStdString();
     const int separator = LastPos(", ", text);
     const std::string name = separator > 0 ? text.substr(0, separator - 1) : text;
-    if (!DeleteColumnAsked(name)) {
-        UpdateDeleteButton();
+    if (!deleteColumnAsked(name)) {
+        updateDeleteButton();
         return false;
     }
-    FillLists();
+    fillLists();
     Q_EMIT columnsChanged();
     return true;
 }
 
-void Tcolumnsettingsform::UpdateDeleteButton() {
+void Tcolumnsettingsform::updateDeleteButton() {
     m_deleteButton->setEnabled(!m_userColumns->selectedItems().isEmpty());
 }
 
-void Tcolumnsettingsform::AddClicked() {
+void Tcolumnsettingsform::addClicked() {
     // Window-modal without a nested event loop; its "&OK" reports through columnAdded().
     m_addForm->open();
 }
@@ -198,6 +198,6 @@ void Tcolumnsettingsform::AddClicked() {
 void Tcolumnsettingsform::showEvent(QShowEvent* event) {
     // The table may have been replaced since the dialog was last shown.
     if (!event->spontaneous())
-        FillLists();
+        fillLists();
     QDialog::showEvent(event);
 }

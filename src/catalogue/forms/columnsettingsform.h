@@ -19,17 +19,17 @@ public:
 
     // The games table the dialog shows and changes (not owned; must outlive
     // its use here). Fills both lists.
-    void SetTable(TDatabaseGrid& games);
+    void setTable(TDatabaseGrid& games);
 
     // Fills both lists from the table: the standard columns, checked when
     // present, and the user columns in column order.
-    void FillLists();
+    void fillLists();
 
     // What "&Delete" does: deletes the selected user column, after asking when
     // it holds data. False when nothing was deleted.
-    bool DeleteSelectedUserColumn();
+    bool deleteSelectedUserColumn();
 
-    Taddnewcolumnform* AddColumnForm() const { return m_addForm; }
+    Taddnewcolumnform* addColumnForm() const { return m_addForm; }
 
 Q_SIGNALS:
     // A column was added or deleted; views of the table must follow.
@@ -39,11 +39,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void StandardEntryChanged(QListWidgetItem* item);
-    void UpdateDeleteButton();
-    void AddClicked();
+    void standardEntryChanged(QListWidgetItem* item);
+    void updateDeleteButton();
+    void addClicked();
     // Deletes a column after asking when it holds data; false when the user said No.
-    bool DeleteColumnAsked(const std::string& name);
+    bool deleteColumnAsked(const std::string& name);
 
     TDatabaseGrid* m_table = nullptr;
     QListWidget* m_fixedColumns = nullptr;

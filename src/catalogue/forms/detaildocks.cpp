@@ -194,7 +194,7 @@ QDockWidget* DetailDocks::makeDock(const char* name, const char* title, const ch
     setHelpContext(dock, help);
     dock->setWidget(content);
     QLabel* shown = caption != nullptr ? new QLabel(utf8String(caption), content)
-                                       : static_cast<ScreenView*>(content)->Caption();
+                                       : static_cast<ScreenView*>(content)->caption();
     if (label != nullptr)
         *label = shown;
     // The label shows only while the tool window is docked.
@@ -208,7 +208,7 @@ QList<QAction*> DetailDocks::toolWindowActions() const {
             m_infoDock->toggleViewAction()};
 }
 
-void DetailDocks::ApplySettings(const MainSettings& settings) {
+void DetailDocks::applySettings(const MainSettings& settings) {
     ScreenView& view = *m_screenView;
     view.SetScreenStretch(settings.ScreensStretch);
     if (!settings.ScreensStretch)
@@ -333,14 +333,14 @@ void DetailDocks::showInlay(const std::string& file) {
     if (file.empty() || !isInlayPictureFormat(FormatIndexOf(file)) ||
         !QFileInfo(pathString(file)).isFile()) {
         m_loadingGeneration = 0;
-        m_pictureView->Clear();
+        m_pictureView->clear();
         Q_EMIT pictureLoaded(false);
         return;
     }
     // Large scans take long to decode: that happens beside the window.
     ++m_pictureLoads;
     m_loadingGeneration = generation;
-    m_pictureView->Clear();
+    m_pictureView->clear();
     m_decoder.start([this, file, generation] {
         PixelBuffer picture;
         QImage image;

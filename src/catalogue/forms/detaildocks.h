@@ -34,7 +34,7 @@ public:
     DetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractItemModel& gamesModel);
     ~DetailDocks() override;
 
-    void ApplySettings(const MainSettings& settings);
+    void applySettings(const MainSettings& settings);
     void SaveSettings(MainSettings& settings) const;
     // Show/hide commands of the three tool windows, for a menu.
     QList<QAction*> toolWindowActions() const;

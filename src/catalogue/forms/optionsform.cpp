@@ -117,8 +117,8 @@ Toptionsform::Toptionsform(ApplicationAssociations& associations, QWidget* paren
     m_tree->setColumnCount(1);
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("options_PageList"));
-    m_pages->addWidget(MakeActionsPage());
-    m_pages->addWidget(MakeDisplayPage());
+    m_pages->addWidget(makeActionsPage());
+    m_pages->addWidget(makeDisplayPage());
     m_executionOptions = new TExecutionOptionsForm(associations, m_pages);
     setHelpContext(m_executionOptions, kApplicationsHelp);
     m_pages->addWidget(m_executionOptions);
@@ -156,7 +156,7 @@ Toptionsform::Toptionsform(ApplicationAssociations& associations, QWidget* paren
     resize(820, 480);
 }
 
-QWidget* Toptionsform::MakeActionsPage() {
+QWidget* Toptionsform::makeActionsPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("actions_Page"));
     auto* layout = new QVBoxLayout(page);
@@ -174,7 +174,7 @@ QWidget* Toptionsform::MakeActionsPage() {
     return page;
 }
 
-QWidget* Toptionsform::MakeDisplayPage() {
+QWidget* Toptionsform::makeDisplayPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("display_Page"));
     auto* layout = new QVBoxLayout(page);
@@ -200,12 +200,12 @@ QWidget* Toptionsform::MakeDisplayPage() {
                 QColorDialog::getColor(m_colourBox->itemData(m_lastColourIndex).value<QColor>(),
                                        this, QStringLiteral("Colour"));
             if (chosen.isValid())
-                SelectColour(fromQColor(chosen));
+                selectColour(fromQColor(chosen));
             else
                 m_colourBox->setCurrentIndex(m_lastColourIndex);
         }
         m_lastColourIndex = m_colourBox->currentIndex();
-        ShowColourSample();
+        showColourSample();
     });
 
     auto* fontRow = new QHBoxLayout;
@@ -218,7 +218,7 @@ QWidget* Toptionsform::MakeDisplayPage() {
     auto* fontButton = new QPushButton(QStringLiteral("..."), page);
     fontButton->setObjectName(QStringLiteral("databasefont_Button"));
     fontButton->setToolTip(QStringLiteral("select the database font"));
-    connect(fontButton, &QPushButton::clicked, this, &Toptionsform::ChooseFont);
+    connect(fontButton, &QPushButton::clicked, this, &Toptionsform::chooseFont);
     fontRow->addWidget(m_fontBox, 1);
     fontRow->addWidget(m_fontSize);
     fontRow->addWidget(fontButton);
@@ -231,14 +231,14 @@ QWidget* Toptionsform::MakeDisplayPage() {
     return page;
 }
 
-void Toptionsform::SelectColour(Color colour) {
+void Toptionsform::selectColour(Color colour) {
     const QColor wanted = toQColor(colour);
     for (int i = 0; i < m_colourBox->count(); ++i) {
         const QVariant data = m_colourBox->itemData(i);
         if (data.isValid() && data.value<QColor>().rgb() == wanted.rgb()) {
             m_colourBox->setCurrentIndex(i);
             m_lastColourIndex = i;
-            ShowColourSample();
+            showColourSample();
             return;
         }
     }
@@ -248,16 +248,16 @@ void Toptionsform::SelectColour(Color colour) {
     m_colourBox->setItemIcon(custom, colourIcon(wanted));
     m_colourBox->setCurrentIndex(custom);
     m_lastColourIndex = custom;
-    ShowColourSample();
+    showColourSample();
 }
 
-void Toptionsform::ShowColourSample() {
+void Toptionsform::showColourSample() {
     QPalette palette = m_colourSample->palette();
     palette.setColor(QPalette::Window, m_colourBox->currentData().value<QColor>());
     m_colourSample->setPalette(palette);
 }
 
-void Toptionsform::ChooseFont() {
+void Toptionsform::chooseFont() {
     QFont font(m_fontBox->currentFont().family());
     font.setPointSize(StrToIntDefTrim(utf8Bytes(m_fontSize->text()), 8));
     bool accepted = false;
@@ -269,16 +269,16 @@ void Toptionsform::ChooseFont() {
     m_fontSize->setText(QString::number(chosen.pointSize()));
 }
 
-void Toptionsform::Preset(const MainSettings& settings, Color markedColor) {
+void Toptionsform::preset(const MainSettings& settings, Color markedColor) {
     for (std::size_t i = 0; i < m_actions.size(); ++i)
         m_actions[i]->setCurrentIndex(
             std::clamp(settings.*kActionRows[i].setting, 0, m_actions[i]->count() - 1));
-    SelectColour(markedColor);
+    selectColour(markedColor);
     m_fontBox->setCurrentFont(QFont(utf8String(settings.DatabaseFontName)));
     m_fontSize->setText(QString::number(settings.DatabaseFontSize));
 }
 
-void Toptionsform::Collect(MainSettings& settings, Color& markedColor) const {
+void Toptionsform::collect(MainSettings& settings, Color& markedColor) const {
     for (std::size_t i = 0; i < m_actions.size(); ++i)
         settings.*kActionRows[i].setting = m_actions[i]->currentIndex();
     markedColor = fromQColor(m_colourBox->currentData().value<QColor>());
@@ -289,23 +289,23 @@ void Toptionsform::Collect(MainSettings& settings, Color& markedColor) const {
 bool Toptionsform::ShowOptions(MainSettings& settings, DatabaseGridView& games,
                                DatabaseGridView& directories) {
     const Color oldColour = games.databaseGrid().MarkedColor();
-    Preset(settings, oldColour);
+    preset(settings, oldColour);
     if (exec() != QDialog::Accepted)
         return false;
-    m_executionOptions->Save();
+    m_executionOptions->save();
     const std::string oldFont = settings.DatabaseFontName;
     Color colour = oldColour;
-    Collect(settings, colour);
+    collect(settings, colour);
     settings.MarkedLineColor = static_cast<int>(colour);
     for (DatabaseGridView* view : {&games, &directories}) {
         if (colour != oldColour)
-            view->databaseGrid().SetMarkedColor(colour);
+            view->databaseGrid().setMarkedColor(colour);
         QFont font = view->font();
         if (settings.DatabaseFontName != oldFont)
             font.setFamily(utf8String(settings.DatabaseFontName));
         font.setPointSize(settings.DatabaseFontSize > 0 ? settings.DatabaseFontSize : 8);
         view->setFont(font);
-        view->databaseGrid().SetDefaultRowHeight(QFontMetrics(font).height() + 11);
+        view->databaseGrid().setDefaultRowHeight(QFontMetrics(font).height() + 11);
         view->applyLayout();
     }
     return true;

@@ -26,7 +26,7 @@ public:
     // The applications page edits the associations of the open catalogue document.
     explicit Toptionsform(ApplicationAssociations& associations, QWidget* parent = nullptr);
 
-    TExecutionOptionsForm& ExecutionOptions() const { return *m_executionOptions; }
+    TExecutionOptionsForm& executionOptions() const { return *m_executionOptions; }
 
     // Presets the pages from the settings and the tables, shows the dialog and,
     // on OK, takes the seven actions into settings and applies a changed marked
@@ -35,22 +35,22 @@ public:
                      DatabaseGridView& directories);
 
     // The parts ShowOptions uses, for tests.
-    void Preset(const MainSettings& settings, Color markedColor);
-    void Collect(MainSettings& settings, Color& markedColor) const;
-    QTreeWidget* Tree() const { return m_tree; }
-    QStackedWidget* Pages() const { return m_pages; }
-    QComboBox* ActionBox(int index) const { return m_actions[std::size_t(index)]; }
-    QComboBox* ColourBox() const { return m_colourBox; }
-    QFontComboBox* FontBox() const { return m_fontBox; }
-    QLineEdit* FontSizeField() const { return m_fontSize; }
+    void preset(const MainSettings& settings, Color markedColor);
+    void collect(MainSettings& settings, Color& markedColor) const;
+    QTreeWidget* tree() const { return m_tree; }
+    QStackedWidget* pages() const { return m_pages; }
+    QComboBox* actionBox(int index) const { return m_actions[std::size_t(index)]; }
+    QComboBox* colourBox() const { return m_colourBox; }
+    QFontComboBox* fontBox() const { return m_fontBox; }
+    QLineEdit* fontSizeField() const { return m_fontSize; }
     // Sets the marked colour choice (adds a custom entry for a colour without a name).
-    void SelectColour(Color colour);
+    void selectColour(Color colour);
 
 private:
-    QWidget* MakeActionsPage();
-    QWidget* MakeDisplayPage();
-    void ShowColourSample();
-    void ChooseFont();
+    QWidget* makeActionsPage();
+    QWidget* makeDisplayPage();
+    void showColourSample();
+    void chooseFont();
 
     QTreeWidget* m_tree = nullptr;
     QStackedWidget* m_pages = nullptr;

@@ -233,7 +233,7 @@ public:
     FileListFilter(std::function<bool(const std::string&)> listed, QObject* parent)
         : QSortFilterProxyModel(parent), m_listed(std::move(listed)) {}
 
-    void SetFolder(const QString& folder) {
+    void setFolder(const QString& folder) {
         m_folder = folder;
         invalidateFilter();
     }
@@ -307,29 +307,29 @@ TDatabaseimportform::TDatabaseimportform(CatalogueDocument& document, Progress& 
     setObjectName(QStringLiteral("Databaseimportform"));
     setWindowTitle(QStringLiteral("Database import ..."));
     SearchRoots = [] { return autoSearchRoots(); };
-    CreatePages();
+    createPages();
     resize(580, 352);
     if (const QScreen* screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     installHelpKey(this);
-    SetFolder(QDir::homePath());
+    setFolder(QDir::homePath());
 }
 
 TDatabaseimportform::~TDatabaseimportform() = default;
 
-void TDatabaseimportform::CreatePages() {
+void TDatabaseimportform::createPages() {
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("pages"));
-    m_pages->addTab(CreateSelectPage(), QStringLiteral("select data source"));
-    m_pages->addTab(CreateFoundPage(), QStringLiteral("select found files for import"));
+    m_pages->addTab(createSelectPage(), QStringLiteral("select data source"));
+    m_pages->addTab(createFoundPage(), QStringLiteral("select found files for import"));
     m_pages->setTabVisible(kFoundPage, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_pages);
-    connect(m_pages, &QTabWidget::currentChanged, this, &TDatabaseimportform::PageChanged);
+    connect(m_pages, &QTabWidget::currentChanged, this, &TDatabaseimportform::pageChanged);
 }
 
-QWidget* TDatabaseimportform::CreateSelectPage() {
+QWidget* TDatabaseimportform::createSelectPage() {
     auto* page = new QWidget(m_pages);
     auto* layout = new QVBoxLayout(page);
     auto* intro = new QLabel(
@@ -350,13 +350,13 @@ QWidget* TDatabaseimportform::CreateSelectPage() {
         m_folderTree->hideColumn(column);
     m_folderTree->setHeaderHidden(true);
     connect(m_folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { FolderSelected(current); });
+            [this](const QModelIndex& current) { folderSelected(current); });
 
     m_fileModel = new QFileSystemModel(this);
     m_fileModel->setFilter(QDir::Files | QDir::Hidden | QDir::System | QDir::AllDirs |
                            QDir::NoDotAndDotDot);
     m_fileFilter =
-        new FileListFilter([this](const std::string& path) { return IsListedFile(path); }, this);
+        new FileListFilter([this](const std::string& path) { return isListedFile(path); }, this);
     m_fileFilter->setSourceModel(m_fileModel);
     m_fileFilter->sort(0);
     m_fileList = new QListView(splitter);
@@ -364,10 +364,10 @@ QWidget* TDatabaseimportform::CreateSelectPage() {
     m_fileList->setModel(m_fileFilter);
     // Every change of the file list refreshes the found files and the buttons.
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(m_fileFilter, signal, this, [this] { RefreshFoundFiles(); });
+        connect(m_fileFilter, signal, this, [this] { refreshFoundFiles(); });
     connect(m_fileModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
         if (path == m_folder)
-            RefreshFoundFiles();
+            refreshFoundFiles();
     });
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
@@ -384,19 +384,19 @@ QWidget* TDatabaseimportform::CreateSelectPage() {
     m_autoSearch->setObjectName(QStringLiteral("autosearch_Button"));
     m_autoSearch->setToolTip(QStringLiteral("search for SGD directory automatically"));
     m_autoSearch->setAutoDefault(false);
-    connect(m_autoSearch, &QPushButton::clicked, this, &TDatabaseimportform::AutoSearch);
+    connect(m_autoSearch, &QPushButton::clicked, this, &TDatabaseimportform::autoSearch);
     m_next = new QPushButton(QStringLiteral("Next"), page);
     m_next->setObjectName(QStringLiteral("next_Button"));
     m_next->setToolTip(QStringLiteral("continue..."));
     m_next->setEnabled(false);
-    connect(m_next, &QPushButton::clicked, this, &TDatabaseimportform::NextPage);
+    connect(m_next, &QPushButton::clicked, this, &TDatabaseimportform::nextPage);
     buttons->addWidget(m_autoSearch);
     buttons->addWidget(m_next);
     layout->addLayout(buttons);
     return page;
 }
 
-QWidget* TDatabaseimportform::CreateFoundPage() {
+QWidget* TDatabaseimportform::createFoundPage() {
     auto* page = new QWidget(m_pages);
     auto* layout = new QVBoxLayout(page);
     auto* intro = new QLabel(
@@ -420,8 +420,8 @@ QWidget* TDatabaseimportform::CreateFoundPage() {
     m_foundFiles->setUniformRowHeights(true);
     m_foundFiles->setAllColumnsShowFocus(true);
     m_foundFiles->setItemDelegate(new FoundFileDelegate(m_foundFiles));
-    connect(m_foundFiles, &QTreeWidget::itemChanged, this, [this] { RefreshButtons(); });
-    connect(m_foundFiles, &QTreeWidget::itemClicked, this, [this] { RefreshButtons(); });
+    connect(m_foundFiles, &QTreeWidget::itemChanged, this, [this] { refreshButtons(); });
+    connect(m_foundFiles, &QTreeWidget::itemClicked, this, [this] { refreshButtons(); });
     left->addWidget(m_foundFiles, 1);
 
     // The drive map: which folder each DOS drive of the catalogue's paths stands for.
@@ -480,28 +480,28 @@ QWidget* TDatabaseimportform::CreateFoundPage() {
     m_previous->setObjectName(QStringLiteral("previous_Button"));
     m_previous->setToolTip(QStringLiteral("continue..."));
     m_previous->setAutoDefault(false);
-    connect(m_previous, &QPushButton::clicked, this, &TDatabaseimportform::PreviousPage);
+    connect(m_previous, &QPushButton::clicked, this, &TDatabaseimportform::previousPage);
     m_startImport = new QPushButton(QStringLiteral("Start import..."), page);
     m_startImport->setObjectName(QStringLiteral("startimport_Button"));
     m_startImport->setToolTip(
         QStringLiteral("imports the selected DAT files into Detected Games Database"));
     m_startImport->setEnabled(false);
-    connect(m_startImport, &QPushButton::clicked, this, &TDatabaseimportform::StartImport);
+    connect(m_startImport, &QPushButton::clicked, this, &TDatabaseimportform::startImport);
     buttons->addWidget(m_previous);
     buttons->addWidget(m_startImport);
     layout->addLayout(buttons);
     return page;
 }
 
-bool TDatabaseimportform::IsListedFile(const std::string& path) const {
+bool TDatabaseimportform::isListedFile(const std::string& path) const {
     const ImportSource source = m_source;
     return isMainFile(source, path) || isCompanionFile(source, path);
 }
 
-void TDatabaseimportform::SetFolder(const QString& folder) {
+void TDatabaseimportform::setFolder(const QString& folder) {
     const QString cleaned = QDir::cleanPath(folder);
     m_folder = cleaned;
-    static_cast<FileListFilter*>(m_fileFilter)->SetFolder(cleaned);
+    static_cast<FileListFilter*>(m_fileFilter)->setFolder(cleaned);
     m_fileModel->setRootPath(cleaned);
     m_fileList->setRootIndex(m_fileFilter->mapFromSource(m_fileModel->index(cleaned)));
     const QModelIndex treeIndex = m_folderModel->index(cleaned);
@@ -511,16 +511,16 @@ void TDatabaseimportform::SetFolder(const QString& folder) {
         m_folderTree->scrollTo(treeIndex);
         m_settingFolder = false;
     }
-    RefreshFoundFiles();
+    refreshFoundFiles();
 }
 
-void TDatabaseimportform::FolderSelected(const QModelIndex& index) {
+void TDatabaseimportform::folderSelected(const QModelIndex& index) {
     if (m_settingFolder || !index.isValid())
         return;
-    SetFolder(m_folderModel->filePath(index));
+    setFolder(m_folderModel->filePath(index));
 }
 
-void TDatabaseimportform::RefreshFoundFiles() {
+void TDatabaseimportform::refreshFoundFiles() {
     m_pathLabel->setText(m_folder);
     // Entries listed again keep their ticks.
     std::set<std::string> ticked;
@@ -545,14 +545,14 @@ void TDatabaseimportform::RefreshFoundFiles() {
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(kFileNameColumn, ticked.count(file.path) ? Qt::Checked : Qt::Unchecked);
     }
-    RefreshButtons(folder);
+    refreshButtons(folder);
 }
 
-void TDatabaseimportform::RefreshButtons() {
-    RefreshButtons(examineSourceFolder(m_source, pathBytes(m_folder)));
+void TDatabaseimportform::refreshButtons() {
+    refreshButtons(examineSourceFolder(m_source, pathBytes(m_folder)));
 }
 
-void TDatabaseimportform::RefreshButtons(const SourceFolder& folder) {
+void TDatabaseimportform::refreshButtons(const SourceFolder& folder) {
     m_settingsFile = folder.settingsFile;
     m_next->setEnabled(folder.isSourceFolder);
     m_pages->setTabVisible(kFoundPage, folder.isSourceFolder);
@@ -562,7 +562,7 @@ void TDatabaseimportform::RefreshButtons(const SourceFolder& folder) {
     m_startImport->setEnabled(anyTicked);
 }
 
-std::vector<std::string> TDatabaseimportform::FoundFiles() const {
+std::vector<std::string> TDatabaseimportform::foundFiles() const {
     std::vector<std::string> files;
     for (int i = 0; i < m_foundFiles->topLevelItemCount(); ++i)
         files.push_back(
@@ -570,26 +570,26 @@ std::vector<std::string> TDatabaseimportform::FoundFiles() const {
     return files;
 }
 
-std::vector<bool> TDatabaseimportform::FoundFileTicks() const {
+std::vector<bool> TDatabaseimportform::foundFileTicks() const {
     std::vector<bool> ticks;
     for (int i = 0; i < m_foundFiles->topLevelItemCount(); ++i)
         ticks.push_back(m_foundFiles->topLevelItem(i)->checkState(kFileNameColumn) == Qt::Checked);
     return ticks;
 }
 
-std::vector<bool> TDatabaseimportform::DataColumnTicks() const {
+std::vector<bool> TDatabaseimportform::dataColumnTicks() const {
     std::vector<bool> ticks;
     for (int i = 0; i < m_dataColumns->count(); ++i)
         ticks.push_back(m_dataColumns->item(i)->checkState() == Qt::Checked);
     return ticks;
 }
 
-const ColumnDefinitions& TDatabaseimportform::ImportDefinitions() const {
+const ColumnDefinitions& TDatabaseimportform::importDefinitions() const {
     const DatabaseSource* entry = databaseSource(m_source);
     return entry && entry->fixedDefinitions ? entry->definitions() : m_definitions;
 }
 
-void TDatabaseimportform::AutoSearch() {
+void TDatabaseimportform::autoSearch() {
     const ImportSource source = m_source;
     if (source == ImportSource::None)
         return;
@@ -601,29 +601,29 @@ void TDatabaseimportform::AutoSearch() {
     if (makeModal)
         progressWindow->setWindowModality(Qt::ApplicationModal);
     searchProgramFile(SearchRoots(), std::string(databaseSource(source)->programFile), m_progress,
-                      [this](const std::string& folder) { SetFolder(pathString(folder)); });
+                      [this](const std::string& folder) { setFolder(pathString(folder)); });
     if (makeModal) {
         progressWindow->hide();
         progressWindow->setWindowModality(Qt::NonModal);
     }
 }
 
-void TDatabaseimportform::NextPage() {
+void TDatabaseimportform::nextPage() {
     m_pages->setTabVisible(kFoundPage, true);
     if (m_pages->currentIndex() == kFoundPage)
-        PageChanged();
+        pageChanged();
     else
         m_pages->setCurrentIndex(kFoundPage);
 }
 
-void TDatabaseimportform::PreviousPage() {
+void TDatabaseimportform::previousPage() {
     if (m_pages->currentIndex() == kSelectPage)
-        PageChanged();
+        pageChanged();
     else
         m_pages->setCurrentIndex(kSelectPage);
 }
 
-void TDatabaseimportform::PageChanged() {
+void TDatabaseimportform::pageChanged() {
     m_definitions.clear();
     if (m_pages->currentIndex() != kFoundPage)
         return;
@@ -631,23 +631,23 @@ void TDatabaseimportform::PageChanged() {
     m_shownSource = m_source;
     const DatabaseSource* entry = databaseSource(source);
     if (entry && entry->fixedDefinitions) {
-        FillDataColumns(entry->definitions());
+        fillDataColumns(entry->definitions());
     } else if (entry) {
-        const std::vector<std::string> files = FoundFiles();
+        const std::vector<std::string> files = foundFiles();
         std::string error;
         if (DefinitionsFromTable(files.empty() ? std::string() : files.front(),
                                  entry->definitions(), m_definitions, error)) {
-            FillDataColumns(m_definitions);
+            fillDataColumns(m_definitions);
         } else {
             m_definitions.clear();
             if (!error.empty())
                 programUserInterface().showMessage(error);
         }
     }
-    FillDriveMap();
+    fillDriveMap();
 }
 
-void TDatabaseimportform::FillDataColumns(const ColumnDefinitions& definitions) {
+void TDatabaseimportform::fillDataColumns(const ColumnDefinitions& definitions) {
     const ImportSource source = m_source;
     const std::vector<bool> ticks = initialTicks(source, definitions, m_document.DetectionTable());
     m_dataColumns->clear();
@@ -663,9 +663,9 @@ void TDatabaseimportform::FillDataColumns(const ColumnDefinitions& definitions) 
     }
 }
 
-void TDatabaseimportform::FillDriveMap() {
+void TDatabaseimportform::fillDriveMap() {
     const ImportSource source = m_source;
-    const std::vector<std::string> files = FoundFiles();
+    const std::vector<std::string> files = foundFiles();
     const std::string mainFile = files.empty() ? std::string() : files.front();
     const DatabaseSource* entry = databaseSource(source);
     const std::vector<std::string> directories =
@@ -682,7 +682,7 @@ void TDatabaseimportform::FillDriveMap() {
         else if (!directory.empty() && directory.front() == '\\')
             letters.insert('C');
     }
-    for (const auto& [letter, folder] : guess.Entries())
+    for (const auto& [letter, folder] : guess.entries())
         letters.insert(letter);
     m_driveMap->setRowCount(0);
     for (const char letter : letters) {
@@ -691,7 +691,7 @@ void TDatabaseimportform::FillDriveMap() {
         auto* drive = new QTableWidgetItem(QString(QLatin1Char(letter)) + QLatin1Char(':'));
         drive->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         m_driveMap->setItem(row, 0, drive);
-        m_driveMap->setItem(row, 1, new QTableWidgetItem(pathString(guess.Folder(letter))));
+        m_driveMap->setItem(row, 1, new QTableWidgetItem(pathString(guess.folder(letter))));
     }
 }
 
@@ -702,57 +702,57 @@ DriveMap TDatabaseimportform::driveMap() const {
         const QTableWidgetItem* folder = m_driveMap->item(row, 1);
         const std::string path = folder ? pathBytes(folder->text().trimmed()) : std::string();
         if (!drive.empty() && !path.empty())
-            map.Set(drive.front(), path);
+            map.set(drive.front(), path);
     }
     map.setBaseFolder(pathBytes(m_folder));
     return map;
 }
 
-void TDatabaseimportform::StartImport() {
-    CreateImportColumns(m_document.DetectionTable(), ImportDefinitions(), DataColumnTicks());
+void TDatabaseimportform::startImport() {
+    CreateImportColumns(m_document.DetectionTable(), importDefinitions(), dataColumnTicks());
     ApplyColumnRoles(m_document.DetectionTable());
     accept();
 }
 
-void TDatabaseimportform::PrepareImport(ImportSource source) {
+void TDatabaseimportform::prepareImport(ImportSource source) {
     m_source = source;
     const DatabaseSource* entry = databaseSource(source);
     setWindowTitle(entry ? utf8String(entry->wizardCaption) : QString());
     setHelpContext(this, entry ? entry->helpContext : 0);
     static_cast<FileListFilter*>(m_fileFilter)->refilter();
-    RefreshFoundFiles();
+    refreshFoundFiles();
     // The data columns shown belong to the source last used: another source's
     // list is filled anew.
     if (m_pages->currentIndex() == kFoundPage && m_shownSource != m_source)
-        PageChanged();
+        pageChanged();
 }
 
 ImportRequest TDatabaseimportform::importRequest() const {
     ImportRequest request;
     request.source = m_source;
-    const std::vector<std::string> files = FoundFiles();
-    const std::vector<bool> ticks = FoundFileTicks();
+    const std::vector<std::string> files = foundFiles();
+    const std::vector<bool> ticks = foundFileTicks();
     for (std::size_t i = 0; i < files.size(); ++i)
         request.files.push_back({files[i], ticks[i]});
-    request.definitions = ImportDefinitions();
-    request.ticked = DataColumnTicks();
+    request.definitions = importDefinitions();
+    request.ticked = dataColumnTicks();
     request.importNonExisting = m_nonExisting->isChecked();
     request.settingsFile = m_settingsFile;
     request.driveMap = driveMap();
     return request;
 }
 
-DatabaseImportResult TDatabaseimportform::ImportAccepted() {
+DatabaseImportResult TDatabaseimportform::importAccepted() {
     const ImportRequest request = importRequest();
     // The map the user saw (and perhaps changed) is the one to offer next time.
-    request.driveMap.Save();
-    return RunDatabaseImport(m_document, request, m_progress, programUserInterface());
+    request.driveMap.save();
+    return runDatabaseImport(m_document, request, m_progress, programUserInterface());
 }
 
 bool TDatabaseimportform::RunImport(ImportSource source, DatabaseImportResult& result) {
-    PrepareImport(source);
+    prepareImport(source);
     if (exec() != QDialog::Accepted)
         return false;
-    result = ImportAccepted();
+    result = importAccepted();
     return true;
 }

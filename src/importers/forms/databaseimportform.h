@@ -59,61 +59,61 @@ public:
 
     // ---- The steps RunImport takes, for the window's tests ----------------
     // Sets caption, help context and source, and refreshes the found files.
-    void PrepareImport(ImportSource source);
+    void prepareImport(ImportSource source);
     // What the importer reads from the wizard's current state.
     ImportRequest importRequest() const;
     // Keeps the drive map in the settings and runs the source's importer.
-    DatabaseImportResult ImportAccepted();
+    DatabaseImportResult importAccepted();
 
-    ImportSource Source() const { return m_source; }
+    ImportSource source() const { return m_source; }
     // The file list's folder (as selected in the folder tree); setting it
     // selects it in the tree and refreshes the found files.
-    QString Folder() const { return m_folder; }
-    void SetFolder(const QString& folder);
+    QString folder() const { return m_folder; }
+    void setFolder(const QString& folder);
     // "Auto-search...": searches SearchRoots() for the source's program file.
-    void AutoSearch();
+    void autoSearch();
     // The roots AutoSearch looks through; AutoSearchRoots by default.
     std::function<std::vector<std::string>()> SearchRoots;
     // The remembered "sgd.ini" of the current folder (S.G.D. only; empty when none).
-    const std::string& SettingsFilePath() const { return m_settingsFile; }
+    const std::string& settingsFilePath() const { return m_settingsFile; }
     // The full paths of the found files, and which are ticked.
-    std::vector<std::string> FoundFiles() const;
-    std::vector<bool> FoundFileTicks() const;
+    std::vector<std::string> foundFiles() const;
+    std::vector<bool> foundFileTicks() const;
     // The data-column list's ticks, one per definition.
-    std::vector<bool> DataColumnTicks() const;
+    std::vector<bool> dataColumnTicks() const;
     // The definitions the import takes (S.G.D.: its fixed ones; else those
     // read from the table when page 2 was entered).
-    const ColumnDefinitions& ImportDefinitions() const;
+    const ColumnDefinitions& importDefinitions() const;
     // The drive map as page 2 shows it (lines without a folder left out).
     DriveMap driveMap() const;
     // Asks for a drive's folder (the "..." beside the drive map); tests replace it.
     std::function<QString(const QString& folder)> ChooseDriveFolder;
 
-    QTabWidget& Pages() const { return *m_pages; }
-    QTreeWidget& FoundFilesList() const { return *m_foundFiles; }
-    QListWidget& DataColumnList() const { return *m_dataColumns; }
-    QTableWidget& DriveMapTable() const { return *m_driveMap; }
-    QCheckBox& NonExistingBox() const { return *m_nonExisting; }
-    QPushButton& NextButton() const { return *m_next; }
-    QPushButton& StartImportButton() const { return *m_startImport; }
+    QTabWidget& pages() const { return *m_pages; }
+    QTreeWidget& foundFilesList() const { return *m_foundFiles; }
+    QListWidget& dataColumnList() const { return *m_dataColumns; }
+    QTableWidget& driveMapTable() const { return *m_driveMap; }
+    QCheckBox& nonExistingBox() const { return *m_nonExisting; }
+    QPushButton& nextButton() const { return *m_next; }
+    QPushButton& startImportButton() const { return *m_startImport; }
 
 private:
-    void CreatePages();
-    QWidget* CreateSelectPage();
-    QWidget* CreateFoundPage();
+    void createPages();
+    QWidget* createSelectPage();
+    QWidget* createFoundPage();
     // The file list filter: main and companion files of the current source.
-    bool IsListedFile(const std::string& path) const;
-    void RefreshFoundFiles();
-    void RefreshButtons();
-    void RefreshButtons(const SourceFolder& folder);
-    void FillDataColumns(const ColumnDefinitions& definitions);
+    bool isListedFile(const std::string& path) const;
+    void refreshFoundFiles();
+    void refreshButtons();
+    void refreshButtons(const SourceFolder& folder);
+    void fillDataColumns(const ColumnDefinitions& definitions);
     // Shows the drive map guessed for the catalogue of the current folder.
-    void FillDriveMap();
-    void FolderSelected(const QModelIndex& index);
-    void NextPage();
-    void PreviousPage();
-    void PageChanged();
-    void StartImport();
+    void fillDriveMap();
+    void folderSelected(const QModelIndex& index);
+    void nextPage();
+    void previousPage();
+    void pageChanged();
+    void startImport();
 
     CatalogueDocument& m_document;
     Progress& m_progress;

@@ -56,7 +56,7 @@ TImportColumnSettingsForm::TImportColumnSettingsForm(QWidget* parent)
     resize(320, 300);
 }
 
-void TImportColumnSettingsForm::SetMapping(const std::vector<ColumnMapping>& mapping,
+void TImportColumnSettingsForm::setMapping(const std::vector<ColumnMapping>& mapping,
                                            const std::vector<std::string>& pickList) {
     m_editor->clearContents();
     m_editor->setRowCount(static_cast<int>(mapping.size()));
@@ -86,7 +86,7 @@ void TImportColumnSettingsForm::SetMapping(const std::vector<ColumnMapping>& map
     }
 }
 
-std::vector<ColumnMapping> TImportColumnSettingsForm::Mapping() const {
+std::vector<ColumnMapping> TImportColumnSettingsForm::mapping() const {
     std::vector<ColumnMapping> mapping;
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         const auto* box = qobject_cast<QComboBox*>(m_editor->cellWidget(static_cast<int>(i), 1));
@@ -99,21 +99,21 @@ std::vector<ColumnMapping> TImportColumnSettingsForm::Mapping() const {
     return mapping;
 }
 
-bool TImportColumnSettingsForm::Execute(std::vector<ColumnMapping>& mapping,
+bool TImportColumnSettingsForm::execute(std::vector<ColumnMapping>& mapping,
                                         const std::vector<std::string>& pickList) {
-    SetMapping(mapping, pickList);
+    setMapping(mapping, pickList);
     // Centred on the desktop, as the window of a tool dialog.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     m_editor->setCurrentCell(0, 1);
     if (exec() != QDialog::Accepted)
         return false;
-    mapping = Mapping();
+    mapping = this->mapping();
     return true;
 }
 
-MappingDialog TImportColumnSettingsForm::Dialog() {
+MappingDialog TImportColumnSettingsForm::dialog() {
     return [this](std::vector<ColumnMapping>& mapping, const std::vector<std::string>& pickList) {
-        return Execute(mapping, pickList);
+        return execute(mapping, pickList);
     };
 }

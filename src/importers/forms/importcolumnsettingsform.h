@@ -22,19 +22,19 @@ public:
     // Fills the editor: a row per mapping entry, its destination cell a drop-down
     // of the pick list (plus the row's own entry when it is none of the list,
     // such as "<no destination>").
-    void SetMapping(const std::vector<ColumnMapping>& mapping,
+    void setMapping(const std::vector<ColumnMapping>& mapping,
                     const std::vector<std::string>& pickList);
     // The mapping as the editor shows it now.
-    std::vector<ColumnMapping> Mapping() const;
+    std::vector<ColumnMapping> mapping() const;
 
     // Shows the dialog modally; on OK the mapping takes the choices and true is
     // returned, on Cancel it stays as it was. Fits MappingDialog.
-    bool Execute(std::vector<ColumnMapping>& mapping, const std::vector<std::string>& pickList);
+    bool execute(std::vector<ColumnMapping>& mapping, const std::vector<std::string>& pickList);
     // Execute as a MappingDialog.
-    MappingDialog Dialog();
+    MappingDialog dialog();
 
-    QTableWidget& Editor() const { return *m_editor; }
-    QDialogButtonBox& Buttons() const { return *m_buttons; }
+    QTableWidget& editor() const { return *m_editor; }
+    QDialogButtonBox& buttons() const { return *m_buttons; }
 
 private:
     QTableWidget* m_editor;

@@ -27,8 +27,8 @@ public:
     bool Stopped() override { return m_stopped; }
     void Finish() override;
 
-    QProgressBar& Bar() const { return *m_bar; }
-    QToolButton& StopButton() const { return *m_stopButton; }
+    QProgressBar& bar() const { return *m_bar; }
+    QToolButton& stopButton() const { return *m_stopButton; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -108,7 +108,7 @@ TExecutionOptionsForm::TExecutionOptionsForm(ApplicationAssociations& associatio
     m_previewLabel->setTextFormat(Qt::PlainText);
     m_previewLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    CreateActions();
+    createActions();
 
     auto* buttons = new QHBoxLayout;
     for (QAction* action : {AddRecordAction, CopyRecordAction, DeleteAction}) {
@@ -155,9 +155,9 @@ TExecutionOptionsForm::TExecutionOptionsForm(ApplicationAssociations& associatio
     ChooseApplicationFile = [this](const QString& current) {
         QFileDialog dialog(this, QStringLiteral("Choose the application"));
         dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilters(ApplicationNameFilters());
+        dialog.setNameFilters(applicationNameFilters());
         // Programs here have no extension: the list starts with every file.
-        dialog.selectNameFilter(ApplicationNameFilters().constLast());
+        dialog.selectNameFilter(applicationNameFilters().constLast());
         if (!current.isEmpty() && QFileInfo(current).isAbsolute()) {
             dialog.setDirectory(QFileInfo(current).absolutePath());
             dialog.selectFile(current);
@@ -168,14 +168,14 @@ TExecutionOptionsForm::TExecutionOptionsForm(ApplicationAssociations& associatio
         return QFileDialog::getExistingDirectory(this, QStringLiteral("Select directory"), current);
     };
 
-    m_associations.OnCellSelected = [this](int col, int row) { CellSelected(col, row); };
+    m_associations.OnCellSelected = [this](int col, int row) { cellSelected(col, row); };
     m_associations.OnRowEdited = [this](int row) {
         if (row == m_associations.ApplicationsTable().Row()) {
             UpdatePreview(row);
         }
     };
     connect(m_applicationsGrid, &DatabaseGridView::cellButtonClicked, this,
-            &TExecutionOptionsForm::CellButtonClicked);
+            &TExecutionOptionsForm::cellButtonClicked);
     connect(m_applicationsGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& position) {
                 const QModelIndex index = m_applicationsGrid->indexAt(position);
@@ -183,14 +183,14 @@ TExecutionOptionsForm::TExecutionOptionsForm(ApplicationAssociations& associatio
                     return;
                 }
                 m_applicationsGrid->setCurrentIndex(index);
-                ShowInsertVariableMenu();
+                showInsertVariableMenu();
             });
 
     m_associations.LoadAssociations();
     m_fallbackEdit->setText(utf8String(m_associations.fallbackEmulators()));
     m_associations.ApplicationsTable().SelectCell(0, 1);
     UpdatePreview(1);
-    RememberState();
+    rememberState();
 }
 
 TExecutionOptionsForm::~TExecutionOptionsForm() {
@@ -202,15 +202,15 @@ TExecutionOptionsForm::~TExecutionOptionsForm() {
     delete m_formatsGrid;
 }
 
-bool TExecutionOptionsForm::Save() {
+bool TExecutionOptionsForm::save() {
     return m_associations.SaveAssociations();
 }
 
-void TExecutionOptionsForm::RememberState() {
-    m_remembered = m_associations.State();
+void TExecutionOptionsForm::rememberState() {
+    m_remembered = m_associations.state();
 }
 
-void TExecutionOptionsForm::RevertToRememberedState() {
+void TExecutionOptionsForm::revertToRememberedState() {
     m_associations.restoreState(m_remembered);
     m_fallbackEdit->setText(utf8String(m_associations.fallbackEmulators()));
     m_associations.ApplicationsTable().SelectCell(0, 1);
@@ -224,24 +224,24 @@ void TExecutionOptionsForm::showEvent(QShowEvent* event) {
     if (dialog != nullptr && dialog != m_hostDialog) {
         m_hostDialog = dialog;
         dialog->installEventFilter(this);
-        RememberState();
+        rememberState();
         connect(dialog, &QDialog::accepted, this, [this] {
-            Save();
-            RememberState();
+            save();
+            rememberState();
         });
-        connect(dialog, &QDialog::rejected, this, &TExecutionOptionsForm::RevertToRememberedState);
+        connect(dialog, &QDialog::rejected, this, &TExecutionOptionsForm::revertToRememberedState);
     }
 }
 
 bool TExecutionOptionsForm::eventFilter(QObject* watched, QEvent* event) {
     // The dialog opens again: switching to another page and back does not count.
     if (watched == m_hostDialog && event->type() == QEvent::Show) {
-        RememberState();
+        rememberState();
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void TExecutionOptionsForm::CreateActions() {
+void TExecutionOptionsForm::createActions() {
     const auto make = [this](const char* name, const char* text, QStyle::StandardPixmap fallback,
                              const char* iconName) {
         auto* action = new QAction(themeIcon(iconName, fallback, this), utf8String(text), this);
@@ -258,7 +258,7 @@ void TExecutionOptionsForm::CreateActions() {
         make("CopyRecordAction",
              "copy application, parameters and start directory from current line into a new line",
              QStyle::SP_FileDialogNewFolder, "edit-copy");
-    connect(CopyRecordAction, &QAction::triggered, this, &TExecutionOptionsForm::CopyRecord);
+    connect(CopyRecordAction, &QAction::triggered, this, &TExecutionOptionsForm::copyRecord);
     DeleteAction =
         make("DeleteAction", "deletes the current line", QStyle::SP_TrashIcon, "list-remove");
     connect(DeleteAction, &QAction::triggered, this, &TExecutionOptionsForm::DeleteRecord);
@@ -270,10 +270,10 @@ void TExecutionOptionsForm::CreateActions() {
     InsertVariableAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     m_applicationsGrid->addAction(InsertVariableAction);
     connect(InsertVariableAction, &QAction::triggered, this,
-            &TExecutionOptionsForm::ShowInsertVariableMenu);
+            &TExecutionOptionsForm::showInsertVariableMenu);
 }
 
-void TExecutionOptionsForm::CellSelected(int, int row) {
+void TExecutionOptionsForm::cellSelected(int, int row) {
     DeleteAction->setEnabled(m_associations.canDeleteRow(row));
     UpdatePreview(row);
 }
@@ -290,7 +290,7 @@ void TExecutionOptionsForm::AddRecord() {
     table.SelectCell(table.Col(), row);
 }
 
-void TExecutionOptionsForm::CopyRecord() {
+void TExecutionOptionsForm::copyRecord() {
     TDatabaseGrid& table = m_associations.ApplicationsTable();
     const int row = m_associations.copyAssociation(table.Row());
     table.SelectCell(table.Col(), row);
@@ -304,8 +304,8 @@ void TExecutionOptionsForm::DeleteRecord() {
     }
 }
 
-bool TExecutionOptionsForm::IsVariableColumn(int col) const {
-    const std::string& name = m_associations.ApplicationsTable().ColumnName(col);
+bool TExecutionOptionsForm::isVariableColumn(int col) const {
+    const std::string& name = m_associations.ApplicationsTable().columnName(col);
     return sameTextAscii(name, kApplicationColumn) || sameTextAscii(name, kParametersColumn) ||
            sameTextAscii(name, kStartDirectoryColumn);
 }
@@ -314,10 +314,10 @@ QMenu* TExecutionOptionsForm::BuildInsertVariableMenu() {
     delete m_insertVariableMenu;
     m_insertVariableMenu = nullptr;
     const QModelIndex current = m_applicationsGrid->currentIndex();
-    if (!current.isValid() || !IsVariableColumn(current.column())) {
+    if (!current.isValid() || !isVariableColumn(current.column())) {
         return nullptr;
     }
-    const std::string column = m_associations.ApplicationsTable().ColumnName(current.column());
+    const std::string column = m_associations.ApplicationsTable().columnName(current.column());
     const QString standardValue = bytesText(m_associations.standardValue(column));
 
     m_insertVariableMenu = new QMenu(this);
@@ -350,7 +350,7 @@ QMenu* TExecutionOptionsForm::BuildInsertVariableMenu() {
     return m_insertVariableMenu;
 }
 
-void TExecutionOptionsForm::ShowInsertVariableMenu() {
+void TExecutionOptionsForm::showInsertVariableMenu() {
     QMenu* menu = BuildInsertVariableMenu();
     if (menu == nullptr) {
         return;
@@ -369,14 +369,14 @@ void TExecutionOptionsForm::InsertVariable(const QString& text) {
         editor->insert(text);
         return;
     }
-    m_associations.ApplicationsTable().EditCell(current.column(), current.row() + 1,
+    m_associations.ApplicationsTable().editCell(current.column(), current.row() + 1,
                                                 cellBytes(text));
 }
 
-void TExecutionOptionsForm::CellButtonClicked(int col, int row) {
+void TExecutionOptionsForm::cellButtonClicked(int col, int row) {
     TDatabaseGrid& table = m_associations.ApplicationsTable();
-    const std::string& name = table.ColumnName(col);
-    const QString current = bytesText(table.Cell(col, row));
+    const std::string& name = table.columnName(col);
+    const QString current = bytesText(table.cell(col, row));
     QString chosen;
     if (sameTextAscii(name, kApplicationColumn)) {
         chosen = ChooseApplicationFile ? ChooseApplicationFile(current) : QString();
@@ -384,11 +384,11 @@ void TExecutionOptionsForm::CellButtonClicked(int col, int row) {
         chosen = ChooseStartDirectory ? ChooseStartDirectory(current) : QString();
     }
     if (!chosen.isEmpty()) {
-        table.EditCell(col, row, pathBytes(chosen));
+        table.editCell(col, row, pathBytes(chosen));
     }
 }
 
-QStringList TExecutionOptionsForm::ApplicationNameFilters() {
+QStringList TExecutionOptionsForm::applicationNameFilters() {
     QStringList filters;
     const std::vector<std::string> parts = splitFields(kApplicationFilter, '|');
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {

@@ -8,7 +8,7 @@
 // remembers them each time it is shown, writes them when the dialog is
 // accepted and puts them back when it is cancelled, so that Cancel leaves both
 // the tables and the settings as they were. A host without a dialog calls
-// Save() itself.
+// save() itself.
 
 #include "launch/applicationassociations.h"
 
@@ -36,21 +36,21 @@ public:
     ~TExecutionOptionsForm() override;
 
     // The tables the page shows; the runner builds its commands here.
-    ApplicationAssociations& Associations() { return m_associations; }
+    ApplicationAssociations& associations() { return m_associations; }
     // Writes the associations to the current user's settings; false when they
     // cannot be written.
-    bool Save();
+    bool save();
 
-    DatabaseGridView& ApplicationsGrid() const { return *m_applicationsGrid; }
-    DatabaseGridView& FormatsGrid() const { return *m_formatsGrid; }
+    DatabaseGridView& applicationsGrid() const { return *m_applicationsGrid; }
+    DatabaseGridView& formatsGrid() const { return *m_formatsGrid; }
     QLabel& PreviewLabel() const { return *m_previewLabel; }
     // The fallback emulators, ";"-separated, used when nothing else names an
     // application for a Spectrum program.
-    QLineEdit& FallbackEmulatorsEdit() const { return *m_fallbackEdit; }
+    QLineEdit& fallbackEmulatorsEdit() const { return *m_fallbackEdit; }
 
     // Remembers the associations as they are now / puts them back.
-    void RememberState();
-    void RevertToRememberedState();
+    void rememberState();
+    void revertToRememberedState();
 
     QAction* AddRecordAction = nullptr;
     QAction* CopyRecordAction = nullptr;
@@ -71,7 +71,7 @@ public:
     void InsertVariable(const QString& text);
 
     // The filters of the application chooser, as QFileDialog name filters.
-    static QStringList ApplicationNameFilters();
+    static QStringList applicationNameFilters();
 
     // The choosers of the cell button; each gets the cell's text and returns the
     // chosen path, empty when the user cancelled. Dialogs by default; tests put
@@ -84,14 +84,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void CreateActions();
-    void CellSelected(int col, int row);
-    void CellButtonClicked(int col, int row);
-    void ShowInsertVariableMenu();
+    void createActions();
+    void cellSelected(int col, int row);
+    void cellButtonClicked(int col, int row);
+    void showInsertVariableMenu();
     void AddRecord();
-    void CopyRecord();
+    void copyRecord();
     void DeleteRecord();
-    bool IsVariableColumn(int col) const;
+    bool isVariableColumn(int col) const;
 
     std::unique_ptr<ApplicationAssociations> m_ownAssociations;
     ApplicationAssociations& m_associations;

@@ -34,7 +34,7 @@ TOpenZipFileForm::TOpenZipFileForm(QWidget* parent)
         // A click anywhere on a member chooses the member, in every view.
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         connect(view, &QAbstractItemView::doubleClicked, this, [this] {
-            if (CanAccept())
+            if (canAccept())
                 accept();
         });
     }
@@ -47,7 +47,7 @@ TOpenZipFileForm::TOpenZipFileForm(QWidget* parent)
     m_views->addWidget(m_list);
     m_views->addWidget(m_details);
     connect(m_details->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TOpenZipFileForm::UpdateOk);
+            &TOpenZipFileForm::updateOk);
 
     auto* toolbar = new QToolBar(this);
     auto* group = new QActionGroup(this);
@@ -61,7 +61,7 @@ TOpenZipFileForm::TOpenZipFileForm(QWidget* parent)
         action->setCheckable(true);
         action->setChecked(mode == ViewMode::Details);
         group->addAction(action);
-        connect(action, &QAction::triggered, this, [this, mode = mode] { SetViewMode(mode); });
+        connect(action, &QAction::triggered, this, [this, mode = mode] { setViewMode(mode); });
     }
 
     auto* layout = new QVBoxLayout(this);
@@ -71,10 +71,10 @@ TOpenZipFileForm::TOpenZipFileForm(QWidget* parent)
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     resize(640, 380);
-    SetViewMode(ViewMode::Details);
+    setViewMode(ViewMode::Details);
 }
 
-void TOpenZipFileForm::SetMembers(const StringList& memberLines) {
+void TOpenZipFileForm::setMembers(const StringList& memberLines) {
     m_model->removeRows(0, m_model->rowCount());
     for (const std::string& line : memberLines) {
         QList<QStandardItem*> row;
@@ -84,10 +84,10 @@ void TOpenZipFileForm::SetMembers(const StringList& memberLines) {
         m_model->appendRow(row);
     }
     m_details->header()->resizeSections(QHeaderView::ResizeToContents);
-    UpdateOk();
+    updateOk();
 }
 
-void TOpenZipFileForm::SetViewMode(ViewMode mode) {
+void TOpenZipFileForm::setViewMode(ViewMode mode) {
     m_mode = mode;
     if (mode == ViewMode::Details) {
         m_views->setCurrentWidget(m_details);
@@ -101,28 +101,28 @@ void TOpenZipFileForm::SetViewMode(ViewMode mode) {
     m_views->setCurrentWidget(m_list);
 }
 
-int TOpenZipFileForm::SelectedIndex() const {
+int TOpenZipFileForm::selectedIndex() const {
     // Any selected cell stands for its member: the list views show only the
     // first column, so a whole row is never selected there.
     const QModelIndexList indexes = m_details->selectionModel()->selectedIndexes();
     return indexes.isEmpty() ? -1 : indexes.front().row();
 }
 
-void TOpenZipFileForm::SelectIndex(int index) {
+void TOpenZipFileForm::selectIndex(int index) {
     m_details->selectionModel()->select(
         m_model->index(index, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-bool TOpenZipFileForm::CanAccept() const {
-    return SelectedIndex() >= 0;
+bool TOpenZipFileForm::canAccept() const {
+    return selectedIndex() >= 0;
 }
 
-void TOpenZipFileForm::UpdateOk() {
-    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(CanAccept());
+void TOpenZipFileForm::updateOk() {
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(canAccept());
 }
 
-int TOpenZipFileForm::Choose(const std::string&, const StringList& memberLines) {
-    SetMembers(memberLines);
-    SetViewMode(ViewMode::Details);
-    return exec() == QDialog::Accepted ? SelectedIndex() : -1;
+int TOpenZipFileForm::choose(const std::string&, const StringList& memberLines) {
+    setMembers(memberLines);
+    setViewMode(ViewMode::Details);
+    return exec() == QDialog::Accepted ? selectedIndex() : -1;
 }

@@ -22,20 +22,20 @@ public:
     explicit TOpenZipFileForm(QWidget* parent = nullptr);
 
     // Shows the member lines (six TAB-separated fields each).
-    void SetMembers(const StringList& memberLines);
-    void SetViewMode(ViewMode mode);
-    ViewMode CurrentViewMode() const { return m_mode; }
+    void setMembers(const StringList& memberLines);
+    void setViewMode(ViewMode mode);
+    ViewMode currentViewMode() const { return m_mode; }
     // The index of the selected line; -1 when none.
-    int SelectedIndex() const;
-    void SelectIndex(int index);
-    bool CanAccept() const;
+    int selectedIndex() const;
+    void selectIndex(int index);
+    bool canAccept() const;
 
     // Runs the dialog for an archive's member lines: the chosen line's index, or
     // -1 on Cancel. Fits MemberChooser.
-    int Choose(const std::string& archive, const StringList& memberLines);
+    int choose(const std::string& archive, const StringList& memberLines);
 
 private:
-    void UpdateOk();
+    void updateOk();
 
     QStandardItemModel* m_model;
     QStackedWidget* m_views;

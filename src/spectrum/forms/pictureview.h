@@ -12,7 +12,7 @@ public:
     explicit PictureView(QWidget* parent = nullptr);
 
     void setPicture(const QImage& picture);
-    void Clear() { setPicture(QImage()); }
+    void clear() { setPicture(QImage()); }
     const QImage& picture() const { return m_picture; }
     bool stretch() const { return m_stretch; }
     bool proportional() const { return m_proportional; }

@@ -26,7 +26,7 @@ public:
     QAction* coloursAction() const { return m_coloursAction; }
     QAction* gridAction() const { return m_gridAction; }
     QAction* blinkingAction() const { return m_blinkingAction; }
-    QLabel* Caption() const { return m_caption; }
+    QLabel* caption() const { return m_caption; }
 
     // Copies the 6912 bytes of a screen and redraws.
     void SetScreenData(std::string_view data);

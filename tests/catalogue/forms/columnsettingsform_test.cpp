@@ -42,7 +42,7 @@ protected:
     void SetUp() override {
         m_ui.failUnscripted = true;
         setUserInterface(&m_ui);
-        m_form.SetTable(gameRows());
+        m_form.setTable(gameRows());
         m_form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_form));
         m_fixed = m_form.findChild<QListWidget*>("FixedColumnsCheckListBox");
@@ -86,7 +86,7 @@ protected:
     // "&Add", then the add column dialog filled in as the user would.
     void addThroughDialog(const QString& name, bool number) {
         QTest::mouseClick(m_addButton, Qt::LeftButton);
-        Taddnewcolumnform* dialog = m_form.AddColumnForm();
+        Taddnewcolumnform* dialog = m_form.addColumnForm();
         ASSERT_TRUE(dialog->isVisible());
         auto* edit = dialog->findChild<QLineEdit*>("NameEdit");
         ASSERT_TRUE(edit);
@@ -120,7 +120,7 @@ TEST_F(ColumnSettingsFormTest, ShowsItsTextsAndHelpContexts) {
     EXPECT_EQ(m_deleteButton->toolTip(), "Deletes the selected user column");
     ASSERT_TRUE(m_form.findChild<QPushButton*>("OKButton"));
 
-    Taddnewcolumnform* dialog = m_form.AddColumnForm();
+    Taddnewcolumnform* dialog = m_form.addColumnForm();
     EXPECT_EQ(dialog->windowTitle(), "add new user column...");
     EXPECT_EQ(helpContext(dialog), 4001);
     EXPECT_EQ(dialog->findChild<QRadioButton*>("TextRadioButton")->text(), "Text");
@@ -216,7 +216,7 @@ TEST_P(SwitchStandardColumnTest, OnAppendsItLastOffRemovesAnEmptyOneWithoutAskin
     clickCheckBox(entry);
     EXPECT_EQ(entry->checkState(), Qt::Checked);
     ASSERT_EQ(gameRows().ColCount(), before + 1);
-    EXPECT_EQ(gameRows().ColumnName(before), c.name);
+    EXPECT_EQ(gameRows().columnName(before), c.name);
     EXPECT_EQ(gameRows().ColumnType(before), c.type);
     EXPECT_EQ(gameRows().ColumnInList(c.name, gameRows().ButtonColumns()), c.button);
     EXPECT_EQ(gameRows().ColumnInList(c.name, gameRows().OwnerDrawColumns()), c.ownerDraw);
@@ -243,8 +243,8 @@ INSTANTIATE_TEST_SUITE_P(Columns, SwitchStandardColumnTest,
 TEST_F(ColumnSettingsFormTest, SwitchingOffAColumnWithDataAsksFirst) {
     QSignalSpy changed(&m_form, &Tcolumnsettingsform::columnsChanged);
     const int publisher = gameRows().ColumnIndex("Publisher");
-    gameRows().SetRecordCount(3); // the data sits in the last line only
-    gameRows().SetCell(publisher, 3, "Ocean");
+    gameRows().setRecordCount(3); // the data sits in the last line only
+    gameRows().setCell(publisher, 3, "Ocean");
     QListWidgetItem* entry = standardEntry("Publisher");
     ASSERT_TRUE(entry);
 
@@ -255,7 +255,7 @@ TEST_F(ColumnSettingsFormTest, SwitchingOffAColumnWithDataAsksFirst) {
     EXPECT_FALSE(m_ui.cancelOffered[0]);
     EXPECT_EQ(entry->checkState(), Qt::Checked);
     EXPECT_EQ(gameRows().ColumnIndex("Publisher"), publisher);
-    EXPECT_EQ(gameRows().Cell(publisher, 3), "Ocean");
+    EXPECT_EQ(gameRows().cell(publisher, 3), "Ocean");
     EXPECT_EQ(changed.count(), 0);
 
     m_ui.answers = {Answer::Yes};
@@ -272,7 +272,7 @@ TEST_F(ColumnSettingsFormTest, AddsAUserColumnOfTheChosenType) {
     addThroughDialog("Rating", true);
     EXPECT_EQ(entryTexts(m_user), Texts({"Rating, Number"}));
     const int last = gameRows().ColCount() - 1;
-    EXPECT_EQ(gameRows().ColumnName(last), "Rating");
+    EXPECT_EQ(gameRows().columnName(last), "Rating");
     EXPECT_EQ(gameRows().ColumnType(last), "Number");
     EXPECT_EQ(changed.count(), 1);
 
@@ -287,7 +287,7 @@ TEST_F(ColumnSettingsFormTest, AddsAUserColumnOfTheChosenType) {
 
 TEST_F(ColumnSettingsFormTest, RefusesANameAlreadyInUse) {
     gameRows().AddColumn("Rating", "Number");
-    m_form.FillLists();
+    m_form.fillLists();
     const std::string columns = gameRows().DatabaseColumns();
     QSignalSpy changed(&m_form, &Tcolumnsettingsform::columnsChanged);
     for (const char* name : {"year", "ID", "extra SCREEN", "RATING", "Year|"}) {
@@ -309,14 +309,14 @@ TEST_F(ColumnSettingsFormTest, AnEmptyNameJustClosesTheAddDialog) {
     EXPECT_EQ(gameRows().DatabaseColumns(), DefaultGamesColumns);
     EXPECT_TRUE(m_ui.messages.empty());
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_FALSE(m_form.AddColumnForm()->AddNewColumn("", "Text"));
+    EXPECT_FALSE(m_form.addColumnForm()->addNewColumn("", "Text"));
 }
 
 TEST_F(ColumnSettingsFormTest, ListsUserColumnsInColumnOrder) {
     gameRows().AddColumn("Rating", "Number");
     gameRows().AddColumn("Lent to", "Text");
     gameRows().AddColumn("File size", "Number");
-    gameRows().MoveColumn(gameRows().ColumnIndex("Lent to"), 1);
+    gameRows().moveColumn(gameRows().ColumnIndex("Lent to"), 1);
     m_form.hide();
     m_form.show(); // every opening shows the table as it is now
     EXPECT_EQ(entryTexts(m_user), Texts({"Lent to, Text", "Rating, Number"}));
@@ -327,8 +327,8 @@ TEST_F(ColumnSettingsFormTest, DeletesTheSelectedUserColumn) {
     gameRows().AddColumn("Rating", "Number");
     gameRows().AddColumn("Tape, side", "Text");
     gameRows().AddColumn("Lent to", "Text");
-    gameRows().SetCell(gameRows().ColumnIndex("Rating"), 1, "5");
-    m_form.FillLists();
+    gameRows().setCell(gameRows().ColumnIndex("Rating"), 1, "5");
+    m_form.fillLists();
     QSignalSpy changed(&m_form, &Tcolumnsettingsform::columnsChanged);
     EXPECT_FALSE(m_deleteButton->isEnabled());
 

@@ -50,30 +50,30 @@ protected:
     void SetUp() override {
         setProgramArguments({});
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
-        steady = writeFile(dir, "steady.scr", screenBytes(0x0E)).toStdString();
-        flashing = writeFile(dir, "flashing.scr", screenBytes(char(0x8E))).toStdString();
-        wrongSize = writeFile(dir, "long.scr", screenBytes(0x0E) + "x").toStdString();
-        info = writeFile(dir, "info.txt", "First line\r\nSecond line\r\n").toStdString();
+        m_steady = writeFile(m_dir, "steady.scr", screenBytes(0x0E)).toStdString();
+        m_flashing = writeFile(m_dir, "flashing.scr", screenBytes(char(0x8E))).toStdString();
+        m_wrongSize = writeFile(m_dir, "long.scr", screenBytes(0x0E) + "x").toStdString();
+        m_info = writeFile(m_dir, "info.txt", "First line\r\nSecond line\r\n").toStdString();
         const std::string inlay = (kPictures + "colours.png").toStdString();
-        catalogueFile = QDir(dir.path()).filePath("games.ldb").toStdString();
+        m_catalogueFile = QDir(m_dir.path()).filePath("games.ldb").toStdString();
         Catalogue catalogue;
         TDatabaseGrid& games = catalogue.DetectionTable();
         games.AddColumn("Extra info", "File");
         const std::string columns = "ID|File name|Inlay card|Extra Screen|Extra info";
-        games.AddRecordByColumns(columns, "1|a.tap|" + inlay + "|" + steady + "|" + info);
-        games.AddRecordByColumns(columns, "2|b.tap|" + inlay + "|" + flashing + "|", 0);
+        games.AddRecordByColumns(columns, "1|a.tap|" + inlay + "|" + m_steady + "|" + m_info);
+        games.AddRecordByColumns(columns, "2|b.tap|" + inlay + "|" + m_flashing + "|", 0);
         games.AddRecordByColumns(
-            columns, "3|c.tap|/missing/inlay.png|" + wrongSize + "|/missing/info.txt", 0);
+            columns, "3|c.tap|/missing/inlay.png|" + m_wrongSize + "|/missing/info.txt", 0);
         games.AddRecordByColumns(
             columns, "4|d.tap|" + (kPictures + "line-1x100.gif").toStdString() + "||", 0);
         // Names without a folder lie in the line's folder.
-        QFile::copy(kPictures + "colours.gif", QDir(dir.path()).filePath("cover.gif"));
+        QFile::copy(kPictures + "colours.gif", QDir(m_dir.path()).filePath("cover.gif"));
         catalogue.DirectoriesTable().AddRecordByColumns("ID|Directory",
-                                                        "1|" + dir.path().toStdString() + "/");
+                                                        "1|" + m_dir.path().toStdString() + "/");
         games.AddRecordByColumns("ID|Directory|File name|Inlay card|Extra Screen",
                                  "5|1|e.tap|cover.gif|steady.scr", 0);
         std::string error;
-        ASSERT_TRUE(saveDatabaseFile(catalogueFile, catalogue, error)) << error;
+        ASSERT_TRUE(saveDatabaseFile(m_catalogueFile, catalogue, error)) << error;
     }
 
     // Makes a games line current and lets the window catch up.
@@ -89,20 +89,20 @@ protected:
         return !docks.pictureLoading();
     }
 
-    QTemporaryDir dir;
-    std::string catalogueFile, steady, flashing, wrongSize, info;
+    QTemporaryDir m_dir;
+    std::string m_catalogueFile, m_steady, m_flashing, m_wrongSize, m_info;
 };
 
 TEST_F(DetailDocksTest, MovingBetweenLinesLoadsAndClearsThePanes) {
     Tmainform window;
     window.show();
-    ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+    ASSERT_TRUE(window.OpenDatabase(m_catalogueFile));
     DetailDocks& docks = window.detailDocks();
     ScreenView& screen = docks.screenView();
 
     goToLine(window, 1);
     ASSERT_TRUE(waitForPicture(docks));
-    EXPECT_EQ(docks.shownScreenFile(), steady);
+    EXPECT_EQ(docks.shownScreenFile(), m_steady);
     EXPECT_EQ(docks.pictureView().picture().size(), QSize(4, 3));
     EXPECT_EQ(docks.infoView().toPlainText(), "First line\nSecond line\n");
     EXPECT_TRUE(screen.stretchAction()->isEnabled());
@@ -117,7 +117,7 @@ TEST_F(DetailDocksTest, MovingBetweenLinesLoadsAndClearsThePanes) {
     goToLine(window, 2);
     ASSERT_TRUE(waitForPicture(docks));
     EXPECT_EQ(docks.pictureLoadCount(), loads);
-    EXPECT_EQ(docks.shownScreenFile(), flashing);
+    EXPECT_EQ(docks.shownScreenFile(), m_flashing);
     EXPECT_TRUE(docks.infoView().toPlainText().isEmpty());
     EXPECT_FALSE(window.findChild<QAction*>("TextCopyAction")->isEnabled());
 
@@ -142,14 +142,14 @@ TEST_F(DetailDocksTest, MovingBetweenLinesLoadsAndClearsThePanes) {
 
     goToLine(window, 5);
     ASSERT_TRUE(waitForPicture(docks));
-    EXPECT_EQ(docks.shownScreenFile(), steady);
+    EXPECT_EQ(docks.shownScreenFile(), m_steady);
     EXPECT_EQ(docks.pictureView().picture().size(), QSize(4, 3));
 }
 
 TEST_F(DetailDocksTest, EditsAndHiddenToolWindowsRefreshOncePerPass) {
     Tmainform window;
     window.show();
-    ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+    ASSERT_TRUE(window.OpenDatabase(m_catalogueFile));
     DetailDocks& docks = window.detailDocks();
     goToLine(window, 1);
     ASSERT_TRUE(waitForPicture(docks));
@@ -160,10 +160,10 @@ TEST_F(DetailDocksTest, EditsAndHiddenToolWindowsRefreshOncePerPass) {
     const int before = docks.refreshCount();
     for (int i = 0; i < 5; ++i)
         view.model()->setData(view.model()->index(0, screenColumn),
-                              QString::fromStdString(i % 2 ? steady : flashing));
+                              QString::fromStdString(i % 2 ? m_steady : m_flashing));
     QCoreApplication::processEvents();
     EXPECT_EQ(docks.refreshCount(), before + 1) << "five edits, one refresh";
-    EXPECT_EQ(docks.shownScreenFile(), flashing);
+    EXPECT_EQ(docks.shownScreenFile(), m_flashing);
 
     // Hiding a tool window empties its pane; showing it loads it again.
     docks.infoDock()->close();
@@ -172,7 +172,7 @@ TEST_F(DetailDocksTest, EditsAndHiddenToolWindowsRefreshOncePerPass) {
     EXPECT_TRUE(docks.infoView().toPlainText().isEmpty());
     docks.infoDock()->show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(docks.shownInfoFile(), info);
+    EXPECT_EQ(docks.shownInfoFile(), m_info);
     EXPECT_FALSE(docks.infoView().toPlainText().isEmpty());
 
     // Nothing changes without an event: no refresh runs by itself.
@@ -184,7 +184,7 @@ TEST_F(DetailDocksTest, EditsAndHiddenToolWindowsRefreshOncePerPass) {
 TEST_F(DetailDocksTest, ScreenShortcutsWorkFromTheTable) {
     Tmainform window;
     window.show();
-    ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+    ASSERT_TRUE(window.OpenDatabase(m_catalogueFile));
     DetailDocks& docks = window.detailDocks();
     ScreenView& screen = docks.screenView();
     goToLine(window, 1);
@@ -203,7 +203,7 @@ TEST_F(DetailDocksTest, ScreenShortcutsWorkFromTheTable) {
 TEST_F(DetailDocksTest, BlinkTimerRepaintsOnlyFlashingScreens) {
     Tmainform window;
     window.show();
-    ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+    ASSERT_TRUE(window.OpenDatabase(m_catalogueFile));
     DetailDocks& docks = window.detailDocks();
     ScreenView& screen = docks.screenView();
     goToLine(window, 1);
@@ -269,7 +269,7 @@ TEST(ScreenView, ZoomChoicesLayOutThePaintBox) {
     EXPECT_EQ(view.paintBox()->size(), view.paintBox()->parentWidget()->size());
     EXPECT_FALSE(zoom->isEnabled());
     // The panel shrinks when the label above it grows: the paint box follows.
-    view.Caption()->setMinimumHeight(200);
+    view.caption()->setMinimumHeight(200);
     QCoreApplication::processEvents();
     EXPECT_EQ(view.paintBox()->size(), view.paintBox()->parentWidget()->size());
     EXPECT_LE(view.paintBox()->height(), 500);

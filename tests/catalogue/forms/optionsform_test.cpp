@@ -35,7 +35,7 @@ protected:
     // it is closed with OK (accept) or Cancel.
     static void runOptions(Tmainform& window, const std::function<void(Toptionsform&)>& edit,
                            bool accept) {
-        Toptionsform& form = window.OptionsForm();
+        Toptionsform& form = window.optionsForm();
         bool seen = false;
         QTimer::singleShot(0, &form, [&] {
             seen = form.isVisible();
@@ -52,7 +52,7 @@ TEST_F(OptionsFormTest, TreeSelectsThreePages) {
     Toptionsform form(associations);
     EXPECT_EQ(form.windowTitle(), "options ...");
     EXPECT_EQ(helpContext(&form), 160);
-    QTreeWidget* tree = form.Tree();
+    QTreeWidget* tree = form.tree();
     ASSERT_EQ(tree->topLevelItemCount(), 3);
     struct Node {
         const char* parent;
@@ -67,17 +67,17 @@ TEST_F(OptionsFormTest, TreeSelectsThreePages) {
         EXPECT_EQ(item->text(0), nodes[i].parent);
         EXPECT_TRUE(nodes[i].child == nullptr || item->isExpanded()) << "fully expanded";
         tree->setCurrentItem(item);
-        EXPECT_EQ(form.Pages()->currentIndex(), nodes[i].page) << nodes[i].parent;
+        EXPECT_EQ(form.pages()->currentIndex(), nodes[i].page) << nodes[i].parent;
         if (nodes[i].child != nullptr) {
             ASSERT_EQ(item->childCount(), 1);
             EXPECT_EQ(item->child(0)->text(0), nodes[i].child);
             tree->setCurrentItem(tree->topLevelItem((i + 1) % 3));
             tree->setCurrentItem(item->child(0));
-            EXPECT_EQ(form.Pages()->currentIndex(), nodes[i].page) << nodes[i].child;
+            EXPECT_EQ(form.pages()->currentIndex(), nodes[i].page) << nodes[i].child;
         }
     }
-    EXPECT_EQ(form.Pages()->widget(2), &form.ExecutionOptions());
-    EXPECT_EQ(helpContext(&form.ExecutionOptions()), 60);
+    EXPECT_EQ(form.pages()->widget(2), &form.executionOptions());
+    EXPECT_EQ(helpContext(&form.executionOptions()), 60);
 }
 
 TEST_F(OptionsFormTest, ChoiceListsHoldTheirTexts) {
@@ -85,30 +85,30 @@ TEST_F(OptionsFormTest, ChoiceListsHoldTheirTexts) {
     Toptionsform form(associations);
     const int counts[7] = {4, 5, 4, 5, 6, 6, 6};
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(form.ActionBox(i)->count(), counts[i]) << i;
-    EXPECT_EQ(form.ActionBox(0)->itemText(1), "opens file with Tessarok");
-    EXPECT_EQ(form.ActionBox(1)->itemText(1), "runs the file");
-    EXPECT_EQ(form.ActionBox(2)->itemText(3), "opens the file with Tessarok and Glimmerd");
-    EXPECT_EQ(form.ActionBox(4)->itemText(2), "toggle mark");
+        EXPECT_EQ(form.actionBox(i)->count(), counts[i]) << i;
+    EXPECT_EQ(form.actionBox(0)->itemText(1), "opens file with Tessarok");
+    EXPECT_EQ(form.actionBox(1)->itemText(1), "runs the file");
+    EXPECT_EQ(form.actionBox(2)->itemText(3), "opens the file with Tessarok and Glimmerd");
+    EXPECT_EQ(form.actionBox(4)->itemText(2), "toggle mark");
 
     MainSettings settings;
     settings.MovingCursor = 3;
     settings.PressingF5 = 5;
     settings.DatabaseFontSize = 12;
-    form.Preset(settings, 0x123456);
-    EXPECT_EQ(form.ActionBox(0)->currentIndex(), 3);
-    EXPECT_EQ(form.ActionBox(6)->currentIndex(), 5);
-    EXPECT_EQ(form.FontSizeField()->text(), "12");
-    EXPECT_TRUE(form.FontSizeField()->isReadOnly());
+    form.preset(settings, 0x123456);
+    EXPECT_EQ(form.actionBox(0)->currentIndex(), 3);
+    EXPECT_EQ(form.actionBox(6)->currentIndex(), 5);
+    EXPECT_EQ(form.fontSizeField()->text(), "12");
+    EXPECT_TRUE(form.fontSizeField()->isReadOnly());
     MainSettings collected;
     Color colour = 0;
-    form.Collect(collected, colour);
+    form.collect(collected, colour);
     EXPECT_EQ(colour, 0x123456u) << "a colour without a name is kept as the custom entry";
     EXPECT_EQ(collected.MovingCursor, 3);
     EXPECT_EQ(collected.PressingENTER, 1);
     EXPECT_EQ(collected.DatabaseFontSize, 12);
-    form.SelectColour(0x00FFFF); // yellow: a named colour
-    EXPECT_EQ(form.ColourBox()->currentText(), "Yellow");
+    form.selectColour(0x00FFFF); // yellow: a named colour
+    EXPECT_EQ(form.colourBox()->currentText(), "Yellow");
 }
 
 TEST_F(OptionsFormTest, CancelKeepsEverythingAndOkChangesTheActions) {
@@ -121,39 +121,39 @@ TEST_F(OptionsFormTest, CancelKeepsEverythingAndOkChangesTheActions) {
     runOptions(
         window,
         [](Toptionsform& form) {
-            form.ActionBox(3)->setCurrentIndex(0);
-            form.ActionBox(4)->setCurrentIndex(2);
-            form.SelectColour(0x0000FF);
-            form.FontSizeField()->setText("15");
+            form.actionBox(3)->setCurrentIndex(0);
+            form.actionBox(4)->setCurrentIndex(2);
+            form.selectColour(0x0000FF);
+            form.fontSizeField()->setText("15");
         },
         false);
-    EXPECT_EQ(window.Settings().MouseDoubleClick, 1);
-    EXPECT_EQ(window.Settings().PressingF3, 0);
+    EXPECT_EQ(window.settings().MouseDoubleClick, 1);
+    EXPECT_EQ(window.settings().PressingF3, 0);
     EXPECT_EQ(games.databaseGrid().MarkedColor(), colour);
     EXPECT_EQ(games.font().family(), family);
 
     runOptions(
         window,
         [](Toptionsform& form) {
-            form.ActionBox(3)->setCurrentIndex(0);
-            form.ActionBox(4)->setCurrentIndex(2);
-            form.SelectColour(0x0000FF);
-            form.FontSizeField()->setText("15");
+            form.actionBox(3)->setCurrentIndex(0);
+            form.actionBox(4)->setCurrentIndex(2);
+            form.selectColour(0x0000FF);
+            form.fontSizeField()->setText("15");
         },
         true);
-    EXPECT_EQ(window.Settings().MouseDoubleClick, 0);
-    EXPECT_EQ(window.Settings().PressingF3, 2);
+    EXPECT_EQ(window.settings().MouseDoubleClick, 0);
+    EXPECT_EQ(window.settings().PressingF3, 2);
     EXPECT_EQ(window.DirectoriesTable().databaseGrid().MarkedColor(), 0x0000FFu);
     EXPECT_EQ(games.font().pointSize(), 15);
     EXPECT_EQ(window.DirectoriesTable().font().pointSize(), 15);
-    EXPECT_GT(games.databaseGrid().DefaultRowHeight(), QFontMetrics(games.font()).height());
+    EXPECT_GT(games.databaseGrid().defaultRowHeight(), QFontMetrics(games.font()).height());
 
     // The dialog opens again with what was chosen.
     runOptions(
         window,
         [](Toptionsform& form) {
-            EXPECT_EQ(form.ActionBox(3)->currentIndex(), 0);
-            EXPECT_EQ(form.ColourBox()->currentText(), "Red");
+            EXPECT_EQ(form.actionBox(3)->currentIndex(), 0);
+            EXPECT_EQ(form.colourBox()->currentText(), "Red");
         },
         false);
 }

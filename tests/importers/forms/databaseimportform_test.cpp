@@ -71,7 +71,7 @@ struct DataColumn {
 
 std::vector<DataColumn> dataColumns(const TDatabaseimportform& form) {
     std::vector<DataColumn> columns;
-    const QListWidget& list = form.DataColumnList();
+    const QListWidget& list = form.dataColumnList();
     for (int i = 0; i < list.count(); ++i) {
         const QListWidgetItem* item = list.item(i);
         columns.push_back({item->text().toStdString(), item->checkState() == Qt::Checked,
@@ -91,13 +91,13 @@ const DataColumn* findColumn(const std::vector<DataColumn>& columns, const std::
 class DatabaseImportFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        document.newCatalogue();
-        setUserInterface(&answers);
+        ASSERT_TRUE(m_dir.isValid());
+        m_document.newCatalogue();
+        setUserInterface(&m_answers);
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
     }
     void TearDown() override { setUserInterface(nullptr); }
-    QString testPath(const QString& name) const { return QDir(dir.path()).filePath(name); }
+    QString testPath(const QString& name) const { return QDir(m_dir.path()).filePath(name); }
 
     // A SpecBase folder: "specbase.dbf" with these fields and one record, and
     // its memo file.
@@ -114,22 +114,22 @@ protected:
     // A cell of the games line named gameName, "Directory" as its folder's path;
     // "<no line>" when there is no such line.
     std::string lineCell(const std::string& gameName, const char* column) {
-        TDatabaseGrid& games = document.DetectionTable();
+        TDatabaseGrid& games = m_document.DetectionTable();
         for (int row = 1; row <= games.RecordCount(); ++row)
-            if (games.Cell(games.ColumnIndex("Game name"), row) == gameName) {
-                std::string value(games.Cell(games.ColumnIndex(column), row));
+            if (games.cell(games.ColumnIndex("Game name"), row) == gameName) {
+                std::string value(games.cell(games.ColumnIndex(column), row));
                 if (std::string_view(column) == "Directory")
-                    document.DirectoriesTable().LookupColumnValue(std::string(value), "Directory",
-                                                                  value);
+                    m_document.DirectoriesTable().LookupColumnValue(std::string(value), "Directory",
+                                                                    value);
                 return value;
             }
         return "<no line>";
     }
 
-    ScriptedUserInterface answers{Answer::No};
-    CatalogueDocument document;
-    RecordingProgress progress;
-    QTemporaryDir dir;
+    ScriptedUserInterface m_answers{Answer::No};
+    CatalogueDocument m_document;
+    RecordingProgress m_progress;
+    QTemporaryDir m_dir;
 };
 
 struct SourceFolderCase {
@@ -147,14 +147,14 @@ TEST_P(SourceFolderTest, NextOnlyForAFolderWithMainAndCompanionFile) {
     const SourceFolderCase& c = GetParam();
     for (const char* file : c.files)
         writeFile(testPath(QString::fromLatin1(file)));
-    TDatabaseimportform form(document, progress);
+    TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.PrepareImport(c.source);
-    form.SetFolder(dir.path());
-    EXPECT_EQ(form.NextButton().isEnabled(), c.sourceFolder);
-    EXPECT_EQ(form.Pages().isTabVisible(1), c.sourceFolder);
-    EXPECT_EQ(form.FoundFilesList().topLevelItemCount(), c.foundFiles);
-    EXPECT_FALSE(form.StartImportButton().isEnabled());
+    form.prepareImport(c.source);
+    form.setFolder(m_dir.path());
+    EXPECT_EQ(form.nextButton().isEnabled(), c.sourceFolder);
+    EXPECT_EQ(form.pages().isTabVisible(1), c.sourceFolder);
+    EXPECT_EQ(form.foundFilesList().topLevelItemCount(), c.foundFiles);
+    EXPECT_FALSE(form.startImportButton().isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,33 +189,33 @@ TEST_F(DatabaseImportFormTest, StartImportWaitsForATickedFoundFile) {
     writeFile(testPath("sgd.ini"), "GAMEDIR=C:\\GAMES\r\n");
     writeFile(testPath("games.dat"), QByteArray(300, ' '));
     writeFile(testPath("other.dat"), QByteArray(12, ' '));
-    TDatabaseimportform form(document, progress);
+    TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.PrepareImport(ImportSource::Sgd);
-    form.SetFolder(dir.path());
-    QTreeWidget& found = form.FoundFilesList();
+    form.prepareImport(ImportSource::Sgd);
+    form.setFolder(m_dir.path());
+    QTreeWidget& found = form.foundFilesList();
     ASSERT_EQ(found.topLevelItemCount(), 2);
     EXPECT_EQ(found.topLevelItem(0)->text(0), testPath("games.dat"));
     EXPECT_EQ(found.topLevelItem(0)->text(1), "300");
     EXPECT_EQ(found.topLevelItem(1)->text(1), "12");
-    EXPECT_EQ(form.SettingsFilePath(), pathBytes(testPath("sgd.ini")));
-    EXPECT_FALSE(form.StartImportButton().isEnabled());
+    EXPECT_EQ(form.settingsFilePath(), pathBytes(testPath("sgd.ini")));
+    EXPECT_FALSE(form.startImportButton().isEnabled());
     found.topLevelItem(1)->setCheckState(0, Qt::Checked);
-    EXPECT_TRUE(form.StartImportButton().isEnabled());
+    EXPECT_TRUE(form.startImportButton().isEnabled());
     found.topLevelItem(1)->setCheckState(0, Qt::Unchecked);
-    EXPECT_FALSE(form.StartImportButton().isEnabled());
+    EXPECT_FALSE(form.startImportButton().isEnabled());
 }
 
 TEST_F(DatabaseImportFormTest, ListingAFoundFileLeavesItsPermissionsAlone) {
     writeFile(testPath("sgd.ini"));
     writeFile(testPath("games.dat"), "1234");
     ASSERT_EQ(::chmod(pathBytes(testPath("games.dat")).c_str(), 0444), 0);
-    TDatabaseimportform form(document, progress);
+    TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.PrepareImport(ImportSource::Sgd);
-    form.SetFolder(dir.path());
-    ASSERT_EQ(form.FoundFilesList().topLevelItemCount(), 1);
-    EXPECT_EQ(form.FoundFilesList().topLevelItem(0)->text(1), "4");
+    form.prepareImport(ImportSource::Sgd);
+    form.setFolder(m_dir.path());
+    ASSERT_EQ(form.foundFilesList().topLevelItemCount(), 1);
+    EXPECT_EQ(form.foundFilesList().topLevelItem(0)->text(1), "4");
     struct stat info {};
     ASSERT_EQ(::stat(pathBytes(testPath("games.dat")).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0444u);
@@ -233,24 +233,24 @@ TEST_F(DatabaseImportFormTest, AutoSearchTakesTheFindOfTheLaterRoot) {
     writeFile(testPath("second/w/v/u/SGD.EXE.bak"));
     const std::vector<std::string> roots = {pathBytes(testPath("first")),
                                             pathBytes(testPath("second"))};
-    TDatabaseimportform form(document, progress);
+    TDatabaseimportform form(m_document, m_progress);
     form.show();
     form.SearchRoots = [&roots] { return roots; };
-    form.PrepareImport(ImportSource::Sgd);
-    form.AutoSearch();
-    EXPECT_EQ(form.Folder(), testPath("second/x"));
-    EXPECT_TRUE(form.NextButton().isEnabled());
-    ASSERT_EQ(form.FoundFilesList().topLevelItemCount(), 1);
-    EXPECT_EQ(form.FoundFilesList().topLevelItem(0)->text(0), testPath("second/x/GAMES.DAT"));
+    form.prepareImport(ImportSource::Sgd);
+    form.autoSearch();
+    EXPECT_EQ(form.folder(), testPath("second/x"));
+    EXPECT_TRUE(form.nextButton().isEnabled());
+    ASSERT_EQ(form.foundFilesList().topLevelItemCount(), 1);
+    EXPECT_EQ(form.foundFilesList().topLevelItem(0)->text(0), testPath("second/x/GAMES.DAT"));
 
-    ASSERT_EQ(progress.operations.size(), 2u);
-    EXPECT_EQ(progress.operations[0].caption, "Scanning sub-directories ...");
-    EXPECT_EQ(progress.operations[0].maximum, 2);
-    EXPECT_FALSE(progress.operations[0].stoppable);
-    EXPECT_EQ(progress.operations[1].caption, "Searching SGD.EXE");
-    EXPECT_EQ(progress.operations[1].maximum, 5); // a, c, x, y, w
-    EXPECT_TRUE(progress.operations[1].stoppable);
-    EXPECT_EQ(progress.finishes, 2);
+    ASSERT_EQ(m_progress.operations.size(), 2u);
+    EXPECT_EQ(m_progress.operations[0].caption, "Scanning sub-directories ...");
+    EXPECT_EQ(m_progress.operations[0].maximum, 2);
+    EXPECT_FALSE(m_progress.operations[0].stoppable);
+    EXPECT_EQ(m_progress.operations[1].caption, "Searching SGD.EXE");
+    EXPECT_EQ(m_progress.operations[1].maximum, 5); // a, c, x, y, w
+    EXPECT_TRUE(m_progress.operations[1].stoppable);
+    EXPECT_EQ(m_progress.finishes, 2);
 }
 
 TEST_F(DatabaseImportFormTest, AStoppedAutoSearchLeavesTheFolderAlone) {
@@ -260,18 +260,18 @@ TEST_F(DatabaseImportFormTest, AStoppedAutoSearchLeavesTheFolderAlone) {
     const std::vector<std::string> roots = {pathBytes(testPath("first")),
                                             pathBytes(testPath("second"))};
     RecordingProgress stopping(1);
-    TDatabaseimportform form(document, stopping);
+    TDatabaseimportform form(m_document, stopping);
     form.show();
     form.SearchRoots = [&roots] { return roots; };
-    form.PrepareImport(ImportSource::Sgd);
-    form.SetFolder(testPath("start"));
-    form.AutoSearch();
-    EXPECT_EQ(form.Folder(), testPath("start"));
+    form.prepareImport(ImportSource::Sgd);
+    form.setFolder(testPath("start"));
+    form.autoSearch();
+    EXPECT_EQ(form.folder(), testPath("start"));
     EXPECT_EQ(stopping.starts, stopping.finishes);
 }
 
 TEST_F(DatabaseImportFormTest, EachSourceSetsCaptionAndHelpContext) {
-    TDatabaseimportform form(document, progress);
+    TDatabaseimportform form(m_document, m_progress);
     form.show();
     const struct {
         ImportSource source;
@@ -281,23 +281,23 @@ TEST_F(DatabaseImportFormTest, EachSourceSetsCaptionAndHelpContext) {
                    {ImportSource::SpecBase, "SpecBase database import ...", 4030},
                    {ImportSource::Warajevo, "Warajevo database import ...", 4040}};
     for (const auto& source : sources) {
-        form.PrepareImport(source.source);
+        form.prepareImport(source.source);
         EXPECT_EQ(form.windowTitle().toStdString(), source.caption);
         EXPECT_EQ(helpContext(&form), source.help);
-        EXPECT_EQ(form.Source(), source.source);
+        EXPECT_EQ(form.source(), source.source);
     }
 }
 
 TEST_F(DatabaseImportFormTest, SgdDataColumnsWithForcedFileNameAndDirectory) {
     writeFile(testPath("sgd.ini"));
     writeFile(testPath("games.dat"));
-    TDatabaseimportform form(document, progress);
+    TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.PrepareImport(ImportSource::Sgd);
-    form.SetFolder(dir.path());
-    ASSERT_TRUE(form.NextButton().isEnabled());
-    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
-    EXPECT_EQ(form.Pages().currentIndex(), 1);
+    form.prepareImport(ImportSource::Sgd);
+    form.setFolder(m_dir.path());
+    ASSERT_TRUE(form.nextButton().isEnabled());
+    QTest::mouseClick(&form.nextButton(), Qt::LeftButton);
+    EXPECT_EQ(form.pages().currentIndex(), 1);
 
     const std::vector<DataColumn> columns = dataColumns(form);
     ASSERT_EQ(columns.size(), 24u);
@@ -323,13 +323,13 @@ TEST_F(DatabaseImportFormTest, SgdDataColumnsWithForcedFileNameAndDirectory) {
 TEST_F(DatabaseImportFormTest, ForcedDataColumnsKeepTheirTickWhenClicked) {
     writeFile(testPath("sgd.ini"));
     writeFile(testPath("games.dat"));
-    TDatabaseimportform form(document, progress);
+    TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.PrepareImport(ImportSource::Sgd);
-    form.SetFolder(dir.path());
+    form.prepareImport(ImportSource::Sgd);
+    form.setFolder(m_dir.path());
     form.show();
-    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
-    QListWidget& list = form.DataColumnList();
+    QTest::mouseClick(&form.nextButton(), Qt::LeftButton);
+    QListWidget& list = form.dataColumnList();
     ASSERT_EQ(list.count(), 24);
     QListWidgetItem* players = list.item(4);  // "# Players (Players)", changeable
     QListWidgetItem* fileName = list.item(7); // "PC-Name (File name)", forced
@@ -355,19 +355,19 @@ TEST_F(DatabaseImportFormTest, ForcedDataColumnsKeepTheirTickWhenClicked) {
 }
 
 TEST_F(DatabaseImportFormTest, SpecBaseDataColumnsComeFromTheTableFields) {
-    writeSpecBase(dir.path(),
+    writeSpecBase(m_dir.path(),
                   {{"filename", 'C', 12},
                    {"FULL_NAME", 'C', 30},
                    {"MACHINE", 'C', 4},
                    {"PATH", 'C', 30},
                    {"RATING", 'N', 3}},
                   {"JETPAC.TAP", "Jetpac", "48", "C:\\GAMES", "  7"});
-    TDatabaseimportform form(document, progress);
+    TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.PrepareImport(ImportSource::SpecBase);
-    form.SetFolder(dir.path());
-    ASSERT_TRUE(form.NextButton().isEnabled());
-    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    form.prepareImport(ImportSource::SpecBase);
+    form.setFolder(m_dir.path());
+    ASSERT_TRUE(form.nextButton().isEnabled());
+    QTest::mouseClick(&form.nextButton(), Qt::LeftButton);
     const std::vector<DataColumn> columns = dataColumns(form);
     ASSERT_EQ(columns.size(), 5u);
     EXPECT_EQ(columns[0].label, "FILENAME (File name)");
@@ -380,21 +380,21 @@ TEST_F(DatabaseImportFormTest, SpecBaseDataColumnsComeFromTheTableFields) {
     EXPECT_TRUE(columns[2].ticked); // a new catalogue has "Model"
     EXPECT_TRUE(columns[2].changeable);
     EXPECT_FALSE(columns[4].ticked);
-    ASSERT_EQ(form.ImportDefinitions().size(), 5u);
-    EXPECT_EQ(form.ImportDefinitions()[4].ColumnType, kNumberColumn);
+    ASSERT_EQ(form.importDefinitions().size(), 5u);
+    EXPECT_EQ(form.importDefinitions()[4].ColumnType, kNumberColumn);
 }
 
 TEST_F(DatabaseImportFormTest, SpecBaseModelUntickedWhenTheCatalogueLacksIt) {
-    TDatabaseGrid& games = document.DetectionTable();
+    TDatabaseGrid& games = m_document.DetectionTable();
     games.DeleteColumn("Model");
     ASSERT_LT(games.ColumnIndex("Model"), 0);
-    writeSpecBase(dir.path(), {{"FILENAME", 'C', 12}, {"MACHINE", 'C', 4}, {"PATH", 'C', 30}},
+    writeSpecBase(m_dir.path(), {{"FILENAME", 'C', 12}, {"MACHINE", 'C', 4}, {"PATH", 'C', 30}},
                   {"JETPAC.TAP", "48", "C:\\GAMES"});
-    TDatabaseimportform form(document, progress);
+    TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.PrepareImport(ImportSource::SpecBase);
-    form.SetFolder(dir.path());
-    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    form.prepareImport(ImportSource::SpecBase);
+    form.setFolder(m_dir.path());
+    QTest::mouseClick(&form.nextButton(), Qt::LeftButton);
     const std::vector<DataColumn> columns = dataColumns(form);
     const DataColumn* model = findColumn(columns, "MACHINE (Model)");
     ASSERT_NE(model, nullptr);
@@ -408,12 +408,12 @@ TEST_F(DatabaseImportFormTest, WarajevoFileEntryIsForcedAndTicked) {
     const std::string table = writer.table();
     writeFile(testPath("software.dbf"), QByteArray(table.data(), qsizetype(table.size())));
     writeFile(testPath("addition.dbf"), QByteArray(table.data(), qsizetype(table.size())));
-    document.DetectionTable().DeleteColumn("#");
-    TDatabaseimportform form(document, progress);
+    m_document.DetectionTable().DeleteColumn("#");
+    TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.PrepareImport(ImportSource::Warajevo);
-    form.SetFolder(dir.path());
-    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    form.prepareImport(ImportSource::Warajevo);
+    form.setFolder(m_dir.path());
+    QTest::mouseClick(&form.nextButton(), Qt::LeftButton);
     const std::vector<DataColumn> columns = dataColumns(form);
     ASSERT_EQ(columns.size(), 2u);
     EXPECT_EQ(columns[0].label, "PUNOIME (Game name)");
@@ -425,56 +425,56 @@ TEST_F(DatabaseImportFormTest, WarajevoFileEntryIsForcedAndTicked) {
 TEST_F(DatabaseImportFormTest, AnUnreadableTableIsReportedAndLeavesTheListAlone) {
     writeFile(testPath("specbase.dbf"), "not a table");
     writeFile(testPath("specbase.dbt"));
-    TDatabaseimportform form(document, progress);
+    TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.PrepareImport(ImportSource::SpecBase);
-    form.SetFolder(dir.path());
-    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
-    EXPECT_EQ(form.DataColumnList().count(), 0);
-    EXPECT_TRUE(form.ImportDefinitions().empty());
-    ASSERT_EQ(answers.messages.size(), 1u);
+    form.prepareImport(ImportSource::SpecBase);
+    form.setFolder(m_dir.path());
+    QTest::mouseClick(&form.nextButton(), Qt::LeftButton);
+    EXPECT_EQ(form.dataColumnList().count(), 0);
+    EXPECT_TRUE(form.importDefinitions().empty());
+    ASSERT_EQ(m_answers.messages.size(), 1u);
 }
 
 TEST_F(DatabaseImportFormTest, AnotherSourceFillsTheDataColumnsAnew) {
     writeFile(testPath("sgd.ini"));
     writeFile(testPath("games.dat"));
-    writeSpecBase(dir.path(), {{"FILENAME", 'C', 12}, {"PATH", 'C', 30}},
+    writeSpecBase(m_dir.path(), {{"FILENAME", 'C', 12}, {"PATH", 'C', 30}},
                   {"JETPAC.TAP", "C:\\GAMES"});
-    TDatabaseimportform form(document, progress);
+    TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.PrepareImport(ImportSource::Sgd);
-    form.SetFolder(dir.path());
-    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
-    ASSERT_EQ(form.DataColumnList().count(), 24);
-    form.DataColumnList().item(1)->setCheckState(Qt::Unchecked); // Year
+    form.prepareImport(ImportSource::Sgd);
+    form.setFolder(m_dir.path());
+    QTest::mouseClick(&form.nextButton(), Qt::LeftButton);
+    ASSERT_EQ(form.dataColumnList().count(), 24);
+    form.dataColumnList().item(1)->setCheckState(Qt::Unchecked); // Year
     // The same source again keeps folder, page and ticks.
-    form.PrepareImport(ImportSource::Sgd);
-    EXPECT_EQ(form.Folder(), dir.path());
-    EXPECT_EQ(form.Pages().currentIndex(), 1);
-    EXPECT_EQ(form.DataColumnList().item(1)->checkState(), Qt::Unchecked);
+    form.prepareImport(ImportSource::Sgd);
+    EXPECT_EQ(form.folder(), m_dir.path());
+    EXPECT_EQ(form.pages().currentIndex(), 1);
+    EXPECT_EQ(form.dataColumnList().item(1)->checkState(), Qt::Unchecked);
     // Another source shows its own columns.
-    form.PrepareImport(ImportSource::SpecBase);
-    EXPECT_EQ(form.Pages().currentIndex(), 1);
-    ASSERT_EQ(form.DataColumnList().count(), 2);
-    EXPECT_EQ(form.DataColumnList().item(0)->text(), "FILENAME (File name)");
+    form.prepareImport(ImportSource::SpecBase);
+    EXPECT_EQ(form.pages().currentIndex(), 1);
+    ASSERT_EQ(form.dataColumnList().count(), 2);
+    EXPECT_EQ(form.dataColumnList().item(0)->text(), "FILENAME (File name)");
     // A source this folder does not hold goes back to page 1.
-    form.PrepareImport(ImportSource::Warajevo);
-    EXPECT_EQ(form.Pages().currentIndex(), 0);
-    EXPECT_FALSE(form.Pages().isTabVisible(1));
-    EXPECT_FALSE(form.NextButton().isEnabled());
-    EXPECT_EQ(form.FoundFilesList().topLevelItemCount(), 0);
+    form.prepareImport(ImportSource::Warajevo);
+    EXPECT_EQ(form.pages().currentIndex(), 0);
+    EXPECT_FALSE(form.pages().isTabVisible(1));
+    EXPECT_FALSE(form.nextButton().isEnabled());
+    EXPECT_EQ(form.foundFilesList().topLevelItemCount(), 0);
 }
 
 TEST_F(DatabaseImportFormTest, DriveMapIsGuessedShownAndRemembered) {
     writeFile(testPath("dos/SGD/SGD.INI"), "GAMEDIR = C:\\GAMES\r\nGAMEDIR=D:\\MORE\r\n");
     writeFile(testPath("dos/SGD/GAMES.DAT"));
     QDir().mkpath(testPath("dos/games"));
-    TDatabaseimportform form(document, progress);
+    TDatabaseimportform form(m_document, m_progress);
     form.show();
-    form.PrepareImport(ImportSource::Sgd);
-    form.SetFolder(testPath("dos/SGD"));
-    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
-    QTableWidget& table = form.DriveMapTable();
+    form.prepareImport(ImportSource::Sgd);
+    form.setFolder(testPath("dos/SGD"));
+    QTest::mouseClick(&form.nextButton(), Qt::LeftButton);
+    QTableWidget& table = form.driveMapTable();
     ASSERT_EQ(table.rowCount(), 2);
     EXPECT_EQ(table.item(0, 0)->text(), "C:");
     EXPECT_EQ(table.item(0, 1)->text(), testPath("dos"));
@@ -487,12 +487,12 @@ TEST_F(DatabaseImportFormTest, DriveMapIsGuessedShownAndRemembered) {
     QTest::mouseClick(form.findChild<QPushButton*>("drivefolder_Button"), Qt::LeftButton);
     EXPECT_EQ(table.item(1, 1)->text(), testPath("elsewhere"));
     const DriveMap map = form.importRequest().driveMap;
-    EXPECT_EQ(map.Folder('C'), pathBytes(testPath("dos")));
-    EXPECT_EQ(map.Folder('D'), pathBytes(testPath("elsewhere")));
-    form.ImportAccepted();
+    EXPECT_EQ(map.folder('C'), pathBytes(testPath("dos")));
+    EXPECT_EQ(map.folder('D'), pathBytes(testPath("elsewhere")));
+    form.importAccepted();
     DriveMap remembered;
     remembered.load();
-    EXPECT_EQ(remembered.Folder('D'), pathBytes(testPath("elsewhere")));
+    EXPECT_EQ(remembered.folder('D'), pathBytes(testPath("elsewhere")));
 }
 
 // Plays the user in the wizard once it shows: the S.G.D. folder, "Next", a
@@ -501,13 +501,13 @@ void driveSgdWizard(TDatabaseimportform& form, const QString& folder, bool nonEx
                     bool& driven) {
     QTimer::singleShot(0, &form, [&form, folder, nonExisting, &driven] {
         driven = true;
-        form.SetFolder(folder);
-        QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
-        QTreeWidget& found = form.FoundFilesList();
+        form.setFolder(folder);
+        QTest::mouseClick(&form.nextButton(), Qt::LeftButton);
+        QTreeWidget& found = form.foundFilesList();
         ASSERT_EQ(found.topLevelItemCount(), 2);
         found.topLevelItem(0)->setCheckState(0, Qt::Checked); // GAMES.DAT
-        form.NonExistingBox().setChecked(nonExisting);
-        QTest::mouseClick(&form.StartImportButton(), Qt::LeftButton);
+        form.nonExistingBox().setChecked(nonExisting);
+        QTest::mouseClick(&form.startImportButton(), Qt::LeftButton);
         if (form.isVisible())
             form.reject();
     });
@@ -534,36 +534,36 @@ protected:
 
     // Folder, file name, game name, year and model of every games line.
     std::vector<std::vector<std::string>> gameRows() {
-        TDatabaseGrid& games = document.DetectionTable();
+        TDatabaseGrid& games = m_document.DetectionTable();
         std::vector<std::vector<std::string>> rows;
         for (int row = 1; row <= games.RecordCount(); ++row) {
             auto cell = [&](const char* column) {
-                return std::string(games.Cell(games.ColumnIndex(column), row));
+                return std::string(games.cell(games.ColumnIndex(column), row));
             };
             if (cell("Game name").empty())
                 continue;
             std::string folder;
-            document.DirectoriesTable().LookupColumnValue(cell("Directory"), "Directory", folder);
+            m_document.DirectoriesTable().LookupColumnValue(cell("Directory"), "Directory", folder);
             rows.push_back(
                 {folder, cell("File name"), cell("Game name"), cell("Year"), cell("Model")});
         }
         return rows;
     }
     std::string flags(int line) {
-        TDatabaseGrid& games = document.DetectionTable();
-        return std::string(games.Cell(games.ColumnIndex("Flags"), line));
+        TDatabaseGrid& games = m_document.DetectionTable();
+        return std::string(games.cell(games.ColumnIndex("Flags"), line));
     }
 };
 
 TEST_F(SgdWizardTest, ImportThroughTheWizardThenAgainWithMissingFiles) {
-    TDatabaseimportform form(document, progress);
+    TDatabaseimportform form(m_document, m_progress);
     form.show();
     bool driven = false;
     driveSgdWizard(form, testPath("dos/SGD"), false, driven);
     DatabaseImportResult result;
     ASSERT_TRUE(form.RunImport(ImportSource::Sgd, result));
     ASSERT_TRUE(driven);
-    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_TRUE(m_answers.messages.empty());
     EXPECT_EQ(result.merge.added, 2);
     EXPECT_FALSE(result.stopped);
     const std::string folder = pathBytes(testPath("dos/Games"));
@@ -575,18 +575,18 @@ TEST_F(SgdWizardTest, ImportThroughTheWizardThenAgainWithMissingFiles) {
     EXPECT_NE(flags(2).find('N'), std::string::npos);
     EXPECT_NE(flags(2).find('V'), std::string::npos);
     // The import ran through the progress display and was finished.
-    EXPECT_EQ(progress.starts, progress.finishes);
+    EXPECT_EQ(m_progress.starts, m_progress.finishes);
 
     // The wizard comes back on its page with the file still ticked; now the
     // games whose files are missing come too.
     driven = false;
     QTimer::singleShot(0, &form, [&] {
         driven = true;
-        EXPECT_EQ(form.Pages().currentIndex(), 1);
-        EXPECT_EQ(form.FoundFileTicks(), std::vector<bool>({true, false}));
-        EXPECT_TRUE(form.StartImportButton().isEnabled());
-        form.NonExistingBox().setChecked(true);
-        QTest::mouseClick(&form.StartImportButton(), Qt::LeftButton);
+        EXPECT_EQ(form.pages().currentIndex(), 1);
+        EXPECT_EQ(form.foundFileTicks(), std::vector<bool>({true, false}));
+        EXPECT_TRUE(form.startImportButton().isEnabled());
+        form.nonExistingBox().setChecked(true);
+        QTest::mouseClick(&form.startImportButton(), Qt::LeftButton);
     });
     ASSERT_TRUE(form.RunImport(ImportSource::Sgd, result));
     ASSERT_TRUE(driven);
@@ -602,18 +602,18 @@ TEST_F(SgdWizardTest, TheMainWindowActionImportsAndReportsInTheStatusBar) {
     setProgramArguments({});
     Tmainform window;
     window.show();
-    CatalogueDocument& shown = window.Document();
+    CatalogueDocument& shown = window.document();
     bool driven = false;
     QTimer::singleShot(0, &window, [&] {
-        driveSgdWizard(window.DatabaseImportForm(), testPath("dos/SGD"), false, driven);
+        driveSgdWizard(window.databaseImportForm(), testPath("dos/SGD"), false, driven);
     });
     window.findChild<QAction*>("ImportSgdAction")->trigger();
     ASSERT_TRUE(driven);
     EXPECT_EQ(window.statusBar()->currentMessage().toStdString(),
               "2 new, 0 updated, 0 unchanged, 0 locked");
     TDatabaseGrid& games = shown.DetectionTable();
-    EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 1), "Jetpac");
-    EXPECT_EQ(games.Cell(games.ColumnIndex("Game name"), 2), "Sabre Wulf");
+    EXPECT_EQ(games.cell(games.ColumnIndex("Game name"), 1), "Jetpac");
+    EXPECT_EQ(games.cell(games.ColumnIndex("Game name"), 2), "Sabre Wulf");
     // The import selects the first line.
     EXPECT_EQ(games.Row(), 1);
     EXPECT_TRUE(shown.HasChanged());
@@ -648,7 +648,7 @@ TEST_F(DatabaseImportFormTest, MainWindowActionsOpenTheOneWizard) {
         action->trigger();
         ASSERT_NE(shown, nullptr) << entry.action;
         EXPECT_EQ(shownCaption.toStdString(), entry.wizardCaption);
-        EXPECT_EQ(shown, &window.DatabaseImportForm());
+        EXPECT_EQ(shown, &window.databaseImportForm());
         if (!firstWizard)
             firstWizard = shown;
         EXPECT_EQ(shown, firstWizard);
@@ -662,18 +662,18 @@ TEST_F(DatabaseImportFormTest, AutoSearchWithTheProgressWindowGivesEverythingBac
     QWidget mainWindow;
     mainWindow.show();
     TProgressbarForm progressForm(&mainWindow);
-    TDatabaseimportform form(document, progressForm, &mainWindow);
+    TDatabaseimportform form(m_document, progressForm, &mainWindow);
     const std::vector<std::string> roots = {pathBytes(testPath("root"))};
     form.SearchRoots = [&roots] { return roots; };
-    form.PrepareImport(ImportSource::Warajevo);
+    form.prepareImport(ImportSource::Warajevo);
     form.show();
-    form.AutoSearch();
-    EXPECT_EQ(form.Folder(), testPath("root/a/b"));
-    EXPECT_TRUE(form.NextButton().isEnabled());
+    form.autoSearch();
+    EXPECT_EQ(form.folder(), testPath("root/a/b"));
+    EXPECT_TRUE(form.nextButton().isEnabled());
     EXPECT_FALSE(progressForm.isVisible());
     EXPECT_EQ(progressForm.windowModality(), Qt::NonModal);
     EXPECT_EQ(progressForm.windowTitle(), "Searching WARAJEVO.EXE");
-    EXPECT_EQ(progressForm.Bar().maximum(), 1);
+    EXPECT_EQ(progressForm.bar().maximum(), 1);
     EXPECT_TRUE(form.isEnabled());
     EXPECT_TRUE(mainWindow.isEnabled());
 }
@@ -691,13 +691,13 @@ TEST_F(DatabaseImportFormTest, EveryWindowOfTheMainWindowIsEnabledAfterASearch) 
         dialogs.push_back(std::make_unique<QDialog>(&mainWindow));
     auto disabled = std::make_unique<QDialog>(&mainWindow);
     disabled->setEnabled(false);
-    TDatabaseimportform form(document, progressForm, &mainWindow);
+    TDatabaseimportform form(m_document, progressForm, &mainWindow);
     const std::vector<std::string> roots = {pathBytes(testPath("root"))};
     form.SearchRoots = [&roots] { return roots; };
-    form.PrepareImport(ImportSource::Sgd);
+    form.prepareImport(ImportSource::Sgd);
     form.show();
-    form.AutoSearch();
-    EXPECT_EQ(form.Folder(), testPath("root/a"));
+    form.autoSearch();
+    EXPECT_EQ(form.folder(), testPath("root/a"));
     EXPECT_TRUE(form.isEnabled());
     EXPECT_TRUE(mainWindow.isEnabled());
     for (const auto& dialog : dialogs)
@@ -709,13 +709,13 @@ TEST_F(DatabaseImportFormTest, FoundFilesAreDrawnWithTheirRowHighlighted) {
     const QString deep = "a-rather-long-folder-name/another-long-folder-name/yet-another-one";
     writeFile(testPath(deep + "/sgd.ini"));
     writeFile(testPath(deep + "/GAMES.DAT"), QByteArray(123456, 'x'));
-    TDatabaseimportform form(document, progress);
-    form.PrepareImport(ImportSource::Sgd);
-    form.SetFolder(testPath(deep));
+    TDatabaseimportform form(m_document, m_progress);
+    form.prepareImport(ImportSource::Sgd);
+    form.setFolder(testPath(deep));
     form.resize(580, 352);
     form.show();
-    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
-    QTreeWidget& found = form.FoundFilesList();
+    QTest::mouseClick(&form.nextButton(), Qt::LeftButton);
+    QTreeWidget& found = form.foundFilesList();
     ASSERT_EQ(found.topLevelItemCount(), 1);
     EXPECT_EQ(found.topLevelItem(0)->text(1), "123456");
     found.setCurrentItem(found.topLevelItem(0));
@@ -748,25 +748,25 @@ TEST_F(DatabaseImportFormTest, SpecBaseImportTakesTheTickedDataColumns) {
                    {"PATH", 'C', 30}},
                   {"JETPAC.TAP", "Jetpac", " tmx", "1983", "C:\\GAMES\\ULTIMATE"});
     writeFile(testPath("dos/games/Ultimate/jetpac.tap"), "tape");
-    TDatabaseimportform form(document, progress);
+    TDatabaseimportform form(m_document, m_progress);
     form.show();
     bool driven = false;
     QTimer::singleShot(0, &form, [&] {
         driven = true;
-        form.SetFolder(testPath("dos/SPECBASE"));
-        QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
-        QListWidget& columns = form.DataColumnList();
+        form.setFolder(testPath("dos/SPECBASE"));
+        QTest::mouseClick(&form.nextButton(), Qt::LeftButton);
+        QListWidget& columns = form.dataColumnList();
         ASSERT_EQ(columns.count(), 5);
         columns.item(3)->setCheckState(Qt::Unchecked); // YEAR
-        form.FoundFilesList().topLevelItem(0)->setCheckState(0, Qt::Checked);
-        QTest::mouseClick(&form.StartImportButton(), Qt::LeftButton);
+        form.foundFilesList().topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QTest::mouseClick(&form.startImportButton(), Qt::LeftButton);
         if (form.isVisible())
             form.reject();
     });
     DatabaseImportResult result;
     ASSERT_TRUE(form.RunImport(ImportSource::SpecBase, result));
     ASSERT_TRUE(driven);
-    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_TRUE(m_answers.messages.empty());
     EXPECT_EQ(result.merge.added, 1);
     EXPECT_EQ(lineCell("Jetpac", "File name"), "jetpac.tap");
     EXPECT_EQ(lineCell("Jetpac", "Model"), "Timex");
@@ -780,23 +780,23 @@ TEST_F(DatabaseImportFormTest, SpecBaseImportTakesTheTickedDataColumns) {
 TEST_F(DatabaseImportFormTest, WarajevoImportThroughTheWizard) {
     const std::string root = pathBytes(testPath("golden"));
     const std::string folder = makeWarajevoFolder(root);
-    TDatabaseimportform form(document, progress);
+    TDatabaseimportform form(m_document, m_progress);
     form.show();
     bool driven = false;
     QTimer::singleShot(0, &form, [&] {
         driven = true;
-        form.SetFolder(pathString(folder));
-        QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
-        ASSERT_EQ(form.FoundFilesList().topLevelItemCount(), 1);
-        form.FoundFilesList().topLevelItem(0)->setCheckState(0, Qt::Checked);
-        QTest::mouseClick(&form.StartImportButton(), Qt::LeftButton);
+        form.setFolder(pathString(folder));
+        QTest::mouseClick(&form.nextButton(), Qt::LeftButton);
+        ASSERT_EQ(form.foundFilesList().topLevelItemCount(), 1);
+        form.foundFilesList().topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QTest::mouseClick(&form.startImportButton(), Qt::LeftButton);
         if (form.isVisible())
             form.reject();
     });
     DatabaseImportResult result;
     ASSERT_TRUE(form.RunImport(ImportSource::Warajevo, result));
     ASSERT_TRUE(driven);
-    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_TRUE(m_answers.messages.empty());
     EXPECT_EQ(result.merge.added, 4); // the entries naming a file that exists
     EXPECT_EQ(lineCell("Jet Pac", "File name"), "JetPac.tap");
     EXPECT_EQ(lineCell("Jet Pac", "#"), "01");

@@ -62,7 +62,7 @@ void whenMappingDialogShows(std::function<void(TImportColumnSettingsForm&)> hand
 class ImportWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setUserInterface(&ui);
+        setUserInterface(&m_ui);
         setProgramArguments({});
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
     }
@@ -73,14 +73,14 @@ protected:
     static QAction* action(Tmainform& window, const char* name) {
         return window.findChild<QAction*>(QString::fromLatin1(name));
     }
-    static std::string Cell(Tmainform& window, const char* column, int row) {
-        const TDatabaseGrid& games = window.Document().DetectionTable();
+    static std::string cell(Tmainform& window, const char* column, int row) {
+        const TDatabaseGrid& games = window.document().DetectionTable();
         const int col = games.ColumnIndex(column);
-        return col < 0 ? std::string("<no column>") : std::string(games.Cell(col, row));
+        return col < 0 ? std::string("<no column>") : std::string(games.cell(col, row));
     }
 
-    ScriptedUserInterface ui{Answer::No};
-    QTemporaryDir dir;
+    ScriptedUserInterface m_ui{Answer::No};
+    QTemporaryDir m_dir;
 };
 
 // A list made by another program: "Rating" fits no games column.
@@ -89,7 +89,7 @@ const QByteArray kRatedList = "Name\tYear\tRating\tSize\r\n"
                               "Atic Atac\t1983\t8\t49152\r\n";
 
 TEST_F(ImportWindowTest, TabulatedTextGoesThroughTheMappingDialog) {
-    const QString file = dir.filePath("rated.txt");
+    const QString file = m_dir.filePath("rated.txt");
     writeFile(file, kRatedList);
     Tmainform window;
     window.show();
@@ -99,27 +99,27 @@ TEST_F(ImportWindowTest, TabulatedTextGoesThroughTheMappingDialog) {
     EXPECT_EQ(import->text(), "Import &tabulated text file");
     EXPECT_EQ(import->statusTip(), "Imports a tabulator-separated text file");
     EXPECT_EQ(helpContext(import), 4010);
-    EXPECT_EQ(helpContext(&window.ImportColumnSettingsForm()), 4010);
+    EXPECT_EQ(helpContext(&window.importColumnSettingsForm()), 4010);
     EXPECT_TRUE(HelpWindow::hasTopic(4010));
-    const std::string columnsBefore = window.Document().DetectionTable().DatabaseColumns();
+    const std::string columnsBefore = window.document().DetectionTable().DatabaseColumns();
 
     // Cancel: nothing is imported and no column is switched on.
     bool shown = false;
     whenMappingDialogShows([&shown](TImportColumnSettingsForm& dialog) {
         shown = true;
-        dialog.Buttons().button(QDialogButtonBox::Cancel)->click();
+        dialog.buttons().button(QDialogButtonBox::Cancel)->click();
     });
     import->trigger();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(window.Document().DetectionTable().DatabaseColumns(), columnsBefore);
-    EXPECT_EQ(Cell(window, "Game name", 1), "");
-    EXPECT_FALSE(window.Document().HasChanged());
+    EXPECT_EQ(window.document().DetectionTable().DatabaseColumns(), columnsBefore);
+    EXPECT_EQ(cell(window, "Game name", 1), "");
+    EXPECT_FALSE(window.document().HasChanged());
 
     // OK after sending "Rating" to "Language" and keeping the other proposals.
     std::vector<std::string> rows;
     whenMappingDialogShows([&rows](TImportColumnSettingsForm& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Import column settings ....");
-        QTableWidget& editor = dialog.Editor();
+        QTableWidget& editor = dialog.editor();
         EXPECT_EQ(editor.horizontalHeaderItem(0)->text(), "Import column");
         EXPECT_EQ(editor.horizontalHeaderItem(1)->text(), "Destination column");
         for (int row = 0; row < editor.rowCount(); ++row) {
@@ -133,22 +133,22 @@ TEST_F(ImportWindowTest, TabulatedTextGoesThroughTheMappingDialog) {
         const int language = rating->findText("Language");
         ASSERT_GE(language, 0);
         rating->setCurrentIndex(language);
-        dialog.Buttons().button(QDialogButtonBox::Ok)->click();
+        dialog.buttons().button(QDialogButtonBox::Ok)->click();
     });
     import->trigger();
     EXPECT_EQ(rows, (std::vector<std::string>{"Name=Game name", "Year=Year",
                                               "Rating=<no destination>", "Size=*File size"}));
-    EXPECT_EQ(Cell(window, "Game name", 1), "Jetpac");
-    EXPECT_EQ(Cell(window, "Game name", 2), "Atic Atac");
-    EXPECT_EQ(Cell(window, "Language", 2), "8");
-    EXPECT_EQ(Cell(window, "File size", 1), "16384") << "the starred column is switched on";
-    EXPECT_EQ(Cell(window, "Flags", 1), "N");
-    EXPECT_TRUE(window.Document().HasChanged());
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(cell(window, "Game name", 1), "Jetpac");
+    EXPECT_EQ(cell(window, "Game name", 2), "Atic Atac");
+    EXPECT_EQ(cell(window, "Language", 2), "8");
+    EXPECT_EQ(cell(window, "File size", 1), "16384") << "the starred column is switched on";
+    EXPECT_EQ(cell(window, "Flags", 1), "N");
+    EXPECT_TRUE(window.document().HasChanged());
+    EXPECT_TRUE(m_ui.messages.empty());
 }
 
 TEST_F(ImportWindowTest, TabulatedTextRefusalsAreShownAndChangeNothing) {
-    const QString file = dir.filePath("bad.txt");
+    const QString file = m_dir.filePath("bad.txt");
     writeFile(file, "Name\tYear\t\r\nJetpac\t1983\r\n");
     Tmainform window;
     window.show();
@@ -156,8 +156,8 @@ TEST_F(ImportWindowTest, TabulatedTextRefusalsAreShownAndChangeNothing) {
     action(window, "ImportTabFileAction")->trigger();
     window.ChooseImportFileName = [] { return QString(); }; // the chooser cancelled
     action(window, "ImportTabFileAction")->trigger();
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"Text file contains empty column headers!"});
-    EXPECT_FALSE(window.Document().HasChanged());
+    EXPECT_EQ(m_ui.messages, std::vector<std::string>{"Text file contains empty column headers!"});
+    EXPECT_FALSE(window.document().HasChanged());
 }
 
 // Lets the window's event loop run for ms milliseconds.
@@ -172,15 +172,15 @@ class SiblingImportTest : public ImportWindowTest {
 protected:
     void SetUp() override {
         ImportWindowTest::SetUp();
-        ASSERT_TRUE(runtime.isValid());
-        ASSERT_EQ(chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
-        hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-        oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        ASSERT_TRUE(m_runtime.isValid());
+        ASSERT_EQ(chmod(QFile::encodeName(m_runtime.path()).constData(), 0700), 0);
+        m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
     }
     void TearDown() override {
-        if (hadRuntime)
-            qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        if (m_hadRuntime)
+            qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
         else
             qunsetenv("XDG_RUNTIME_DIR");
         ImportWindowTest::TearDown();
@@ -200,43 +200,43 @@ protected:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
-    QTemporaryDir runtime;
-    bool hadRuntime = false;
-    QByteArray oldRuntime;
+    QTemporaryDir m_runtime;
+    bool m_hadRuntime = false;
+    QByteArray m_oldRuntime;
 };
 
 TEST_F(SiblingImportTest, SentFileIsImportedOnceWhenTheWindowIsQuiet) {
     // A sibling's list: its bookkeeping columns are left out without asking.
-    const QString file = dir.filePath("found.txt");
+    const QString file = m_dir.filePath("found.txt");
     writeFile(file, "Program\tFound?\tType\tSource\tYear\r\n"
                     "Jetpac\tyes\tTAP\tdisk 1\t1983\r\n");
     Tmainform window;
     window.show();
-    const std::string columns = window.Document().DetectionTable().DatabaseColumns();
+    const std::string columns = window.document().DetectionTable().DatabaseColumns();
 
     // While a dialog is open the file waits.
     QDialog busy(&window);
     busy.open();
     ASSERT_EQ(send(file), 0);
     runEvents(300);
-    EXPECT_EQ(window.PendingImport(), native(file));
-    EXPECT_EQ(Cell(window, "Game name", 1), "");
+    EXPECT_EQ(window.pendingImport(), native(file));
+    EXPECT_EQ(cell(window, "Game name", 1), "");
 
     busy.reject();
-    for (int i = 0; i < 100 && !window.PendingImport().empty(); ++i)
+    for (int i = 0; i < 100 && !window.pendingImport().empty(); ++i)
         runEvents(20);
-    EXPECT_EQ(window.PendingImport(), "");
-    EXPECT_EQ(Cell(window, "Game name", 1), "Jetpac");
-    EXPECT_EQ(Cell(window, "Year", 1), "1983");
-    EXPECT_EQ(Cell(window, "Flags", 1), "N");
-    EXPECT_EQ(window.Document().DetectionTable().DatabaseColumns(), columns)
+    EXPECT_EQ(window.pendingImport(), "");
+    EXPECT_EQ(cell(window, "Game name", 1), "Jetpac");
+    EXPECT_EQ(cell(window, "Year", 1), "1983");
+    EXPECT_EQ(cell(window, "Flags", 1), "N");
+    EXPECT_EQ(window.document().DetectionTable().DatabaseColumns(), columns)
         << "Found?, Type and Source make no column";
 
     // Once only: more quiet moments import nothing again.
     runEvents(300);
-    EXPECT_EQ(Cell(window, "Game name", 2), "");
-    EXPECT_EQ(Cell(window, "Flags", 1), "N");
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(cell(window, "Game name", 2), "");
+    EXPECT_EQ(cell(window, "Flags", 1), "N");
+    EXPECT_TRUE(m_ui.messages.empty());
 }
 
 // ---- Folder scans and drops -------------------------------------------------
@@ -252,31 +252,31 @@ protected:
         ImportWindowTest::SetUp();
         if (!QFile::exists(kRealFiles + "/standard-tap.tap") || !haveTool("zip"))
             GTEST_SKIP() << "needs the real Spectrum files and zip";
-        root = dir.filePath("games");
-        writeFile(root + "/standard-tap.tap", readFile(kRealFiles + "/standard-tap.tap"));
-        writeFile(root + "/48k/Plus Three (1987)(Amstrad).z80",
+        m_root = m_dir.filePath("games");
+        writeFile(m_root + "/standard-tap.tap", readFile(kRealFiles + "/standard-tap.tap"));
+        writeFile(m_root + "/48k/Plus Three (1987)(Amstrad).z80",
                   readFile(kRealFiles + "/plus3.z80"));
-        writeFile(dir.filePath("zip/loop.tzx"), readFile(kRealFiles + "/loop.tzx"));
-        writeFile(dir.filePath("zip/jump.tzx"), readFile(kRealFiles + "/jump.tzx"));
-        writeFile(dir.filePath("zip/readme.txt"), "two tapes");
-        ASSERT_EQ(runTool(dir.filePath("zip"), "zip",
-                          {"-q", native(root + "/tapes.zip").c_str(), "readme.txt", "loop.tzx",
+        writeFile(m_dir.filePath("zip/loop.tzx"), readFile(kRealFiles + "/loop.tzx"));
+        writeFile(m_dir.filePath("zip/jump.tzx"), readFile(kRealFiles + "/jump.tzx"));
+        writeFile(m_dir.filePath("zip/readme.txt"), "two tapes");
+        ASSERT_EQ(runTool(m_dir.filePath("zip"), "zip",
+                          {"-q", native(m_root + "/tapes.zip").c_str(), "readme.txt", "loop.tzx",
                            "jump.tzx"}),
                   0);
-        writeFile(root + "/broken.zip", "PK\x03\x04 no zip at all");
+        writeFile(m_root + "/broken.zip", "PK\x03\x04 no zip at all");
     }
 
     // Every games line as "folder|file|archive|#|name|year|publisher|flags".
     static std::vector<std::string> lineTexts(Tmainform& window) {
-        TDatabaseGrid& games = window.Document().DetectionTable();
+        TDatabaseGrid& games = window.document().DetectionTable();
         std::vector<std::string> lines;
         for (int row = 1; row <= games.RecordCount(); ++row) {
             if (games.IsRecordEmpty(row, false))
                 continue;
-            std::string line(games.DisplayText(games.ColumnIndex("Directory"), row));
+            std::string line(games.displayText(games.ColumnIndex("Directory"), row));
             for (const char* column :
                  {"File name", "Archive", "#", "Game name", "Year", "Publisher", "Flags"})
-                line += "|" + Cell(window, column, row);
+                line += "|" + cell(window, column, row);
             lines.push_back(line);
         }
         std::sort(lines.begin(), lines.end());
@@ -286,17 +286,17 @@ protected:
         return window.statusBar()->currentMessage().toStdString();
     }
 
-    QString root;
+    QString m_root;
 };
 
 TEST_F(ScanWindowTest, ImportFolderFlagsNewLinesAndARescanTheChangedOne) {
     Tmainform window;
     window.show();
-    window.ChooseImportFolderName = [this] { return root; };
+    window.ChooseImportFolderName = [this] { return m_root; };
     QAction* import = action(window, "ImportFolderAction");
     ASSERT_NE(import, nullptr);
     import->trigger();
-    const std::string folder = native(root);
+    const std::string folder = native(m_root);
     EXPECT_EQ(lineTexts(window),
               (std::vector<std::string>{
                   folder + "/48k|Plus Three (1987)(Amstrad).z80|||Plus Three|1987|Amstrad|VN",
@@ -305,14 +305,14 @@ TEST_F(ScanWindowTest, ImportFolderFlagsNewLinesAndARescanTheChangedOne) {
                   folder + "|standard-tap.tap|||standard-tap|||VN",
               }));
     EXPECT_EQ(status(window), "4 new, 0 updated, 0 unchanged, 0 locked");
-    ASSERT_EQ(ui.messages.size(), 1u) << "one message names what could not be read";
-    EXPECT_NE(ui.messages[0].find("broken.zip"), std::string::npos) << ui.messages[0];
-    const TDatabaseGrid& games = window.Document().DetectionTable();
+    ASSERT_EQ(m_ui.messages.size(), 1u) << "one message names what could not be read";
+    EXPECT_NE(m_ui.messages[0].find("broken.zip"), std::string::npos) << m_ui.messages[0];
+    const TDatabaseGrid& games = window.document().DetectionTable();
     ASSERT_GE(games.ColumnIndex("CRC"), 0);
     EXPECT_EQ(window.DetectionTable().model()->columnCount(), games.ColCount());
 
     // The tape changes on disk: the next scan flags its line "U" only.
-    QFile tape(root + "/standard-tap.tap");
+    QFile tape(m_root + "/standard-tap.tap");
     ASSERT_TRUE(tape.open(QIODevice::Append));
     tape.write("\x00", 1);
     tape.close();
@@ -358,8 +358,8 @@ TEST_F(ScanWindowTest, DroppedArchiveAndFolderAreScanned) {
     }
 
     // A dropped zip gives a line per Spectrum member.
-    ASSERT_TRUE(drop({QUrl::fromLocalFile(root + "/tapes.zip")}));
-    const std::string folder = native(root);
+    ASSERT_TRUE(drop({QUrl::fromLocalFile(m_root + "/tapes.zip")}));
+    const std::string folder = native(m_root);
     EXPECT_EQ(lineTexts(window), (std::vector<std::string>{
                                      folder + "|jump.tzx|tapes.zip\\|3|jump|||VN",
                                      folder + "|loop.tzx|tapes.zip\\|2|loop|||VN",
@@ -367,10 +367,10 @@ TEST_F(ScanWindowTest, DroppedArchiveAndFolderAreScanned) {
     EXPECT_EQ(status(window), "2 new, 0 updated, 0 unchanged, 0 locked");
 
     // The whole folder then: the zip's lines are found again, the rest is new.
-    ASSERT_TRUE(drop({QUrl::fromLocalFile(root)}));
+    ASSERT_TRUE(drop({QUrl::fromLocalFile(m_root)}));
     EXPECT_EQ(lineTexts(window).size(), 4u);
     EXPECT_EQ(status(window), "2 new, 0 updated, 2 unchanged, 0 locked");
-    EXPECT_TRUE(window.Document().HasChanged());
+    EXPECT_TRUE(window.document().HasChanged());
 }
 
 } // namespace

@@ -56,10 +56,10 @@ public:
                 dataDirs.append(holder);
             }
         }
-        Set("XDG_CONFIG_HOME", m_root.path() + "/config");
-        Set("XDG_CONFIG_DIRS", m_root.path() + "/etc");
-        Set("XDG_DATA_HOME", m_root.path() + "/share");
-        Set("XDG_DATA_DIRS", dataDirs.isEmpty() ? m_root.path() + "/none" : dataDirs.join(':'));
+        set("XDG_CONFIG_HOME", m_root.path() + "/config");
+        set("XDG_CONFIG_DIRS", m_root.path() + "/etc");
+        set("XDG_DATA_HOME", m_root.path() + "/share");
+        set("XDG_DATA_DIRS", dataDirs.isEmpty() ? m_root.path() + "/none" : dataDirs.join(':'));
     }
     ~PrivateXdgFolders() {
         for (const auto& [name, value] : m_saved) {
@@ -74,7 +74,7 @@ public:
     PrivateXdgFolders& operator=(const PrivateXdgFolders&) = delete;
 
 private:
-    void Set(const char* name, const QString& value) {
+    void set(const char* name, const QString& value) {
         m_saved.emplace_back(QByteArray(name),
                              qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray());
         qputenv(name, value.toUtf8());
@@ -94,7 +94,7 @@ void forgetStoredAssociations() {
 }
 
 // The captions of a menu's entries ("-" for a separator).
-QStringList Captions(const QMenu* menu) {
+QStringList captions(const QMenu* menu) {
     QStringList captions;
     for (const QAction* action : menu->actions()) {
         captions.append(action->isSeparator() ? QStringLiteral("-") : action->text());
@@ -102,7 +102,7 @@ QStringList Captions(const QMenu* menu) {
     return captions;
 }
 
-QAction* Entry(const QMenu* menu, const QString& caption) {
+QAction* entry(const QMenu* menu, const QString& caption) {
     for (QAction* action : menu->actions()) {
         if (action->text() == caption) {
             return action;
@@ -115,7 +115,7 @@ QAction* Entry(const QMenu* menu, const QString& caption) {
 // The entry at the end of a path of captions through the sub-menus.
 QAction* entryAt(const QMenu* menu, const QStringList& path) {
     for (int i = 0; i < path.size(); ++i) {
-        QAction* action = Entry(menu, path[i]);
+        QAction* action = entry(menu, path[i]);
         if (action == nullptr || i + 1 == path.size()) {
             return action;
         }
@@ -152,8 +152,8 @@ protected:
         grid().setFocus();
     }
 
-    DatabaseGridView& grid() { return m_form->ApplicationsGrid(); }
-    TDatabaseGrid& databaseGrid() { return m_form->Associations().ApplicationsTable(); }
+    DatabaseGridView& grid() { return m_form->applicationsGrid(); }
+    TDatabaseGrid& databaseGrid() { return m_form->associations().ApplicationsTable(); }
     QModelIndex index(const char* column, int row) {
         return grid().model()->index(row - 1, databaseGrid().ColumnIndex(column));
     }
@@ -191,10 +191,10 @@ TEST_F(ExecutionOptionsFormTest, ShowsBothTablesItsActionsAndItsHelpContext) {
     EXPECT_EQ(helpContext(m_form.get()), 60);
     QAbstractItemModelTester applications(grid().model(),
                                           QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QAbstractItemModelTester formats(m_form->FormatsGrid().model(),
+    QAbstractItemModelTester formats(m_form->formatsGrid().model(),
                                      QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(grid().objectName(), "ApplicationsTable");
-    EXPECT_EQ(m_form->FormatsGrid().objectName(), "SpectrumFormatsTable");
+    EXPECT_EQ(m_form->formatsGrid().objectName(), "SpectrumFormatsTable");
     EXPECT_EQ(m_form->PreviewLabel().objectName(), "PreviewLabel");
 
     const struct {
@@ -214,14 +214,14 @@ TEST_F(ExecutionOptionsFormTest, ShowsBothTablesItsActionsAndItsHelpContext) {
     }
 
     // The formats: read-only, in a monospace font, looked up by the File format cells.
-    QAbstractItemModel* formatsModel = m_form->FormatsGrid().model();
+    QAbstractItemModel* formatsModel = m_form->formatsGrid().model();
     EXPECT_EQ(formatsModel->index(4, 1).data().toString(), "Complex tape files  (*.TZX)");
     EXPECT_FALSE(formatsModel->flags(formatsModel->index(4, 1)) & Qt::ItemIsEditable);
-    EXPECT_EQ(m_form->FormatsGrid().font(), QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    EXPECT_EQ(m_form->formatsGrid().font(), QFontDatabase::systemFont(QFontDatabase::FixedFont));
     EXPECT_EQ(shown("File format", 1), "standard (all files)");
     EXPECT_EQ(grid().horizontalHeader()->sectionSize(0), 124);
 
-    EXPECT_EQ(TExecutionOptionsForm::ApplicationNameFilters(),
+    EXPECT_EQ(TExecutionOptionsForm::applicationNameFilters(),
               QStringList({"Executable files (*.exe)", "Command files (*.com)", "All files (*)"}));
 }
 
@@ -291,7 +291,7 @@ TEST_F(ExecutionOptionsFormTest, PreviewShowsTheCommandOfTheCurrentRow) {
 
     // Nothing to show when the row gives nothing at all (and no fallback
     // emulator stands in).
-    m_form->Associations().setFallbackEmulators("");
+    m_form->associations().setFallbackEmulators("");
     for (const char* column : {"Application", "Parameters", "Start directory"}) {
         ASSERT_TRUE(grid().model()->setData(index(column, 1), ""));
     }
@@ -302,31 +302,31 @@ TEST_F(ExecutionOptionsFormTest, InsertVariableMenuHasItsCaptionsAndReplacesTheC
     grid().setCurrentIndex(index("Parameters", 1));
     QMenu* menu = pressF4();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(Captions(menu), QStringList({"&Standard value", "-", "&Associated application value",
+    EXPECT_EQ(captions(menu), QStringList({"&Standard value", "-", "&Associated application value",
                                            "&Destination file value"}));
     const QStringList owners = {"&Associated application value", "&Destination file value"};
     const QStringList forms = {"&Short (DOS) format", "&Long (Windows) format"};
     int placeholder = 0;
     for (const QString& owner : owners) {
-        ASSERT_EQ(Captions(Entry(menu, owner)->menu()), forms);
+        ASSERT_EQ(captions(entry(menu, owner)->menu()), forms);
         for (const QString& form : forms) {
             const QString a = kPlaceholders[placeholder++];
             const QString b = kPlaceholders[placeholder++];
             const QString c = kPlaceholders[placeholder++];
             const QString d = kPlaceholders[placeholder++];
-            EXPECT_EQ(Captions(entryAt(menu, {owner, form})->menu()),
+            EXPECT_EQ(captions(entryAt(menu, {owner, form})->menu()),
                       QStringList({"Pure &file name " + a, "&Directory " + b,
                                    "&Path (dir+'\\') " + c, "F&ull file path (path+file) " + d}));
         }
     }
-    EXPECT_EQ(Captions(entryAt(menu, {owners[0], forms[0]})->menu()).value(0),
+    EXPECT_EQ(captions(entryAt(menu, {owners[0], forms[0]})->menu()).value(0),
               "Pure &file name [AppShortFile]");
 
     entryAt(menu, {"&Destination file value", "&Long (Windows) format",
                    "F&ull file path (path+file) [DestLongFilePath]"})
         ->trigger();
     menu->hide();
-    EXPECT_EQ(databaseGrid().Cell(3, 1), "[DestLongFilePath]");
+    EXPECT_EQ(databaseGrid().cell(3, 1), "[DestLongFilePath]");
     EXPECT_EQ(shown("Parameters", 1), "[DestLongFilePath]");
 }
 
@@ -346,7 +346,7 @@ TEST_F(ExecutionOptionsFormTest, InsertVariableTypesIntoAnOpenEditor) {
     QTest::keyClicks(editor, " x");
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
-    EXPECT_EQ(databaseGrid().Cell(2, 1), "/opt/emu/fuse -t [DestShortFile] x");
+    EXPECT_EQ(databaseGrid().cell(2, 1), "/opt/emu/fuse -t [DestShortFile] x");
 }
 
 TEST_F(ExecutionOptionsFormTest, StandardValueAndTheContextMenu) {
@@ -362,18 +362,18 @@ TEST_F(ExecutionOptionsFormTest, StandardValueAndTheContextMenu) {
     auto* menu = m_form->findChild<QMenu*>("InsertVariableMenu");
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->isVisible());
-    Entry(menu, "&Standard value")->trigger();
+    entry(menu, "&Standard value")->trigger();
     menu->hide();
-    EXPECT_EQ(databaseGrid().Cell(4, 2), "[AppLongDir]") << "the standard row's start directory";
+    EXPECT_EQ(databaseGrid().cell(4, 2), "[AppLongDir]") << "the standard row's start directory";
 
     // An empty standard cell gives the column's default.
     ASSERT_TRUE(grid().model()->setData(index("Parameters", 1), ""));
     grid().setCurrentIndex(index("Parameters", 2));
     menu = pressF4();
     ASSERT_NE(menu, nullptr);
-    Entry(menu, "&Standard value")->trigger();
+    entry(menu, "&Standard value")->trigger();
     menu->hide();
-    EXPECT_EQ(databaseGrid().Cell(3, 2), "[DestShortFilePath]");
+    EXPECT_EQ(databaseGrid().cell(3, 2), "[DestShortFilePath]");
 
     // The other columns take no variables.
     grid().setCurrentIndex(index("Extension", 2));
@@ -397,12 +397,12 @@ TEST_F(ExecutionOptionsFormTest, CellButtonChoosesAFileOrAFolder) {
     grid().setCurrentIndex(index("Application", 1));
     ASSERT_TRUE(button.isVisible());
     QTest::mouseClick(&button, Qt::LeftButton);
-    EXPECT_EQ(databaseGrid().Cell(2, 1), "/opt/my emu/fuse");
+    EXPECT_EQ(databaseGrid().cell(2, 1), "/opt/my emu/fuse");
 
     grid().setCurrentIndex(index("Start directory", 1));
     ASSERT_TRUE(button.isVisible());
     QTest::mouseClick(&button, Qt::LeftButton);
-    EXPECT_EQ(databaseGrid().Cell(4, 1), "/opt/my emu");
+    EXPECT_EQ(databaseGrid().cell(4, 1), "/opt/my emu");
 
     grid().setCurrentIndex(index("Parameters", 1));
     EXPECT_FALSE(button.isVisible());
@@ -419,13 +419,13 @@ TEST_F(ExecutionOptionsFormTest, AssociationsSavedByTheHostComeBack) {
     ASSERT_TRUE(grid().model()->setData(index("Application", 2), "/opt/trdos/emu"));
     m_form->CopyRecordAction->trigger();
     ASSERT_EQ(databaseGrid().RecordCount(), 3);
-    ASSERT_TRUE(m_form->Save());
+    ASSERT_TRUE(m_form->save());
     m_form.reset();
 
     TSafeRegistry registry(TSafeRegistry::Root::CurrentUser);
-    ASSERT_TRUE(registry.OpenKeyReadOnly(kApplicationsKey));
-    EXPECT_EQ(registry.ReadString("Special extensions").value_or("-"), "SCL;");
-    EXPECT_EQ(registry.ReadString("SCL application").value_or("-"), "/opt/trdos/emu");
+    ASSERT_TRUE(registry.openKeyReadOnly(kApplicationsKey));
+    EXPECT_EQ(registry.readString("Special extensions").value_or("-"), "SCL;");
+    EXPECT_EQ(registry.readString("SCL application").value_or("-"), "/opt/trdos/emu");
 
     open();
     ASSERT_EQ(databaseGrid().RecordCount(), 3);
@@ -461,16 +461,16 @@ TEST_P(OptionsDialogCancelTest, CancelLeavesRowsAndSettingsAsTheyWere) {
     auto* page = new TExecutionOptionsForm(&dialog);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(page);
-    TDatabaseGrid& table = page->Associations().ApplicationsTable();
+    TDatabaseGrid& table = page->associations().ApplicationsTable();
     const auto rows = [&] {
         std::vector<std::string> all;
         for (int row = 1; row <= table.RecordCount(); ++row) {
             std::string text;
             for (int col = 0; col < table.ColCount(); ++col)
-                text += std::string(table.Cell(col, row)) + "|";
+                text += std::string(table.cell(col, row)) + "|";
             all.push_back(text);
         }
-        all.push_back(page->Associations().fallbackEmulators());
+        all.push_back(page->associations().fallbackEmulators());
         return all;
     };
     const std::vector<std::string> rowsBefore = rows();
@@ -480,13 +480,13 @@ TEST_P(OptionsDialogCancelTest, CancelLeavesRowsAndSettingsAsTheyWere) {
     const auto editThen = [&](bool accept) {
         QTimer::singleShot(0, &dialog, [&, accept] {
             page->AddRecordAction->trigger();
-            page->ApplicationsGrid().model()->setData(
-                page->ApplicationsGrid().model()->index(0, table.ColumnIndex("Application")),
+            page->applicationsGrid().model()->setData(
+                page->applicationsGrid().model()->index(0, table.ColumnIndex("Application")),
                 "/opt/other/emu");
-            QLineEdit& fallback = page->FallbackEmulatorsEdit();
+            QLineEdit& fallback = page->fallbackEmulatorsEdit();
             fallback.selectAll();
             QTest::keyClicks(&fallback, "my-emulator");
-            EXPECT_EQ(page->Associations().fallbackEmulators(), "my-emulator");
+            EXPECT_EQ(page->associations().fallbackEmulators(), "my-emulator");
             if (accept)
                 dialog.accept();
             else
@@ -497,7 +497,7 @@ TEST_P(OptionsDialogCancelTest, CancelLeavesRowsAndSettingsAsTheyWere) {
 
     editThen(false);
     EXPECT_EQ(rows(), rowsBefore);
-    EXPECT_EQ(page->FallbackEmulatorsEdit().text().toStdString(), rowsBefore.back());
+    EXPECT_EQ(page->fallbackEmulatorsEdit().text().toStdString(), rowsBefore.back());
     EXPECT_EQ(fileBytes(), bytesBefore);
 
     // Cancel again after switching nothing: still the same.
@@ -509,9 +509,9 @@ TEST_P(OptionsDialogCancelTest, CancelLeavesRowsAndSettingsAsTheyWere) {
     EXPECT_NE(rows(), rowsBefore);
     EXPECT_NE(fileBytes(), bytesBefore);
     TSafeRegistry registry(TSafeRegistry::Root::CurrentUser);
-    ASSERT_TRUE(registry.OpenKeyReadOnly(kApplicationsKey));
-    EXPECT_EQ(registry.ReadString("Standard application").value_or("-"), "/opt/other/emu");
-    EXPECT_EQ(registry.ReadString("Fallback emulators").value_or("-"), "my-emulator");
+    ASSERT_TRUE(registry.openKeyReadOnly(kApplicationsKey));
+    EXPECT_EQ(registry.readString("Standard application").value_or("-"), "/opt/other/emu");
+    EXPECT_EQ(registry.readString("Fallback emulators").value_or("-"), "my-emulator");
     forgetStoredAssociations();
 }
 
@@ -533,8 +533,8 @@ TEST(ExecutionOptionsFormHelp, F1ShowsTheApplicationsTopic) {
     dialog.show();
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    page->ApplicationsGrid().setFocus();
-    QTest::keyClick(&page->ApplicationsGrid(), Qt::Key_F1);
+    page->applicationsGrid().setFocus();
+    QTest::keyClick(&page->applicationsGrid(), Qt::Key_F1);
     HelpWindow* help = HelpWindow::instance();
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->browser()->source(), HelpWindow::topicUrl(TExecutionOptionsForm::kHelpContext));

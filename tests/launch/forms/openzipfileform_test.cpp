@@ -54,14 +54,14 @@ TEST(OpenZipFileForm, ChoosesAMemberFromTheSortedList) {
     QTimer::singleShot(0, &form, [&form] {
         auto* ok = form.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
         EXPECT_FALSE(ok->isEnabled());
-        form.SelectIndex(1);
+        form.selectIndex(1);
         EXPECT_TRUE(ok->isEnabled());
         ok->click();
     });
     const std::string chosen = ChooseMember(
         archive, "*.tap;*.tzx", [&form](const std::string& name, const StringList& lines) {
             EXPECT_EQ(lines.size(), 2u);
-            return form.Choose(name, lines);
+            return form.choose(name, lines);
         });
     EXPECT_EQ(chosen, "b.tap");
 
@@ -70,14 +70,14 @@ TEST(OpenZipFileForm, ChoosesAMemberFromTheSortedList) {
     EXPECT_EQ(details->model()->headerData(0, Qt::Horizontal).toString(), "File name:");
     EXPECT_EQ(details->model()->headerData(5, Qt::Horizontal).toString(), "CRC:");
     EXPECT_EQ(details->model()->index(0, 0).data().toString(), "A.TZX");
-    form.SetViewMode(TOpenZipFileForm::ViewMode::LargeSymbols);
-    EXPECT_EQ(form.CurrentViewMode(), TOpenZipFileForm::ViewMode::LargeSymbols);
+    form.setViewMode(TOpenZipFileForm::ViewMode::LargeSymbols);
+    EXPECT_EQ(form.currentViewMode(), TOpenZipFileForm::ViewMode::LargeSymbols);
 
     // Cancel gives nothing; no matching member gives the message.
     QTimer::singleShot(0, &form, [&form] { form.reject(); });
     EXPECT_EQ(ChooseMember(archive, "*.tap",
                            [&form](const std::string& name, const StringList& lines) {
-                               return form.Choose(name, lines);
+                               return form.choose(name, lines);
                            }),
               "");
     ScriptedUserInterface messages;
@@ -122,7 +122,7 @@ TEST_P(OpenZipFileFormViews, ClickingAMemberChoosesIt) {
         EXPECT_FALSE(ok->isEnabled());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
         EXPECT_TRUE(ok->isEnabled());
-        EXPECT_EQ(form.SelectedIndex(), 1);
+        EXPECT_EQ(form.selectedIndex(), 1);
         if (c.doubleClick)
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
         else
@@ -130,7 +130,7 @@ TEST_P(OpenZipFileFormViews, ClickingAMemberChoosesIt) {
         if (form.isVisible())
             form.reject(); // the test failed; do not hang
     });
-    EXPECT_EQ(form.Choose("games.zip", lines), 1);
+    EXPECT_EQ(form.choose("games.zip", lines), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,7 +168,7 @@ TEST(OpenZipFileForm, UnreadableKindSaysWhy) {
 // F1 in the dialog shows its help topic.
 TEST(OpenZipFileForm, F1ShowsItsTopic) {
     TOpenZipFileForm form;
-    form.SetMembers({"A.TZX\t10\tTape\t\t....\t00000000"});
+    form.setMembers({"A.TZX\t10\tTape\t\t....\t00000000"});
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
