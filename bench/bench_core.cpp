@@ -37,9 +37,10 @@ BenchData* g_data = nullptr;
 // Reads the file image into catalogue, as opening the file does but without the disk.
 void loadImage(Catalogue& catalogue) {
     MemoryStream stream(g_data->image);
-    std::string error;
-    if (!readDatabase(stream, catalogue.DetectionTable(), catalogue.DirectoriesTable(), error)) {
-        std::fprintf(stderr, "bench_core: %s\n", error.c_str());
+    if (const Result<void> read =
+            readDatabase(stream, catalogue.DetectionTable(), catalogue.DirectoriesTable());
+        !read) {
+        std::fprintf(stderr, "bench_core: %s\n", read.errorString().c_str());
         std::exit(1);
     }
 }
@@ -76,23 +77,23 @@ void bmWriteToMemory(benchmark::State& state) {
 
 void bmLoad(benchmark::State& state) {
     Catalogue catalogue;
-    std::string error;
     for (auto _ : state) {
-        if (!loadDatabaseFile(g_data->file, catalogue, error))
-            state.SkipWithError(error.c_str());
+        if (const Result<void> loaded = loadDatabaseFile(g_data->file, catalogue); !loaded)
+            state.SkipWithError(loaded.errorString().c_str());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(g_data->image.size()));
     state.counters["records"] = catalogue.DetectionTable().RecordCount();
 }
 
 // The same through a read-only mapping, as the CLI's read-only commands load:
-// the cells stay in the file's pages and are found by several walks at once.
+// the cells stay in the file's pages, found by one walk through the block.
 void bmLoadMapped(benchmark::State& state) {
     Catalogue catalogue;
-    std::string error;
     for (auto _ : state) {
-        if (!loadDatabaseFile(g_data->file, catalogue, error, CatalogueAccess::Mapped))
-            state.SkipWithError(error.c_str());
+        if (const Result<void> loaded =
+                loadDatabaseFile(g_data->file, catalogue, CatalogueAccess::Mapped);
+            !loaded)
+            state.SkipWithError(loaded.errorString().c_str());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(g_data->image.size()));
     state.counters["records"] = catalogue.DetectionTable().RecordCount();
@@ -180,8 +181,8 @@ bool prepare(BenchData& data) {
     std::string error;
     if (const char* file = std::getenv("SHELVIO_BENCH_FILE"); file && *file) {
         data.file = file;
-        if (!loadDatabaseFile(data.file, data.catalogue, error)) {
-            std::fprintf(stderr, "bench_core: %s: %s\n", file, error.c_str());
+        if (const Result<void> loaded = loadDatabaseFile(data.file, data.catalogue); !loaded) {
+            std::fprintf(stderr, "bench_core: %s: %s\n", file, loaded.errorString().c_str());
             return false;
         }
     } else {

@@ -108,8 +108,7 @@ int main(int argc, char** argv) {
     // ---- The core alone ----------------------------------------------------------
     {
         Catalogue catalogue;
-        std::string error;
-        loadDatabaseFile(file, catalogue, error);
+        static_cast<void>(loadDatabaseFile(file, catalogue));
         TDatabaseGrid& games = catalogue.DetectionTable();
         TDatabaseGrid& folders = catalogue.DirectoriesTable();
         std::vector<std::string> cells(static_cast<std::size_t>(games.ColCount()));

@@ -13,8 +13,7 @@ SHELVIO_FUZZ_TARGET(fuzzCatalogueFile) {
     MemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
     TDatabaseGrid games;
     TDatabaseGrid directories;
-    std::string error;
-    const bool read = readDatabase(stream, games, directories, error);
+    const bool read = readDatabase(stream, games, directories).ok();
     // Every cell of what was read (a damaged block keeps the cells before the
     // damage), in record order and then backwards: both ways give the same bytes.
     for (const TDatabaseGrid* table : {&games, &directories}) {

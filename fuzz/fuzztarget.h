@@ -17,7 +17,6 @@ int fuzzCatalogueFile(const std::uint8_t* data, std::size_t size);
 int fuzzArchiveLister(const std::uint8_t* data, std::size_t size);
 int fuzzZipDirectory(const std::uint8_t* data, std::size_t size);
 int fuzzDbaseTable(const std::uint8_t* data, std::size_t size);
-int fuzzCellPlaces(const std::uint8_t* data, std::size_t size);
 
 // A file descriptor holding the input, as a file the readers can open by path
 // ("/proc/self/fd/N"); closed when it goes.

@@ -10,8 +10,6 @@ SHELVIO_FUZZ_TARGET(fuzzZipDirectory) {
     MemoryFile file(data, size);
     if (file.fd() < 0)
         return 0;
-    std::vector<ZipDirectoryEntry> entries;
-    std::string error;
-    readZipCentralDirectory(file.fd(), entries, error);
+    static_cast<void>(readZipCentralDirectory(file.fd()));
     return 0;
 }

@@ -7,7 +7,7 @@ set -euo pipefail
 cli=$(realpath "$1")
 out=$(realpath -m "$2")
 rm -rf "$out"
-mkdir -p "$out/catalogue" "$out/archive" "$out/zipdirectory" "$out/dbase" "$out/cellplaces"
+mkdir -p "$out/catalogue" "$out/archive" "$out/zipdirectory" "$out/dbase"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -77,11 +77,4 @@ for kind, codepage, memo in (('db3', 'cp437', 'dbt'), ('db3', 'cp866', 'dbt'),
         f.write(struct.pack('<I', len(table)) + table + notes)
 PY
 fi
-# Cell blocks: the walks, columns, records and size (seven bytes), then counted
-# strings that repeat: short names, empty cells, and a real catalogue's bytes.
-printf '\x05\x03\x00\x40\x1f\x00\x00\x05\x00hello\x00\x00\x04\x00Jet \x00\x00' \
-  > "$out/cellplaces/names"
-printf '\x07\x13\x00\xa0\x86\x00\x10\x00\x00\x00\x00\x01\x00x\x00\x00' > "$out/cellplaces/empty"
-{ printf '\x05\x02\x00\x10\x00\x00\x00'; cat "$out/catalogue/new.ldb"; } > "$out/cellplaces/catalogue"
-
 echo "seeds: $(find "$out" -type f | wc -l) files in $out"

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 jobs=${JOBS:-$(nproc)}
 build=build-fuzz
-targets=(catalogue archive zipdirectory dbase cellplaces)
+targets=(catalogue archive zipdirectory dbase)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DSHELVIO_FUZZ=ON -DSHELVIO_GUI=OFF \
   -DSHELVIO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

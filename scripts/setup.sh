@@ -13,7 +13,7 @@ packages=(
   shared-mime-info
   clang libclang-rt-dev
   desktop-file-utils help2man dpkg-dev file
-  clang-format clang-tidy
+  clang-format clang-tidy valgrind
   fuse-emulator-gtk opense-basic fuse-emulator-utils
   python3-dbf
 )

@@ -33,8 +33,10 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -143,12 +145,8 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
                                                    : key == Qt::Key_F4 ? m_settings.PressingF4
                                                                        : m_settings.PressingF5);
     });
-    connect(&m_gamesView->gridModel(), &DatabaseGridModel::currentCellChanged, this,
-            [this, lastRow = 0](int, int row) mutable {
-                if (row != lastRow && lastRow != 0)
-                    gamesLineAction(int(ActionStyle::Click), m_settings.MovingCursor);
-                lastRow = row;
-            });
+    // The "moving cursor" action runs on key releases (mainformlines.cpp), not
+    // on every change of the current line: clicks and searches have their own.
 
     // Sibling programs hand over text files for import.
     m_siblingServer = new SiblingServer(kSiblingShelvio, this);
@@ -170,12 +168,24 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     m_fileLabel = new QLabel(this);
     statusBar()->addWidget(m_status, 1);
     statusBar()->addPermanentWidget(m_fileLabel);
+    // During an import lines come by the thousand: the status, the caption and
+    // the save command follow a few times a second, not once per line or cell
+    // (each caption change is a message to the window manager).
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setSingleShot(true);
+    m_statusTimer->setInterval(250);
+    connect(m_statusTimer, &QTimer::timeout, this, &Tmainform::updateStatus);
     for (TDatabaseGrid* table : {&m_catalogue.DetectionTable(), &m_catalogue.DirectoriesTable()}) {
-        table->OnLinesChanged = [this](TDatabaseGrid&) { updateStatus(); };
-        table->OnMarksChanged = [this](TDatabaseGrid&) { updateStatus(); };
-        table->OnHasChanged = [this](TDatabaseGrid&) {
-            setWindowModified(m_catalogue.HasChanged());
+        table->OnLinesChanged = [this](TDatabaseGrid&) {
+            if (m_document.busy() > 0 || (m_progressForm && m_progressForm->running())) {
+                if (!m_statusTimer->isActive())
+                    m_statusTimer->start();
+            } else {
+                updateStatus();
+            }
         };
+        table->OnMarksChanged = [this](TDatabaseGrid&) { updateStatus(); };
+        table->OnHasChanged = [this](TDatabaseGrid&) { showChangedState(); };
     }
     connect(m_pages, &QTabWidget::currentChanged, this, &Tmainform::updateStatus);
 
@@ -198,10 +208,14 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
         updateStatus();
     });
 
-    // The design size: a client area of 733 x 418, centred.
-    resize(733, 418 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
-    if (const QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // Without a saved position the window takes three quarters of the screen,
+    // centred, so that the main columns of the games table show.
+    if (const QScreen* screen = QApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        resize(area.width() * 3 / 4, area.height() * 3 / 4);
+        move(area.center() - rect().center());
+    }
+    createEmptyTableHint();
     NewDatabase();
     installHelpKey(this);
 }
@@ -308,6 +322,16 @@ void Tmainform::createActions() {
         if (down)
             LoadGameAction->setChecked(true);
     });
+    // Fills the catalogue from a folder of Spectrum files (and its archives).
+    m_importFolderAction =
+        make("ImportFolderAction", "Import &folder ...",
+             "Adds every Spectrum file of a folder; a second scan updates the lines", 4080);
+    m_importFolderAction->setIcon(themeIcon("folder-open", QStyle::SP_DirOpenIcon));
+    connect(m_importFolderAction, &QAction::triggered, this, [this] {
+        MergeResult result;
+        if (runFolderImport(this, m_document, *m_progressForm, ChooseImportFolderName, result))
+            showMergeResult(result);
+    });
     ImportTabFileAction = make("ImportTabFileAction", "Import &tabulated text file",
                                "Imports a tabulator-separated text file", kTextImportHelp);
     connect(ImportTabFileAction, &QAction::triggered, this,
@@ -338,7 +362,12 @@ void Tmainform::createActions() {
         dialog.setNameFilters(filters);
         if (setup.filterIndex > 0)
             dialog.selectNameFilter(utf8String(setup.selectedNameFilter));
-        dialog.selectFile(bytesText(setup.fileName));
+        // The dialog opens in the file's folder (the line's folder for a bare name).
+        const QFileInfo start(pathString(setup.fileName));
+        if (!setup.fileName.empty() && start.absoluteDir().exists())
+            dialog.setDirectory(start.absoluteDir());
+        if (!start.fileName().isEmpty())
+            dialog.selectFile(start.fileName());
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     ChooseArchiveMember = [this](const std::string& archive, const StringList& lines) {
@@ -387,16 +416,7 @@ void Tmainform::createMenus() {
     connect(m_recentMenu, &QMenu::aboutToShow, this, &Tmainform::BuildRecentFilesMenu);
 
     QMenu* database = bar->addMenu(QStringLiteral("&Database"));
-    // Fills the catalogue from a folder of Spectrum files (and its archives).
-    QAction* importFolder = database->addAction(QStringLiteral("Import &folder ..."));
-    importFolder->setObjectName(QStringLiteral("ImportFolderAction"));
-    importFolder->setStatusTip(
-        QStringLiteral("Adds every Spectrum file of a folder; a second scan updates the lines"));
-    connect(importFolder, &QAction::triggered, this, [this] {
-        MergeResult result;
-        if (runFolderImport(this, m_document, *m_progressForm, ChooseImportFolderName, result))
-            showMergeResult(result);
-    });
+    database->addAction(m_importFolderAction);
     database->addAction(ImportTabFileAction);
     // The S.G.D., SpecBase and Warajevo catalogues come in through one wizard.
     for (const DatabaseSource& source : kDatabaseSources) {
@@ -436,6 +456,7 @@ void Tmainform::createMenus() {
     m_fileToolbar->addAction(FileNewAction);
     m_fileToolbar->addAction(FileOpenAction);
     m_fileToolbar->addAction(FileSaveAction);
+    m_fileToolbar->addAction(m_importFolderAction);
     m_fileToolbar->addSeparator();
     m_fileToolbar->addAction(DatabaseSortAction);
     m_fileToolbar->addAction(RunGameAction);
@@ -487,6 +508,7 @@ void Tmainform::firstActivation() {
     file = trimBlanks(file);
     if (!file.empty())
         OpenDatabase(file);
+    m_gamesView->setFocus(Qt::OtherFocusReason);
 }
 
 void Tmainform::applySettings() {
@@ -539,7 +561,6 @@ void Tmainform::NewDatabase() {
     m_document.newCatalogue();
     m_gamesView->applyLayout();
     m_directoriesView->applyLayout();
-    setWindowModified(false);
     updateStatus();
 }
 
@@ -557,9 +578,12 @@ bool Tmainform::QuerySaveChanges() {
     return false;
 }
 
-bool Tmainform::OpenDatabase(const std::string& file) {
+bool Tmainform::OpenDatabase(const std::string& name) {
     if (!QuerySaveChanges())
         return false;
+    // Kept with its full path: the last-used list opens it from any folder.
+    const std::string file =
+        name.empty() ? name : pathBytes(QFileInfo(pathString(name)).absoluteFilePath());
     if (!QFileInfo::exists(pathString(file))) {
         programUserInterface().showDetailedMessage("The file does not exist!",
                                                    "File: " + file + "\nReason: no such file");
@@ -573,12 +597,15 @@ bool Tmainform::OpenDatabase(const std::string& file) {
         return false;
     }
     m_settings.RecentFiles.add(file);
-    setWindowModified(false);
     updateStatus();
+    // The games table takes the keyboard, on the games page.
+    m_pages->setCurrentIndex(0);
+    m_gamesView->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
-bool Tmainform::WriteDatabase(const std::string& file) {
+bool Tmainform::WriteDatabase(const std::string& name) {
+    const std::string file = pathBytes(QFileInfo(pathString(name)).absoluteFilePath());
     std::string error;
     if (!m_document.saveAs(file, error)) {
         statusBar()->showMessage(utf8String(file + ": " + error));
@@ -586,7 +613,7 @@ bool Tmainform::WriteDatabase(const std::string& file) {
         return false;
     }
     m_settings.RecentFiles.add(file);
-    setWindowModified(m_catalogue.HasChanged());
+    showChangedState();
     return true;
 }
 
@@ -671,15 +698,73 @@ void Tmainform::updateStatus() {
     const bool games = m_pages->currentIndex() == 0;
     TDatabaseGrid& table = games ? m_catalogue.DetectionTable() : m_catalogue.DirectoriesTable();
     m_status->setText(utf8String(StatusText(table, games ? "files" : "directories")));
-    m_fileLabel->setText(currentDatabaseFile().empty() ? QStringLiteral("(new database)")
+    m_fileLabel->setText(currentDatabaseFile().empty() ? QStringLiteral("<none>")
                                                        : pathString(currentDatabaseFile()));
     updateLineActions();
+    showChangedState();
+    m_emptyHint->setVisible(m_catalogue.DetectionTable().IsTableEmpty());
+    if (m_emptyHint->isVisible())
+        placeEmptyTableHint();
+    // While an operation shows its percentage there, the progress window owns
+    // the caption and gives it back at its end.
+    if (m_progressForm && m_progressForm->running())
+        return;
     // The caption names the open catalogue after the prefix siblings look for.
     setWindowTitle(QStringLiteral("Shelvio    ") +
                    (currentDatabaseFile().empty()
                         ? QString()
                         : QFileInfo(pathString(currentDatabaseFile())).fileName()) +
                    QStringLiteral("[*]"));
+}
+
+void Tmainform::showChangedState() {
+    // Set only when it changes: each setting retitles the window.
+    const bool changed = m_catalogue.HasChanged();
+    // The percentage caption of a running operation has no mark; it follows
+    // once the caption is the window's own again.
+    const bool ownCaption = !m_progressForm || !m_progressForm->running();
+    if (ownCaption && isWindowModified() != changed)
+        setWindowModified(changed);
+    if (FileSaveAction && FileSaveAction->isEnabled() != changed)
+        FileSaveAction->setEnabled(changed);
+}
+
+void Tmainform::createEmptyTableHint() {
+    // Over an empty games table: the two ways to fill it, as links.
+    m_emptyHint = new QLabel(m_gamesView->viewport());
+    m_emptyHint->setObjectName(QStringLiteral("EmptyTableHint"));
+    m_emptyHint->setTextFormat(Qt::RichText);
+    m_emptyHint->setAlignment(Qt::AlignCenter);
+    m_emptyHint->setWordWrap(true);
+    m_emptyHint->setAutoFillBackground(true);
+    m_emptyHint->setFrameShape(QFrame::StyledPanel);
+    m_emptyHint->setContentsMargins(12, 8, 12, 8);
+    m_emptyHint->setText(QStringLiteral(
+        "<p>The catalogue is empty.</p>"
+        "<p><a href=\"import\">Import a folder</a> of Spectrum files (tapes, snapshots, disks "
+        "and the archives holding them), or <a href=\"open\">open a catalogue</a> (.ldb).</p>"));
+    connect(m_emptyHint, &QLabel::linkActivated, this, [this](const QString& link) {
+        (link == QStringLiteral("import") ? m_importFolderAction : FileOpenAction)->trigger();
+    });
+    m_gamesView->viewport()->installEventFilter(this);
+}
+
+void Tmainform::placeEmptyTableHint() {
+    // Under the one empty line, across the middle of the table.
+    const QWidget* viewport = m_gamesView->viewport();
+    const int width = std::min(460, std::max(120, viewport->width() - 40));
+    m_emptyHint->setFixedWidth(width);
+    m_emptyHint->adjustSize();
+    const int top = m_gamesView->verticalHeader()->defaultSectionSize() + 24;
+    m_emptyHint->move((viewport->width() - width) / 2, top);
+    m_emptyHint->raise();
+}
+
+bool Tmainform::eventFilter(QObject* watched, QEvent* event) {
+    if (m_emptyHint && watched == m_gamesView->viewport() && event->type() == QEvent::Resize &&
+        m_emptyHint->isVisible())
+        placeEmptyTableHint();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Tmainform::showColumnSettings() {
@@ -702,10 +787,10 @@ bool Tmainform::ownerDrawGamesCell(QPainter* painter, const QStyleOptionViewItem
     if (text.isEmpty() || !fileColumns.contains(column, Qt::CaseInsensitive))
         return true;
     // An "Archive" cell may name a folder inside the archive after a backslash.
-    const QString iconName = column.compare(QStringLiteral("Archive"), Qt::CaseInsensitive) == 0
-                                 ? text.section(QLatin1Char('\\'), 0, 0)
-                                 : text;
-    paintFileCell(painter, option, iconForFileName(iconName), text);
+    const bool archive = column.compare(QStringLiteral("Archive"), Qt::CaseInsensitive) == 0;
+    const QString iconName = archive ? text.section(QLatin1Char('\\'), 0, 0) : text;
+    paintFileCell(painter, option, iconForFileName(iconName), text,
+                  archive ? CellText::Name : CellText::Path);
     return false;
 }
 
@@ -741,7 +826,11 @@ void Tmainform::loadCurrentLine() {
     LoadGameAction->setChecked(false);
     TDatabaseGrid& games = m_catalogue.DetectionTable();
     const int row = games.Row();
-    SetLocationFlags(games, row, LoadLine(true, games, row, kLoadCheckOnly));
+    const int code = LoadLine(true, games, row, kLoadCheckOnly);
+    SetLocationFlags(games, row, code);
+    const std::string problem = lineFileProblem(games, row, code);
+    if (!problem.empty())
+        statusBar()->showMessage(utf8String(problem), 10000);
 }
 
 void Tmainform::chooseGameFile(int row) {
@@ -778,14 +867,10 @@ void Tmainform::chooseGamesCellFile(int col, int row) {
     }
     // The detail files of a line are chosen here; the coded columns get their
     // own dialogs.
-    static const char* const detailColumns[] = {"Inlay card", "Extra screen", "Pokes",
-                                                "Extra info"};
-    if (std::none_of(std::begin(detailColumns), std::end(detailColumns),
-                     [&](const char* name) { return sameTextAscii(table.columnName(col), name); }))
+    OpenDialogSetup setup;
+    if (!detailFileDialogSetup(table, col, row, setup))
         return;
-    const QString current = bytesText(table.cell(col, row));
-    const QString file =
-        QFileDialog::getOpenFileName(this, bytesText(table.columnName(col)), current);
+    const QString file = ChooseGameFileName(setup);
     if (!file.isEmpty())
         table.editCell(col, row, pathBytes(file));
 }
@@ -803,6 +888,8 @@ void Tmainform::ImportTextFile(const std::string& file, const std::string& ignor
     if (::ImportTextFile(m_document, name, ignore, m_importColumnSettings->dialog(),
                          programUserInterface(), *m_progressForm, &result))
         showMergeResult(result);
+    else
+        updateStatus(); // a stopped import may have added lines too
 }
 
 void Tmainform::showMergeResult(const MergeResult& result) {

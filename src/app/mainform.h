@@ -69,8 +69,8 @@ public:
     // once, at the first showing of the window.
     void firstActivation();
     void NewDatabase();
-    bool OpenDatabase(const std::string& file);
-    bool WriteDatabase(const std::string& file);
+    bool OpenDatabase(const std::string& name);
+    bool WriteDatabase(const std::string& name);
     bool SaveDatabase();
     bool SaveDatabaseAs();
     // True when nothing is unsaved, or the user saved or chose not to.
@@ -140,6 +140,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // mainformlines.cpp
@@ -157,6 +158,11 @@ private:
     void BuildRecentFilesMenu();
     void BuildToolbarsMenu();
     void updateStatus();
+    // The caption's unsaved mark and "&Save database" follow HasChanged.
+    void showChangedState();
+    // The hint over an empty games table: import a folder or open a catalogue.
+    void createEmptyTableHint();
+    void placeEmptyTableHint();
     bool ownerDrawGamesCell(QPainter* painter, const class QStyleOptionViewItem& option, int col,
                             const QString& column, const QString& text);
     void chooseDirectory(int row);
@@ -191,6 +197,8 @@ private:
     SiblingServer* m_siblingServer = nullptr;
     std::string m_pendingImport;
     QTimer* m_pendingTimer = nullptr;
+    QTimer* m_statusTimer = nullptr;
+    QLabel* m_emptyHint = nullptr;
     SearchRow* m_gamesSearch = nullptr;
     SearchRow* m_directoriesSearch = nullptr;
     TProgressbarForm* m_progressForm = nullptr;
@@ -218,4 +226,5 @@ private:
     QAction* m_holdAction = nullptr;
     QAction* OptionsAction = nullptr;
     QAction* ImportTabFileAction = nullptr;
+    QAction* m_importFolderAction = nullptr;
 };

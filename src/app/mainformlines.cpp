@@ -8,6 +8,7 @@
 #include "catalogue/codedcolumns.h"
 #include "catalogue/forms/codedcolumnsforms.h"
 #include "catalogue/lineoperations.h"
+#include "catalogue/running.h"
 #include "engine/databasegrid.h"
 #include "engine/progress.h"
 #include "engine/textcodec.h"
@@ -124,10 +125,14 @@ void Tmainform::connectLineEvents(DatabaseGridView* view) {
                                   modifiers & Qt::ControlModifier);
             });
     connect(view, &DatabaseGridView::markKeyUp, this,
-            [this, &table](int key, Qt::KeyboardModifiers modifiers) {
-                // The action for "moving cursor" runs when the current line changes.
-                m_marking.keyUp(table, markKey(key), modifiers & Qt::ShiftModifier,
-                                modifiers & Qt::ControlModifier);
+            [this, view, &table](int key, Qt::KeyboardModifiers modifiers) {
+                // The action for "moving cursor" runs on the release of a cursor
+                // key without Ctrl, on the games page only.
+                const bool moved =
+                    m_marking.keyUp(table, markKey(key), modifiers & Qt::ShiftModifier,
+                                    modifiers & Qt::ControlModifier);
+                if (moved && view == m_gamesView)
+                    gamesLineAction(int(ActionStyle::Click), m_settings.MovingCursor);
             });
     connect(view, &DatabaseGridView::headerSortRequested, this,
             [view](int col, Qt::SortOrder order) {

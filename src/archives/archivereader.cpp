@@ -258,11 +258,11 @@ bool ArchiveReader::checkSevenZipDictionary() {
         return true;
     }
     const std::uint64_t limit = dictionaryLimit();
-    std::uint64_t largest = 0;
-    std::string error;
-    if (!sevenZipLargestDictionary(m_state->fd, limit, largest, error)) {
-        return fail(ArchiveStatus::Damaged, "damaged archive: " + error);
+    const Result<std::uint64_t> found = sevenZipLargestDictionary(m_state->fd, limit);
+    if (!found) {
+        return fail(ArchiveStatus::Damaged, "damaged archive: " + found.errorString());
     }
+    const std::uint64_t largest = *found;
     if (largest > limit) {
         return fail(ArchiveStatus::TooDemanding, "the 7z file asks for a dictionary of " +
                                                      miB(largest) + ", more than the limit of " +
@@ -393,8 +393,9 @@ int ArchiveReader::next(ArchiveMember& member) {
         // zip file itself, not one inside a compression filter.
         if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP &&
             archive_filter_count(a) == 1) {
-            std::string ignored;
-            if (readZipCentralDirectory(m_state->fd, m_state->zipEntries, ignored)) {
+            if (Result<std::vector<ZipDirectoryEntry>> entries =
+                    readZipCentralDirectory(m_state->fd)) {
+                m_state->zipEntries = std::move(*entries);
                 m_state->zipUsed.assign(m_state->zipEntries.size(), false);
                 for (std::size_t i = 0; i < m_state->zipEntries.size(); ++i) {
                     const ZipDirectoryEntry& zipEntry = m_state->zipEntries[i];

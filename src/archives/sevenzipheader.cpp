@@ -362,6 +362,9 @@ bool unpackHeader(int fd, std::uint64_t fileSize, const StreamsInfo& info,
     return true;
 }
 
+// The largest dictionary in largest; false with the reason in error.
+bool findLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& largest, std::string& error);
+
 } // namespace
 
 bool isSevenZipFile(int fd) {
@@ -369,8 +372,18 @@ bool isSevenZipFile(int fd) {
     return readAt(fd, 0, start.data(), start.size()) && start == kSignature;
 }
 
-bool sevenZipLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& largest,
-                               std::string& error) {
+Result<std::uint64_t> sevenZipLargestDictionary(int fd, std::uint64_t limit) {
+    std::uint64_t largest = 0;
+    std::string error;
+    if (!findLargestDictionary(fd, limit, largest, error))
+        return failure(std::move(error));
+    return largest;
+}
+
+namespace {
+
+bool findLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& largest,
+                           std::string& error) {
     largest = 0;
     struct stat info {};
     unsigned char start[32];
@@ -471,3 +484,5 @@ bool sevenZipLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& large
     error = "the header is nested too deeply";
     return false;
 }
+
+} // namespace

@@ -3,6 +3,8 @@
 // the archive library sees the file: that library allocates whatever dictionary
 // the header declares, so a small hostile file can ask for gigabytes.
 
+#include "engine/result.h"
+
 #include <cstdint>
 #include <string>
 
@@ -12,9 +14,8 @@ bool isSevenZipFile(int fd);
 // The largest dictionary (LZMA, LZMA2) or model size (PPMd) that any coder of
 // the 7z file open at fd declares, the header's own coders included (an encoded
 // header is unpacked to read the coders behind it, with the same limit applied
-// first; an encrypted header shows only its own coders). False with an error
+// first; an encrypted header shows only its own coders). A failure with its
 // text when the header cannot be read: a header this reader cannot follow is
 // not handed to the archive library either. The file offset is left alone
 // (positioned reads).
-bool sevenZipLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& largest,
-                               std::string& error);
+Result<std::uint64_t> sevenZipLargestDictionary(int fd, std::uint64_t limit);

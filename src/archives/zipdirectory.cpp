@@ -72,27 +72,21 @@ std::string unicodePath(const unsigned char* extra, std::size_t length, const st
 
 } // namespace
 
-bool readZipCentralDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, std::string& error) {
-    entries.clear();
+Result<std::vector<ZipDirectoryEntry>> readZipCentralDirectory(int fd) {
+    std::vector<ZipDirectoryEntry> entries;
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = "not a regular file";
-        return false;
-    }
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return failure("not a regular file");
     const auto fileSize = static_cast<std::uint64_t>(info.st_size);
-    if (fileSize < kEndSize) {
-        error = "too short for a zip file";
-        return false;
-    }
+    if (fileSize < kEndSize)
+        return failure("too short for a zip file");
 
     // The end record lies within the last 22 + 65535 bytes (its comment follows it).
     const std::uint64_t tailSize = std::min<std::uint64_t>(fileSize, kEndSize + kMaxComment);
     const std::uint64_t tailStart = fileSize - tailSize;
     std::vector<unsigned char> tail;
-    if (!readAt(fd, tailStart, static_cast<std::size_t>(tailSize), tail)) {
-        error = "cannot read the end of the file";
-        return false;
-    }
+    if (!readAt(fd, tailStart, static_cast<std::size_t>(tailSize), tail))
+        return failure("cannot read the end of the file");
     std::size_t end = tail.size() - kEndSize + 1;
     bool found = false;
     while (end-- > 0) {
@@ -102,16 +96,12 @@ bool readZipCentralDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, st
             break;
         }
     }
-    if (!found) {
-        error = "no end of central directory record";
-        return false;
-    }
+    if (!found)
+        return failure("no end of central directory record");
     const unsigned char* record = tail.data() + end;
     const std::uint64_t endOffset = tailStart + end;
-    if (get16(record + 4) != 0 || get16(record + 6) != 0) {
-        error = "a zip file split over several disks";
-        return false;
-    }
+    if (get16(record + 4) != 0 || get16(record + 6) != 0)
+        return failure("a zip file split over several disks");
     std::uint64_t count = get16(record + 10);
     std::uint64_t directorySize = get32(record + 12);
     std::uint64_t directoryOffset = get32(record + 16);
@@ -121,32 +111,24 @@ bool readZipCentralDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, st
         std::vector<unsigned char> buffer;
         if (endOffset < kZip64LocatorSize ||
             !readAt(fd, endOffset - kZip64LocatorSize, kZip64LocatorSize, buffer) ||
-            get32(buffer.data()) != kZip64LocatorSignature) {
-            error = "no zip64 end of central directory locator";
-            return false;
-        }
+            get32(buffer.data()) != kZip64LocatorSignature)
+            return failure("no zip64 end of central directory locator");
         const std::uint64_t zip64Offset = get64(buffer.data() + 8);
         if (zip64Offset > endOffset - kZip64LocatorSize ||
             endOffset - kZip64LocatorSize - zip64Offset < kZip64EndSize ||
             !readAt(fd, zip64Offset, kZip64EndSize, buffer) ||
-            get32(buffer.data()) != kZip64EndSignature) {
-            error = "no zip64 end of central directory record";
-            return false;
-        }
+            get32(buffer.data()) != kZip64EndSignature)
+            return failure("no zip64 end of central directory record");
         count = get64(buffer.data() + 32);
         directorySize = get64(buffer.data() + 40);
         directoryOffset = get64(buffer.data() + 48);
         directoryEnd = zip64Offset;
     }
 
-    if (directorySize > directoryEnd || directorySize > kMaxDirectory) {
-        error = "the central directory size is impossible";
-        return false;
-    }
-    if (count > directorySize / kEntrySize) {
-        error = "the central directory holds fewer entries than it claims";
-        return false;
-    }
+    if (directorySize > directoryEnd || directorySize > kMaxDirectory)
+        return failure("the central directory size is impossible");
+    if (count > directorySize / kEntrySize)
+        return failure("the central directory holds fewer entries than it claims");
     // Data put in front of the zip (a self-extractor) shifts every offset by the same
     // amount; the directory then ends where the end record begins.
     const std::uint64_t expectedOffset = directoryEnd - directorySize;
@@ -157,29 +139,20 @@ bool readZipCentralDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, st
     }
 
     std::vector<unsigned char> directory;
-    if (!readAt(fd, directoryOffset, static_cast<std::size_t>(directorySize), directory)) {
-        error = "cannot read the central directory";
-        return false;
-    }
+    if (!readAt(fd, directoryOffset, static_cast<std::size_t>(directorySize), directory))
+        return failure("cannot read the central directory");
     entries.reserve(static_cast<std::size_t>(count));
     std::size_t pos = 0;
     for (std::uint64_t k = 0; k < count; ++k) {
-        if (directory.size() - pos < kEntrySize ||
-            get32(directory.data() + pos) != kEntrySignature) {
-            error = "a damaged central directory entry";
-            entries.clear();
-            return false;
-        }
+        if (directory.size() - pos < kEntrySize || get32(directory.data() + pos) != kEntrySignature)
+            return failure("a damaged central directory entry");
         const unsigned char* p = directory.data() + pos;
         const std::size_t nameLength = get16(p + 28);
         const std::size_t extraLength = get16(p + 30);
         const std::size_t commentLength = get16(p + 32);
         const std::size_t total = kEntrySize + nameLength + extraLength + commentLength;
-        if (total > directory.size() - pos) {
-            error = "a central directory entry runs past the directory";
-            entries.clear();
-            return false;
-        }
+        if (total > directory.size() - pos)
+            return failure("a central directory entry runs past the directory");
         ZipDirectoryEntry entry;
         entry.hostSystem = static_cast<std::uint8_t>(get16(p + 4) >> 8);
         entry.flags = get16(p + 8);
@@ -191,5 +164,5 @@ bool readZipCentralDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, st
         entries.push_back(std::move(entry));
         pos += total;
     }
-    return true;
+    return entries;
 }

@@ -2,6 +2,8 @@
 // The central directory of a zip file, read directly: libarchive tells neither a
 // member's stored CRC-32 nor its DOS attribute bits.
 
+#include "engine/result.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@ struct ZipDirectoryEntry {
 };
 
 // Reads the central directory of the zip file open at fd with positioned reads
-// (the file offset is left alone). False with an error text when the file has no
+// (the file offset is left alone). A failure with its text when the file has no
 // complete, consistent directory; every count, size and offset is checked against
 // the file's own size first, and a directory above 64 MiB is refused.
-bool readZipCentralDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, std::string& error);
+Result<std::vector<ZipDirectoryEntry>> readZipCentralDirectory(int fd);

@@ -19,8 +19,10 @@ void CatalogueDocument::newCatalogue() {
 }
 
 bool CatalogueDocument::open(const std::string& file, std::string& error) {
-    if (!loadDatabaseFile(file, m_catalogue, error))
+    if (const Result<void> loaded = loadDatabaseFile(file, m_catalogue); !loaded) {
+        error = loaded.errorString();
         return false;
+    }
     m_fileName = file;
     return true;
 }
@@ -51,7 +53,9 @@ void CatalogueDocument::gamesCellChanged(int col, int row, const std::string& co
         return;
     BusyScope busy(*this);
     TDatabaseGrid& games = DetectionTable();
-    if (column == "Directory" && !games.MarkedIds().empty()) {
+    // A folder set on one of the marked lines goes to all of them; an unmarked
+    // line's edit stays its own.
+    if (column == "Directory" && !games.MarkedIds().empty() && games.IsMarked(row)) {
         for (int r = 1; r <= games.RecordCount(); ++r) {
             if (!games.IsMarked(r))
                 continue;

@@ -66,22 +66,20 @@ void syncDirectory(const std::string& directory) {
 
 } // namespace
 
-bool readDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directories,
-                  std::string& error) {
+Result<void> readDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directories) {
     TDatabaseGrid newGames;
     TDatabaseGrid newDirectories;
-    if (!newGames.LoadFromStream(stream, true, true)) {
-        error = "the games table is damaged or incomplete";
-        if (!newGames.loadError().empty())
-            error += ": " + newGames.loadError();
-        return false;
-    }
-    if (!newDirectories.LoadFromStream(stream, true, true)) {
-        error = "the directories table is damaged or incomplete";
-        if (!newDirectories.loadError().empty())
-            error += ": " + newDirectories.loadError();
-        return false;
-    }
+    // Why a table's block could not be read.
+    auto damaged = [](const char* table, const TDatabaseGrid& read) {
+        std::string error = std::string("the ") + table + " table is damaged or incomplete";
+        if (!read.loadError().empty())
+            error += ": " + read.loadError();
+        return failure(std::move(error));
+    };
+    if (!newGames.LoadFromStream(stream, true, true))
+        return damaged("games", newGames);
+    if (!newDirectories.LoadFromStream(stream, true, true))
+        return damaged("directories", newDirectories);
     std::string gamesWidths;
     std::string directoriesWidths;
     if (readWidths(stream, gamesWidths))
@@ -93,7 +91,7 @@ bool readDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directori
         games.setcolumnwidths(gamesWidths);
     if (!directoriesWidths.empty())
         directories.setcolumnwidths(directoriesWidths);
-    return true;
+    return {};
 }
 
 bool WriteDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directories) {
@@ -102,19 +100,19 @@ bool WriteDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& director
            writeWidths(stream, directories.getcolumnwidths());
 }
 
-bool loadDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error,
-                      CatalogueAccess access) {
+Result<void> loadDatabaseFile(const std::string& path, Catalogue& catalogue,
+                              CatalogueAccess access) {
     FileStream stream(path, access == CatalogueAccess::Mapped ? FileStream::Mode::MapRead
                                                               : FileStream::Mode::Read);
-    if (!stream.isOpen()) {
-        error = stream.errorString();
-        return false;
-    }
-    if (!readDatabase(stream, catalogue.DetectionTable(), catalogue.DirectoriesTable(), error))
-        return false;
+    if (!stream.isOpen())
+        return failure(stream.errorString());
+    if (Result<void> read =
+            readDatabase(stream, catalogue.DetectionTable(), catalogue.DirectoriesTable());
+        !read)
+        return read;
     ApplyColumnRoles(catalogue.DetectionTable());
     catalogue.clearChanged();
-    return true;
+    return {};
 }
 
 namespace {

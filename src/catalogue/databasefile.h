@@ -3,6 +3,8 @@
 // block, then the column widths of both tables as two optional strings (a
 // signed 32-bit little-endian byte count, then the bytes).
 
+#include "engine/result.h"
+
 #include <string>
 
 class Catalogue;
@@ -10,10 +12,9 @@ class TDatabaseGrid;
 class Stream;
 
 // Reads both blocks and the width strings. The tables change only when both
-// blocks were read whole; otherwise they keep what they held and error says
-// what is wrong.
-bool readDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directories,
-                  std::string& error);
+// blocks were read whole; otherwise they keep what they held and the failure
+// says what is wrong.
+Result<void> readDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directories);
 // Writes both blocks and both width strings; false on a short write.
 bool WriteDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& directories);
 
@@ -25,9 +26,9 @@ bool WriteDatabase(Stream& stream, TDatabaseGrid& games, TDatabaseGrid& director
 enum class CatalogueAccess { Copy, Mapped };
 
 // Opens a catalogue file: reads it, applies the column roles and clears the
-// change flags. False with an error text when the file cannot be read.
-bool loadDatabaseFile(const std::string& path, Catalogue& catalogue, std::string& error,
-                      CatalogueAccess access = CatalogueAccess::Copy);
+// change flags. A failure with its text when the file cannot be read.
+Result<void> loadDatabaseFile(const std::string& path, Catalogue& catalogue,
+                              CatalogueAccess access = CatalogueAccess::Copy);
 
 // The file-system calls a save makes, replaceable so that tests can make hard
 // links fail or stop a save between two steps. Each call returns 0 or -1 with

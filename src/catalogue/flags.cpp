@@ -37,6 +37,9 @@ void SetLocationFlags(TDatabaseGrid& games, int row, int code) {
         flags = RemoveFlag(RemoveFlag(flags, 'I'), 'V');
         break;
     }
+    // Finding the file where the flags already say it is changes nothing.
+    if (games.cell(col, row) == flags)
+        return;
     games.setCell(col, row, flags);
     games.setHasChanged(true);
 }

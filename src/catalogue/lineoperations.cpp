@@ -1,6 +1,7 @@
 #include "catalogue/lineoperations.h"
 
 #include "catalogue/flags.h"
+#include "engine/asciitext.h"
 #include "engine/databasegrid.h"
 #include "engine/paths.h"
 #include "engine/progress.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <initializer_list>
 #include <unordered_set>
 
 int AddLine(TDatabaseGrid& table) {
@@ -102,6 +104,41 @@ OpenDialogSetup gameFileDialogSetup(TDatabaseGrid& games, int row) {
     const std::uint16_t flags =
         kFilterAllSupported | kCategoryArchive | kCategorySpectrum | kFilterAllFiles;
     return PrepareOpenDialog(current, FormatIndexOf(current), flags, FormatSet());
+}
+
+bool detailFileDialogSetup(TDatabaseGrid& games, int col, int row, OpenDialogSetup& setup) {
+    struct Detail {
+        const char* column;
+        std::initializer_list<int> formats;
+        int preferred;
+    };
+    static const Detail details[] = {
+        {"Inlay card", {13, 33, 34, 35, 36, 57}, 35},
+        {"Extra screen", {11}, 11},
+        {"Extra info", {14}, 14},
+        {"Pokes", {15}, 15},
+    };
+    const std::string& column = games.columnName(col);
+    for (const Detail& detail : details) {
+        if (!sameTextAscii(column, detail.column))
+            continue;
+        FormatSet set;
+        for (const int format : detail.formats)
+            set.set(static_cast<std::size_t>(format));
+        // A file named without a folder lies in the line's folder, and so
+        // does the dialog start without a file.
+        const std::string folder(games.displayText(games.ColumnIndex("Directory"), row));
+        const std::string cell(games.cell(col, row));
+        const std::string current = !cell.empty() && cell.front() == '/'
+                                        ? cell
+                                        : pathInFolder(folder, cell.empty() ? "" : cell);
+        const int format = FormatIndexOf(current);
+        setup = PrepareOpenDialog(
+            current, set.test(static_cast<std::size_t>(format)) ? format : detail.preferred,
+            kFilterAllFiles, set);
+        return true;
+    }
+    return false;
 }
 
 bool setGameFile(TDatabaseGrid& games, TDatabaseGrid& directories, int row, const std::string& path,

@@ -48,6 +48,12 @@ bool IsLocked(const TDatabaseGrid& games, int row);
 // line's folder and archive (when that file exists) or "File name", offers all
 // Spectrum formats and all files, and has the line's own format chosen.
 OpenDialogSetup gameFileDialogSetup(TDatabaseGrid& games, int row);
+// The open dialog of a detail file's "..." button ("Inlay card", "Extra screen",
+// "Extra info", "Pokes"): that column's formats (inlay pictures with JPEG chosen
+// when the cell names none of them; the screen, text and pokes format) and all
+// files; it starts at the cell's file, a name without a folder taken in the
+// line's folder, or in that folder when the cell is empty. False for any other column.
+bool detailFileDialogSetup(TDatabaseGrid& games, int col, int row, OpenDialogSetup& setup);
 // Puts the file the user chose (path) into games line row. An archive the reader
 // can read offers its Spectrum members to chooseMember: the member chosen becomes
 // "File name" and "Archive" the archive's name with "\"; any other file becomes

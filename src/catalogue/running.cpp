@@ -29,8 +29,11 @@ int RunLine(TDatabaseGrid& games, int row, ApplicationAssociations& associations
     if (report)
         report->clear();
     const LineFile file = LocateLineFile(games, row);
-    if (file.code != kFilePresent)
+    if (file.code != kFilePresent) {
+        if (report)
+            *report = lineFileProblem(games, row, file.code);
         return file.code;
+    }
 
     std::string destination = file.fullPath;
     if (!file.member.empty()) {
@@ -107,6 +110,20 @@ int LoadLine(bool start, TDatabaseGrid& games, int row, int targets) {
     return kFilePresent;
 }
 
+std::string lineFileProblem(TDatabaseGrid& games, int row, int code) {
+    if (code == kFilePresent)
+        return {};
+    const LineFile file = LocateLineFile(games, row);
+    if (file.code == kNoLocation)
+        return "This line names no file";
+    if (file.code == kUnusable)
+        return "File not found: " + (file.fullPath.empty() ? file.archiveCell : file.fullPath);
+    // The file is there; what failed is its member.
+    if (code == kUnusable && !file.member.empty())
+        return "Cannot read " + file.member + " in " + file.fullPath;
+    return {};
+}
+
 void dispatchLineAction(ActionStyle style, int choice, TDatabaseGrid& games, int row,
                         ApplicationAssociations& associations, std::string* report) {
     if (report)
@@ -140,6 +157,9 @@ void dispatchLineAction(ActionStyle style, int choice, TDatabaseGrid& games, int
         }
         break;
     }
-    if (code >= 0)
+    if (code >= 0) {
         SetLocationFlags(games, row, code);
+        if (report && report->empty())
+            *report = lineFileProblem(games, row, code);
+    }
 }

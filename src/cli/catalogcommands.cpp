@@ -260,17 +260,9 @@ int searchCommand(CommandLine& line) {
     // it marked. An empty marks list marks nothing.
     if (!table->MarkedIds().empty()) {
         table->addMarkedRecords(matched);
-        std::vector<int> rows;
         for (int row = 1; row <= table->RecordCount(); ++row)
             if (matched[static_cast<std::size_t>(row - 1)] != 0)
-                rows.push_back(row);
-        // The next line found, when it lies far on, has its cells come in while
-        // one is printed; lines close together are read on from the last.
-        for (std::size_t k = 0; k < rows.size(); ++k) {
-            if (k + 1 < rows.size() && rows[k + 1] - rows[k] > 16)
-                table->prefetchRow(rows[k + 1]);
-            printRecord(out, *table, rows[k], resolved);
-        }
+                printRecord(out, *table, row, resolved);
     }
     return kOk;
 }

@@ -87,8 +87,10 @@ bool loadCatalogue(const std::string& file, Catalogue& catalogue, int& status) {
     if (error.empty()) {
         // The command ends with the catalogue: its cells can stay in the file's pages.
         watchMappedFile(file);
-        if (loadDatabaseFile(file, catalogue, error, CatalogueAccess::Mapped))
+        const Result<void> loaded = loadDatabaseFile(file, catalogue, CatalogueAccess::Mapped);
+        if (loaded)
             return true;
+        error = loaded.errorString();
     }
     status = fileError(file, error);
     return false;
@@ -146,9 +148,9 @@ constexpr EscapeTable kEscapes;
 } // namespace
 
 #if SHELVIO_BYTE_PIECES
-// Cells are read and copied in whole 16-byte pieces that stay in one page; the
-// buffer's slack takes the stores past the end.
-SHELVIO_READS_PAST_END void Output::appendEscaped(std::string_view cell) {
+// Cells are read and copied in 16-byte pieces (the last one filled up with
+// zeros); the buffer's slack takes the stores past the end.
+void Output::appendEscaped(std::string_view cell) {
     const std::size_t size = cell.size();
     if (size == 0)
         return;
@@ -161,9 +163,7 @@ SHELVIO_READS_PAST_END void Output::appendEscaped(std::string_view cell) {
         const __m128i backslash = _mm_set1_epi8('\\');
         std::size_t i = 0;
         for (; i < size; i += 16) {
-            if (!pieceInOnePage(in + i))
-                break;
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i bytes = loadPiece(in + i, size - i);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
             const __m128i hits = _mm_or_si128(
                 _mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, cr)),

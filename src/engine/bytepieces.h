@@ -1,26 +1,23 @@
 #pragma once
-// Scanning bytes in whole 16-byte pieces. A piece that starts inside a text may
-// reach up to 15 bytes past its end; that is safe where the piece stays in the
-// 4 KiB page of its first byte, because memory is mapped in whole pages. The
-// bytes past the end are read but never used, which the address sanitizer is
-// told of by the functions that read so (SHELVIO_READS_PAST_END).
+// Scanning bytes in whole 16-byte pieces. A piece never reads past the end of
+// its text: the last, shorter piece is copied into a zeroed piece first.
 
-#include <cstdint>
+#include <cstddef>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define SHELVIO_BYTE_PIECES 1
+
+// The 16 bytes from p on, where `available` bytes are there to read: with fewer
+// than 16 the piece holds those and zeros after them.
+inline __m128i loadPiece(const void* p, std::size_t available) {
+    if (available >= 16)
+        return _mm_loadu_si128(static_cast<const __m128i*>(p));
+    alignas(16) unsigned char piece[16] = {};
+    std::memcpy(piece, p, available);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(piece));
+}
 #else
 #define SHELVIO_BYTE_PIECES 0
 #endif
-
-#define SHELVIO_READS_PAST_END __attribute__((no_sanitize("address")))
-
-// Whether the n bytes from p on lie in one page.
-inline bool inOnePage(const void* p, std::uintptr_t n) {
-    constexpr std::uintptr_t kPage = 4096;
-    return (reinterpret_cast<std::uintptr_t>(p) & (kPage - 1)) <= kPage - n;
-}
-inline bool pieceInOnePage(const void* p) {
-    return inOnePage(p, 16);
-}

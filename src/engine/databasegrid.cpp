@@ -4,7 +4,6 @@
 #include "engine/velmora.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
@@ -677,22 +676,6 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
             }
         for (Criterion& c : criteria)
             c.resultCol = c.target ? c.target->ColumnIndex(c.resultColumn) : -1;
-        // The keys of found records wait a few records before they go into the
-        // set, in the order found, so that their slots come in meanwhile: a
-        // large set's every slot is a wait on memory.
-        constexpr std::size_t kWaiting = 8;
-        std::array<std::string_view, kWaiting> waiting;
-        std::size_t first = 0;
-        std::size_t waitingCount = 0;
-        auto addKey = [&](std::string_view key) {
-            if (!markSet.contains(marks, key)) {
-                if (!marks.empty())
-                    marks += '|';
-                const std::size_t offset = marks.size();
-                marks += key;
-                markSet.insertNew(marks, offset, key.size());
-            }
-        };
         for (int row = 1; row <= RecordCount(); ++row) {
             // All must match: the first that does not decides; any may match:
             // the first that does.
@@ -712,18 +695,15 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
                 if (matched)
                     (*matched)[static_cast<std::size_t>(row - 1)] = 1;
                 const std::string_view key = m_cells.get(m_keyCol, row - 1);
-                markSet.prefetch(key);
-                if (waitingCount == kWaiting) {
-                    addKey(waiting[first]);
-                    waiting[first] = key;
-                    first = (first + 1) % kWaiting;
-                } else {
-                    waiting[(first + waitingCount++) % kWaiting] = key;
+                if (!markSet.contains(marks, key)) {
+                    if (!marks.empty())
+                        marks += '|';
+                    const std::size_t offset = marks.size();
+                    marks += key;
+                    markSet.insertNew(marks, offset, key.size());
                 }
             }
         }
-        for (; waitingCount > 0; --waitingCount, first = (first + 1) % kWaiting)
-            addKey(waiting[first]);
         if (marks != m_markedIds) {
             // The set built here is the new mark set; no need to split the list again.
             m_markSet = std::move(markSet);
@@ -857,30 +837,37 @@ bool TDatabaseGrid::canEditColumn(int col) const {
 bool TDatabaseGrid::editCell(int col, int row, const std::string& value) {
     if (!canEditColumn(col) || row < 1 || row > RecordCount())
         return false;
-    const std::string old(cell(col, row));
-    setCell(col, row, value);
-    setHasChanged(true);
-    if (m_changedOnEdited || old != value)
+    // A cell written with the bytes it holds is no change.
+    if (cell(col, row) != value) {
+        setCell(col, row, value);
+        setHasChanged(true);
         NotifyCellValueChanged(col, row);
+    } else if (m_changedOnEdited) {
+        NotifyCellValueChanged(col, row);
+    }
     return true;
 }
 
 bool TDatabaseGrid::chooseLookupValue(int col, int row, const std::string& key) {
     if (m_readOnly || row < 1 || row > RecordCount() || col < 0 || col >= m_colCount)
         return false;
-    const std::string old(cell(col, row));
-    setCell(col, row, key);
-    setHasChanged(true);
-    if (m_changedOnEdited || old != key)
+    if (cell(col, row) != key) {
+        setCell(col, row, key);
+        setHasChanged(true);
         NotifyCellValueChanged(col, row);
+    } else if (m_changedOnEdited) {
+        NotifyCellValueChanged(col, row);
+    }
     return true;
 }
 
 bool TDatabaseGrid::deleteCurrentCell() {
     if (!m_allowCellDeletion || m_readOnly || ColumnInList(columnName(m_col), m_deniedColumns))
         return false;
-    setCell(m_col, m_row, std::string());
-    setHasChanged(true);
+    if (!cell(m_col, m_row).empty()) {
+        setCell(m_col, m_row, std::string());
+        setHasChanged(true);
+    }
     applyInitialKey();
     return true;
 }

@@ -39,12 +39,6 @@ public:
     void clear();
     void reserve(std::size_t count);
     bool contains(std::string_view list, std::string_view key) const;
-    // Asks the processor for the slot a key would be looked for in first, so
-    // that a later contains or insert of it need not wait for memory.
-    void prefetch(std::string_view key) const {
-        if (!m_slots.empty())
-            __builtin_prefetch(&m_slots[hashOf(key) & (m_slots.size() - 1)]);
-    }
     // Adds the range of list unless an equal key is in the set; true when added.
     bool insert(std::string_view list, std::size_t offset, std::size_t length);
     // The same for a range known to be new.
@@ -209,12 +203,6 @@ public:
     // table. The view stays valid until that cell, its record or its column
     // changes, or the table is loaded, sorted, saved or destroyed: copy it to
     // keep it longer.
-    // Lets the cells of a row come into the cache while other work goes on
-    // (nothing else): for reading the rows of a long table out of order.
-    void prefetchRow(int row) const {
-        if (row >= 1 && row <= m_cells.records())
-            m_cells.prefetchRecord(row - 1);
-    }
     std::string_view cell(int col, int row) const {
         if (col < 0 || col >= m_colCount || row < 1 || row > m_cells.records())
             return {};
@@ -314,6 +302,8 @@ public:
     // Whether the in-place editor may open on a cell of this column.
     bool canEditColumn(int col) const;
     // An edit typed by the user: refused for columns that cannot be edited.
+    // Writing the bytes a cell already holds changes nothing (no HasChanged,
+    // no OnCellValueChanged unless ChangedOnEdited), here and in the two below.
     bool editCell(int col, int row, const std::string& value);
     // A value chosen in the lookup combobox.
     bool chooseLookupValue(int col, int row, const std::string& key);

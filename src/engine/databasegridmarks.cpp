@@ -3,9 +3,8 @@
 
 #include "engine/databasegrid.h"
 
-#include "engine/bytepieces.h"
-
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 std::uint32_t MarkSet::hashOf(std::string_view key) {
@@ -21,20 +20,16 @@ std::uint32_t MarkSet::hashOf(std::string_view key) {
     return static_cast<std::uint32_t>(h);
 }
 
-SHELVIO_READS_PAST_END std::uint64_t MarkSet::tailOf(std::string_view key) {
-    // The length and the last eight bytes (numbers and names differ there most),
-    // read in one piece where they can be: printing the few marked lines of a
-    // large table asks about every line.
+std::uint64_t MarkSet::tailOf(std::string_view key) {
+    // The length and the last eight bytes (numbers and names differ there most):
+    // printing the few marked lines of a large table asks about every line.
     std::uint64_t tail = 0;
     const std::size_t size = key.size();
     if (size >= 8) {
         std::memcpy(&tail, key.data() + size - 8, 8);
-#if SHELVIO_BYTE_PIECES
-    } else if (size > 0 && inOnePage(key.data(), 8)) {
-        const auto piece = static_cast<std::uint64_t>(
-            _mm_cvtsi128_si64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(key.data()))));
-        tail = piece & ((std::uint64_t(1) << (8 * size)) - 1);
-#endif
+    } else if constexpr (std::endian::native == std::endian::little) {
+        if (size > 0)
+            std::memcpy(&tail, key.data(), size);
     } else {
         for (std::size_t i = 0; i < size; ++i)
             tail |= std::uint64_t(static_cast<unsigned char>(key[i])) << (8 * i);

@@ -1,6 +1,5 @@
 #include "engine/databasegridstore.h"
 
-#include "engine/cellplaces.h"
 #include "engine/stream.h"
 
 #include <algorithm>
@@ -112,7 +111,7 @@ std::string_view CellStore::sparseGet(int col, int index) const {
     Column& column = m_columns[static_cast<std::size_t>(col)];
     const char* base = m_arena.get();
     const auto mark = static_cast<std::size_t>(index / kSparseStep);
-    int from = markedCell(column, static_cast<int>(mark));
+    int from = static_cast<int>(mark) * kSparseStep;
     std::size_t position;
     if (column.cursor >= from && column.cursor <= index) {
         // The cell read last is on the way, and no further back than the mark:
@@ -145,23 +144,6 @@ std::string_view CellStore::sparseGet(int col, int index) const {
     return {base + position + 2, countedLength(base + position)};
 }
 
-void CellStore::prefetchRecord(int index) const {
-    const char* base = m_arena.get();
-    const auto i = static_cast<std::size_t>(index);
-    for (const Column& column : m_columns) {
-        if (!column.refs.empty()) {
-            if (const Ref ref = column.refs[i]; ref < kOverflow)
-                __builtin_prefetch(base + ref);
-        } else if (!column.marks.empty()) {
-            // The cells from the mark on: most columns' sixteen cells take a
-            // few lines.
-            const char* mark = base + column.marks[i / kSparseStep];
-            for (int line = 0; line < 4; ++line)
-                __builtin_prefetch(mark + 64 * line);
-        }
-    }
-}
-
 void CellStore::buildReferences(Column& column, int valid) const {
     if (!column.refs.empty() || m_records == 0)
         return;
@@ -176,7 +158,6 @@ void CellStore::buildReferences(Column& column, int valid) const {
     }
     column.refs.swap(refs);
     std::vector<std::uint32_t>().swap(column.marks);
-    std::vector<std::uint8_t>().swap(column.lags);
     column.jumps = 0;
 }
 
@@ -197,7 +178,7 @@ std::size_t CellStore::sparseBytes(const Column& column) const {
     const char* base = m_arena.get();
     const int last = (m_records - 1) / kSparseStep;
     std::size_t position = column.marks[static_cast<std::size_t>(last)];
-    for (int i = markedCell(column, last); i < m_records; ++i)
+    for (int i = last * kSparseStep; i < m_records; ++i)
         position += 2 + countedLength(base + position);
     return position - column.marks.front();
 }
@@ -431,38 +412,10 @@ bool CellStore::loadCells(Stream& stream, int records, const std::vector<int>& t
     const int blockColumns = static_cast<int>(target.size());
     const std::size_t markCount =
         static_cast<std::size_t>(records) / kSparseStep + (records % kSparseStep != 0 ? 1 : 0);
-    // A mapped file holds the whole block from the start: its cells are found
-    // by several walks at once. Should the block not fit, the walk below finds
-    // where it breaks.
-    bool walked = false;
-    if (sparse && file) {
-        std::vector<CellMarks> marks(static_cast<std::size_t>(blockColumns));
-        for (int k = 0; k < blockColumns; ++k) {
-            if (const int col = target[static_cast<std::size_t>(k)]; col >= 0) {
-                Column& column = m_columns[static_cast<std::size_t>(col)];
-                column.marks.resize(markCount);
-                column.lags.resize(markCount);
-                marks[static_cast<std::size_t>(k)] = {column.marks.data(), column.lags.data()};
-            }
-        }
-        std::vector<std::size_t> starts;
-        walked = findCellPlaces(reinterpret_cast<const unsigned char*>(buffer.get()), capacity,
-                                blockColumns, records, kSparseStep, marks, starts);
-        if (walked) {
-            for (int k = 0; k < blockColumns; ++k) {
-                if (progress)
-                    progress(k + 1);
-                if (target[static_cast<std::size_t>(k)] < 0)
-                    skipped += starts[static_cast<std::size_t>(k) + 1] -
-                               starts[static_cast<std::size_t>(k)];
-            }
-            position = starts.back();
-        }
-    }
     // On a break: the block column being read, and how many of its cells were.
     int brokenColumn = blockColumns;
     int brokenAt = 0;
-    for (int k = 0; k < blockColumns && ok && !walked; ++k) {
+    for (int k = 0; k < blockColumns && ok; ++k) {
         if (progress)
             progress(k + 1);
         const int col = target[static_cast<std::size_t>(k)];
@@ -471,7 +424,6 @@ bool CellStore::loadCells(Stream& stream, int records, const std::vector<int>& t
         std::uint32_t* marks = nullptr;
         if (column && sparse) {
             column->marks.resize(markCount);
-            column->lags.clear();
             marks = column->marks.data();
         }
         for (int i = 0; i < records; ++i) {
@@ -520,10 +472,8 @@ bool CellStore::loadCells(Stream& stream, int records, const std::vector<int>& t
                 valid[static_cast<std::size_t>(col)] = k < brokenColumn ? records : brokenAt;
         for (std::size_t col = 0; col < m_columns.size(); ++col) {
             Column& column = m_columns[col];
-            if (valid[col] < 0) {
+            if (valid[col] < 0)
                 column.marks.clear();
-                column.lags.clear();
-            }
             if (valid[col] < records) {
                 buildReferences(column, std::max(valid[col], 0));
             } else if (records > 0) {

@@ -7,10 +7,9 @@
 // object per cell; compaction folds the overflow back into a fresh arena.
 //
 // A column loaded into an empty store starts sparse: its cells lie one after
-// another in the arena, so it keeps only the offset of every 16th cell (or of
-// a cell up to 7 before it, where the load's walks noted one) and the place of
-// the cell read last. A cell is then at most 22 counted strings on from its
-// mark, and the next cell of a run of reads is one on from the last;
+// another in the arena, so it keeps only the offset of every 16th cell and the
+// place of the cell read last. A cell is then at most 15 counted strings on
+// from its mark, and the next cell of a run of reads is one on from the last;
 // a search or an export that reads a few columns, or few records, never builds
 // the other columns' references. A column gets its references when it is
 // changed, when records move, or once reads out of order have cost about what
@@ -108,10 +107,6 @@ public:
     }
     // Whether column col has no references yet (reads walk its cells).
     bool isSparse(int col) const { return m_columns[static_cast<std::size_t>(col)].refs.empty(); }
-    // Asks the processor for the memory that reading record index's cells will
-    // touch, so that reading a record while the next one comes in costs one
-    // wait, not one for each cell.
-    void prefetchRecord(int index) const;
     void set(int col, int index, std::string_view value);
 
     // Resizes; new cells are empty.
@@ -138,7 +133,7 @@ public:
     // column from the stream into them: block column k goes to store column
     // target[k], or is skipped when that is -1; store columns no block column
     // goes to stay empty. progress is called with k (1-based) before block
-    // column k (after the whole block, for a mapped one walked all at once).
+    // column k.
     // Into a store without records the loaded columns come sparse. On false
     // (the stream ended or the block is larger than a store holds) the records
     // stay, with the cells read so far, and the stream stands somewhere inside
@@ -164,11 +159,8 @@ private:
     struct Column {
         RefColumn refs; // one per record; none while the column is sparse
         // Sparse: the arena offset of every kSparseStep-th cell, and the cell read
-        // last with its offset (the first cell before any read). Mark m may lie
-        // lags[m] cells before cell m * kSparseStep (fewer than 8; none without
-        // lags), where the walk that found it had noted a place.
+        // last with its offset (the first cell before any read).
         std::vector<std::uint32_t> marks;
-        std::vector<std::uint8_t> lags;
         int cursor = 0;
         std::uint32_t cursorOffset = 0;
         int jumps = 0; // reads that started again from a mark
@@ -191,11 +183,6 @@ private:
     // refer into it, the ones before into the current arena.
     bool mergeArena(ArenaBytes fresh, std::size_t used, int firstRecord);
     std::string_view sparseGet(int col, int index) const;
-    // The cell mark m of a sparse column lies at.
-    static int markedCell(const Column& column, int m) {
-        return m * kSparseStep -
-               (column.lags.empty() ? 0 : column.lags[static_cast<std::size_t>(m)]);
-    }
     // Gives a sparse column its references; the first `valid` cells are the
     // column's run in the arena, the rest are empty.
     void buildReferences(Column& column, int valid) const;

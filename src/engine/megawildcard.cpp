@@ -227,7 +227,9 @@ CompiledPattern CompilePattern(std::string_view text) {
                 pattern.push_back({code, 0});
                 i += 2;
             } else {
-                ++i; // dropped; the next character is read normally
+                // Folder paths are full of "/": one that starts no run is itself.
+                pattern.push_back({PatternCode::Literal, c});
+                ++i;
             }
         } else if (c == '\\') {
             if (i + 1 < text.size() && escapable(text[i + 1])) {
@@ -304,11 +306,9 @@ unsigned char otherCase(unsigned char c) {
 
 // The first place from `from` on where the text holds segment (upper case, and
 // not longer than the text), letter case ignored; npos when there is none.
-// Whole 16-byte pieces that stay in one page give the places where the
-// segment's first and last letters both stand, which are then compared; the
-// rest goes byte by byte.
-SHELVIO_READS_PAST_END std::size_t findSegment(std::string_view text, std::size_t from,
-                                               const std::string& segment) {
+// 16-byte pieces give the places where the segment's first and last letters
+// both stand, which are then compared.
+std::size_t findSegment(std::string_view text, std::size_t from, const std::string& segment) {
     const auto lead = static_cast<unsigned char>(segment.front());
     const unsigned char leadOther = otherCase(lead);
     const std::size_t last = text.size() - segment.size();
@@ -321,9 +321,11 @@ SHELVIO_READS_PAST_END std::size_t findSegment(std::string_view text, std::size_
     const __m128i leadLower = _mm_set1_epi8(static_cast<char>(leadOther));
     const __m128i endUpper = _mm_set1_epi8(static_cast<char>(end));
     const __m128i endLower = _mm_set1_epi8(static_cast<char>(otherCase(end)));
-    for (; pos <= last && pieceInOnePage(in + pos) && pieceInOnePage(in + pos + tail); pos += 16) {
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos));
-        const __m128i closing = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos + tail));
+    for (; pos <= last; pos += 16) {
+        // Places past the last one are never taken, so the zeros of a short
+        // last piece do no harm.
+        const __m128i first = loadPiece(in + pos, text.size() - pos);
+        const __m128i closing = loadPiece(in + pos + tail, text.size() - pos - tail);
         const __m128i both = _mm_and_si128(
             _mm_or_si128(_mm_cmpeq_epi8(first, leadUpper), _mm_cmpeq_epi8(first, leadLower)),
             _mm_or_si128(_mm_cmpeq_epi8(closing, endUpper), _mm_cmpeq_epi8(closing, endLower)));

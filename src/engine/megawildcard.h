@@ -1,7 +1,7 @@
 #pragma once
 // The search-row pattern language: "?" "&" "%" "#" "$" "=" match one character
-// of a class; "*" and "/?" "/&" "/%" "/#" "/$" "/=" match runs; "\" makes the
-// next special character literal.
+// of a class; "*" and "/?" "/&" "/%" "/#" "/$" "/=" match runs; any other "/"
+// is itself (folder paths); "\" makes the next special character literal.
 
 #include <string>
 #include <string_view>

@@ -459,8 +459,11 @@ void mergeTableRows(CatalogueDocument& document, const ImportRequest& request,
         result.stopped = true;
         return;
     }
+    // The rows the importer skipped come first in the summary.
+    std::vector<SkippedRow> skipped = std::move(result.merge.skipped);
     result.merge = MergeImportRows(
         document, rows, 0, BuildDestinationList(request.definitions, request.ticked), progress);
+    result.merge.skipped.insert(result.merge.skipped.begin(), skipped.begin(), skipped.end());
     result.merges = 1;
     result.stopped = result.merge.stopped;
 }

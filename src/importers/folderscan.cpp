@@ -313,5 +313,9 @@ MergeResult mergeScan(CatalogueDocument& document, const FolderScanResult& scan,
         std::function<int(TDatabaseGrid&, int)> check;
         ~Restore() { document.CheckLineFile = std::move(check); }
     } restore{document, fileCheck};
-    return MergeImportRows(document, scan.rows, 0, kScanDestinations, progress);
+    MergeResult result = MergeImportRows(document, scan.rows, 0, kScanDestinations, progress);
+    // The files the scan could not read ("PATH: why") count as skipped.
+    for (const std::string& problem : scan.problems)
+        result.skipped.push_back({problem, std::string()});
+    return result;
 }

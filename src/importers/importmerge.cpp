@@ -49,9 +49,42 @@ std::uint64_t importKeyHash(std::string_view directory, std::string_view fileNam
 } // namespace
 
 std::string mergeSummary(const MergeResult& result) {
-    return std::to_string(result.added) + " new, " + std::to_string(result.updated) + " updated, " +
-           std::to_string(result.unchanged) + " unchanged, " + std::to_string(result.locked) +
-           " locked";
+    std::string text = std::to_string(result.added) + " new, " + std::to_string(result.updated) +
+                       " updated, " + std::to_string(result.unchanged) + " unchanged, " +
+                       std::to_string(result.locked) + " locked";
+    if (result.skipped.empty())
+        return text;
+    constexpr std::size_t kNamed = 20;
+    text += "; " + std::to_string(result.skipped.size()) + " skipped: ";
+    const std::size_t named = std::min(result.skipped.size(), kNamed);
+    for (std::size_t i = 0; i < named; ++i) {
+        const SkippedRow& row = result.skipped[i];
+        if (i > 0)
+            text += ", ";
+        text += row.name;
+        if (!row.reason.empty())
+            text += " (" + row.reason + ")";
+    }
+    if (named < result.skipped.size())
+        text += " ... and " + std::to_string(result.skipped.size() - named) + " more";
+    return text;
+}
+
+std::string joinedPath(const std::string& folder, const std::string& name) {
+    if (folder.empty())
+        return name;
+    const char separator = folder.find('/') != std::string::npos ? '/' : '\\';
+    if (folder.back() == '/' || folder.back() == '\\')
+        return folder + name;
+    return folder + separator + name;
+}
+
+void addMergeResult(MergeResult& into, const MergeResult& more) {
+    into.added += more.added;
+    into.updated += more.updated;
+    into.unchanged += more.unchanged;
+    into.locked += more.locked;
+    into.skipped.insert(into.skipped.end(), more.skipped.begin(), more.skipped.end());
 }
 
 // ---- The line index ------------------------------------------------------------

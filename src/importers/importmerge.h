@@ -25,15 +25,31 @@ class Progress;
 inline constexpr const char* kCalculatingImportCaption = "Calculating import data...";
 
 // What one merge did, row by row.
+// A source row an import left out, and why ("game file not found").
+struct SkippedRow {
+    std::string name; // the row's file, or what else names it
+    std::string reason;
+};
+
 struct MergeResult {
     int added = 0;     // rows that made a new line
     int updated = 0;   // rows that changed a line
     int unchanged = 0; // rows whose values the line held already
     int locked = 0;    // rows whose line is locked
     bool stopped = false;
+    // Rows of the source that never reached the merge.
+    std::vector<SkippedRow> skipped;
 };
 
-// "N new, N updated, N unchanged, N locked".
+// A catalogue's folder and file as one path for a summary: "/" or "\\" between
+// them as the folder writes its own separators.
+std::string joinedPath(const std::string& folder, const std::string& name);
+
+// Adds the counts and skipped rows of more to into.
+void addMergeResult(MergeResult& into, const MergeResult& more);
+
+// "N new, N updated, N unchanged, N locked"; with skipped rows
+// "; N skipped: NAME (REASON), ..." naming the first 20, then "... and N more".
 std::string mergeSummary(const MergeResult& result);
 
 // Finds games lines by folder, file name, archive and member number; the folder

@@ -158,10 +158,15 @@ std::string findSgdSideFile(const std::string& directory, const std::string& fil
     return {};
 }
 
-bool convertSgdLine(std::string_view line, const SgdContext& context, std::string& row) {
+bool convertSgdLine(std::string_view line, const SgdContext& context, std::string& row,
+                    SkippedRow* why) {
     row.clear();
-    if (line.size() < kSgdLineLength || !context.definitions || !context.ticked)
+    if (line.size() < kSgdLineLength || !context.definitions || !context.ticked) {
+        if (why && !line.empty())
+            *why = {trimBlanks(std::string(line.substr(0, std::min<std::size_t>(line.size(), 36)))),
+                    "line too short"};
         return false;
+    }
     const int pathIndex = StrToIntDefTrim(cut(line, 115, 3), -1);
     std::string fileName = cp437().toUtf8(withoutBlanks(cut(line, 94, 12)));
     std::string directory;
@@ -172,8 +177,14 @@ bool convertSgdLine(std::string_view line, const SgdContext& context, std::strin
         exists = ResolveImportFile(directory, fileName,
                                    context.driveMap ? *context.driveMap : noMap, context.resolver);
     }
-    if (!exists && !context.importNonExisting)
+    if (!exists && !context.importNonExisting) {
+        if (why)
+            *why = {directory.empty() ? fileName : joinPath(directory, fileName),
+                    pathIndex >= 0 && pathIndex < static_cast<int>(context.gameDirectories.size())
+                        ? "game file not found"
+                        : "no GAMEDIR for its path number"};
         return false;
+    }
     // Folders are written without a trailing separator, as the folder scan
     // writes them, so that one folder is one folders line.
     const ColumnDefinitions& definitions = *context.definitions;
@@ -262,6 +273,7 @@ DatabaseImportResult ImportSgd(CatalogueDocument& document, const ImportRequest&
                 failed = true;
             } else {
                 std::vector<std::string> rows;
+                std::vector<SkippedRow> skipped;
                 bool stopped = false;
                 {
                     ProgressScope scope(progress, static_cast<int>(lines.size()), kImportCaption,
@@ -273,19 +285,19 @@ DatabaseImportResult ImportSgd(CatalogueDocument& document, const ImportRequest&
                             break;
                         }
                         std::string row;
-                        if (convertSgdLine(lines[i], context, row))
+                        SkippedRow why;
+                        if (convertSgdLine(lines[i], context, row, &why))
                             rows.push_back(std::move(row));
+                        else if (!why.name.empty())
+                            skipped.push_back(std::move(why));
                     }
                 }
                 if (stopped) {
                     result.stopped = true;
                 } else {
-                    const MergeResult merged =
-                        MergeImportRows(document, rows, 0, destinations, progress);
-                    result.merge.added += merged.added;
-                    result.merge.updated += merged.updated;
-                    result.merge.unchanged += merged.unchanged;
-                    result.merge.locked += merged.locked;
+                    MergeResult merged = MergeImportRows(document, rows, 0, destinations, progress);
+                    merged.skipped.insert(merged.skipped.begin(), skipped.begin(), skipped.end());
+                    addMergeResult(result.merge, merged);
                     ++result.merges;
                     mergeStopped = merged.stopped;
                 }

@@ -5,6 +5,7 @@
 // is cut by byte position first, then each field is converted to UTF-8.
 
 #include "importers/databaseimport.h"
+#include "importers/importmerge.h"
 
 #include <string>
 #include <string_view>
@@ -44,7 +45,9 @@ struct SgdContext {
 // The import row of a line (its values TAB-joined, one per ticked definition);
 // false when the line gives no row (too short, or its game is missing and
 // missing files are not imported).
-bool convertSgdLine(std::string_view line, const SgdContext& context, std::string& row);
+// why, when given, says why a line gave no row.
+bool convertSgdLine(std::string_view line, const SgdContext& context, std::string& row,
+                    SkippedRow* why = nullptr);
 
 // The side file of a game: directory/subDirectory/name with each extension in
 // turn (names resolved without regard to letter case), as it is on disk; empty

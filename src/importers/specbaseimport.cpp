@@ -66,8 +66,11 @@ DatabaseImportResult ImportSpecBase(CatalogueDocument& document, const ImportReq
                     directory = ReadTableValue(table, definitions[i]);
             }
             if (!ResolveImportFile(directory, fileName, request.driveMap, &resolver) &&
-                !request.importNonExisting)
+                !request.importNonExisting) {
+                result.merge.skipped.push_back(
+                    {joinedPath(directory, fileName), "game file not found"});
                 continue;
+            }
             StringList values;
             for (std::size_t i = 0; i < definitions.size(); ++i) {
                 if (!isTicked(i))

@@ -133,20 +133,15 @@ std::string warajevoAdditionFile(const std::string& softwareFile) {
     return found.empty() ? folder + "/addition.dbf" : found;
 }
 
-bool readWarajevoEntries(DbaseTable& table, std::vector<std::string>& entries, std::string& error) {
-    entries.clear();
-    error.clear();
+Result<std::vector<std::string>> readWarajevoEntries(DbaseTable& table) {
+    std::vector<std::string> entries;
     const int field = table.fieldIndex("REDPODAT");
-    if (field < 0) {
-        error = "The table has no field REDPODAT.";
-        return false;
-    }
+    if (field < 0)
+        return failure("The table has no field REDPODAT.");
     for (table.first(); !table.atEnd(); table.next()) {
         const DbaseValue<std::string> value = table.text(field);
-        if (!value.ok()) {
-            error = utf8Bytes(value.error);
-            return false;
-        }
+        if (!value.ok())
+            return failure(utf8Bytes(value.error));
         std::string entry = value.value;
         // The reader drops a character field's trailing blanks, but an entry's
         // parts stand at fixed places up to the field's width: a file entry
@@ -159,28 +154,25 @@ bool readWarajevoEntries(DbaseTable& table, std::vector<std::string>& entries, s
             entry.resize(std::size_t(redpodat.length), ' ');
         entries.push_back(std::move(entry));
     }
-    return true;
+    return entries;
 }
 
-bool readWarajevoEntries(const std::string& additionFile, std::vector<std::string>& entries,
-                         std::string& error) {
-    entries.clear();
+Result<std::vector<std::string>> readWarajevoEntries(const std::string& additionFile) {
     DbaseTable table;
-    if (!table.open(pathString(additionFile))) {
-        error = utf8Bytes(table.errorString());
-        return false;
-    }
-    return readWarajevoEntries(table, entries, error);
+    if (!table.open(pathString(additionFile)))
+        return failure(utf8Bytes(table.errorString()));
+    return readWarajevoEntries(table);
 }
 
 std::vector<std::string> warajevoDosDirectories(const std::string& softwareFile) {
     std::vector<std::string> directories;
-    std::vector<std::string> entries;
-    std::string error;
-    if (softwareFile.empty() ||
-        !readWarajevoEntries(warajevoAdditionFile(softwareFile), entries, error))
+    if (softwareFile.empty())
         return directories;
-    for (const std::string& entry : entries) {
+    const Result<std::vector<std::string>> entries =
+        readWarajevoEntries(warajevoAdditionFile(softwareFile));
+    if (!entries)
+        return directories;
+    for (const std::string& entry : *entries) {
         if (entry.empty() || std::string_view("MOST").find(entry[0]) == std::string_view::npos)
             continue;
         const WarajevoFile file =
@@ -205,12 +197,14 @@ DatabaseImportResult ImportWarajevo(CatalogueDocument& document, const ImportReq
     std::vector<std::string> entries;
     {
         DbaseTable addition;
-        std::string error;
         bool read = addition.open(pathString(warajevoAdditionFile(softwareFile)));
         if (read) {
             // Stoppable, but its position never moves: no stop can reach it.
             ProgressScope scope(progress, addition.recordCount(), kAdditionCaption, true);
-            read = readWarajevoEntries(addition, entries, error);
+            Result<std::vector<std::string>> readEntries = readWarajevoEntries(addition);
+            read = readEntries.ok();
+            if (read)
+                entries = std::move(*readEntries);
         }
         if (!read) {
             tell(kAdditionError);
@@ -240,8 +234,12 @@ DatabaseImportResult ImportWarajevo(CatalogueDocument& document, const ImportReq
                     file = warajevoFileEntry(entries,
                                              trimBlanks(ReadTableValue(table, definitions[i])));
             if (!ResolveImportFile(file.directory, file.fileName, request.driveMap, &resolver) &&
-                !request.importNonExisting)
+                !request.importNonExisting) {
+                result.merge.skipped.push_back(
+                    {joinedPath(file.directory, file.fileName),
+                     file.fileName.empty() ? "no file entry" : "game file not found"});
                 continue;
+            }
             StringList values;
             for (std::size_t i = 0; i < definitions.size(); ++i) {
                 if (!isTicked(i))

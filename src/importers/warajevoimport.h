@@ -4,6 +4,8 @@
 // behind the short codes (entries "V", "J", "P") and where the files lie
 // (entries "M", "O", "S", "T"). Positions in an entry count characters.
 
+#include "engine/result.h"
+
 #include <string>
 #include <vector>
 
@@ -24,12 +26,11 @@ struct WarajevoFile {
 };
 WarajevoFile warajevoFileEntry(const std::vector<std::string>& entries, const std::string& key);
 
-// Reads the "REDPODAT" text of every record of an "addition.dbf"; false with
-// the reader's error when it cannot be read. File entries ("M", "O", "S", "T")
-// keep their trailing blanks up to the field's width.
-bool readWarajevoEntries(DbaseTable& table, std::vector<std::string>& entries, std::string& error);
-bool readWarajevoEntries(const std::string& additionFile, std::vector<std::string>& entries,
-                         std::string& error);
+// Reads the "REDPODAT" text of every record of an "addition.dbf"; a failure
+// with the reader's error when it cannot be read. File entries ("M", "O", "S",
+// "T") keep their trailing blanks up to the field's width.
+Result<std::vector<std::string>> readWarajevoEntries(DbaseTable& table);
+Result<std::vector<std::string>> readWarajevoEntries(const std::string& additionFile);
 // The "addition.dbf" beside a "software.dbf" (found without regard to letter case).
 std::string warajevoAdditionFile(const std::string& softwareFile);
 // The folders the file entries of the "addition.dbf" beside softwareFile name.

@@ -1,5 +1,6 @@
 #include "ui/databasegridmodel.h"
 
+#include "engine/asciitext.h"
 #include "engine/textcodec.h"
 
 namespace {
@@ -92,6 +93,30 @@ QVariant DatabaseGridModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+namespace {
+
+// Blanks, an optional sign, digits, blanks; or nothing at all.
+bool isWholeNumber(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
+        ++begin;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    if (begin == end)
+        return true;
+    if (text[begin] == '-' || text[begin] == '+')
+        ++begin;
+    if (begin == end)
+        return false;
+    for (std::size_t i = begin; i < end; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool DatabaseGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return false;
@@ -99,7 +124,12 @@ bool DatabaseGridModel::setData(const QModelIndex& index, const QVariant& value,
     const int row = index.row() + 1;
     if (isLookupEditable(col))
         return m_table.chooseLookupValue(col, row, toBytes(value));
-    return m_table.editCell(col, row, toBytes(value));
+    const std::string text = toBytes(value);
+    // A Number column takes whole numbers (or nothing); anything else is refused
+    // and the cell keeps its value.
+    if (sameTextAscii(m_table.ColumnType(col), "Number") && !isWholeNumber(text))
+        return false;
+    return m_table.editCell(col, row, text);
 }
 
 QVariant DatabaseGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -114,7 +144,11 @@ Qt::ItemFlags DatabaseGridModel::flags(const QModelIndex& index) const {
     if (!index.isValid() || m_tableGone)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (m_table.canEditColumn(index.column()) || isLookupEditable(index.column()))
+    // The primary key ties lines together ("Directory" refers to it): it is the
+    // table's to give, never typed.
+    const bool key = !m_table.PrimaryKeyColumn().empty() &&
+                     sameTextAscii(m_table.columnName(index.column()), m_table.PrimaryKeyColumn());
+    if (!key && (m_table.canEditColumn(index.column()) || isLookupEditable(index.column())))
         flags |= Qt::ItemIsEditable;
     return flags;
 }

@@ -1,5 +1,6 @@
 #include "ui/databasegridview.h"
 
+#include "engine/asciitext.h"
 #include "engine/databasegrid.h"
 #include "engine/textcodec.h"
 #include "engine/velmora.h"
@@ -213,6 +214,15 @@ void DatabaseGridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (key == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && state() != EditingState) {
+        // Like typing, Delete leaves the primary key alone.
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && !(model()->flags(current) & Qt::ItemIsEditable) &&
+            !databaseGrid().PrimaryKeyColumn().empty() &&
+            sameTextAscii(databaseGrid().columnName(current.column()),
+                          databaseGrid().PrimaryKeyColumn())) {
+            event->accept();
+            return;
+        }
         if (databaseGrid().deleteCurrentCell()) {
             PlaceButton();
             event->accept();

@@ -39,7 +39,7 @@ QIcon folderIcon() {
 }
 
 void paintFileCell(QPainter* painter, const QStyleOptionViewItem& option, const QIcon& icon,
-                   const QString& text) {
+                   const QString& text, CellText kind) {
     const QRect cell = option.rect;
     icon.paint(painter, QRect(cell.left() + 3, cell.top() + 3, kIconSize, kIconSize));
     const int textLeft = cell.left() + 3 + kIconSize + 4;
@@ -48,7 +48,9 @@ void paintFileCell(QPainter* painter, const QStyleOptionViewItem& option, const 
     const auto measure = [&metrics](std::string_view bytes) {
         return metrics.horizontalAdvance(utf8String(bytes));
     };
-    const QString shown = utf8String(MinimizeName(utf8Bytes(text), measure, room));
+    const QString shown = kind == CellText::Path
+                              ? utf8String(MinimizeName(utf8Bytes(text), measure, room))
+                              : metrics.elidedText(text, Qt::ElideRight, std::max(0, room));
     painter->setPen(option.palette.color(
         option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
     painter->drawText(QRect(textLeft, cell.top() + 2, std::max(0, room), cell.height() - 2),

@@ -12,5 +12,9 @@ class QIcon;
 QIcon iconForFileName(const QString& fileName);
 QIcon folderIcon();
 
+// The icon, then the text; a path too long for the cell loses its leading
+// folders (".../tapes/x.tap"), other text (an "Archive" cell, whose
+// archive name is what counts) is cut at its end.
+enum class CellText { Path, Name };
 void paintFileCell(QPainter* painter, const QStyleOptionViewItem& option, const QIcon& icon,
-                   const QString& text);
+                   const QString& text, CellText kind = CellText::Path);

@@ -16,8 +16,17 @@ SearchRow::SearchRow(DatabaseGridView& table, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollMode(m_table.horizontalScrollMode());
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // The row follows the table's current column without opening an editor
+    // (which would take the keyboard from the table): its cells open on a
+    // click, a typed key or F2. No cell is drawn selected.
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (!item(index.row(), index.column()))
+            setItem(index.row(), index.column(), new QTableWidgetItem);
+        editItem(item(index.row(), index.column()));
+    });
     setToolTip(
         QStringLiteral("edit search values (with or without wildcards) for the above column"));
     QPalette colours = palette();

@@ -129,8 +129,7 @@ TEST_F(MainFormTest, SaveQuestionAnswers) {
         EXPECT_EQ(window.catalogue().DetectionTable().IsTableEmpty(), c.emptiedAfterNew);
 
         Catalogue onDisk;
-        std::string error;
-        ASSERT_TRUE(loadDatabaseFile(m_catalogueFile, onDisk, error));
+        ASSERT_TRUE(loadDatabaseFile(m_catalogueFile, onDisk));
         const TDatabaseGrid& games = onDisk.DetectionTable();
         EXPECT_EQ(games.cell(games.ColumnIndex("Game name"), 1) == "Changed", c.fileChanged);
     }

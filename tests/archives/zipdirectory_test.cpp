@@ -25,10 +25,18 @@ protected:
         writeSampleMembers(m_dir.path());
     }
 
+    // The entries of a read, or none and the error.
+    static bool take(Result<std::vector<ZipDirectoryEntry>> read,
+                     std::vector<ZipDirectoryEntry>& entries, std::string& error) {
+        entries = read ? std::move(*read) : std::vector<ZipDirectoryEntry>();
+        error = read.errorString();
+        return read.ok();
+    }
+
     bool read(const QString& name, std::vector<ZipDirectoryEntry>& entries, std::string& error) {
         const int fd = open(native(m_dir.filePath(name)).c_str(), O_RDONLY | O_CLOEXEC);
         EXPECT_GE(fd, 0);
-        const bool ok = readZipCentralDirectory(fd, entries, error);
+        const bool ok = take(readZipCentralDirectory(fd), entries, error);
         close(fd);
         return ok;
     }
@@ -40,7 +48,7 @@ protected:
         EXPECT_GE(fd, 0);
         EXPECT_EQ(write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())),
                   static_cast<ssize_t>(bytes.size()));
-        const bool ok = readZipCentralDirectory(fd, entries, error);
+        const bool ok = take(readZipCentralDirectory(fd), entries, error);
         close(fd);
         return ok;
     }

@@ -36,6 +36,16 @@ TEST(CatalogueDocument, DirectoryEditGoesToEveryMarkedLineAndRechecksTheirFiles)
     checked.erase(std::unique(checked.begin(), checked.end()), checked.end());
     EXPECT_EQ(checked, (std::vector<int>{1, 3, 4, 6}));
     EXPECT_EQ(document.busy(), 0);
+
+    // An unmarked line's folder is its own: the marked lines keep theirs.
+    checked.clear();
+    ASSERT_TRUE(games.chooseLookupValue(dir, 5, "1"));
+    ASSERT_TRUE(games.chooseLookupValue(dir, 2, "2"));
+    for (int row = 1; row <= 6; ++row) {
+        const bool marked = row == 1 || row == 3 || row == 4 || row == 6;
+        EXPECT_EQ(games.cell(dir, row), marked || row == 2 ? "2" : "1") << "line " << row;
+    }
+    EXPECT_EQ(checked, (std::vector<int>{2})) << "line 5 kept its folder: nothing to check";
 }
 
 TEST(CatalogueDocument, LocationEditsRecheckOnlyTheLineAndNotWhileBusy) {

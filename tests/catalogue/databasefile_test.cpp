@@ -112,7 +112,8 @@ TEST_F(DatabaseFileTest, SaveAndOpenRoundTrip) {
     EXPECT_FALSE(catalogue.HasChanged());
 
     Catalogue reopened;
-    ASSERT_TRUE(loadDatabaseFile(path, reopened, error)) << error;
+    const Result<void> loaded = loadDatabaseFile(path, reopened);
+    ASSERT_TRUE(loaded) << loaded.errorString();
     TDatabaseGrid& games = reopened.DetectionTable();
     EXPECT_EQ(games.DatabaseColumns(), DefaultGamesColumns + "|Rating");
     EXPECT_EQ(games.RecordCount(), 3);
@@ -137,8 +138,10 @@ TEST_F(DatabaseFileTest, AMappedCatalogueBehavesAsACopiedOne) {
 
     Catalogue copied;
     Catalogue mapped;
-    ASSERT_TRUE(loadDatabaseFile(path, copied, error)) << error;
-    ASSERT_TRUE(loadDatabaseFile(path, mapped, error, CatalogueAccess::Mapped)) << error;
+    const Result<void> copiedLoad = loadDatabaseFile(path, copied);
+    ASSERT_TRUE(copiedLoad) << copiedLoad.errorString();
+    const Result<void> mappedLoad = loadDatabaseFile(path, mapped, CatalogueAccess::Mapped);
+    ASSERT_TRUE(mappedLoad) << mappedLoad.errorString();
     for (Catalogue* catalogue : {&copied, &mapped}) {
         TDatabaseGrid& games = catalogue->DetectionTable();
         ASSERT_EQ(games.RecordCount(), 3);
@@ -172,7 +175,7 @@ TEST_F(DatabaseFileTest, AMappedCatalogueCutShortRaisesSigbus) {
     EXPECT_EXIT(
         {
             Catalogue mapped;
-            if (!loadDatabaseFile(path, mapped, error, CatalogueAccess::Mapped))
+            if (!loadDatabaseFile(path, mapped, CatalogueAccess::Mapped))
                 std::_Exit(3);
             if (::truncate(path.c_str(), 0) != 0)
                 std::_Exit(4);
@@ -223,7 +226,7 @@ TEST_F(DatabaseFileTest, SavingThroughALinkKeepsTheLink) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(testPath("real.bak"))));
     Catalogue reopened;
-    ASSERT_TRUE(loadDatabaseFile(target, reopened, error));
+    ASSERT_TRUE(loadDatabaseFile(target, reopened));
     EXPECT_EQ(reopened.DetectionTable().RecordCount(), 3);
 }
 
@@ -274,8 +277,8 @@ TEST_F(DatabaseFileTest, WidthStringsAreOptional) {
         const std::string path = testPath("widths.ldb");
         writeAll(path, blocks.bytes() + c.tail);
         Catalogue catalogue;
-        std::string error;
-        ASSERT_TRUE(loadDatabaseFile(path, catalogue, error)) << c.what << ": " << error;
+        const Result<void> loaded = loadDatabaseFile(path, catalogue);
+        ASSERT_TRUE(loaded) << c.what << ": " << loaded.errorString();
         EXPECT_EQ(catalogue.DetectionTable().getcolumnwidths().substr(
                       0, std::string(c.gamesWidthsStart).size()),
                   c.gamesWidthsStart)
@@ -303,17 +306,17 @@ TEST_F(DatabaseFileTest, DamagedFilesLeaveTheOpenCatalogueAlone) {
     for (std::size_t cut :
          {blocksEnd - 1, blocksEnd - 20, bytes.size() / 2, std::size_t{10}, std::size_t{0}}) {
         writeAll(path, bytes.substr(0, cut));
-        std::string error;
-        EXPECT_FALSE(loadDatabaseFile(path, open, error)) << cut;
-        EXPECT_FALSE(error.empty()) << cut;
+        const Result<void> loaded = loadDatabaseFile(path, open);
+        EXPECT_FALSE(loaded) << cut;
+        EXPECT_FALSE(loaded.errorString().empty()) << cut;
         EXPECT_EQ(open.DetectionTable().cell(open.DetectionTable().ColumnIndex("Game name"), 1),
                   "Mine");
         EXPECT_EQ(open.DirectoriesTable().RecordCount(), 2);
     }
-    std::string error;
-    EXPECT_FALSE(loadDatabaseFile(testPath("missing.ldb"), open, error));
-    EXPECT_FALSE(loadDatabaseFile(m_dir.path().toStdString(), open, error));
-    EXPECT_EQ(error, "is a folder");
+    EXPECT_FALSE(loadDatabaseFile(testPath("missing.ldb"), open));
+    const Result<void> folder = loadDatabaseFile(m_dir.path().toStdString(), open);
+    EXPECT_FALSE(folder);
+    EXPECT_EQ(folder.errorString(), "is a folder");
 }
 
 TEST(DatabaseFile, BackupFileName) {
@@ -359,8 +362,9 @@ TEST_F(DatabaseFileTest, RefusedColumnListsLeaveTheOpenCatalogueAndSayWhy) {
         fillCatalogue(catalogue);
         const std::string path = testPath("hostile.ldb");
         writeAll(path, c.games + block("1", "ID|Directory", counted("1") + counted("/zx/")));
-        std::string error;
-        EXPECT_FALSE(loadDatabaseFile(path, catalogue, error)) << c.what;
+        const Result<void> loaded = loadDatabaseFile(path, catalogue);
+        EXPECT_FALSE(loaded) << c.what;
+        const std::string& error = loaded.errorString();
         EXPECT_NE(error.find("games table"), std::string::npos) << c.what << ": " << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(catalogue.DetectionTable().RecordCount(), 3) << c.what;

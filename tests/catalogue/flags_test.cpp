@@ -25,13 +25,18 @@ TEST(Flags, LocationCodesBecomeFlags) {
         const char* after;
     };
     for (const Case& c : {Case{"IL", kFilePresent, "VL"}, Case{"VLN", kUnusable, "ILN"},
-                          Case{"IVL", kNoLocation, "L"}, Case{"", kFilePresent, "V"}}) {
+                          Case{"IVL", kNoLocation, "L"}, Case{"", kFilePresent, "V"},
+                          Case{"VL", kFilePresent, "VL"}, Case{"LI", kUnusable, "LI"},
+                          Case{"L", kNoLocation, "L"}}) {
         Catalogue catalogue;
         TDatabaseGrid& games = catalogue.DetectionTable();
         games.setCell(games.ColumnIndex("Flags"), 1, c.before);
+        games.setHasChanged(false);
         SetLocationFlags(games, 1, c.code);
         EXPECT_EQ(games.cell(games.ColumnIndex("Flags"), 1), c.after) << c.before << " " << c.code;
-        EXPECT_TRUE(games.HasChanged());
+        // Flags that already said so are no change to save.
+        EXPECT_EQ(games.HasChanged(), std::string(c.before) != c.after)
+            << c.before << " " << c.code;
     }
     TDatabaseGrid noFlags;
     noFlags.setDatabaseColumns("ID|Name");

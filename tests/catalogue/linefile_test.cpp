@@ -1,6 +1,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/flags.h"
 #include "catalogue/linefile.h"
+#include "catalogue/running.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,4 +87,42 @@ TEST(LineFile, CompanionFilesLieInTheLinesFolder) {
         }
     }
     EXPECT_EQ(lineCompanionFile(games, 1, "No such column"), "");
+}
+
+TEST(LineFile, StatusTextSaysWhyALineHasNoFileToUse) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    {
+        QFile file(QDir(dir.path()).filePath("jetpac.tap"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    Catalogue catalogue;
+    catalogue.DirectoriesTable().AddRecordByColumns("ID|Directory",
+                                                    "1|" + dir.path().toStdString());
+    TDatabaseGrid& games = catalogue.DetectionTable();
+    struct Case {
+        const char* directory;
+        const char* archive;
+        const char* fileName;
+        int code; // as the run or load gave it
+        std::string text;
+    };
+    const Case cases[] = {
+        {"1", "", "jetpac.tap", kFilePresent, ""},
+        {"1", "", "moved.tap", kUnusable, "File not found: " + folder + "moved.tap"},
+        {"1", "", "", kNoLocation, "This line names no file"},
+        {"", "", "jetpac.tap", kNoLocation, "This line names no file"},
+        {"1", "gone.zip", "jetpac.tap", kUnusable, "File not found: " + folder + "gone.zip"},
+        {"1", "\\x", "jetpac.tap", kUnusable, "File not found: \\x"},
+        // The archive is there but its member could not be read.
+        {"1", "jetpac.tap", "a.tap", kUnusable, "Cannot read a.tap in " + folder + "jetpac.tap"},
+    };
+    for (const Case& c : cases) {
+        games.setCell(games.ColumnIndex("Directory"), 1, c.directory);
+        games.setCell(games.ColumnIndex("Archive"), 1, c.archive);
+        games.setCell(games.ColumnIndex("File name"), 1, c.fileName);
+        EXPECT_EQ(lineFileProblem(games, 1, c.code), c.text)
+            << c.directory << " " << c.archive << " " << c.fileName;
+    }
 }

@@ -363,6 +363,54 @@ TEST(LineOperations, GameFileDialogStartsAtTheArchiveOnlyWhenItExists) {
     EXPECT_EQ(setup.fileName, folder + "jetpac.tap");
 }
 
+TEST(LineOperations, DetailFileDialogsOfferTheirFormatsInTheLinesFolder) {
+    const std::string folder = "/zx/games/";
+    Catalogue catalogue;
+    TDatabaseGrid& games = catalogue.DetectionTable();
+    setGamesLine(catalogue, 1, folder, "jetpac.tap", "");
+    for (const char* column : {"Inlay card", "Extra screen", "Extra info", "Pokes"})
+        games.AddColumn(column, "File");
+    const int inlay = games.ColumnIndex("Inlay card");
+    const auto filters = [](const OpenDialogSetup& setup) {
+        std::string all;
+        for (const std::string& filter : setup.nameFilters)
+            all += filter + ";";
+        return all;
+    };
+    struct Case {
+        const char* column;
+        const char* cell;
+        std::string fileName;
+        const char* offered; // a mask the filters hold
+        const char* chosen;  // a mask of the chosen filter
+        const char* notOffered;
+    };
+    const Case cases[] = {
+        {"Inlay card", "", folder, "*.png", "*.jpg", "*.tap"},
+        {"Inlay card", "inlay.gif", folder + "inlay.gif", "*.bmp", "*.gif", "*.scr"},
+        {"Inlay card", "/pics/jetpac.png", "/pics/jetpac.png", "*.jpg", "*.png", "*.tap"},
+        {"Extra screen", "jetpac.scr", folder + "jetpac.scr", "*.scr", "*.scr", "*.png"},
+        {"Extra info", "", folder, "*.txt", "*.txt", "*.scr"},
+        {"Pokes", "", folder, "*.pok", "*.pok", "*.txt"},
+    };
+    for (const Case& c : cases) {
+        const int col = games.ColumnIndex(c.column);
+        games.setCell(col, 1, c.cell);
+        OpenDialogSetup setup;
+        ASSERT_TRUE(detailFileDialogSetup(games, col, 1, setup)) << c.column;
+        const std::string what = std::string(c.column) + " " + c.cell;
+        EXPECT_EQ(setup.fileName, c.fileName) << what;
+        EXPECT_NE(filters(setup).find(c.offered), std::string::npos) << what << filters(setup);
+        EXPECT_EQ(filters(setup).find(c.notOffered), std::string::npos) << what << filters(setup);
+        EXPECT_NE(setup.selectedNameFilter.find(c.chosen), std::string::npos)
+            << what << ": " << setup.selectedNameFilter;
+        EXPECT_NE(filters(setup).find("All files"), std::string::npos) << what;
+    }
+    OpenDialogSetup setup;
+    EXPECT_FALSE(detailFileDialogSetup(games, games.ColumnIndex("Game name"), 1, setup));
+    EXPECT_GE(inlay, 0);
+}
+
 TEST(LineOperations, SetGameFileLinksTheFolderLocksAndFlagsTheLine) {
     QTemporaryDir temp;
     writeFile(temp.filePath(QStringLiteral("tapes/jetpac.tap")), "tape data");

@@ -99,8 +99,7 @@ private:
 // Which catalogue a file holds: its number of named games, -1 when it does not load.
 int gamesIn(const std::string& path) {
     Catalogue catalogue;
-    std::string error;
-    if (!loadDatabaseFile(path, catalogue, error))
+    if (!loadDatabaseFile(path, catalogue))
         return -1;
     const TDatabaseGrid& games = catalogue.DetectionTable();
     const int name = games.ColumnIndex("Game name");

@@ -153,8 +153,8 @@ TEST_F(CliTest, NewWritesAnEmptyCatalogue) {
     const CliRun run = runCli({"new", fresh});
     ASSERT_EQ(run.status, 0) << run.err;
     Catalogue catalogue;
-    std::string error;
-    ASSERT_TRUE(loadDatabaseFile(fresh.toStdString(), catalogue, error)) << error;
+    const Result<void> loaded = loadDatabaseFile(fresh.toStdString(), catalogue);
+    ASSERT_TRUE(loaded) << loaded.errorString();
     EXPECT_TRUE(catalogue.DetectionTable().IsTableEmpty());
     EXPECT_EQ(catalogue.DetectionTable().ColCount(), 19);
     EXPECT_EQ(catalogue.DirectoriesTable().DatabaseName(), "Directories");
@@ -305,8 +305,8 @@ TEST_F(CliTest, NewKeepsAnExistingFileUnlessForced) {
     const CliRun forced = runCli({"new", "--force", m_file});
     ASSERT_EQ(forced.status, 0) << forced.err;
     Catalogue catalogue;
-    std::string error;
-    ASSERT_TRUE(loadDatabaseFile(m_file.toStdString(), catalogue, error)) << error;
+    const Result<void> loaded = loadDatabaseFile(m_file.toStdString(), catalogue);
+    ASSERT_TRUE(loaded) << loaded.errorString();
     EXPECT_TRUE(catalogue.DetectionTable().IsTableEmpty());
 }
 

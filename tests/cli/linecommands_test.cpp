@@ -35,8 +35,8 @@ protected:
 
     std::unique_ptr<Catalogue> read() {
         auto catalogue = std::make_unique<Catalogue>();
-        std::string error;
-        EXPECT_TRUE(loadDatabaseFile(m_file.toStdString(), *catalogue, error)) << error;
+        const Result<void> loaded = loadDatabaseFile(m_file.toStdString(), *catalogue);
+        EXPECT_TRUE(loaded) << loaded.errorString();
         return catalogue;
     }
     QByteArray bytes() {

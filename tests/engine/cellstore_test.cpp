@@ -283,10 +283,10 @@ TEST(CellStore, TheDemoCatalogueSavedReadAndSavedAgainIsByteIdentical) {
     const std::string original = readFile(SHELVIO_DEMO);
     ASSERT_FALSE(original.empty());
     Catalogue catalogue;
-    std::string error;
     MemoryStream in(original);
-    ASSERT_TRUE(readDatabase(in, catalogue.DetectionTable(), catalogue.DirectoriesTable(), error))
-        << error;
+    const Result<void> read =
+        readDatabase(in, catalogue.DetectionTable(), catalogue.DirectoriesTable());
+    ASSERT_TRUE(read) << read.errorString();
     MemoryStream first;
     ASSERT_TRUE(WriteDatabase(first, catalogue.DetectionTable(), catalogue.DirectoriesTable()));
     EXPECT_EQ(first.bytes(), original);
@@ -299,8 +299,9 @@ TEST(CellStore, TheDemoCatalogueSavedReadAndSavedAgainIsByteIdentical) {
     ASSERT_TRUE(WriteDatabase(edited, catalogue.DetectionTable(), catalogue.DirectoriesTable()));
     Catalogue reread;
     edited.seek(0);
-    ASSERT_TRUE(readDatabase(edited, reread.DetectionTable(), reread.DirectoriesTable(), error))
-        << error;
+    const Result<void> readAgain =
+        readDatabase(edited, reread.DetectionTable(), reread.DirectoriesTable());
+    ASSERT_TRUE(readAgain) << readAgain.errorString();
     MemoryStream again;
     ASSERT_TRUE(WriteDatabase(again, reread.DetectionTable(), reread.DirectoriesTable()));
     EXPECT_EQ(again.bytes(), edited.bytes());
@@ -402,8 +403,8 @@ TEST(CellStore, LoadedColumnsReadInAnyOrderGiveTheirCells) {
 }
 
 TEST(CellStore, ALargeMappedBlockGivesAndSavesItsCells) {
-    // Large enough for the load to find the cells with several walks at once,
-    // whose marks may lie a few cells before their places.
+    // A block of several megabytes in a mapped file: its cells stay in the
+    // mapping, read from their marks at random, in order and as saved.
     constexpr int kRecords = 50000;
     std::vector<std::vector<std::string>> cells(4);
     RandomSequence random(11);

@@ -658,8 +658,11 @@ TEST(DatabaseGridEditing, EditRulesAndChangeEvents) {
     f.games.setHasChanged(false);
 
     EXPECT_TRUE(f.games.editCell(1, 1, "Jetpac")); // unchanged: no event
-    EXPECT_TRUE(f.games.HasChanged());
+    EXPECT_FALSE(f.games.HasChanged()) << "the bytes the cell holds are no change";
+    EXPECT_TRUE(f.games.chooseLookupValue(2, 1, std::string(f.games.cell(2, 1))));
+    EXPECT_FALSE(f.games.HasChanged()) << "nor is the key the cell holds";
     EXPECT_TRUE(f.games.editCell(1, 1, "Jet Pac"));
+    EXPECT_TRUE(f.games.HasChanged());
     EXPECT_FALSE(f.games.editCell(3, 1, "1999")); // denied column
     EXPECT_FALSE(f.games.editCell(2, 1, "2"));    // lookup cells change through the combobox
     EXPECT_EQ(f.games.cell(3, 1), "1983");
@@ -675,6 +678,9 @@ TEST(DatabaseGridEditing, EditRulesAndChangeEvents) {
     f.games.SelectCell(1, 2);
     EXPECT_TRUE(f.games.deleteCurrentCell());
     EXPECT_EQ(f.games.cell(1, 2), "");
+    f.games.setHasChanged(false);
+    EXPECT_TRUE(f.games.deleteCurrentCell()); // an empty cell stays empty
+    EXPECT_FALSE(f.games.HasChanged());
 }
 
 TEST(DatabaseGridEvents, ChangeFlags) {

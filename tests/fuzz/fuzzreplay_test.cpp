@@ -32,8 +32,6 @@ FuzzFunction targetNamed(const std::string& name) {
         return fuzzZipDirectory;
     if (name == "dbase")
         return fuzzDbaseTable;
-    if (name == "cellplaces")
-        return fuzzCellPlaces;
     return nullptr;
 }
 

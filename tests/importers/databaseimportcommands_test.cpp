@@ -8,6 +8,21 @@
 
 namespace {
 
+// The counts of an import summary, without the skipped rows it names (those are
+// checked on their own).
+std::string countsOf(const std::string& summary) {
+    std::string text = summary;
+    for (std::size_t at = text.find("; "); at != std::string::npos; at = text.find("; ", at)) {
+        const std::size_t end = text.find('\n', at);
+        text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return text;
+}
+
+} // namespace
+
+namespace {
+
 class DatabaseImportCommands : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -33,7 +48,7 @@ TEST_F(DatabaseImportCommands, ImportSgdGuessesTheDriveAndMergesAgain) {
     const std::string games = m_root + "/dos/Games/Spectrum";
     CliRun run = runCli({"import-sgd", m_catalogue, q(folder)});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "2 new, 0 updated, 0 unchanged, 0 locked\n");
+    EXPECT_EQ(countsOf(run.out), "2 new, 0 updated, 0 unchanged, 0 locked\n");
     EXPECT_NE(run.err.find("drive C: is " + m_root + "/dos"), std::string::npos) << run.err;
     EXPECT_EQ(rows({"Game name", "Model", "Origin", "File name", "Directory", "Flags"}),
               (std::vector<RowValues>{{"Jet Pac", "48k", "Original", "JetPac.tap", games, "VN"},
@@ -44,7 +59,7 @@ TEST_F(DatabaseImportCommands, ImportSgdGuessesTheDriveAndMergesAgain) {
     EXPECT_EQ(run.out, "1 new, 0 updated, 2 unchanged, 0 locked\n") << run.err;
     run = runCli({"import-sgd", m_catalogue, q(folder), "--drive", q("C=" + m_root + "/nowhere")});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "0 new, 0 updated, 0 unchanged, 0 locked\n")
+    EXPECT_EQ(countsOf(run.out), "0 new, 0 updated, 0 unchanged, 0 locked\n")
         << "--drive overrides the guess";
 }
 
@@ -76,11 +91,11 @@ TEST_F(DatabaseImportCommands, TheQuestionIsAnsweredNoUnlessYes) {
 TEST_F(DatabaseImportCommands, ImportSpecBaseAndWarajevo) {
     CliRun run = runCli({"import-specbase", m_catalogue, q(makeSpecBaseFolder(m_root))});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "2 new, 0 updated, 0 unchanged, 0 locked\n");
+    EXPECT_EQ(countsOf(run.out), "2 new, 0 updated, 0 unchanged, 0 locked\n");
     run = runCli({"import-warajevo", m_catalogue, q(makeWarajevoFolder(m_root)), "--columns",
                   "PUNOIME|vrsta"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "4 new, 0 updated, 0 unchanged, 0 locked\n")
+    EXPECT_EQ(countsOf(run.out), "4 new, 0 updated, 0 unchanged, 0 locked\n")
         << "Warajevo gives the files numbers (\"#\"), so they are lines of their own";
     EXPECT_EQ(rows({"Game name", "Game type", "File name", "#", "Volume ID"}),
               (std::vector<RowValues>{{"Jet Pac", "", "JetPac.tap", "", ""},

@@ -17,6 +17,21 @@
 
 namespace {
 
+// The counts of an import summary, without the skipped rows it names (those are
+// checked on their own).
+std::string countsOf(const std::string& summary) {
+    std::string text = summary;
+    for (std::size_t at = text.find("; "); at != std::string::npos; at = text.find("; ", at)) {
+        const std::size_t end = text.find('\n', at);
+        text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return text;
+}
+
+} // namespace
+
+namespace {
+
 struct NameCase {
     std::string name, fileName, gameName, year, publisher;
 };
@@ -127,7 +142,7 @@ TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
         EXPECT_EQ(line.flags, "VN") << line;
 
     MergeResult again = mergeScan(document, scanFiles({rootPath()}, true, progress), progress);
-    EXPECT_EQ(mergeSummary(again),
+    EXPECT_EQ(countsOf(mergeSummary(again)),
               "0 new, 0 updated, " + std::to_string(files) + " unchanged, 0 locked");
     for (const GameLine& line : readLines(document))
         EXPECT_EQ(line.flags, "V") << line;
@@ -147,7 +162,7 @@ TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
     ASSERT_GT(jetpac, 0);
     SetLock(games, manic, true);
     MergeResult third = mergeScan(document, scanFiles({rootPath()}, true, progress), progress);
-    EXPECT_EQ(mergeSummary(third),
+    EXPECT_EQ(countsOf(mergeSummary(third)),
               "0 new, 1 updated, " + std::to_string(files - 2) + " unchanged, 1 locked");
     EXPECT_EQ(games.cell(games.ColumnIndex("File size"), jetpac), "301");
     EXPECT_EQ(games.cell(games.ColumnIndex("Flags"), jetpac), "VU");
@@ -161,11 +176,13 @@ TEST_F(FolderScan, CommandLineScanSavesAndCounts) {
     const int files = haveTool("7z") ? 6 : 5;
     CliRun run = runCli({"scan", catalogue, m_root});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, std::to_string(files) + " new, 0 updated, 0 unchanged, 0 locked\n");
+    EXPECT_EQ(countsOf(run.out),
+              std::to_string(files) + " new, 0 updated, 0 unchanged, 0 locked\n");
     EXPECT_NE(run.err.find("broken.zip"), std::string::npos)
         << "the damaged archive is named on stderr";
     run = runCli({"scan", catalogue, m_root});
-    EXPECT_EQ(run.out, "0 new, 0 updated, " + std::to_string(files) + " unchanged, 0 locked\n");
+    EXPECT_EQ(countsOf(run.out),
+              "0 new, 0 updated, " + std::to_string(files) + " unchanged, 0 locked\n");
     run = runCli({"scan", catalogue, m_root + "/jetpac.tap", "--no-archives"});
     EXPECT_EQ(run.out, "0 new, 0 updated, 1 unchanged, 0 locked\n")
         << "a single file is scanned too";

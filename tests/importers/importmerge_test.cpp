@@ -387,3 +387,30 @@ TEST(ImportLineIndex, FindsTheSameLineAsAPlainScanWhileTheMergeChangesLines) {
 }
 
 } // namespace
+
+TEST(MergeSummary, NamesTwentySkippedRowsWithTheirReasonsThenCountsTheRest) {
+    MergeResult result;
+    result.added = 1;
+    EXPECT_EQ(mergeSummary(result), "1 new, 0 updated, 0 unchanged, 0 locked");
+    result.skipped.push_back({"/zx/a.tap", "game file not found"});
+    result.skipped.push_back({"/zx/b.zip: damaged archive", ""});
+    EXPECT_EQ(mergeSummary(result), "1 new, 0 updated, 0 unchanged, 0 locked; 2 skipped: /zx/a.tap "
+                                    "(game file not found), /zx/b.zip: damaged archive");
+    result.skipped.clear();
+    std::string named;
+    for (int i = 1; i <= 23; ++i) {
+        result.skipped.push_back({"g" + std::to_string(i), "why"});
+        if (i <= 20)
+            named += (i > 1 ? ", g" : "g") + std::to_string(i) + " (why)";
+    }
+    EXPECT_EQ(mergeSummary(result),
+              "1 new, 0 updated, 0 unchanged, 0 locked; 23 skipped: " + named + " ... and 3 more");
+
+    MergeResult more;
+    more.updated = 2;
+    more.skipped.push_back({"x", "y"});
+    addMergeResult(result, more);
+    EXPECT_EQ(result.updated, 2);
+    EXPECT_EQ(result.skipped.size(), 24u);
+    EXPECT_EQ(result.skipped.back().name, "x");
+}

@@ -14,6 +14,21 @@
 
 namespace {
 
+// The counts of an import summary, without the skipped rows it names (those are
+// checked on their own).
+std::string countsOf(const std::string& summary) {
+    std::string text = summary;
+    for (std::size_t at = text.find("; "); at != std::string::npos; at = text.find("; ", at)) {
+        const std::size_t end = text.find('\n', at);
+        text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return text;
+}
+
+} // namespace
+
+namespace {
+
 struct CodeCase {
     std::string name;
     std::string (*convert)(const std::string&);
@@ -164,7 +179,7 @@ TEST_F(SgdFolder, ImportsEveryFieldOfTheExistingGames) {
     const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
     EXPECT_TRUE(prompts.messages.empty());
     EXPECT_TRUE(prompts.questions.empty());
-    EXPECT_EQ(mergeSummary(result.merge), "2 new, 0 updated, 0 unchanged, 0 locked");
+    EXPECT_EQ(countsOf(mergeSummary(result.merge)), "2 new, 0 updated, 0 unchanged, 0 locked");
     EXPECT_TRUE(result.selectFirstLine);
     const std::vector<RowValues> expected = {
         {"Jet Pac",
@@ -236,7 +251,7 @@ TEST_F(SgdFolder, MissingGamesComeOnlyWhenAskedFor) {
     RecordingProgress progress;
     ScriptedUserInterface prompts(Answer::No);
     const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
-    EXPECT_EQ(mergeSummary(result.merge), "4 new, 0 updated, 0 unchanged, 0 locked")
+    EXPECT_EQ(countsOf(mergeSummary(result.merge)), "4 new, 0 updated, 0 unchanged, 0 locked")
         << "the 249-byte line is never read";
     EXPECT_EQ(gamesRows(document, {"Game name", "Model", "File name", "Directory", "Flags"}),
               (std::vector<RowValues>{{"Jet Pac", "48k", "JetPac.tap", m_games, "VN"},
@@ -257,7 +272,7 @@ TEST_F(SgdFolder, SameGamesFromAFolderScanShareTheFolderLine) {
     RecordingProgress progress;
     ScriptedUserInterface prompts(Answer::No);
     const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
-    EXPECT_EQ(mergeSummary(result.merge), "1 new, 1 updated, 0 unchanged, 0 locked");
+    EXPECT_EQ(countsOf(mergeSummary(result.merge)), "1 new, 1 updated, 0 unchanged, 0 locked");
     EXPECT_EQ(folderPaths(document), std::vector<std::string>{m_games});
     EXPECT_EQ(gamesRows(document, {"Game name", "Flags"}),
               (std::vector<RowValues>{{"Jet Pac", "VU"}, {"Atic Atac", "VN"}}));
@@ -282,7 +297,7 @@ TEST_F(SgdFolder, WithoutGameDirTheQuestionDecides) {
         }
         // Every game counts as missing: no folder is known, so "Outside" is
         // the line of "Jet Pac" (same file name, no folder) again.
-        EXPECT_EQ(mergeSummary(result.merge), "3 new, 1 updated, 0 unchanged, 0 locked");
+        EXPECT_EQ(countsOf(mergeSummary(result.merge)), "3 new, 1 updated, 0 unchanged, 0 locked");
         EXPECT_TRUE(result.selectFirstLine);
     }
 }
@@ -299,8 +314,18 @@ TEST_F(SgdFolder, UnreadableFilesAreToldAndTheNextFileFollows) {
     EXPECT_EQ(prompts.messages, (std::vector<std::string>{kSgdIniError, kDatError}));
     EXPECT_EQ(prompts.questions, std::vector<std::string>{kNoGameDirQuestion});
     EXPECT_EQ(result.merges, 1);
-    EXPECT_EQ(mergeSummary(result.merge), "0 new, 0 updated, 0 unchanged, 0 locked")
+    EXPECT_EQ(countsOf(mergeSummary(result.merge)), "0 new, 0 updated, 0 unchanged, 0 locked")
         << "without folders and without missing files, no line is taken";
+    // ... and the summary says which games were left out, and why.
+    std::vector<std::string> skipped;
+    for (const SkippedRow& row : result.merge.skipped)
+        skipped.push_back(row.name + " (" + row.reason + ")");
+    EXPECT_EQ(skipped, (std::vector<std::string>{"JETPAC.TAP (no GAMEDIR for its path number)",
+                                                 "ATICATAC.Z80 (no GAMEDIR for its path number)",
+                                                 "MISSING.TAP (no GAMEDIR for its path number)",
+                                                 "JETPAC.TAP (no GAMEDIR for its path number)",
+                                                 "Too short (line too short)"}));
+    EXPECT_NE(mergeSummary(result.merge).find("; 5 skipped: JETPAC.TAP"), std::string::npos);
 }
 
 // Stops the nth operation with the caption at its first position.
@@ -359,7 +384,7 @@ TEST_F(SgdFolder, AStopOfAMergeEndsTheImport) {
     const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.merges, 1);
-    EXPECT_EQ(mergeSummary(result.merge), "1 new, 0 updated, 0 unchanged, 0 locked")
+    EXPECT_EQ(countsOf(mergeSummary(result.merge)), "1 new, 0 updated, 0 unchanged, 0 locked")
         << "the first row is merged, then the merge and the import end";
     EXPECT_EQ(progress.captions(),
               (std::vector<std::string>{kImportCaption, kCalculatingImportCaption}));

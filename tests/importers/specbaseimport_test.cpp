@@ -12,6 +12,21 @@
 
 namespace {
 
+// The counts of an import summary, without the skipped rows it names (those are
+// checked on their own).
+std::string countsOf(const std::string& summary) {
+    std::string text = summary;
+    for (std::size_t at = text.find("; "); at != std::string::npos; at = text.find("; ", at)) {
+        const std::size_t end = text.find('\n', at);
+        text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return text;
+}
+
+} // namespace
+
+namespace {
+
 struct ModelCase {
     std::string name, value, expected;
 };
@@ -90,7 +105,7 @@ TEST_F(SpecBaseFolder, ImportsTheRecordsWhoseFilesExist) {
     ScriptedUserInterface prompts(Answer::No);
     const DatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
     EXPECT_TRUE(prompts.messages.empty());
-    EXPECT_EQ(mergeSummary(result.merge), "2 new, 0 updated, 0 unchanged, 0 locked");
+    EXPECT_EQ(countsOf(mergeSummary(result.merge)), "2 new, 0 updated, 0 unchanged, 0 locked");
     EXPECT_EQ(gamesRows(document, kColumns),
               (std::vector<RowValues>{
                   {"JetPac.tap", "Jet Pac", "12345", "Timex", "1983", "Shoot the aliens", m_games,
@@ -125,7 +140,7 @@ TEST_F(SpecBaseFolder, OnlyTickedDefinitionsAndTheForcedOnesMakeTheRow) {
     RecordingProgress progress;
     ScriptedUserInterface prompts(Answer::No);
     const DatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
-    EXPECT_EQ(mergeSummary(result.merge), "1 new, 1 updated, 0 unchanged, 0 locked");
+    EXPECT_EQ(countsOf(mergeSummary(result.merge)), "1 new, 1 updated, 0 unchanged, 0 locked");
     EXPECT_EQ(gamesRows(document, {"File name", "Game name", "Model", "Flags"}),
               (std::vector<RowValues>{{"JetPac.tap", "Kept name", "Timex", "VU"},
                                       {"aticatac.z80", "", "ZX81", "VN"}}));

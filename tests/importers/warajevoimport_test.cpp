@@ -11,6 +11,21 @@
 
 namespace {
 
+// The counts of an import summary, without the skipped rows it names (those are
+// checked on their own).
+std::string countsOf(const std::string& summary) {
+    std::string text = summary;
+    for (std::size_t at = text.find("; "); at != std::string::npos; at = text.find("; ", at)) {
+        const std::size_t end = text.find('\n', at);
+        text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return text;
+}
+
+} // namespace
+
+namespace {
+
 std::string padded(const std::string& text, std::size_t length) {
     std::string out = text;
     out.resize(length, ' ');
@@ -161,11 +176,10 @@ TEST_F(WarajevoFolder, TheWriterIsReadAlikeByPythonDbf) {
     const std::string lines = pythonDbfRecords(folder + "/Addition.dbf");
     EXPECT_EQ(lines.substr(0, lines.find('\n', lines.find('\n', lines.find('\n') + 1) + 1) + 1),
               "VARCDArcade\nJENGLEnglish\nPULTMUltimate Play The Game\n");
-    std::vector<std::string> entries;
-    std::string error;
-    ASSERT_TRUE(readWarajevoEntries(folder + "/Addition.dbf", entries, error)) << error;
+    const Result<std::vector<std::string>> entries = readWarajevoEntries(folder + "/Addition.dbf");
+    ASSERT_TRUE(entries) << entries.errorString();
     std::string ours;
-    for (std::string entry : entries) {
+    for (std::string entry : *entries) {
         while (!entry.empty() && entry.back() == ' ')
             entry.pop_back();
         ours += entry + "\n";
@@ -189,7 +203,7 @@ TEST_F(WarajevoFolder, ImportsTheFilesTheEntriesName) {
     ScriptedUserInterface prompts(Answer::No);
     const DatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
     EXPECT_TRUE(prompts.messages.empty());
-    EXPECT_EQ(mergeSummary(result.merge), "4 new, 0 updated, 0 unchanged, 0 locked");
+    EXPECT_EQ(countsOf(mergeSummary(result.merge)), "4 new, 0 updated, 0 unchanged, 0 locked");
     EXPECT_EQ(gamesRows(document, kColumns),
               (std::vector<RowValues>{{"Jet Pac", "1983", "Arcade", "English",
                                        "Ultimate Play The Game", "JetPac.tap", "01", m_games,

@@ -42,18 +42,25 @@ void TProgressbarForm::Start(int maximum, const std::string& caption, bool stopp
     m_bar->setMaximum(std::max(maximum, 0));
     m_bar->setValue(0);
     setWindowTitle(utf8String(caption));
-    m_savedTitle = QApplication::applicationDisplayName();
-    m_savedCaption = m_mainWindow ? m_mainWindow->windowTitle() : QString();
+    // A start inside a running operation (a merge inside an import) keeps the
+    // titles and window states saved by the first: they are what Finish gives back.
+    const bool nested = m_running > 0;
+    ++m_running;
+    if (!nested) {
+        m_savedTitle = QApplication::applicationDisplayName();
+        m_savedCaption = m_mainWindow ? m_mainWindow->windowTitle() : QString();
+        m_previousActive = QApplication::activeWindow();
+        m_savedEnabled.clear();
+        m_disabledWindows = false;
+    }
     m_shownTitle.clear();
     m_divisor = maximum == 0 ? 1 : maximum;
     m_stopped = false;
     m_stopButton->setEnabled(stoppable);
-    m_previousActive = QApplication::activeWindow();
     if (const QScreen* screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     show();
-    m_savedEnabled.clear();
-    if (stoppable) {
+    if (stoppable && !m_disabledWindows) {
         // All states are taken before any window is disabled: disabling the
         // main window also disables the windows it owns, whose state would
         // otherwise be recorded (and given back) as disabled.
@@ -65,12 +72,15 @@ void TProgressbarForm::Start(int maximum, const std::string& caption, bool stopp
             window->setEnabled(false);
         // Being a child of the main window, this one is re-enabled after it.
         setEnabled(true);
+        m_disabledWindows = true;
     }
     m_sinceEvents.start();
 }
 
 void TProgressbarForm::SetPosition(int position) {
     m_bar->setValue(std::clamp(position, m_bar->minimum(), m_bar->maximum()));
+    if (m_running == 0)
+        return; // after Finish the titles are the saved ones again
     const QString title = m_savedTitle + QStringLiteral(" (") +
                           QString::number(progressPercent(position, m_divisor)) +
                           QStringLiteral(" %)");
@@ -88,15 +98,23 @@ void TProgressbarForm::SetPosition(int position) {
 }
 
 void TProgressbarForm::Finish() {
+    if (m_running > 1) {
+        // The outer operation goes on: its titles come back with its next position.
+        --m_running;
+        m_shownTitle.clear();
+        return;
+    }
+    m_running = 0;
     QApplication::setApplicationDisplayName(m_savedTitle);
     if (m_mainWindow)
         m_mainWindow->setWindowTitle(m_savedCaption);
-    if (m_stopButton->isEnabled()) {
+    if (m_disabledWindows) {
         for (const auto& [window, enabled] : m_savedEnabled)
             if (window)
                 window->setEnabled(enabled);
     }
     m_savedEnabled.clear();
+    m_disabledWindows = false;
     hide();
     if (m_mainWindow)
         m_mainWindow->activateWindow();

@@ -4,7 +4,8 @@
 // progress interface. The percentage also shows in the application's and the
 // main window's title. While a stoppable operation runs, every other window is
 // disabled, so the stop button is all the user can reach; each window gets its
-// former state back at the end.
+// former state back at the end. A start while an operation runs (a merge that
+// an import starts) nests: the outermost finish restores titles and windows.
 
 #include "engine/progress.h"
 
@@ -26,6 +27,8 @@ public:
     void SetPosition(int position) override;
     bool Stopped() override { return m_stopped; }
     void Finish() override;
+    // Whether an operation runs (between the first Start and its Finish).
+    bool running() const { return m_running > 0; }
 
     QProgressBar& bar() const { return *m_bar; }
     QToolButton& stopButton() const { return *m_stopButton; }
@@ -46,4 +49,7 @@ private:
     QPointer<QWidget> m_previousActive;
     std::vector<std::pair<QPointer<QWidget>, bool>> m_savedEnabled;
     QElapsedTimer m_sinceEvents;
+    // Operations running: a start inside another is counted, not saved again.
+    int m_running = 0;
+    bool m_disabledWindows = false;
 };

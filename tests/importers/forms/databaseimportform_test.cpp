@@ -609,8 +609,12 @@ TEST_F(SgdWizardTest, TheMainWindowActionImportsAndReportsInTheStatusBar) {
     });
     window.findChild<QAction*>("ImportSgdAction")->trigger();
     ASSERT_TRUE(driven);
+    // The games the import left out are named with the reason.
     EXPECT_EQ(window.statusBar()->currentMessage().toStdString(),
-              "2 new, 0 updated, 0 unchanged, 0 locked");
+              "2 new, 0 updated, 0 unchanged, 0 locked; 3 skipped: " +
+                  testPath("dos/Games/ATICATAC.TAP").toStdString() +
+                  " (game file not found), LUNARJET.Z80 (no GAMEDIR for its path number), "
+                  "Too short (line too short)");
     TDatabaseGrid& games = shown.DetectionTable();
     EXPECT_EQ(games.cell(games.ColumnIndex("Game name"), 1), "Jetpac");
     EXPECT_EQ(games.cell(games.ColumnIndex("Game name"), 2), "Sabre Wulf");

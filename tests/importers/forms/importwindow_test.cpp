@@ -42,6 +42,17 @@
 
 namespace {
 
+// The counts of an import summary, without the skipped rows it names (those are
+// checked on their own).
+std::string countsOf(const std::string& summary) {
+    std::string text = summary;
+    for (std::size_t at = text.find("; "); at != std::string::npos; at = text.find("; ", at)) {
+        const std::size_t end = text.find('\n', at);
+        text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return text;
+}
+
 // Runs handle on the import column dialog once it is shown modally (polling the
 // event loop the dialog runs); gives up after two seconds.
 void whenMappingDialogShows(std::function<void(TImportColumnSettingsForm&)> handle) {
@@ -304,7 +315,10 @@ TEST_F(ScanWindowTest, ImportFolderFlagsNewLinesAndARescanTheChangedOne) {
                   folder + "|loop.tzx|tapes.zip\\|2|loop|||VN",
                   folder + "|standard-tap.tap|||standard-tap|||VN",
               }));
-    EXPECT_EQ(status(window), "4 new, 0 updated, 0 unchanged, 0 locked");
+    // The summary names the file the scan skipped, and why.
+    const std::string broken = "; 1 skipped: " + native(m_root + "/broken.zip") +
+                               ": damaged archive: Truncated ZIP file header";
+    EXPECT_EQ(status(window), "4 new, 0 updated, 0 unchanged, 0 locked" + broken);
     ASSERT_EQ(m_ui.messages.size(), 1u) << "one message names what could not be read";
     EXPECT_NE(m_ui.messages[0].find("broken.zip"), std::string::npos) << m_ui.messages[0];
     const TDatabaseGrid& games = window.document().DetectionTable();
@@ -324,7 +338,7 @@ TEST_F(ScanWindowTest, ImportFolderFlagsNewLinesAndARescanTheChangedOne) {
                   folder + "|loop.tzx|tapes.zip\\|2|loop|||V",
                   folder + "|standard-tap.tap|||standard-tap|||VU",
               }));
-    EXPECT_EQ(status(window), "0 new, 1 updated, 3 unchanged, 0 locked");
+    EXPECT_EQ(status(window), "0 new, 1 updated, 3 unchanged, 0 locked" + broken);
 
     // Cancelling the folder dialog scans nothing.
     window.ChooseImportFolderName = [] { return QString(); };
@@ -369,7 +383,7 @@ TEST_F(ScanWindowTest, DroppedArchiveAndFolderAreScanned) {
     // The whole folder then: the zip's lines are found again, the rest is new.
     ASSERT_TRUE(drop({QUrl::fromLocalFile(m_root)}));
     EXPECT_EQ(lineTexts(window).size(), 4u);
-    EXPECT_EQ(status(window), "2 new, 0 updated, 2 unchanged, 0 locked");
+    EXPECT_EQ(countsOf(status(window)), "2 new, 0 updated, 2 unchanged, 0 locked");
     EXPECT_TRUE(window.document().HasChanged());
 }
 
