@@ -165,7 +165,7 @@ bool TDatabaseGrid::LoadFromStream(Stream& stream, bool adoptStructure, bool rep
         m_cells.resize(m_colCount, 0);
     invalidateKeyIndex();
 
-    const bool ok = m_cells.loadCells(stream, records, target, nullptr);
+    const bool ok = m_cells.loadCells(stream, records, target);
     m_row = std::clamp(m_row, 1, RecordCount());
     return ok;
 }
