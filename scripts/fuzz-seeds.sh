@@ -7,7 +7,9 @@ set -euo pipefail
 cli=$(realpath "$1")
 out=$(realpath -m "$2")
 rm -rf "$out"
-mkdir -p "$out/catalogue" "$out/archive" "$out/zipdirectory" "$out/dbase"
+mkdir -p "$out/catalogue" "$out/archive" "$out/zipdirectory" "$out/dbase" \
+  "$out/sgdimport" "$out/tableimport" "$out/textimport" "$out/spectrumpictures" \
+  "$out/scannames" "$out/siblingmessages"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -77,4 +79,83 @@ for kind, codepage, memo in (('db3', 'cp437', 'dbt'), ('db3', 'cp866', 'dbt'),
         f.write(struct.pack('<I', len(table)) + table + notes)
 PY
 fi
+
+# The imports, the pictures, the scan's names and the sibling messages: small
+# inputs of each reader's own form (see the targets in fuzz/ for the layout).
+/usr/bin/python3 - "$out" <<'PY'
+import os, struct, sys
+out = sys.argv[1]
+def put(target, name, data):
+    with open(os.path.join(out, target, name), 'wb') as f:
+        f.write(data)
+def part(data):
+    return struct.pack('<I', len(data)) + data
+def sgd(name, year, file, path):
+    line = bytearray(b' ' * 250)
+    for start, text in ((1, name), (38, year), (94, file), (115, path)):
+        line[start - 1:start - 1 + len(text)] = text
+    return bytes(line)
+ini = b'[SGD]\r\nGAMEDIR=C:\\GAMES\r\nGAMEDIR = D:\\TAPES\\\r\n'
+dat = sgd(b'Jet Pac', b'1983', b'JETPAC.TAP', b'  0') + b'\r\n' + \
+      sgd(b'Atic Atac', b'1983', b'ATICATAC.Z80', b'  1') + b'\r\n'
+put('sgdimport', 'two-games', part(ini) + dat)
+put('sgdimport', 'no-gamedir', part(b'[SGD]\r\n') + dat)
+# A Tab-separated heading and lines, as export writes them.
+put('textimport', 'export', b'Game name\tYear\tFile name\tDirectory\r\n'
+    b'Jet Pac\t1983\tjetpac.tap\t/games\r\nAtic Atac\t1983\tatic.z80\t/games/a\r\n')
+put('textimport', 'bom', b'\xef\xbb\xbfName\tPublisher\nManic Miner\tBug-Byte\n\x1a')
+# SevenUp: version 0.8, colour and mask maps, 2 frames of 16 x 8.
+cells = 2
+frame = bytes([0x18] * 8 + [0x38]) * cells + bytes([0xFF] * 8) * cells
+put('spectrumpictures', 'sevenup', b'\x00' + b'Sev\x00' + bytes([0, 8]) +
+    struct.pack('<HHHH', 2, 1, 16, 8) + frame * 2)
+qpx = b'Chromadel image\n\n' + b'\n'.join([b'0110100110010110'] * 8) + b'\n\n38 07\n\n'
+put('spectrumpictures', 'qpx', b'\x01' + qpx)
+put('spectrumpictures', 'screen', b'\x02\x3b' + bytes(2048) + bytes(range(256)) * 19 + bytes([0xC7]) * 768)
+for name in (b'Manic Miner (1983)(Bug-Byte).z80', b'Skool Daze (1984)(Microsphere)[a].tzx',
+             b'Lost Game (198x)(Unknown).tap', b'tab\there.tap', b'jetpac.TAP'):
+    put('scannames', name.decode('ascii', 'replace').replace('\t', '_').replace(' ', '_'), name)
+def frame_(code, number, text):
+    return b'QMSG' + struct.pack('<HHI', number, code, len(text)) + text
+put('siblingmessages', 'import-then-number', frame_(3, 0, b'/home/user/list.txt') + frame_(5, 7, b''))
+put('siblingmessages', 'load-in-pieces', frame_(0, 0, b'/zx/games.zip|tapes/jsw.tap')[:-3])
+PY
+# SpecBase and Warajevo tables: the first byte chooses the importer, then the
+# table, its memo and (Warajevo) "addition.dbf", each but the last counted.
+if /usr/bin/python3 -c 'import warnings; warnings.simplefilter("ignore"); import dbf' 2>/dev/null; then
+  /usr/bin/python3 - "$out/tableimport" <<'PY'
+import os, struct, sys, warnings
+warnings.simplefilter('ignore')
+import dbf
+out = sys.argv[1]
+def read(name):
+    with open(name, 'rb') as f:
+        return f.read()
+t = dbf.Table('specbase.dbf', 'NAME C(30); YEAR N(4,0); FILENAME C(12); MACHINE C(3); REMARKS M',
+              dbf_type='db3', codepage='cp437')
+t.open(mode=dbf.READ_WRITE)
+t.append(('Jet Pac', 1983, 'JETPAC.TAP', 'TMX', 'Ultimate'))
+t.append(('Atic Atac', 1983, 'ATICATAC.Z80', '48K', 'x' * 600))
+t.close()
+table, memo = read('specbase.dbf'), read('specbase.dbt')
+with open(os.path.join(out, 'specbase'), 'wb') as f:
+    f.write(b'\x00' + struct.pack('<I', len(table)) + table + struct.pack('<I', len(memo)) + memo)
+t = dbf.Table('software.dbf', 'NAME C(30); YEAR N(4,0); TYPE C(4); LANGUAGE C(4); AUTHOR C(4); '
+              'FILE C(11); REMARKS M', dbf_type='db3', codepage='cp437')
+t.open(mode=dbf.READ_WRITE)
+t.append(('Jet Pac', 1983, 'ARCD', 'ENGL', 'ULTM', 'JETPAC  01', "Ultimate's first"))
+t.close()
+a = dbf.Table('addition.dbf', 'ENTRY C(40)', dbf_type='db3', codepage='cp437')
+a.open(mode=dbf.READ_WRITE)
+for entry in ('AARCDArcade', 'LENGLEnglish', 'UULTMUltimate Play The Game',
+              'FJETPAC  C:\\GAMES\\JETPAC.TAP'):
+    a.append((entry,))
+a.close()
+table, memo, addition = read('software.dbf'), read('software.dbt'), read('addition.dbf')
+with open(os.path.join(out, 'warajevo'), 'wb') as f:
+    f.write(b'\x01' + struct.pack('<I', len(table)) + table + struct.pack('<I', len(memo)) + memo +
+            addition)
+PY
+fi
+
 echo "seeds: $(find "$out" -type f | wc -l) files in $out"

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer, in build-fuzz/) and runs each for SECONDS seconds
-# (default 60) from the seed corpora and the crash files of fuzz/regressions/,
+# (default 30) from the seed corpora and the crash files of fuzz/regressions/,
 # with a 512 MB memory limit. A crash, leak, timeout or running out of memory
 # fails the run; its input is kept in build-fuzz/crashes/TARGET/ and belongs in
 # fuzz/regressions/TARGET/ once the fault is mended.
 # Usage: scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
+seconds=${1:-30}
 jobs=${JOBS:-$(nproc)}
 build=build-fuzz
-targets=(catalogue archive zipdirectory dbase)
+targets=(catalogue archive zipdirectory dbase sgdimport tableimport textimport
+  spectrumpictures scannames siblingmessages)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DSHELVIO_FUZZ=ON -DSHELVIO_GUI=OFF \
   -DSHELVIO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -25,6 +25,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-# Fuzzing: each libFuzzer target for 60 s under AddressSanitizer and
-# UndefinedBehaviorSanitizer with a 512 MB memory limit.
-scripts/fuzz.sh 60
+# Fuzzing: each of the ten libFuzzer targets for 30 s (5 minutes in all)
+# under AddressSanitizer and UndefinedBehaviorSanitizer with a 512 MB memory
+# limit.
+scripts/fuzz.sh 30

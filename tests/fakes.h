@@ -30,6 +30,20 @@ public:
         answers.pop_front();
         return answer;
     }
+    // A question with several answers: the next of `choices`, else Cancel.
+    int choose(const std::string& question, const std::vector<std::string>& answers) override {
+        questions.push_back(question);
+        cancelOffered.push_back(true);
+        offeredAnswers.push_back(answers);
+        if (choices.empty()) {
+            if (failUnscripted)
+                ADD_FAILURE() << "unexpected question: " << question;
+            return -1;
+        }
+        const int choice = choices.front();
+        choices.pop_front();
+        return choice;
+    }
     void showMessage(const std::string& text) override { messages.push_back(text); }
     void showDetailedMessage(const std::string& text, const std::string& detail) override {
         messages.push_back(text);
@@ -41,9 +55,11 @@ public:
 
     std::deque<Answer> answers; // the answers, the first for the first question
     Answer otherwise;
-    bool failUnscripted = false; // a question past the script fails the test
-    std::vector<std::string> questions;
-    std::vector<bool> cancelOffered; // one per question
+    std::deque<int> choices;            // the answers to choose(), an index or -1 for Cancel
+    bool failUnscripted = false;        // a question past the script fails the test
+    std::vector<std::string> questions; // of ask() and choose()
+    std::vector<bool> cancelOffered;    // one per question
+    std::vector<std::vector<std::string>> offeredAnswers; // one per choose()
     std::vector<std::string> messages;
     std::vector<std::string> details; // of the detailed messages, in their order
 };
@@ -82,6 +98,8 @@ public:
     void Start(int maximum, const std::string& caption, bool stoppable) override {
         operations.push_back({maximum, caption, stoppable, {}});
         ++starts;
+        if (onStart)
+            onStart(operations.back());
     }
     void SetPosition(int position) override {
         if (operations.empty())
@@ -110,6 +128,8 @@ public:
 
     // Asked by Stopped(); never stops without one.
     std::function<bool(const RecordingProgress&)> stopWhen;
+    // Runs as each operation starts (to change the world between two of them).
+    std::function<void(const Operation&)> onStart;
     std::vector<Operation> operations;
     std::vector<int> allPositions; // over all operations, in their order
     int starts = 0;

@@ -162,6 +162,11 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     m_pendingTimer = new QTimer(this);
     m_pendingTimer->setSingleShot(true);
     connect(m_pendingTimer, &QTimer::timeout, this, &Tmainform::importPendingFile);
+    // Another program saving the database file is noticed within two seconds.
+    m_fileWatchTimer = new QTimer(this);
+    m_fileWatchTimer->setInterval(2000);
+    connect(m_fileWatchTimer, &QTimer::timeout, this, &Tmainform::checkDatabaseFileChanged);
+    m_fileWatchTimer->start();
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("statusText"));
@@ -620,7 +625,57 @@ bool Tmainform::WriteDatabase(const std::string& name) {
 bool Tmainform::SaveDatabase() {
     if (currentDatabaseFile().empty())
         return SaveDatabaseAs();
-    return WriteDatabase(currentDatabaseFile());
+    // A file another program changed since it was read is not saved over
+    // without asking (the document asks: reload, save as, overwrite).
+    std::string error;
+    const SaveOutcome outcome = m_document.saveAsking(
+        programUserInterface(),
+        [this] {
+            const QString file = ChooseSaveFileName();
+            return file.isEmpty() ? std::string() : pathBytes(file);
+        },
+        error);
+    switch (outcome) {
+    case SaveOutcome::Saved:
+    case SaveOutcome::SavedAs:
+        m_settings.RecentFiles.add(currentDatabaseFile());
+        setWindowModified(m_catalogue.HasChanged());
+        updateStatus();
+        return true;
+    case SaveOutcome::Reloaded:
+        // Nothing is unsaved any more.
+        setWindowModified(false);
+        updateStatus();
+        return true;
+    case SaveOutcome::Cancelled:
+        return false;
+    case SaveOutcome::Failed:
+        break;
+    }
+    statusBar()->showMessage(utf8String(currentDatabaseFile() + ": " + error));
+    programUserInterface().showMessage("File saving error!");
+    return false;
+}
+
+void Tmainform::checkDatabaseFileChanged() {
+    const bool quiet = !m_offeringReload && !m_firstActivation && isVisible() &&
+                       m_document.busy() == 0 && !m_progressForm->isVisible() &&
+                       QApplication::activeModalWidget() == nullptr &&
+                       QApplication::activePopupWidget() == nullptr;
+    if (!quiet)
+        return;
+    m_offeringReload = true;
+    std::string error;
+    const bool reloaded = m_document.offerReload(programUserInterface(), error);
+    m_offeringReload = false;
+    if (reloaded) {
+        setWindowModified(false);
+        updateStatus();
+    } else if (!error.empty()) {
+        statusBar()->showMessage(utf8String(currentDatabaseFile() + ": " + error));
+        programUserInterface().showDetailedMessage(
+            "File loading error!", "File: " + currentDatabaseFile() + "\nReason: " + error);
+    }
 }
 
 bool Tmainform::SaveDatabaseAs() {

@@ -90,6 +90,9 @@ public:
     // Imports the file a sibling sent, once, when nothing else goes on (no
     // dialog or menu open, no long operation); else tries again a little later.
     void importPendingFile();
+    // When the database file was changed by another program since it was
+    // read, offers once (while the window is quiet) to reload it.
+    void checkDatabaseFileChanged();
     TImportColumnSettingsForm& importColumnSettingsForm() const { return *m_importColumnSettings; }
     TExecutionOptionsForm& executionOptions() const { return *m_executionOptions; }
     // The inlay card, extra screen and extra info tool windows.
@@ -199,6 +202,8 @@ private:
     QTimer* m_pendingTimer = nullptr;
     QTimer* m_statusTimer = nullptr;
     QLabel* m_emptyHint = nullptr;
+    QTimer* m_fileWatchTimer = nullptr;
+    bool m_offeringReload = false;
     SearchRow* m_gamesSearch = nullptr;
     SearchRow* m_directoriesSearch = nullptr;
     TProgressbarForm* m_progressForm = nullptr;

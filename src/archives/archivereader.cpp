@@ -3,6 +3,7 @@
 #include "archives/sevenzipheader.h"
 #include "archives/zipdirectory.h"
 #include "engine/codepage437.h"
+#include "engine/regularfile.h"
 #include "engine/saferegistry.h"
 #include "engine/textcodec.h"
 #include "engine/velmora.h"
@@ -177,6 +178,31 @@ int nextHeader(archive* a, archive_entry** entry) {
 
 std::atomic<std::uint64_t> dictionaryLimitOverride{0};
 
+// The dictionary an LZMA member of a zip declares (method 14: the data begins
+// with two version bytes, the properties' size and the five LZMA properties,
+// the dictionary size in the last four); 0 for any other member. The archive
+// library allocates it before the first byte is unpacked.
+std::uint64_t zipLzmaDictionary(int fd, std::uint64_t localHeader) {
+    unsigned char header[30];
+    if (pread(fd, header, sizeof header, static_cast<off_t>(localHeader)) != sizeof header ||
+        std::memcmp(header, "PK\x03\x04", 4) != 0) {
+        return 0;
+    }
+    const auto get16 = [&header](int at) {
+        return unsigned(header[at]) | unsigned(header[at + 1]) << 8;
+    };
+    if (get16(8) != 14) {
+        return 0;
+    }
+    const std::uint64_t data = localHeader + 30 + get16(26) + get16(28);
+    unsigned char properties[9];
+    if (pread(fd, properties, sizeof properties, static_cast<off_t>(data)) != sizeof properties) {
+        return 0;
+    }
+    return std::uint64_t(properties[5]) | std::uint64_t(properties[6]) << 8 |
+           std::uint64_t(properties[7]) << 16 | std::uint64_t(properties[8]) << 24;
+}
+
 std::string miB(std::uint64_t bytes) {
     return std::to_string((bytes + 1024 * 1024 - 1) / (1024 * 1024)) + " MiB";
 }
@@ -216,6 +242,7 @@ struct ArchiveReader::State {
     bool firstHeader = true;
     long headers = 0;
     bool currentEncrypted = false;
+    std::uint64_t currentDictionary = 0;
     // The first header, read by open() to tell an empty tar from compressed data.
     bool hasPending = false;
     int pendingResult = ARCHIVE_OK;
@@ -291,11 +318,17 @@ bool ArchiveReader::open(const std::string& path) {
     if (!S_ISREG(info.st_mode)) {
         return fail(ArchiveStatus::NotAnArchive, "not a regular file");
     }
-    m_state->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_state->fd < 0) {
-        return fail(ArchiveStatus::Unreadable,
-                    std::string("cannot be read: ") + std::strerror(errno));
+    // The file may have been swapped for a named pipe since: checked again on
+    // the open file, which is opened without waiting for a writer.
+    const Result<int> opened = openRegularFile(path);
+    if (!opened) {
+        return fail(opened.errorString() == "not a regular file" ? ArchiveStatus::NotAnArchive
+                                                                 : ArchiveStatus::Unreadable,
+                    opened.errorString() == "not a regular file"
+                        ? opened.errorString()
+                        : "cannot be read: " + opened.errorString());
     }
+    m_state->fd = *opened;
 
     // Choosing the reader reads the start of the file: an archive kind first, then a
     // single compressed file. The raw reader would take any file, so a file counts as
@@ -431,8 +464,12 @@ int ArchiveReader::next(ArchiveMember& member) {
     if (member.isFile && (archive_entry_perm(entry) & 0222) == 0) {
         member.attributes |= 0x01;
     }
+    std::uint64_t zipLocalHeader = ~0ull;
     if (!m_state->zipEntries.empty()) {
         if (const ZipDirectoryEntry* zipEntry = m_state->takeZipEntry(raw)) {
+            if (zipEntry->localHeaderOffset != 0xFFFFFFFFu) {
+                zipLocalHeader = zipEntry->localHeaderOffset;
+            }
             member.attributes = zipEntry->externalAttributes & 0x27;
             member.hasStoredCrc = true;
             member.storedCrc = zipEntry->crc;
@@ -440,6 +477,17 @@ int ArchiveReader::next(ArchiveMember& member) {
         }
     }
     m_state->currentEncrypted = member.encrypted;
+    m_state->currentDictionary = 0;
+    if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP &&
+        archive_filter_count(a) == 1 && member.isFile) {
+        // Where the member's local header lies: in the zip's directory, or, for a
+        // zip read without one, where the archive library found the header.
+        std::uint64_t localHeader = static_cast<std::uint64_t>(archive_read_header_position(a));
+        if (zipLocalHeader != ~0ull) {
+            localHeader = zipLocalHeader;
+        }
+        m_state->currentDictionary = zipLzmaDictionary(m_state->fd, localHeader);
+    }
     return 1;
 }
 
@@ -450,6 +498,11 @@ ArchiveReader::readData(const std::function<bool(const char*, std::size_t)>& sin
     }
     if (m_state->currentEncrypted) {
         return DataResult::Encrypted;
+    }
+    if (const std::uint64_t limit = dictionaryLimit(); m_state->currentDictionary > limit) {
+        m_error = "the member asks for a dictionary of " + miB(m_state->currentDictionary) +
+                  ", more than the limit of " + miB(limit);
+        return DataResult::Failed;
     }
     Utf8Locale locale;
     std::vector<char> buffer(kReadPiece);

@@ -31,6 +31,8 @@ enum Property : unsigned char {
     kCrc = 0x0A,
     kFolder = 0x0B,
     kCodersUnpackSize = 0x0C,
+    kNumUnpackStream = 0x0D,
+    kEmptyStream = 0x0E,
     kEncodedHeader = 0x17,
 };
 
@@ -64,12 +66,17 @@ struct Coder {
 struct Folder {
     std::vector<Coder> coders;
     std::vector<std::uint64_t> unpackSizes;
+    bool hasCrc = false;
+    std::uint64_t streams = 1; // the files packed in the folder
 };
 
 struct StreamsInfo {
     std::uint64_t packPosition = 0;
     std::vector<std::uint64_t> packSizes;
     std::vector<Folder> folders;
+    // All files packed in all folders; the archive library takes memory for
+    // each before it reads their sizes.
+    std::uint64_t streams = 0;
 };
 
 // A reader over one header's bytes; every read is checked against its end.
@@ -125,18 +132,26 @@ private:
     std::size_t m_position = 0;
 };
 
-bool readDigests(HeaderReader& in, std::uint64_t count) {
+// Skips count checksums, each present or not; which are present goes to
+// present when it is given.
+bool readDigests(HeaderReader& in, std::uint64_t count, std::vector<bool>* present = nullptr) {
     unsigned char allDefined = 0;
-    if (!in.byte(allDefined))
+    if (!in.byte(allDefined) || count / 8 > in.left())
         return false;
     std::uint64_t defined = count;
+    if (present != nullptr)
+        present->assign(static_cast<std::size_t>(count), true);
     if (allDefined == 0) {
         std::vector<unsigned char> bits;
         if (!in.bytes((count + 7) / 8, bits))
             return false;
         defined = 0;
-        for (std::uint64_t i = 0; i < count; ++i)
-            defined += (bits[i / 8] >> (7 - i % 8)) & 1;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const bool bit = ((bits[i / 8] >> (7 - i % 8)) & 1) != 0;
+            defined += bit ? 1 : 0;
+            if (present != nullptr)
+                (*present)[static_cast<std::size_t>(i)] = bit;
+        }
     }
     return defined <= in.left() / 4 && in.skip(defined * 4);
 }
@@ -235,8 +250,11 @@ bool readUnpackInfo(HeaderReader& in, StreamsInfo& info) {
         if (id == kEnd)
             return true;
         if (id == kCrc) {
-            if (!readDigests(in, count))
+            std::vector<bool> present;
+            if (!readDigests(in, count, &present))
                 return false;
+            for (std::size_t i = 0; i < info.folders.size(); ++i)
+                info.folders[i].hasCrc = present[i];
         } else {
             std::uint64_t size = 0;
             if (!in.number(size) || !in.skip(size))
@@ -245,8 +263,65 @@ bool readUnpackInfo(HeaderReader& in, StreamsInfo& info) {
     }
 }
 
-// Pack and coder information; what follows them (sub-streams) is not needed.
-bool readStreamsInfo(HeaderReader& in, StreamsInfo& info) {
+// The files packed in each folder, their sizes and checksums. Every file of a
+// folder but its last needs its size written, so a count beyond the bytes
+// left is damage: the archive library would take memory for them all first.
+bool readSubStreamsInfo(HeaderReader& in, StreamsInfo& info) {
+    unsigned char id = 0;
+    if (!in.byte(id))
+        return false;
+    std::uint64_t total = info.folders.size();
+    if (id == kNumUnpackStream) {
+        total = 0;
+        for (Folder& folder : info.folders) {
+            if (!in.number(folder.streams))
+                return false;
+            total += std::min<std::uint64_t>(folder.streams, 1);
+            if (folder.streams > in.left() + 1 || total > ~0ull - folder.streams)
+                return false;
+            total += folder.streams - std::min<std::uint64_t>(folder.streams, 1);
+        }
+        if (total > info.folders.size() + in.left())
+            return false;
+        if (!in.byte(id))
+            return false;
+    }
+    info.streams = total;
+    if (id == kSize) {
+        for (const Folder& folder : info.folders)
+            for (std::uint64_t i = 1; i < folder.streams; ++i) {
+                std::uint64_t size = 0;
+                if (!in.number(size))
+                    return false;
+            }
+        if (!in.byte(id))
+            return false;
+    }
+    for (;;) {
+        if (id == kEnd)
+            return true;
+        if (id == kCrc) {
+            std::uint64_t digests = 0;
+            for (const Folder& folder : info.folders)
+                if (folder.streams != 1 || !folder.hasCrc)
+                    digests += folder.streams;
+            if (!readDigests(in, digests))
+                return false;
+        } else {
+            std::uint64_t size = 0;
+            if (!in.number(size) || !in.skip(size))
+                return false;
+        }
+        if (!in.byte(id))
+            return false;
+    }
+}
+
+// Pack, coder and sub-stream information, up to its end mark; complete is
+// cleared when it is followed no further (what the dictionaries need is read).
+bool readStreamsInfo(HeaderReader& in, StreamsInfo& info, bool* complete = nullptr) {
+    if (complete != nullptr)
+        *complete = false;
     unsigned char id = 0;
     if (!in.byte(id))
         return false;
@@ -257,7 +332,18 @@ bool readStreamsInfo(HeaderReader& in, StreamsInfo& info) {
     if (id == kUnpackInfo) {
         if (!readUnpackInfo(in, info))
             return false;
+        info.streams = info.folders.size();
+        if (complete == nullptr)
+            return true;
+        if (!in.byte(id))
+            return false;
     }
+    if (id == kSubStreamsInfo) {
+        if (!readSubStreamsInfo(in, info) || !in.byte(id))
+            return false;
+    }
+    if (complete != nullptr)
+        *complete = id == kEnd;
     return true;
 }
 
@@ -401,7 +487,11 @@ bool findLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& largest,
         error = "the header lies outside the file";
         return false;
     }
-    // A size running past the end is read up to the end, as the archive library does.
+    // A size running past the end is read up to the end, as the archive library
+    // does; but that library trusts the declared size when it takes memory for a
+    // list in the header (the names: a malloc of the declared size), so such a
+    // header is refused once its dictionaries are known.
+    const bool pastTheEnd = size > fileSize - 32 - offset;
     size = std::min({size, fileSize - 32 - offset, kMaxHeaderBytes});
     std::vector<unsigned char> header(static_cast<std::size_t>(size));
     if (!readAt(fd, 32 + offset, header.data(), header.size())) {
@@ -436,8 +526,16 @@ bool findLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& largest,
             error = "the header is damaged";
             return false;
         }
-        if (!in.byte(id))
+        // A plain header passes once everything in it is found sound.
+        const auto accepted = [&] {
+            if (pastTheEnd && level == 0 && largest <= limit) {
+                error = "the header runs past the end of the file";
+                return false;
+            }
             return true;
+        };
+        if (!in.byte(id))
+            return accepted();
         if (id == kArchiveProperties) {
             for (;;) {
                 unsigned char type = 0;
@@ -454,32 +552,37 @@ bool findLargestDictionary(int fd, std::uint64_t limit, std::uint64_t& largest,
                 }
             }
             if (!in.byte(id))
-                return true;
+                return accepted();
         }
         // 7-Zip never writes additional streams, and they are not read anywhere.
         if (id == kAdditionalStreamsInfo) {
             error = "the header holds additional streams";
             return false;
         }
+        std::uint64_t streams = 0;
         if (id == kMainStreamsInfo) {
-            StreamsInfo streams;
-            if (!readStreamsInfo(in, streams)) {
+            StreamsInfo info;
+            bool complete = false;
+            if (!readStreamsInfo(in, info, &complete)) {
                 error = "the header is damaged";
                 return false;
             }
-            // The sub-streams and files that follow the coders are not needed.
-            largest = std::max(largest, largestOf(streams));
-        } else if (id == kFilesInfo) {
-            // Without streams every file is empty, which a bit of the header says
-            // for each: a count of files beyond eight per byte left is damage (the
-            // archive library would first take memory for them all).
+            largest = std::max(largest, largestOf(info));
+            if (!complete || !in.byte(id))
+                return accepted();
+            streams = info.streams;
+        }
+        if (id == kFilesInfo) {
+            // A file beyond the packed ones is empty, which a bit of the header says
+            // for each: a count of files beyond that is damage (the archive library
+            // would first take memory for them all).
             std::uint64_t files = 0;
-            if (!in.number(files) || files / 8 > in.left()) {
+            if (!in.number(files) || (files > streams && files / 8 > in.left())) {
                 error = "the header lists more files than it holds";
                 return false;
             }
         }
-        return true;
+        return accepted();
     }
     error = "the header is nested too deeply";
     return false;

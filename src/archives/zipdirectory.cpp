@@ -159,6 +159,7 @@ Result<std::vector<ZipDirectoryEntry>> readZipCentralDirectory(int fd) {
         entry.crc = get32(p + 16);
         entry.uncompressedSize = get32(p + 24);
         entry.externalAttributes = get32(p + 38);
+        entry.localHeaderOffset = get32(p + 42);
         entry.name.assign(reinterpret_cast<const char*>(p + kEntrySize), nameLength);
         entry.unicodeName = unicodePath(p + kEntrySize + nameLength, extraLength, entry.name);
         entries.push_back(std::move(entry));

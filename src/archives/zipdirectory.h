@@ -16,6 +16,7 @@ struct ZipDirectoryEntry {
     std::uint16_t flags = 0;              // general purpose bits; bit 0: encrypted
     std::uint8_t hostSystem = 0;          // 0 DOS, 3 Unix, 10 NTFS, …
     std::uint64_t uncompressedSize = 0;   // 0xFFFFFFFF when it lies in a zip64 field
+    std::uint64_t localHeaderOffset = 0;  // 0xFFFFFFFF when it lies in a zip64 field
 };
 
 // Reads the central directory of the zip file open at fd with positioned reads

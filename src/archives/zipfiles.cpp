@@ -592,6 +592,16 @@ int Tcompressedfile::extractToFile(const std::string& archive, const std::string
     if (!usableFileName(name)) {
         return failure(CompressedProblem::BadMemberName, "not a file name", kExtractFailed);
     }
+    // The member takes the name's place by a rename: a FIFO, a device or a
+    // folder of that name (or a link to one) would be replaced, so it is
+    // refused and left as it is.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        return failure(CompressedProblem::WriteFailed,
+                       S_ISDIR(existing.st_mode) ? "is a folder, not a file; left as it is"
+                                                 : "is not a regular file; left as it is",
+                       kExtractFailed);
+    }
     return extractIntoFolder(archive, member, wantCrc, folder, name, crc, size);
 }
 

@@ -74,6 +74,8 @@ public:
                         MemoryStream& target, std::uint32_t& crc, std::int64_t& size);
     // The same into a file at path: written under a temporary name in its folder and
     // renamed over path, so a link at path is replaced, never written through.
+    // A path that names something other than a regular file (a FIFO, a device,
+    // a folder, or a link to one) is refused and left as it is.
     int extractToFile(const std::string& archive, const std::string& member, bool wantCrc,
                       const std::string& path, std::uint32_t& crc, std::int64_t& size);
     // The same into the temporary folder's "unzip" folder, under the member's name

@@ -301,6 +301,12 @@ bool saveDatabaseFile(const std::string& requestedPath, Catalogue& catalogue, st
         return false;
     };
 
+    // A cell the file cannot hold whole is never cut short: nothing is saved.
+    for (TDatabaseGrid* table : {&games, &directories})
+        if (const std::string overlong = table->overlongCellError(); !overlong.empty()) {
+            error = table->DatabaseName() + ": " + overlong + "; nothing saved";
+            return false;
+        }
     {
         FileStream stream(temporary, FileStream::Mode::Write);
         if (!stream.isOpen()) {

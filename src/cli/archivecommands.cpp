@@ -2,6 +2,7 @@
 
 #include "archives/zipfiles.h"
 #include "cli/commands.h"
+#include "engine/stream.h"
 
 #include <cstdio>
 #include <string>
@@ -57,7 +58,22 @@ int extractCommand(CommandLine& line) {
     Tcompressedfile file;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
-    const int result = file.extractToFile(archive, member, false, outFile, crc, size);
+    const bool toStandardOutput = outFile == "-";
+    if (!toStandardOutput) {
+        if (const std::string reason = notRegularFileReason(outFile); !reason.empty()) {
+            return fileError(outFile, reason + "; left as it is");
+        }
+    }
+    int result = kExtractFailed;
+    if (toStandardOutput) {
+        MemoryStream memory;
+        result = file.ExtractToStream(archive, member, false, memory, crc, size);
+        if (result == kExtractOk) {
+            writeOut(memory.bytes());
+        }
+    } else {
+        result = file.extractToFile(archive, member, false, outFile, crc, size);
+    }
     if (result == kExtractOk) {
         return kOk;
     }

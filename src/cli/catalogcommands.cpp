@@ -6,6 +6,7 @@
 #include "engine/databasegrid.h"
 #include "engine/utf8text.h"
 #include "engine/velmora.h"
+#include "importers/textimport.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -210,8 +211,13 @@ int exportCommand(CommandLine& line) {
     int status = kOk;
     if (!loadCatalogue(file, catalogue, status))
         return status;
-    const std::vector<bool> resolved = resolvedColumns(*table, line.isSet(kResolveOption));
+    if (line.isSet(kResolveOption) && line.isSet(kIdsOption))
+        return usageError("--resolve and --ids cannot go together");
+    const std::vector<bool> resolved = resolvedColumns(*table, !line.isSet(kIdsOption));
     Output out;
+    // The first line tells an import that the cells come escaped.
+    out.append(kExportMarker);
+    out.append('\n');
     printHeading(out, *table);
     for (int row = 1; row <= table->RecordCount(); ++row)
         printRecord(out, *table, row, resolved);

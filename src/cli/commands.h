@@ -57,6 +57,7 @@ int renderPictureCommand(CommandLine& line);
 inline constexpr Option kTableOption{"table", "the table to work on", "games|directories", "games"};
 inline constexpr Option kResolveOption{
     "resolve", "write looked-up values (a game's folder path) instead of\nthe IDs they refer to"};
+inline constexpr Option kIdsOption{"ids", "write the folder IDs the cells hold, not the paths"};
 inline constexpr Option kJsonOption{"json", "write JSON instead of text"};
 inline constexpr Option kForceOption{"force", "replace an existing file"};
 inline constexpr Option kAllOption{"all", "a line matches when every value does (else any)"};
@@ -73,7 +74,8 @@ inline constexpr Option kIgnoreOption{"ignore", "import columns to leave out, \"
                                       "LIST"};
 inline constexpr Option kMapOption{
     "map", "send an import column to a games column", "\"COLUMN=DESTINATION\"", {}, true};
-inline constexpr Option kEscapedOption{"escaped", "fields use the escapes of export"};
+inline constexpr Option kEscapedOption{
+    "escaped", "fields use the escapes of export (its own output says so\nitself)"};
 inline constexpr Option kNonExistingOption{"non-existing",
                                            "import also lines whose game file is missing"};
 inline constexpr Option kDriveOption{
@@ -88,7 +90,7 @@ inline constexpr Option kFlashOption{"flash", "draw flashing cells in their othe
 
 inline constexpr Option kNewOptions[] = {kForceOption};
 inline constexpr Option kInfoOptions[] = {kJsonOption};
-inline constexpr Option kExportOptions[] = {kTableOption, kResolveOption};
+inline constexpr Option kExportOptions[] = {kTableOption, kResolveOption, kIdsOption};
 inline constexpr Option kSearchOptions[] = {kTableOption, kAllOption, kExactOption, kResolveOption};
 inline constexpr Option kCheckOptions[] = {kSaveOption};
 inline constexpr Option kListArchiveOptions[] = {kMasksOption, kSortOption, kNumberingOption};
@@ -131,7 +133,9 @@ struct Command {
 inline constexpr Command kCommands[] = {
     {"new", "FILE.ldb", "write a new, empty catalogue", kNewOptions, newCommand},
     {"info", "FILE.ldb", "describe both tables of a catalogue", kInfoOptions, infoCommand},
-    {"export", "FILE.ldb", "print a table as tab-separated text", kExportOptions, exportCommand},
+    {"export", "FILE.ldb",
+     "print a table as tab-separated text (folders\nas paths; --ids: as their IDs)", kExportOptions,
+     exportCommand},
     {"search", "FILE.ldb COLUMN=VALUE...", "print the lines that match, as export does",
      kSearchOptions, searchCommand, kPatternHelp},
     {"run",
@@ -171,7 +175,8 @@ inline constexpr Command kCommands[] = {
      "already\nthere is updated, a locked line left alone",
      kScanOptions, SHELVIO_MODULE_COMMAND(scanCommand)},
     {"import-tab", "FILE.ldb TEXT",
-     "merge a tab-separated text file (first line: column\nnames) into the games table",
+     "merge a tab-separated text file (first line: column\nnames) into the games table (export's "
+     "output\ncomes back whole)",
      kImportTabOptions, SHELVIO_MODULE_COMMAND(importTabCommand)},
     {"import-sgd", "FILE.ldb SOURCE-FOLDER",
      "merge an S.G.D. catalogue (.dat files, sgd.ini) into\nthe games table; DOS drives are "

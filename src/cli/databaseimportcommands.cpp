@@ -1,6 +1,7 @@
 // shelvio-cli import-sgd, import-specbase and import-warajevo: the database
-// import wizard without a window. Every data column of the source is taken
-// (or those --columns names, with file name and folder always), the missing
+// import wizard without a window. Every S.G.D. column and the SpecBase and
+// Warajevo columns the wizard ticks at first are taken (or those --columns
+// names, with file name and folder always), the missing
 // catalogue columns are made as the wizard makes them, the catalogue's DOS
 // drives are guessed from the source folder (or given with --drive), and the
 // rows are merged and saved. Messages go to standard error; a question is
@@ -82,7 +83,18 @@ int importDatabase(CommandLine& line, ImportSource source) {
         if (!DefinitionsFromTable(mainFile, entry.definitions(), request.definitions, error))
             return fileError(mainFile, error);
     }
+    // S.G.D.'s fixed columns each have their own kind: all are taken. A
+    // dBase source's fields of no known kind would all feed "Unknown data"
+    // (where only the last survives): the ticks the wizard starts with are
+    // taken instead, the definitions whose kind the games table has a column
+    // for, the source's default and its forced ones.
     request.ticked.assign(request.definitions.size(), true);
+    if (source != ImportSource::Sgd) {
+        request.ticked = initialTicks(source, request.definitions, document.DetectionTable());
+        for (std::size_t i = 0; i < request.definitions.size(); ++i)
+            if (isForcedKind(source, request.definitions[i].Kind))
+                request.ticked[i] = true;
+    }
     if (line.isSet(kColumnsOption)) {
         const std::vector<std::string> names = splitFields(line.value(kColumnsOption), '|');
         for (std::size_t i = 0; i < request.definitions.size(); ++i)
@@ -113,9 +125,14 @@ int importDatabase(CommandLine& line, ImportSource source) {
     CliPrompts prompts(line.isSet(kYesOption));
     TextProgress progress;
     const DatabaseImportResult result = runDatabaseImport(document, request, progress, prompts);
+    if (!result.refused.empty())
+        return failure("nothing imported");
     if (result.merges == 0 && !result.stopped)
         return failure("nothing imported");
-    return saveAndSummarise(document, result.merge);
+    if (const int code = saveAndSummarise(document, result.merge); code != kOk)
+        return code;
+    // What was read is saved; the values that could not be read were named.
+    return result.unreadable > 0 ? kFailed : kOk;
 }
 
 } // namespace

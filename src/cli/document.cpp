@@ -10,7 +10,8 @@ namespace cli {
 
 int openDocument(CatalogueDocument& document, const std::string& file) {
     std::string error = notRegularFileReason(file);
-    if (error.empty() && document.open(file, error))
+    // Changing commands take turns: the lock is held from reading to saving.
+    if (error.empty() && document.openForChange(file, error))
         return kOk;
     return fileError(file, error);
 }

@@ -15,31 +15,6 @@
 #include <cstdio>
 
 namespace cli {
-namespace {
-
-// Undoes export's \\, \r and \n. A TAB cannot stand inside a field of an
-// import row, so "\t" stays as it is.
-std::string unescaped(const std::string& text) {
-    if (text.find('\\') == std::string::npos)
-        return text;
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\' && i + 1 < text.size()) {
-            const char next = text[i + 1];
-            if (next == '\\' || next == 'r' || next == 'n') {
-                out += next == '\\' ? '\\' : next == 'r' ? '\r' : '\n';
-                ++i;
-                continue;
-            }
-        }
-        out += c;
-    }
-    return out;
-}
-
-} // namespace
 
 int scanCommand(CommandLine& line) {
     const std::vector<std::string> operands = line.operands();
@@ -71,11 +46,13 @@ int importTabCommand(CommandLine& line) {
     if (const std::string reason = notRegularFileReason(text); !reason.empty())
         return fileError(text, reason);
     std::vector<std::string> lines;
-    if (const std::string message = readImportText(text, lines); !message.empty())
+    bool fromExport = false;
+    if (const std::string message = readImportText(text, lines, &fromExport); !message.empty())
         return fileError(text, message);
-    if (line.isSet(kEscapedOption))
+    // A file export wrote says so in its first line, and comes unescaped.
+    if (line.isSet(kEscapedOption) && !fromExport)
         for (std::string& row : lines)
-            row = unescaped(row);
+            row = unescapedExportText(row);
 
     TDatabaseGrid& games = document.DetectionTable();
     const std::vector<std::string> pickList = importPickList(games);
@@ -94,6 +71,10 @@ int importTabCommand(CommandLine& line) {
                 if (sameTextAscii(candidate.front() == '*' ? candidate.substr(1) : candidate,
                                   destination))
                     entry = candidate;
+            if (sameTextAscii(destination, "ID") ||
+                sameTextAscii(destination, games.PrimaryKeyColumn()))
+                return usageError("\"" + destination +
+                                  "\" is the catalogue's own line ID: an import never writes it");
             if (entry.empty() || entry == kIgnoreData)
                 return usageError("no games column or standard column is called " + destination);
         }
@@ -113,6 +94,8 @@ int importTabCommand(CommandLine& line) {
     const std::string destinations = applyMapping(games, mapping);
     TextProgress progress;
     const MergeResult result = MergeImportRows(document, lines, 1, destinations, progress);
+    if (!result.error.empty())
+        return fileError(text, result.error + "; nothing imported");
     return saveAndSummarise(document, result);
 }
 

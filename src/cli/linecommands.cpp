@@ -2,6 +2,8 @@
 
 #include "archives/tempfolder.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/cataloguedocument.h"
+#include "catalogue/cataloguelock.h"
 #include "catalogue/databasefile.h"
 #include "catalogue/flags.h"
 #include "catalogue/linefile.h"
@@ -54,6 +56,17 @@ int checkCommand(CommandLine& line) {
         return usageError("unexpected argument " + operands[1]);
     const std::string& file = operands.front();
     const bool save = line.isSet(kSaveOption);
+    // Saving, the command takes its turn with the others that change the file.
+    CatalogueLock lock;
+    FileIdentity read;
+    if (save) {
+        if (const std::string reason = notRegularFileReason(file); !reason.empty())
+            return fileError(file, reason);
+        std::string error;
+        if (!lock.acquire(file, -1, error))
+            return fileError(file, error);
+        read = FileIdentity::of(file);
+    }
     Catalogue catalogue;
     int status = kOk;
     if (!loadCatalogue(file, catalogue, status))
@@ -84,6 +97,8 @@ int checkCommand(CommandLine& line) {
               std::to_string(withoutFile) + " without a file\n";
     writeOut(report);
     std::string error;
+    if (save && FileIdentity::of(file) != read)
+        return fileError(file, kChangedOnDisk);
     if (save && !saveDatabaseFile(file, catalogue, error))
         return fileError(file, error);
     return kOk;

@@ -110,6 +110,11 @@ int addCommand(CommandLine& line) {
     }
 
     const int row = AddLine(table);
+    for (const auto& [col, value] : values)
+        if (value.size() > TDatabaseGrid::kMaxCellBytes)
+            return fileError(parsed.file,
+                             overlongCellText(row, table.columnName(col), value.size()) +
+                                 "; nothing was changed");
     const bool games = &table == &document.DetectionTable();
     for (const auto& [col, value] : values) {
         if (games && table.columnName(col) == "Directory" && value.find('/') != std::string::npos) {

@@ -2,11 +2,13 @@
 // pictures written as PNG or binary PPM, drawn by the same code as the windows.
 
 #include "cli/commands.h"
+#include "engine/regularfile.h"
 #include "engine/textcodec.h"
 #include "engine/velmora.h"
 #include "spectrum/pictureformat.h"
 #include "spectrum/zxdisplay.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace cli {
@@ -37,7 +40,21 @@ bool endsWithPpm(const std::string& file) {
 
 // Binary PPM (P6, 8 bits per channel) for names ending in ".ppm", else PNG.
 // The file appears only when it was written whole.
+// "-" writes the PNG to standard output. An existing output that is no
+// regular file (a FIFO, a device) is refused and left as it is: the saved file
+// would take its place.
 int writePicture(const PixelBuffer& picture, const std::string& out) {
+    if (out == "-") {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!wrapImage(picture).save(&buffer, "PNG"))
+            return failure("standard output: cannot make the PNG picture");
+        writeOut(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        return kOk;
+    }
+    if (const std::string reason = notRegularFileReason(out); !reason.empty())
+        return fileError(out, reason + "; left as it is");
     QSaveFile file(pathString(out));
     if (!file.open(QIODevice::WriteOnly))
         return fileError(out, "cannot write the file: " + utf8Bytes(file.errorString()));
@@ -73,9 +90,15 @@ int renderScreenCommand(CommandLine& line) {
         return usageError("--zoom takes a percentage from 1 to 800, not " + zoomText);
     if (files.size() != 2)
         return usageError("render-screen needs a screen file and an output file");
-    QFile file(pathString(files[0]));
-    if (!file.open(QIODevice::ReadOnly))
+    // A named pipe or device as the input would never end.
+    const Result<int> input = openRegularFile(files[0]);
+    if (!input)
+        return fileError(files[0], "cannot read the file: " + input.errorString());
+    QFile file;
+    if (!file.open(*input, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(*input);
         return fileError(files[0], "cannot read the file: " + utf8Bytes(file.errorString()));
+    }
     const QByteArray data = file.read(kScreenDataSize + 1);
     if (data.size() != kScreenDataSize)
         return fileError(files[0],
@@ -94,6 +117,10 @@ int renderPictureCommand(CommandLine& line) {
     const auto application = ensureApplication();
     if (!QFile::exists(pathString(files[0])))
         return fileError(files[0], "no such file");
+    if (const Result<int> input = openRegularFile(files[0]); !input)
+        return fileError(files[0], "cannot read the file: " + input.errorString());
+    else
+        ::close(*input);
     PixelBuffer picture;
     if (!LoadPictureFile(files[0], picture))
         return fileError(

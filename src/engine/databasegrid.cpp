@@ -931,3 +931,16 @@ void TDatabaseGrid::takeContents(TDatabaseGrid& other) {
     m_row = std::clamp(m_row, 1, RecordCount());
     invalidateKeyIndex();
 }
+
+std::string overlongCellText(int line, std::string_view column, std::size_t bytes) {
+    return "line " + std::to_string(line) + ", column \"" + std::string(column) +
+           "\": " + std::to_string(bytes) + " bytes, more than the 65,535 bytes a cell can hold";
+}
+
+std::string TDatabaseGrid::overlongCellError() const {
+    int col = 0;
+    int index = 0;
+    if (!m_cells.findOverlong(col, index))
+        return {};
+    return overlongCellText(index + 1, columnName(col), cell(col, index + 1).size());
+}

@@ -81,6 +81,10 @@ using Color = std::uint32_t;
 constexpr Color clWindow = 0xFFFFFF;
 constexpr Color clYellow = 0x00FFFF;
 
+// "line LINE, column "COLUMN": BYTES bytes, more than the 65,535 bytes a cell
+// can hold": why a value cannot go into a cell.
+std::string overlongCellText(int line, std::string_view column, std::size_t bytes);
+
 class TDatabaseGrid;
 
 // Receives every change, so a view can follow without copying the data. The
@@ -251,6 +255,12 @@ public:
     void deleteRecords(std::vector<int> rows);
     void ClearRecord(int row);
     bool IsRecordEmpty(int row, bool exceptKey) const;
+    // The most bytes a cell can hold in a table file; a longer value is refused
+    // where it is entered, never cut short.
+    static constexpr std::size_t kMaxCellBytes = 65535;
+    // Empty when every cell fits a table file; else which cell does not
+    // (overlongCellText of its line and column).
+    std::string overlongCellError() const;
     bool IsTableEmpty() const;
     bool IsColumnEmpty(std::string_view name) const;
 

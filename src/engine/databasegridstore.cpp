@@ -320,6 +320,23 @@ bool CellStore::needsCompaction() const {
     });
 }
 
+bool CellStore::findOverlong(int& col, int& index) const {
+    // Only cells written since the load can be long: they lie in the overflow.
+    if (m_overflow.empty())
+        return false;
+    for (std::size_t c = 0; c < m_columns.size(); ++c) {
+        const RefColumn& refs = m_columns[c].refs;
+        for (std::size_t i = 0; i < refs.size(); ++i)
+            if (refs[i] != kEmpty && refs[i] >= kOverflow &&
+                m_overflow[refs[i] & ~kOverflow].size() > kMaxCounted) {
+                col = static_cast<int>(c);
+                index = static_cast<int>(i);
+                return true;
+            }
+    }
+    return false;
+}
+
 void CellStore::compact() {
     buildAllReferences();
     std::size_t total = 0;
@@ -590,7 +607,9 @@ bool CellStore::writeColumn(Stream& stream, int col, const std::function<bool(in
         if (!flush())
             return false;
         const std::string_view value = view(ref);
-        const std::size_t count = std::min(value.size(), kMaxCounted);
+        if (value.size() > kMaxCounted)
+            return false;
+        const std::size_t count = value.size();
         const char header[2] = {static_cast<char>(count & 0xFF), static_cast<char>(count >> 8)};
         if (stream.write(header, 2) != 2)
             return false;

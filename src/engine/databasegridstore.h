@@ -140,9 +140,13 @@ public:
     // the mapping.
     bool loadCells(Stream& stream, int records, const std::vector<int>& target);
 
-    // Writes the counted string of a cell (the first 65535 bytes of a longer one);
-    // false on a short write. Runs of cells that lie one after another in the
-    // arena go out in one write.
+    // The first cell (column, record index from 0, in column order) longer than
+    // a counted string holds; false when every cell fits.
+    bool findOverlong(int& col, int& index) const;
+
+    // Writes the counted string of a cell; false on a short write and for a cell
+    // longer than a counted string holds (which is never cut short). Runs of cells that lie one
+    // after another in the arena go out in one write.
     bool writeColumn(Stream& stream, int col, const std::function<bool(int)>& keep) const;
 
 private:

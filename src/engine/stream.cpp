@@ -1,5 +1,7 @@
 #include "engine/stream.h"
 
+#include "engine/regularfile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -50,21 +52,28 @@ FileMapping::~FileMapping() {
 // ---- FileStream -----------------------------------------------------------
 
 FileStream::FileStream(const std::string& path, Mode mode) : m_mode(mode) {
-    const int flags = mode != Mode::Write ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
-    m_fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    if (m_fd < 0) {
-        m_error = std::strerror(errno);
-        return;
-    }
     if (reading()) {
+        // A named pipe would block the open itself until a writer came.
+        Result<int> opened = openRegularFile(path);
+        if (!opened) {
+            m_error = opened.errorString();
+            return;
+        }
+        m_fd = *opened;
         struct stat st {};
-        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            m_error = S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file";
+        if (::fstat(m_fd, &st) != 0) {
+            m_error = std::strerror(errno);
             ::close(m_fd);
             m_fd = -1;
             return;
         }
         m_size = st.st_size;
+    } else {
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (m_fd < 0) {
+            m_error = std::strerror(errno);
+            return;
+        }
     }
     if (mode == Mode::MapRead && m_size > 0) {
         // The pages in the page cache are mapped at once rather than faulted in one by one.

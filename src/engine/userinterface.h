@@ -3,6 +3,7 @@
 // message boxes, shelvio-cli on the terminal, tests with scripted answers.
 
 #include <string>
+#include <vector>
 
 enum class Answer { Yes, No, Cancel };
 
@@ -13,6 +14,13 @@ public:
     virtual Answer ask(const std::string& question, bool withCancel) = 0;
     // An error or notice; returns when the user has seen it.
     virtual void showMessage(const std::string& text) = 0;
+    // A question with several answers (button texts) and Cancel: the index of
+    // the answer chosen, or -1 for Cancel. Without a way to ask, Cancel.
+    virtual int choose(const std::string& question, const std::vector<std::string>& answers) {
+        (void)answers;
+        showMessage(question);
+        return -1;
+    }
     // The same with a detail text (which file, and why) that the user can
     // unfold; shown as the plain message where there is no room for details.
     virtual void showDetailedMessage(const std::string& text, const std::string& detail) {

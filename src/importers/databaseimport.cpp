@@ -6,6 +6,7 @@
 #include "engine/fieldlist.h"
 #include "engine/paths.h"
 #include "engine/textcodec.h"
+#include "engine/userinterface.h"
 #include "importers/dbasetable.h"
 #include "importers/sgdimport.h"
 #include "importers/warajevoimport.h"
@@ -307,21 +308,28 @@ bool DefinitionsFromTable(const std::string& path, const ColumnDefinitions& pred
     return true;
 }
 
-std::string ReadTableValue(const DbaseTable& table, const Tcolumndefinition& definition) {
+std::string ReadTableValue(const DbaseTable& table, const Tcolumndefinition& definition,
+                           std::string* error) {
     const int index = table.fieldIndex(definition.SourceName);
     if (index < 0 || table.atEnd())
         return {};
+    // A blank field holds nothing; any other that cannot be read is damaged.
+    auto unreadable = [&](const QString& reason) {
+        if (error && !table.isBlank(index))
+            *error = utf8Bytes(reason);
+        return std::string();
+    };
     if (definition.ColumnType != kNumberColumn) {
         const DbaseValue<std::string> value = table.text(index);
-        return value.ok() ? value.value : std::string();
+        return value.ok() ? value.value : unreadable(value.error);
     }
     if (table.field(index).isInteger()) {
         const DbaseValue<std::int64_t> value = table.integer(index);
-        return value.ok() ? std::to_string(value.value) : std::string();
+        return value.ok() ? std::to_string(value.value) : unreadable(value.error);
     }
     const DbaseValue<std::string> value = table.text(index);
     if (!value.ok())
-        return {};
+        return unreadable(value.error);
     // The digits alone, read as a whole number: leading zeros go, and a number
     // too large for 32 bits gives nothing.
     std::int64_t number = 0;
@@ -339,45 +347,139 @@ std::string ReadTableValue(const DbaseTable& table, const Tcolumndefinition& def
 
 // ---- Game files on this disk ---------------------------------------------------
 
-const std::vector<PathResolver::Entry>* PathResolver::matchingEntries(const std::string& folder,
-                                                                      const std::string& name) {
-    auto listing = m_listings.find(folder);
-    if (listing == m_listings.end()) {
-        std::map<std::string, std::vector<Entry>> entries;
-        std::error_code error;
-        for (fs::directory_iterator it(folder.empty() ? std::string(".") : folder, error), end;
-             !error && it != end; it.increment(error)) {
-            std::error_code typeError;
-            Entry entry{it->path().filename().string(), it->is_directory(typeError)};
-            entries[upperCaseAscii(entry.name)].push_back(std::move(entry));
-        }
-        for (auto& [upper, list] : entries)
-            std::sort(list.begin(), list.end(),
-                      [](const Entry& a, const Entry& b) { return a.name < b.name; });
-        listing = m_listings.emplace(folder, std::move(entries)).first;
+namespace {
+
+// An 8.3 alias as DOS made it for a long name: "MANICM~1.TZX".
+bool isShortAlias(std::string_view name) {
+    const std::size_t tilde = name.find('~');
+    if (tilde == std::string_view::npos || tilde == 0 || tilde > 6)
+        return false;
+    const std::size_t dot = name.find('.');
+    const std::size_t end = dot == std::string_view::npos ? name.size() : dot;
+    if (end <= tilde + 1 || end > 8 || (dot != std::string_view::npos && name.size() - dot > 4))
+        return false;
+    for (std::size_t i = tilde + 1; i < end; ++i)
+        if (!isAsciiDigit(name[i]))
+            return false;
+    return true;
+}
+
+// The characters of a long name an 8.3 alias keeps: letters and digits in
+// upper case and the few others DOS allowed; blanks and dots go.
+std::string aliasCharacters(std::string_view text) {
+    std::string kept;
+    for (const char c : text) {
+        if (c == ' ' || c == '.')
+            continue;
+        const bool plain = isAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+        kept += plain ? static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c) : '_';
     }
-    const auto found = listing->second.find(upperCaseAscii(name));
-    return found == listing->second.end() ? nullptr : &found->second;
+    return kept;
+}
+
+// The stem (up to six characters) and extension an alias of this long name
+// starts with.
+std::pair<std::string, std::string> aliasParts(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    const std::string stem =
+        aliasCharacters(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
+    const std::string extension = dot == std::string_view::npos || dot == 0
+                                      ? std::string()
+                                      : aliasCharacters(name.substr(dot + 1));
+    return {stem.substr(0, 6), extension.substr(0, 3)};
+}
+
+} // namespace
+
+const PathResolver::Listing& PathResolver::listing(const std::string& folder) {
+    auto known = m_listings.find(folder);
+    if (known != m_listings.end())
+        return known->second;
+    Listing entries;
+    std::error_code error;
+    for (fs::directory_iterator it(folder.empty() ? std::string(".") : folder, error), end;
+         !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        Entry entry{it->path().filename().string(), it->is_directory(typeError)};
+        entries[upperCaseAscii(entry.name)].push_back(std::move(entry));
+    }
+    for (auto& [upper, list] : entries)
+        std::sort(list.begin(), list.end(),
+                  [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return m_listings.emplace(folder, std::move(entries)).first->second;
+}
+
+std::vector<std::string> PathResolver::candidates(const std::string& folder,
+                                                  const std::string& name, bool wantFolder) {
+    const Listing& entries = listing(folder);
+    std::vector<std::string> names;
+    const auto found = entries.find(upperCaseAscii(name));
+    if (found != entries.end()) {
+        // The name as given first, then its other letter cases.
+        for (const Entry& entry : found->second)
+            if (entry.name == name && entry.folder == wantFolder)
+                names.push_back(entry.name);
+        for (const Entry& entry : found->second)
+            if (entry.name != name && entry.folder == wantFolder)
+                names.push_back(entry.name);
+    }
+    if (!names.empty() || !isShortAlias(name))
+        return names;
+    // An 8.3 alias: the long names whose alias starts alike, numbered ~1, ~2,
+    // ... in name order (as DOS numbered names made one after another).
+    const std::string upper = upperCaseAscii(name);
+    const std::size_t tilde = upper.find('~');
+    const std::size_t dot = upper.find('.');
+    const std::string stem = upper.substr(0, tilde);
+    const std::string extension = dot == std::string::npos ? std::string() : upper.substr(dot + 1);
+    const int number = std::atoi(upper.c_str() + tilde + 1);
+    std::vector<std::string> alike;
+    for (const auto& [key, list] : entries)
+        for (const Entry& entry : list) {
+            if (entry.folder != wantFolder)
+                continue;
+            const auto [entryStem, entryExtension] = aliasParts(entry.name);
+            if (entryStem.substr(0, stem.size()) == stem && entryStem.size() >= stem.size() &&
+                entryExtension == extension)
+                alike.push_back(entry.name);
+        }
+    // By the name without its extension first: "Manic Miner.tzx" before
+    // "Manic Miner II.tzx".
+    const auto withoutExtension = [](const std::string& entry) {
+        const std::size_t at = entry.rfind('.');
+        return at == std::string::npos || at == 0 ? entry : entry.substr(0, at);
+    };
+    std::sort(alike.begin(), alike.end(), [&](const std::string& a, const std::string& b) {
+        const std::string stemA = withoutExtension(a);
+        const std::string stemB = withoutExtension(b);
+        return stemA != stemB ? stemA < stemB : a < b;
+    });
+    if (number >= 1 && static_cast<std::size_t>(number) <= alike.size())
+        names.push_back(alike[static_cast<std::size_t>(number - 1)]);
+    return names;
 }
 
 std::string PathResolver::resolve(const std::string& folder, const std::string& name,
                                   bool wantFolder) {
-    const std::vector<Entry>* matches = matchingEntries(folder, name);
-    if (!matches)
-        return {};
-    for (const Entry& entry : *matches)
-        if (entry.name == name && entry.folder == wantFolder)
-            return entry.name;
-    for (const Entry& entry : *matches)
-        if (entry.folder == wantFolder)
-            return entry.name;
-    return {};
+    const std::vector<std::string> names = candidates(folder, name, wantFolder);
+    return names.empty() ? std::string() : names.front();
+}
+
+std::vector<std::string> PathResolver::folders(const std::string& path) {
+    // Every folder that matches apart from letter case, not only the first: the
+    // file may lie in another one.
+    return walkFolderPaths(
+        path,
+        [this](const std::string& folder, const std::string& name) {
+            return candidates(folder, name, true);
+        },
+        kMaxFolderVariants);
 }
 
 std::string PathResolver::folder(const std::string& path) {
-    return walkFolderPath(path, [this](const std::string& folder, const std::string& name) {
-        return resolve(folder, name, true);
-    });
+    const std::vector<std::string> found = folders(path);
+    return found.empty() ? std::string() : found.front();
 }
 
 std::string PathResolver::file(const std::string& path) {
@@ -385,20 +487,30 @@ std::string PathResolver::file(const std::string& path) {
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty() || name == "." || name == "..")
         return {};
-    std::string parent;
+    std::vector<std::string> parents{std::string()};
     if (slash != std::string::npos) {
-        parent = folder(path.substr(0, slash + 1));
-        if (parent.empty())
+        parents = folders(path.substr(0, slash + 1));
+        if (parents.empty())
             return {};
     }
-    const std::string resolved = resolve(parent, name, false);
-    return resolved.empty() ? std::string() : pathInFolder(parent, resolved);
+    for (const std::string& parent : parents) {
+        const std::string resolved = resolve(parent, name, false);
+        if (!resolved.empty())
+            return pathInFolder(parent, resolved);
+    }
+    return {};
 }
 
 bool ResolveImportFile(std::string& directory, std::string& fileName, const DriveMap& driveMap,
                        PathResolver* resolver) {
     if (directory.empty())
         return false;
+    // A network path (\\SERVER\SHARE) lies on no drive here: it stays as it is.
+    if (isUncPath(directory))
+        return false;
+    PathResolver ownResolver;
+    if (!resolver)
+        resolver = &ownResolver;
     const std::string local = driveMap.toLocal(directory);
     std::string name = fileName;
     std::replace(name.begin(), name.end(), '\\', '/');
@@ -452,18 +564,54 @@ DatabaseImportResult runDatabaseImport(CatalogueDocument& document, const Import
                  : DatabaseImportResult{};
 }
 
+void UnreadableValues::note(int row, int field, const std::string& sourceName, int record,
+                            const std::string& reason) {
+    m_kept.push_back({row, field});
+    for (Field& known : m_fields)
+        if (known.name == sourceName) {
+            ++known.count;
+            return;
+        }
+    m_fields.push_back({sourceName, 1, record, reason});
+}
+
+std::vector<std::string> UnreadableValues::messages() const {
+    std::vector<std::string> texts;
+    for (const Field& field : m_fields)
+        texts.push_back(field.name + ": " + std::to_string(field.count) +
+                        (field.count == 1 ? " value" : " values") +
+                        " could not be read (the first in record " +
+                        std::to_string(field.firstRecord) + ": " + field.firstReason + "); " +
+                        (field.count == 1 ? "its cell was" : "their cells were") + " left as " +
+                        (field.count == 1 ? "it was" : "they were"));
+    return texts;
+}
+
 void mergeTableRows(CatalogueDocument& document, const ImportRequest& request,
                     const std::vector<std::string>& rows, bool stopped, Progress& progress,
-                    DatabaseImportResult& result) {
+                    DatabaseImportResult& result, UserInterface& userInterface,
+                    const UnreadableValues& unreadable) {
     if (stopped) {
         result.stopped = true;
         return;
     }
     // The rows the importer skipped come first in the summary.
     std::vector<SkippedRow> skipped = std::move(result.merge.skipped);
-    result.merge = MergeImportRows(
-        document, rows, 0, BuildDestinationList(request.definitions, request.ticked), progress);
+    result.merge = MergeImportRows(document, rows, 0,
+                                   BuildDestinationList(request.definitions, request.ticked),
+                                   progress, unreadable.kept());
+    if (!result.merge.error.empty()) {
+        result.refused = result.merge.error;
+        result.messages.push_back(result.merge.error);
+        userInterface.showMessage(result.merge.error);
+        return;
+    }
     result.merge.skipped.insert(result.merge.skipped.begin(), skipped.begin(), skipped.end());
     result.merges = 1;
     result.stopped = result.merge.stopped;
+    result.unreadable = static_cast<int>(unreadable.kept().size());
+    for (const std::string& message : unreadable.messages()) {
+        result.messages.push_back(message);
+        userInterface.showMessage(message);
+    }
 }

@@ -161,8 +161,35 @@ bool DefinitionsFromTable(const std::string& path, const ColumnDefinitions& pred
 // The definition's field of the table's current record: for a Number
 // definition a whole number as decimal text (a text field reduced to its
 // digits: "1,234 bytes" gives "1234", "007" gives "7", "abc" nothing); for Text
-// and File the field's text. Empty when the field cannot be read.
-std::string ReadTableValue(const DbaseTable& table, const Tcolumndefinition& definition);
+// and File the field's text. Empty when the field cannot be read; then, when
+// error is given and the field is not blank (a damaged memo, a missing memo
+// file), error says why.
+std::string ReadTableValue(const DbaseTable& table, const Tcolumndefinition& definition,
+                           std::string* error = nullptr);
+
+// The values a table import could not read: their cells are left as they are
+// by the merge (KeptValue), and each source field is reported once.
+class UnreadableValues final {
+public:
+    // Row index in the import rows, field number (from 1) in the row, the
+    // record number in the table and the reader's reason.
+    void note(int row, int field, const std::string& sourceName, int record,
+              const std::string& reason);
+    const std::vector<KeptValue>& kept() const { return m_kept; }
+    // "FIELD: N values could not be read (the first in record R: REASON); their
+    // cells were left as they are", one per source field, in order of appearance.
+    std::vector<std::string> messages() const;
+
+private:
+    struct Field {
+        std::string name;
+        int count = 0;
+        int firstRecord = 0;
+        std::string firstReason;
+    };
+    std::vector<KeptValue> m_kept;
+    std::vector<Field> m_fields;
+};
 
 // ---- Game files on this disk ---------------------------------------------------
 
@@ -183,15 +210,27 @@ private:
         std::string name;
         bool folder = false;
     };
-    // The entries of folder whose names equal name apart from letter case.
-    const std::vector<Entry>* matchingEntries(const std::string& folder, const std::string& name);
+    // Upper-case name -> the entries of that name in any letter case.
+    using Listing = std::map<std::string, std::vector<Entry>>;
+    // At most this many folders that differ only in letter case are tried.
+    static constexpr std::size_t kMaxFolderVariants = 64;
+    const Listing& listing(const std::string& folder);
+    // The names in folder that name stands for: the same name in any letter
+    // case (the exact one first), else the long name an 8.3 alias
+    // ("MANICM~1.TZX") stands for.
+    std::vector<std::string> candidates(const std::string& folder, const std::string& name,
+                                        bool wantFolder);
     std::string resolve(const std::string& folder, const std::string& name, bool wantFolder);
-    std::map<std::string, std::map<std::string, std::vector<Entry>>> m_listings;
+    // Every existing folder the path stands for.
+    std::vector<std::string> folders(const std::string& path);
+    std::map<std::string, Listing> m_listings;
 };
 
 // Finds a catalogue's file: directory is a DOS path of the catalogue (mapped by
 // the drive map) or a path here, fileName a name in it. Each component is
-// resolved without regard to letter case, as DOS did. When the file exists,
+// resolved without regard to letter case, as DOS did (every folder that
+// matches is looked in), and an 8.3 alias stands for its long name. A network
+// path (\\SERVER\SHARE\...) is not looked for and stays as it is. When the file exists,
 // directory and fileName become the names as they are on disk and the result
 // is true. Otherwise the directory becomes its form on disk when it exists (else
 // its mapped form) and the result is false. An empty directory gives false and
@@ -234,6 +273,10 @@ struct DatabaseImportResult {
     bool selectFirstLine = false;
     // Messages shown to the user, in order (also given to the user interface).
     std::vector<std::string> messages;
+    // Values that could not be read and whose cells were left as they were.
+    int unreadable = 0;
+    // Why a merge was refused whole (merge.error of the refused merge).
+    std::string refused;
 };
 
 // The messages of the imports.
@@ -257,9 +300,12 @@ DatabaseImportResult ImportWarajevo(CatalogueDocument& document, const ImportReq
 // The end of a table import (SpecBase, Warajevo): the rows read merged under
 // the ticked definitions' destinations, or only the stop noted when the
 // reading was stopped.
+// Values that could not be read keep their cells and are reported (in the
+// messages and through the user interface), as is a merge refused whole.
 void mergeTableRows(CatalogueDocument& document, const ImportRequest& request,
                     const std::vector<std::string>& rows, bool stopped, Progress& progress,
-                    DatabaseImportResult& result);
+                    DatabaseImportResult& result, UserInterface& userInterface,
+                    const UnreadableValues& unreadable = {});
 // The importer of request.source (nothing for None).
 DatabaseImportResult runDatabaseImport(CatalogueDocument& document, const ImportRequest& request,
                                        Progress& progress, UserInterface& userInterface);

@@ -1,5 +1,6 @@
 #include "importers/dbasetable.h"
 
+#include "engine/regularfile.h"
 #include "engine/textcodec.h"
 
 #include <QBuffer>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -185,16 +187,33 @@ bool DbaseTable::open(const QString& folder, const QString& fileName) {
     return open(QDir(folder).filePath(fileName));
 }
 
+namespace {
+
+// Opens a regular file for reading without waiting on a named pipe; empty, or
+// why it cannot be read.
+QString openRegular(QFile& file, const QString& path) {
+    const Result<int> fd = openRegularFile(pathBytes(path));
+    if (!fd)
+        return utf8String(fd.errorString());
+    if (!file.open(*fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(*fd);
+        return file.errorString();
+    }
+    return {};
+}
+
+} // namespace
+
 bool DbaseTable::open(const QString& path) {
     close();
     m_error.clear();
-    // Neither wait on a pipe nor read a device without end.
+    // Neither wait on a pipe nor read a device without end: the type is checked
+    // on the open file.
     if (QFileInfo::exists(path) && !QFileInfo(path).isFile())
         return fail(QStringLiteral("The dBase table %1 is not a regular file.").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(
-            QStringLiteral("Cannot open the dBase table %1: %2").arg(path, file.errorString()));
+    QFile file;
+    if (const QString error = openRegular(file, path); !error.isEmpty())
+        return fail(QStringLiteral("Cannot open the dBase table %1: %2").arg(path, error));
     if (file.isSequential())
         return fail(QStringLiteral("The dBase table %1 is not a regular file.").arg(path));
 
@@ -216,8 +235,8 @@ bool DbaseTable::open(const QString& path) {
         const bool fox = isFoxPro(static_cast<std::uint8_t>(version));
         QString memoPath = findMemo(fox ? QStringLiteral(".fpt") : QStringLiteral(".dbt"));
         if (!memoPath.isEmpty()) {
-            memo = std::make_unique<QFile>(memoPath);
-            if (!memo->open(QIODevice::ReadOnly) || memo->isSequential())
+            memo = std::make_unique<QFile>();
+            if (!openRegular(*memo, memoPath).isEmpty() || memo->isSequential())
                 memo.reset();
         }
     }

@@ -100,7 +100,14 @@ void DriveMap::setBaseFolder(const std::string& folder) {
     m_base = std::string(folderWithoutSlash(folder));
 }
 
+bool isUncPath(std::string_view dosPath) {
+    return dosPath.size() > 2 && dosPath[0] == '\\' && dosPath[1] == '\\' && dosPath[2] != '\\';
+}
+
 std::string DriveMap::toLocal(std::string_view dosPath) const {
+    // A network path lies on no drive: it is not put onto C:.
+    if (isUncPath(dosPath))
+        return std::string(dosPath);
     const char letter = dosDriveLetter(dosPath);
     const bool dos = letter != 0 || dosPath.find('\\') != std::string_view::npos;
     if (!dos && !dosPath.empty() && dosPath.front() == '/')

@@ -67,3 +67,5 @@ private:
 
 // The drive letter a DOS path starts with ("C:..." gives 'C'), else 0.
 char dosDriveLetter(std::string_view dosPath);
+// A network path: "\\SERVER\SHARE...".
+bool isUncPath(std::string_view dosPath);

@@ -7,6 +7,7 @@
 #include "engine/crc32.h"
 #include "engine/databasegrid.h"
 #include "engine/progress.h"
+#include "engine/regularfile.h"
 #include "engine/velmora.h"
 #include "formats/supportedfilelist.h"
 #include "importers/standardcolumns.h"
@@ -68,6 +69,8 @@ bool fitsInARow(std::string_view text) {
 
 // How many folder entries the listing looks at between two progress calls.
 constexpr int kEntriesPerProgress = 64;
+// How many bytes of one file or member are read between two progress calls.
+constexpr std::int64_t kBytesPerProgress = 4 * 1024 * 1024;
 
 class Scanner {
 public:
@@ -116,17 +119,19 @@ public:
 
     const std::vector<fs::path>& files() const { return m_files; }
 
-    void runScan(const fs::path& path) {
+    // Reads the file at position in the list; false when the user stopped the
+    // scan while it was read.
+    bool runScan(const fs::path& path, int position) {
+        m_position = position;
         const std::string folder = std::string(folderWithoutSlash(path.parent_path().string()));
         const std::string name = path.filename().string();
         if (!fitsInARow(folder) || !fitsInARow(name)) {
             problem(path.string(), "the name holds a tab or line break");
-            return;
+            return true;
         }
         if (isSpectrumProgram(name))
-            scanFile(path, folder, name);
-        else
-            scanArchive(path, folder, name);
+            return scanFile(path, folder, name);
+        return scanArchive(path, folder, name);
     }
 
 private:
@@ -140,12 +145,24 @@ private:
         m_scan.seen.insert(seenKey(folder, fileName, archive));
     }
 
-    void scanFile(const fs::path& path, const std::string& folder, const std::string& name) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            problem(path.string(), std::strerror(errno));
-            return;
+    // True when the user stopped the scan; looked at every kBytesPerProgress
+    // bytes of a long file or member.
+    bool stoppedWhileReading(std::int64_t before, std::int64_t after) {
+        if (before / kBytesPerProgress == after / kBytesPerProgress)
+            return false;
+        m_progress.SetPosition(m_position);
+        return m_progress.Stopped();
+    }
+
+    bool scanFile(const fs::path& path, const std::string& folder, const std::string& name) {
+        // The listing saw a regular file, but it may have been swapped for a
+        // named pipe since: the type is checked on the open file.
+        const Result<int> opened = openRegularFile(path.string());
+        if (!opened) {
+            problem(path.string(), opened.errorString());
+            return true;
         }
+        const int fd = *opened;
         Crc32Accumulator crc;
         std::int64_t size = 0;
         char buffer[65536];
@@ -156,22 +173,27 @@ private:
             if (got < 0) {
                 problem(path.string(), std::strerror(errno));
                 ::close(fd);
-                return;
+                return true;
             }
             if (got == 0)
                 break;
             crc.update(buffer, static_cast<std::size_t>(got));
             size += got;
+            if (stoppedWhileReading(size - got, size)) {
+                ::close(fd);
+                return false;
+            }
         }
         ::close(fd);
         add(folder, name, std::string(), std::string(), size, crc32Hex(crc.value()));
+        return true;
     }
 
-    void scanArchive(const fs::path& path, const std::string& folder, const std::string& name) {
+    bool scanArchive(const fs::path& path, const std::string& folder, const std::string& name) {
         ArchiveReader reader;
         if (!reader.open(path.string())) {
             problem(path.string(), reader.errorText());
-            return;
+            return true;
         }
         const std::string archive = name + "\\";
         ArchiveMember member;
@@ -188,31 +210,59 @@ private:
             if (member.hasStoredCrc) {
                 crc = crc32Hex(member.storedCrc);
             } else {
+                // A member that unpacks beyond any Spectrum file is not read to its
+                // end: a few kilobytes of packed zeros can unpack to gigabytes. The
+                // rest of the archive is left too, as reaching the next member
+                // would unpack the same data again.
+                if (member.size > kMaxMemberBytes) {
+                    tooLarge(path, member.name);
+                    return true;
+                }
                 Crc32Accumulator sum;
                 std::int64_t read = 0;
+                bool stopped = false;
                 const auto done = reader.readData([&](const char* data, std::size_t length) {
-                    sum.update(data, length);
+                    const std::int64_t before = read;
                     read += static_cast<std::int64_t>(length);
-                    return true;
+                    if (read > kMaxMemberBytes)
+                        return false;
+                    sum.update(data, length);
+                    stopped = stoppedWhileReading(before, read);
+                    return !stopped;
                 });
+                if (stopped)
+                    return false;
+                if (done == ArchiveReader::DataResult::Stopped) {
+                    tooLarge(path, member.name);
+                    return true;
+                }
                 if (done == ArchiveReader::DataResult::Done) {
                     crc = crc32Hex(sum.value());
                     size = read;
                 } else if (done == ArchiveReader::DataResult::Failed) {
                     problem(path.string(), member.name + ": " + reader.errorText());
-                    return;
+                    return true;
                 }
             }
             add(folder, member.name, archive, std::to_string(number), size, crc);
         }
         if (result < 0)
             problem(path.string(), reader.errorText());
+        return true;
+    }
+
+    void tooLarge(const fs::path& path, const std::string& member) {
+        problem(path.string(), member + ": unpacks to more than " +
+                                   std::to_string(kMaxMemberBytes / (1024 * 1024)) +
+                                   " MiB, no Spectrum file is that large; the rest of the "
+                                   "archive is not read");
     }
 
     FolderScanResult& m_scan;
     bool m_withArchives;
     Progress& m_progress;
     int m_entries = 0;
+    int m_position = 0;
     std::vector<fs::path> m_files;
 };
 
@@ -276,9 +326,9 @@ FolderScanResult scanFiles(const std::vector<std::string>& paths, bool withArchi
     const std::vector<fs::path>& files = scanner.files();
     ProgressScope scope(progress, static_cast<int>(files.size()), kScanningCaption, true);
     for (std::size_t i = 0; i < files.size(); ++i) {
-        scanner.runScan(files[i]);
+        const bool finished = scanner.runScan(files[i], static_cast<int>(i));
         progress.SetPosition(static_cast<int>(i + 1));
-        if (progress.Stopped()) {
+        if (!finished || progress.Stopped()) {
             scan.stopped = true;
             break;
         }

@@ -7,6 +7,7 @@
 
 #include "importers/importmerge.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -20,6 +21,9 @@ inline constexpr const char* kScanDestinations =
     "Directory|File name|Archive|#|File size|CRC|Game name|Year|Publisher";
 inline constexpr const char* kScanningCaption = "Scanning files...";
 inline constexpr const char* kListingCaption = "Listing files...";
+// The most one archive member may unpack to for its CRC to be taken: no
+// Spectrum file comes near it, and a member beyond it is named in the problems.
+inline constexpr std::int64_t kMaxMemberBytes = 64ll * 1024 * 1024;
 
 struct FolderScanResult {
     // TAB field lists in the order of kScanDestinations.
@@ -42,7 +46,8 @@ void nameParts(std::string_view fileName, std::string& name, std::string& year,
 // Scans files and folders (folders with everything under them); archives are
 // opened unless withArchives is false. Two steps, each stoppable through
 // progress: listing the files ("Listing files...", no maximum known), then
-// reading them ("Scanning files..."). A stopped scan has stopped set.
+// reading them ("Scanning files...", Stop looked at inside a long file or
+// member too). A stopped scan has stopped set.
 FolderScanResult scanFiles(const std::vector<std::string>& paths, bool withArchives,
                            Progress& progress);
 

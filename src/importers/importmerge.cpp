@@ -2,6 +2,7 @@
 
 #include "catalogue/cataloguedocument.h"
 #include "catalogue/flags.h"
+#include "catalogue/linefile.h"
 #include "catalogue/lineoperations.h"
 #include "engine/databasegrid.h"
 #include "engine/progress.h"
@@ -35,12 +36,21 @@ std::uint64_t Finish(std::uint64_t hash) {
     return hash == 0 ? 1 : hash;
 }
 
+// The folder part is hashed byte for byte: folder names on this system tell
+// letter case apart, as folder linking does.
+std::uint64_t hashExactPart(std::uint64_t hash, std::string_view part) {
+    hash = (hash ^ part.size()) * kFnvPrime;
+    for (const char c : part)
+        hash = (hash ^ static_cast<unsigned char>(c)) * kFnvPrime;
+    return hash;
+}
+
 std::uint64_t importKeyHash(std::string_view directory, std::string_view fileName,
                             std::string_view archive, std::string_view number) {
     directory = folderWithoutSlash(directory);
     if (directory.empty() && fileName.empty() && archive.empty() && number.empty())
         return 0;
-    std::uint64_t hash = hashPart(kFnvOffset, directory);
+    std::uint64_t hash = hashExactPart(kFnvOffset, directory);
     hash = hashPart(hash, fileName);
     hash = hashPart(hash, archive);
     return Finish(hashPart(hash, number));
@@ -124,8 +134,8 @@ const ImportLineIndex::FolderPart& ImportLineIndex::folder(std::string_view id) 
     const bool found = !id.empty() && m_directories.findRecordByKey(id) != 0;
     const std::string_view path = folderWithoutSlash(m_directories.lookupView(id, m_pathCol));
     return m_folders
-        .emplace(std::string(id),
-                 FolderPart{hashPart(kFnvOffset, path), found, path.empty(), std::string(path)})
+        .emplace(std::string(id), FolderPart{hashExactPart(kFnvOffset, path), found, path.empty(),
+                                             std::string(path)})
         .first->second;
 }
 
@@ -137,7 +147,7 @@ ImportLineIndex::KeyHash ImportLineIndex::rowHash(int row) {
     const bool noFolder = id.empty() || m_dirCol < 0 || folder(id).emptyPath;
     if (noFolder && fileName.empty() && archive.empty() && number.empty())
         return 0;
-    std::uint64_t hash = noFolder ? hashPart(kFnvOffset, std::string_view()) : folder(id).hash;
+    std::uint64_t hash = noFolder ? hashExactPart(kFnvOffset, std::string_view()) : folder(id).hash;
     hash = hashPart(hash, fileName);
     hash = hashPart(hash, archive);
     return Finish(hashPart(hash, number));
@@ -148,9 +158,9 @@ bool ImportLineIndex::rowMatches(int row, std::string_view directory, std::strin
     return sameTextAscii(m_games.cell(m_fileCol, row), fileName) &&
            sameTextAscii(m_games.cell(m_archiveCol, row), archive) &&
            sameTextAscii(m_games.cell(m_numberCol, row), number) &&
-           sameTextAscii(m_dirCol < 0 ? std::string_view()
-                                      : folder(m_games.cell(m_dirCol, row)).path,
-                         folderWithoutSlash(directory));
+           (m_dirCol < 0 ? std::string_view()
+                         : std::string_view(folder(m_games.cell(m_dirCol, row)).path)) ==
+               folderWithoutSlash(directory);
 }
 
 void ImportLineIndex::noteDangling(int row) {
@@ -266,8 +276,11 @@ void ImportLineIndex::link(int row, std::string_view path) {
         return;
     }
     if (!m_foldersRead) {
-        for (int r = m_directories.RecordCount(); r >= 1; --r)
+        for (int r = m_directories.RecordCount(); r >= 1; --r) {
             m_folderRows[std::string(folderWithoutSlash(m_directories.cell(pathCol, r)))] = r;
+            if (r < m_directories.RecordCount() && m_directories.IsRecordEmpty(r, true))
+                m_folderLineToReuse = true;
+        }
         m_foldersRead = true;
     }
     const std::string trimmed(folderWithoutSlash(path));
@@ -280,8 +293,26 @@ void ImportLineIndex::link(int row, std::string_view path) {
     }
     const int folders = m_directories.RecordCount();
     const bool wasEmpty = m_directories.IsTableEmpty();
-    const std::string id =
-        LinkDirectory(m_games, kDirectory, row, std::string(path), kDirectory, m_directories);
+    std::string id;
+    if (!m_folderLineToReuse && !m_directories.IsRecordEmpty(folders, true)) {
+        // A new folders line at the end, as LinkDirectory adds one, without its
+        // scan of every folders line (the index knows them all) and without
+        // asking the table for the next free ID each time (that reads every
+        // line): the IDs after the largest are free.
+        if (m_nextFolderId < 0)
+            m_nextFolderId = m_directories.NewId();
+        id = std::to_string(m_nextFolderId++);
+        const int folderRow = m_directories.NewRecord(folders + 1);
+        m_directories.setCell(idCol, folderRow, id);
+        m_directories.setCell(pathCol, folderRow, trimmed);
+        m_directories.setHasChanged(true);
+        m_foldersAdded = true;
+        m_games.setCell(gamesCol, row, id);
+        m_games.setHasChanged(true);
+    } else {
+        id = LinkDirectory(m_games, kDirectory, row, std::string(path), kDirectory, m_directories);
+        m_nextFolderId = -1;
+    }
     // The folders table changed: what an ID stands for is read again.
     m_folders.clear();
     const int folderRow = m_directories.findRecordByKey(id);
@@ -328,6 +359,11 @@ int ImportLineIndex::AddLine(std::string_view directory) {
 }
 
 void ImportLineIndex::flush() {
+    if (m_foldersAdded) {
+        m_foldersAdded = false;
+        if (m_directories.OnLinesChanged)
+            m_directories.OnLinesChanged(m_directories);
+    }
     if (!m_linesAdded)
         return;
     m_linesAdded = false;
@@ -369,20 +405,27 @@ bool FindImportLine(CatalogueDocument& document, const std::string& directory,
     return false;
 }
 
+std::string destinationListError(const std::string& destinations) {
+    const std::vector<std::string> names = splitFields(destinations, '|');
+    for (const char* key : {"Directory", "File name", "Archive", "#"}) {
+        std::vector<std::size_t> places;
+        for (std::size_t j = 0; j < names.size(); ++j)
+            if (sameTextAscii(names[j], key))
+                places.push_back(j + 1);
+        if (places.size() > 1)
+            return "import columns " + std::to_string(places[0]) + " and " +
+                   std::to_string(places[1]) + " both go to \"" + key +
+                   "\": a line's key column takes one import column";
+    }
+    return {};
+}
+
 MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::string>& rows,
-                            int firstRow, const std::string& destinations, Progress& progress) {
+                            int firstRow, const std::string& destinations, Progress& progress,
+                            const std::vector<KeptValue>& kept) {
     MergeResult result;
-    BusyScope busy(document);
     TDatabaseGrid& games = document.DetectionTable();
-    ClearImportFlags(games);
-    const int idCol = games.ColumnIndex("ID");
-    if (idCol >= 0)
-        games.SelectCell(idCol, games.Row());
-
     const int count = static_cast<int>(rows.size());
-    ProgressScope scope(progress, count, kCalculatingImportCaption, true);
-
-    const int flagsCol = games.ColumnIndex("Flags");
     auto position = [&](const char* name) {
         int index = 0;
         return FindField(destinations, name, index, false, '|') ? index : 0;
@@ -391,22 +434,65 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
     const int filePos = position("File name");
     const int archivePos = position("Archive");
     const int numberPos = position("#");
-    // The games column of each destination; -1 where nothing is written.
+    const int idCol = games.ColumnIndex("ID");
+    const int keyCol = games.ColumnIndex(games.PrimaryKeyColumn());
+    // The games column of each destination; -1 where nothing is written. The
+    // line's "ID" is the catalogue's own: a new line gets a new one, and an
+    // import never writes it.
     const std::vector<std::string> names = splitFields(destinations, '|');
     std::vector<int> columns(names.size() + 1, -1);
     for (std::size_t j = 1; j <= names.size(); ++j)
-        if (static_cast<int>(j) != dirPos && !names[j - 1].empty())
-            columns[j] = games.ColumnIndex(names[j - 1]);
+        if (static_cast<int>(j) != dirPos && !names[j - 1].empty()) {
+            const int col = games.ColumnIndex(names[j - 1]);
+            if (col != idCol && col != keyCol)
+                columns[j] = col;
+        }
 
+    // What cannot be merged whole is refused before anything changes.
+    result.error = destinationListError(destinations);
+    for (int i = std::max(firstRow, 0); i < count && result.error.empty(); ++i) {
+        const std::string& text = rows[static_cast<std::size_t>(i)];
+        if (text.size() <= TDatabaseGrid::kMaxCellBytes)
+            continue;
+        std::size_t from = 0;
+        for (std::size_t j = 1;; ++j) {
+            const std::size_t tab = text.find('\t', from);
+            const std::size_t length = (tab == std::string::npos ? text.size() : tab) - from;
+            if (length > TDatabaseGrid::kMaxCellBytes &&
+                ((j < columns.size() && columns[j] >= 0) || static_cast<int>(j) == dirPos)) {
+                result.error = overlongCellText(i + 1, names[j - 1], length);
+                break;
+            }
+            if (tab == std::string::npos)
+                break;
+            from = tab + 1;
+        }
+    }
+    if (!result.error.empty())
+        return result;
+
+    BusyScope busy(document);
+    ClearImportFlags(games);
+    if (idCol >= 0)
+        games.SelectCell(idCol, games.Row());
+
+    ProgressScope scope(progress, count, kCalculatingImportCaption, true);
+
+    const int flagsCol = games.ColumnIndex("Flags");
     ImportLineIndex index(games, document.DirectoriesTable());
     const int fileCol = games.ColumnIndex("File name");
     const int archiveCol = games.ColumnIndex("Archive");
     const int numberCol = games.ColumnIndex("#");
+    // Files are looked for in one listing per folder for the whole merge.
+    FolderListings listings;
     // The row's fields as views into it: no copies per row.
     std::vector<std::string_view> fields;
+    auto nextKept = kept.begin();
     bool written = false;
     for (int i = std::max(firstRow, 0); i < count; ++i) {
         const std::string& text = rows[static_cast<std::size_t>(i)];
+        while (nextKept != kept.end() && nextKept->row < i)
+            ++nextKept;
         if (!text.empty()) {
             fields.clear();
             for (std::size_t from = 0;;) {
@@ -421,6 +507,12 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
                 return j >= 1 && j <= static_cast<int>(fields.size())
                            ? fields[static_cast<std::size_t>(j - 1)]
                            : std::string_view();
+            };
+            auto isKept = [&](int j) {
+                for (auto it = nextKept; it != kept.end() && it->row == i; ++it)
+                    if (it->field == j)
+                        return true;
+                return false;
             };
             const std::string_view directory = field(dirPos);
             int line = index.find(directory, field(filePos), field(archivePos), field(numberPos));
@@ -439,16 +531,15 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
                         continue;
                     const std::string_view value = field(static_cast<int>(j));
                     const std::string_view cell = games.cell(col, line);
-                    // A byte-equal value leaves the cell as it is.
-                    if (cell == value)
+                    // A byte-equal value leaves the cell as it is, and so does
+                    // a value the importer could not read.
+                    if (cell == value || isKept(static_cast<int>(j)))
                         continue;
                     changed = true;
                     if ((col == fileCol || col == archiveCol || col == numberCol) &&
                         !sameTextAscii(cell, value))
                         keyChanged = true;
                     games.setCell(col, line, value);
-                    if (col == idCol)
-                        index.idsChanged();
                 }
                 written = true;
                 if (keyChanged)
@@ -461,7 +552,7 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
                         games.setCell(flagsCol, line, AddFlag(std::string(flags), 'U'));
                     SetLocationFlags(games, line,
                                      document.CheckLineFile ? document.CheckLineFile(games, line)
-                                                            : kNoLocation);
+                                                            : listings.check(games, line));
                 }
                 if (!found)
                     ++result.added;

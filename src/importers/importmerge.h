@@ -39,6 +39,16 @@ struct MergeResult {
     bool stopped = false;
     // Rows of the source that never reached the merge.
     std::vector<SkippedRow> skipped;
+    // Why nothing was merged (two import columns for one key column, a value
+    // longer than a cell holds); empty when the merge ran.
+    std::string error;
+};
+
+// A field the importer could not read (row index in the rows, field from 1):
+// the merge leaves that cell of the line as it is.
+struct KeptValue {
+    int row = 0;
+    int field = 0;
 };
 
 // A catalogue's folder and file as one path for a summary: "/" or "\\" between
@@ -130,6 +140,11 @@ private:
     // Folder path without trailing "/" -> the first folders line holding it.
     std::unordered_map<std::string, int> m_folderRows;
     bool m_foldersRead = false;
+    // A folders line empty apart from its ID lies before the last: a new
+    // folder takes it (through LinkDirectory).
+    bool m_folderLineToReuse = false;
+    int m_nextFolderId = -1;
+    bool m_foldersAdded = false;
     bool m_linesAdded = false;
 };
 
@@ -142,9 +157,20 @@ bool FindImportLine(CatalogueDocument& document, const std::string& directory,
                     const std::string& fileName, const std::string& archive,
                     const std::string& number, int& line);
 
+// Why a destination list cannot be merged: a key column ("Directory", "File
+// name", "Archive", "#") named twice. Empty when it can.
+std::string destinationListError(const std::string& destinations);
+
 // Merges rows firstRow .. end into the games table of the document; destinations
 // names the games column of each row field ("Directory" is resolved to a
-// folders line, never written as a value). The busy counter is raised meanwhile;
-// the progress is stoppable and stopped tells whether it was stopped.
+// folders line, never written as a value; "ID" and the primary key are the
+// catalogue's own and never written). The busy counter is raised meanwhile;
+// the progress is stoppable and stopped tells whether it was stopped. Fields
+// listed in kept (in row order) leave their cells as they are. A destination
+// list with a key column twice, or a value longer than a cell holds, merges
+// nothing and says why in the result's error (the line given is the row's
+// index + 1: the text file's line for a tab import). Files are checked with
+// the document's CheckLineFile when set, else in one listing per folder.
 MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::string>& rows,
-                            int firstRow, const std::string& destinations, Progress& progress);
+                            int firstRow, const std::string& destinations, Progress& progress,
+                            const std::vector<KeptValue>& kept = {});

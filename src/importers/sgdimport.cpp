@@ -6,11 +6,10 @@
 #include "engine/fieldlist.h"
 #include "engine/paths.h"
 #include "engine/progress.h"
+#include "engine/regularfile.h"
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
 #include "importers/dbasecodepage.h"
-
-#include <QFile>
 
 #include <array>
 #include <exception>
@@ -66,13 +65,11 @@ std::string rowValue(std::string value) {
 
 bool readTextLines(const std::string& file, std::vector<std::string>& lines) {
     lines.clear();
-    QFile in(pathString(file));
-    if (!in.open(QIODevice::ReadOnly))
+    // A named pipe in place of a data file would never end.
+    const Result<std::string> data = readRegularFile(file);
+    if (!data)
         return false;
-    const QByteArray data = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        return false;
-    lines = splitLines(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+    lines = splitLines(*data);
     return true;
 }
 
@@ -296,6 +293,11 @@ DatabaseImportResult ImportSgd(CatalogueDocument& document, const ImportRequest&
                     result.stopped = true;
                 } else {
                     MergeResult merged = MergeImportRows(document, rows, 0, destinations, progress);
+                    if (!merged.error.empty()) {
+                        result.refused = merged.error;
+                        tell(merged.error);
+                        break;
+                    }
                     merged.skipped.insert(merged.skipped.begin(), skipped.begin(), skipped.end());
                     addMergeResult(result.merge, merged);
                     ++result.merges;

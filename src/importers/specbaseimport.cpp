@@ -50,6 +50,7 @@ DatabaseImportResult ImportSpecBase(CatalogueDocument& document, const ImportReq
     std::vector<std::string> rows;
     bool stopped = false;
     PathResolver resolver;
+    UnreadableValues unreadable;
     {
         ProgressScope scope(progress, table.recordCount(), kDatabaseImportCaption, true);
         int count = 0;
@@ -72,12 +73,23 @@ DatabaseImportResult ImportSpecBase(CatalogueDocument& document, const ImportReq
                 continue;
             }
             StringList values;
+            // A value that cannot be read (a memo past the end of its file)
+            // leaves its cell as it is.
+            auto read = [&](std::size_t i) {
+                std::string error;
+                std::string value = ReadTableValue(table, definitions[i], &error);
+                if (!error.empty())
+                    unreadable.note(static_cast<int>(rows.size()),
+                                    static_cast<int>(values.size()) + 1, definitions[i].SourceName,
+                                    table.recordNumber() + 1, error);
+                return value;
+            };
             for (std::size_t i = 0; i < definitions.size(); ++i) {
                 if (!isTicked(i))
                     continue;
                 switch (definitions[i].Kind) {
                 case kModel:
-                    values.push_back(specBaseModel(ReadTableValue(table, definitions[i])));
+                    values.push_back(specBaseModel(read(i)));
                     break;
                 case kFileName:
                     values.push_back(fileName);
@@ -86,7 +98,7 @@ DatabaseImportResult ImportSpecBase(CatalogueDocument& document, const ImportReq
                     values.push_back(directory);
                     break;
                 default:
-                    values.push_back(ReadTableValue(table, definitions[i]));
+                    values.push_back(read(i));
                     break;
                 }
                 values.back() = rowValue(values.back());
@@ -99,6 +111,6 @@ DatabaseImportResult ImportSpecBase(CatalogueDocument& document, const ImportReq
             rows.push_back(JoinStringsChar(values, '\t'));
         }
     }
-    mergeTableRows(document, request, rows, stopped, progress, result);
+    mergeTableRows(document, request, rows, stopped, progress, result, userInterface, unreadable);
     return result;
 }

@@ -10,6 +10,7 @@
 #include "importers/standardcolumns.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <initializer_list>
 
@@ -41,8 +42,12 @@ std::string_view withoutStar(std::string_view entry) {
 
 std::vector<std::string> importPickList(const TDatabaseGrid& games) {
     std::vector<std::string> list = {kIgnoreData};
+    // A line's ID is the catalogue's own: no import writes it.
+    const std::string& key = games.PrimaryKeyColumn();
     for (int col = 0; col < games.ColCount(); ++col)
-        list.emplace_back(games.columnName(col));
+        if (!sameTextAscii(games.columnName(col), "ID") &&
+            !sameTextAscii(games.columnName(col), key))
+            list.emplace_back(games.columnName(col));
     for (const std::string& name : splitFields(StandardColumnNames, '|'))
         if (games.ColumnIndex(name) < 0)
             list.push_back("*" + name);
@@ -79,6 +84,9 @@ std::vector<ColumnMapping> proposeMapping(const std::vector<std::string>& pickLi
     std::vector<ColumnMapping> mapping;
     for (const std::string& column : splitFields(heading, '\t')) {
         std::string destination = ProposeDestination(pickList, column);
+        // Another catalogue's line IDs (as export writes them) are no data here.
+        if (destination.empty() && sameTextAscii(column, "ID"))
+            destination = kIgnoreData;
         if (destination.empty()) {
             int index = 0;
             destination =
@@ -108,6 +116,61 @@ std::string applyMapping(TDatabaseGrid& games, const std::vector<ColumnMapping>&
     return destinations;
 }
 
+std::string unescapedExportText(const std::string& text) {
+    if (text.find('\\') == std::string::npos)
+        return text;
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            const char next = text[i + 1];
+            if (next == '\\' || next == 'r' || next == 'n') {
+                out += next == '\\' ? '\\' : next == 'r' ? '\r' : '\n';
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string decodedImportText(QByteArray& data) {
+    const auto starts = [&](std::initializer_list<unsigned char> bytes) {
+        if (data.size() < static_cast<qsizetype>(bytes.size()))
+            return false;
+        qsizetype i = 0;
+        for (const unsigned char b : bytes)
+            if (static_cast<unsigned char>(data[i++]) != b)
+                return false;
+        return true;
+    };
+    if (starts({0xEF, 0xBB, 0xBF})) {
+        data.remove(0, 3);
+    } else if (starts({0xFF, 0xFE}) || starts({0xFE, 0xFF})) {
+        // UTF-16 with its byte-order mark becomes UTF-8, as the cells hold it.
+        QStringDecoder decoder(starts({0xFF, 0xFE}) ? QStringConverter::Utf16LE
+                                                    : QStringConverter::Utf16BE);
+        const QString text = decoder.decode(data.mid(2));
+        if (decoder.hasError())
+            return kBadUtf16Text;
+        data = text.toUtf8();
+    } else if (data.left(4096).contains('\0')) {
+        return kNulBytesInText;
+    }
+    // A DOS end-of-file byte (^Z) ends the text; line ends after it do not count.
+    qsizetype end = data.size();
+    while (end > 0 && (data[end - 1] == '\r' || data[end - 1] == '\n'))
+        --end;
+    if (end > 0 && data[end - 1] == '\x1a') {
+        while (end > 0 && data[end - 1] == '\x1a')
+            --end;
+        data.truncate(end);
+    }
+    return {};
+}
+
 bool MapImportColumns(TDatabaseGrid& games, std::string& heading, const std::string& ignore,
                       const MappingDialog& dialog) {
     const std::vector<std::string> pickList = importPickList(games);
@@ -121,18 +184,31 @@ bool MapImportColumns(TDatabaseGrid& games, std::string& heading, const std::str
     return true;
 }
 
-std::string readImportText(const std::string& file, std::vector<std::string>& lines) {
+std::string readImportText(const std::string& file, std::vector<std::string>& lines,
+                           bool* fromExport) {
     lines.clear();
+    if (fromExport)
+        *fromExport = false;
     QFile in(pathString(file));
     if (!in.exists())
         return kTextFileNotFound;
     if (!in.open(QIODevice::ReadOnly))
         return kErrorReadingTextFile;
-    const QByteArray data = in.readAll();
+    QByteArray data = in.readAll();
     if (in.error() != QFileDevice::NoError)
         return kErrorReadingTextFile;
+    if (const std::string problem = decodedImportText(data); !problem.empty())
+        return problem;
     // Lines end at CR LF, CR or LF; a line end at the very end starts no line.
     lines = splitLines(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+    const bool exported = !lines.empty() && lines.front() == kExportMarker;
+    if (exported) {
+        lines.erase(lines.begin());
+        for (std::string& line : lines)
+            line = unescapedExportText(line);
+    }
+    if (fromExport)
+        *fromExport = exported;
     if (lines.empty())
         return kEmptyTextFile;
     if (lines.front().empty())
@@ -157,5 +233,9 @@ bool ImportTextFile(CatalogueDocument& document, const std::string& file, const 
     const MergeResult merged = MergeImportRows(document, lines, 1, destinations, progress);
     if (result)
         *result = merged;
+    if (!merged.error.empty()) {
+        ui.showMessage(merged.error);
+        return false;
+    }
     return true;
 }

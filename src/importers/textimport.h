@@ -11,6 +11,7 @@
 #include <vector>
 
 class CatalogueDocument;
+class QByteArray;
 class TDatabaseGrid;
 class Progress;
 class UserInterface;
@@ -25,6 +26,14 @@ inline constexpr const char* kEmptyTextFile = "Empty text file!";
 inline constexpr const char* kEmptyHeading = "Empty heading line - cannot detect columns!";
 inline constexpr const char* kEmptyColumnHeaders = "Text file contains empty column headers!";
 inline constexpr const char* kErrorReadingTextFile = "Error reading text file!";
+inline constexpr const char* kBadUtf16Text = "Text file is damaged UTF-16 text!";
+inline constexpr const char* kNulBytesInText =
+    "Text file holds NUL bytes (UTF-16 without a byte-order mark?) - save it as UTF-8!";
+
+// The first line of shelvio-cli export's output: the cells after it have TAB,
+// CR, LF and backslash written as \t, \r, \n and \\, and an import of the
+// file undoes that (a TAB cannot come back: it stays "\t").
+inline constexpr const char* kExportMarker = "#shelvio-cli export (cells escaped)";
 
 // One import column and the pick-list entry chosen for it.
 struct ColumnMapping {
@@ -62,8 +71,18 @@ bool MapImportColumns(TDatabaseGrid& games, std::string& heading, const std::str
                       const MappingDialog& dialog);
 
 // Reads the file as lines (CR LF, CR or LF ends) and checks its heading. Empty
-// on success, else one of the messages above.
-std::string readImportText(const std::string& file, std::vector<std::string>& lines);
+// on success, else one of the messages above. A UTF-8 byte-order mark is
+// dropped, UTF-16 with its mark becomes UTF-8, NUL bytes without a mark are
+// refused, and a DOS end-of-file byte (^Z) at the end ends the text. A file
+// that starts with kExportMarker loses that line and has export's escapes
+// undone; fromExport then tells so.
+std::string readImportText(const std::string& file, std::vector<std::string>& lines,
+                           bool* fromExport = nullptr);
+// Undoes export's \\, \r and \n ("\t" stays as it is).
+std::string unescapedExportText(const std::string& text);
+// Makes a text file's bytes the 8-bit or UTF-8 text lines are read from (see
+// readImportText); empty, or the message why the file cannot be read.
+std::string decodedImportText(QByteArray& data);
 
 // The whole import of a file: reading (problems shown through ui), mapping and
 // merging. False when nothing was merged (a message, or the mapping cancelled).

@@ -223,6 +223,7 @@ DatabaseImportResult ImportWarajevo(CatalogueDocument& document, const ImportReq
     std::vector<std::string> rows;
     bool stopped = false;
     PathResolver resolver;
+    UnreadableValues unreadable;
     {
         ProgressScope scope(progress, table.recordCount(), kDatabaseImportCaption, true);
         int count = 0;
@@ -241,28 +242,42 @@ DatabaseImportResult ImportWarajevo(CatalogueDocument& document, const ImportReq
                 continue;
             }
             StringList values;
+            // The field number of the next value (the file entry gives four).
+            int field = 1;
+            // A value that cannot be read (a memo whose file is missing)
+            // leaves its cell as it is.
+            auto read = [&](const Tcolumndefinition& definition) {
+                std::string error;
+                std::string value = ReadTableValue(table, definition, &error);
+                if (!error.empty())
+                    unreadable.note(static_cast<int>(rows.size()), field, definition.SourceName,
+                                    table.recordNumber() + 1, error);
+                return value;
+            };
             for (std::size_t i = 0; i < definitions.size(); ++i) {
                 if (!isTicked(i))
                     continue;
                 const Tcolumndefinition& definition = definitions[i];
                 switch (definition.Kind) {
                 case kGameType:
-                    values.push_back(warajevoCode(entries, 'V', ReadTableValue(table, definition)));
+                    values.push_back(warajevoCode(entries, 'V', read(definition)));
                     break;
                 case kLanguage:
-                    values.push_back(warajevoCode(entries, 'J', ReadTableValue(table, definition)));
+                    values.push_back(warajevoCode(entries, 'J', read(definition)));
                     break;
                 case kAuthors:
-                    values.push_back(warajevoCode(entries, 'P', ReadTableValue(table, definition)));
+                    values.push_back(warajevoCode(entries, 'P', read(definition)));
                     break;
                 case kFileEntry:
                     values.push_back(rowValue(file.fileName) + '\t' + rowValue(file.number) + '\t' +
                                      rowValue(file.directory) + '\t' + rowValue(file.volumeId));
+                    field += 4;
                     continue;
                 default:
-                    values.push_back(ReadTableValue(table, definition));
+                    values.push_back(read(definition));
                     break;
                 }
+                ++field;
                 values.back() = rowValue(values.back());
             }
             progress.SetPosition(count);
@@ -273,6 +288,6 @@ DatabaseImportResult ImportWarajevo(CatalogueDocument& document, const ImportReq
             rows.push_back(JoinStringsChar(values, '\t'));
         }
     }
-    mergeTableRows(document, request, rows, stopped, progress, result);
+    mergeTableRows(document, request, rows, stopped, progress, result, userInterface, unreadable);
     return result;
 }

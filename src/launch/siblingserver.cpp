@@ -7,6 +7,8 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
+#include <QTimer>
+#include <QVariant>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,10 @@ namespace {
 
 // How long Listen waits for another instance that is just setting up its socket.
 constexpr int kLockWaitMs = 2000;
+// How often the server checks that it still listens.
+constexpr int kWatchMs = 1000;
+// The property that marks a connection as one the server reads.
+constexpr const char* kConnectionProperty = "siblingConnection";
 
 // The sender's current folder is unknown here, so only absolute paths are taken.
 // A regular file of the user running this program: another user's file is
@@ -33,8 +39,10 @@ void drop(QLocalSocket* socket) {
 } // namespace
 
 SiblingServer::SiblingServer(int index, QObject* parent)
-    : QObject(parent), m_index(index), m_server(new QLocalServer(this)) {
+    : QObject(parent), m_index(index), m_server(new QLocalServer(this)), m_watch(new QTimer(this)) {
     connect(m_server, &QLocalServer::newConnection, this, &SiblingServer::acceptConnections);
+    m_watch->setInterval(kWatchMs);
+    connect(m_watch, &QTimer::timeout, this, &SiblingServer::keepListening);
 }
 
 SiblingServer::~SiblingServer() {
@@ -67,16 +75,50 @@ bool SiblingServer::listen() {
         m_error = m_socketPath + ": " + utf8Bytes(m_server->errorString());
         return false;
     }
+    m_watch->start();
     return true;
 }
 
 void SiblingServer::close() {
+    m_watch->stop();
     if (m_server->isListening()) {
         m_server->close();
     }
-    const QList<QLocalSocket*> sockets = m_server->findChildren<QLocalSocket*>();
-    for (QLocalSocket* socket : sockets) {
+    for (QLocalSocket* socket : connections()) {
         drop(socket);
+    }
+}
+
+QList<QLocalSocket*> SiblingServer::connections() const {
+    QList<QLocalSocket*> open;
+    for (QLocalSocket* socket : m_server->findChildren<QLocalSocket*>()) {
+        if (socket->property(kConnectionProperty).toBool() && socket->isOpen()) {
+            open.append(socket);
+        }
+    }
+    return open;
+}
+
+int SiblingServer::connectionCount() const {
+    return static_cast<int>(connections().size());
+}
+
+qint64 SiblingServer::bufferedBytes() const {
+    qint64 bytes = 0;
+    for (QLocalSocket* socket : connections()) {
+        bytes += socket->bytesAvailable();
+    }
+    return bytes;
+}
+
+void SiblingServer::keepListening() {
+    if (m_server->isListening()) {
+        return;
+    }
+    // listen() stops the watch when it fails; it goes on trying until the
+    // descriptors are back.
+    if (!listen()) {
+        m_watch->start();
     }
 }
 
@@ -92,10 +134,19 @@ std::string SiblingServer::takePendingImport() {
 
 void SiblingServer::acceptConnections() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (!peerIsCurrentUser(socket->socketDescriptor())) {
+        if (!peerIsCurrentUser(socket->socketDescriptor()) ||
+            connectionCount() >= kMaxConnections) {
             drop(socket);
             continue;
         }
+        socket->setProperty(kConnectionProperty, true);
+        // No record is larger than this; Qt reads no more of the connection ahead.
+        socket->setReadBufferSize(static_cast<qint64>(kSiblingHeaderSize + kSiblingMaxText));
+        auto* deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        deadline->setObjectName(QStringLiteral("deadline"));
+        connect(deadline, &QTimer::timeout, socket, [socket] { drop(socket); });
+        deadline->start(m_deadlineMs);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRecords(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (socket->bytesAvailable() > 0) {
@@ -106,6 +157,10 @@ void SiblingServer::acceptConnections() {
 
 void SiblingServer::readRecords(QLocalSocket* socket) {
     const QPointer<QLocalSocket> guard(socket);
+    if (bufferedBytes() > kMaxBufferedBytes) {
+        drop(socket);
+        return;
+    }
     while (guard && socket->isOpen()) {
         // The header tells the frame's size; the frame is taken once all of it is there.
         const QByteArray head = socket->peek(static_cast<qint64>(kSiblingHeaderSize));
@@ -135,6 +190,10 @@ void SiblingServer::readRecords(QLocalSocket* socket) {
         }
         socket->putChar(kSiblingAcknowledge);
         socket->flush();
+        // The next record has its own time.
+        if (auto* deadline = socket->findChild<QTimer*>(QStringLiteral("deadline"))) {
+            deadline->start(m_deadlineMs);
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 class SiblingServer final : public QObject {
     Q_OBJECT
@@ -38,6 +39,18 @@ public:
     // The pending import file, which is cleared.
     std::string takePendingImport();
 
+    // Limits that keep senders from holding the window's memory or its files:
+    // connections beyond kMaxConnections are closed at once, as is one whose
+    // unread bytes would take all connections' past kMaxBufferedBytes, and each
+    // connection must deliver its next record within the deadline.
+    static constexpr int kMaxConnections = 32;
+    static constexpr qint64 kMaxBufferedBytes = 4 * (kSiblingHeaderSize + kSiblingMaxText);
+    static constexpr int kDefaultDeadlineMs = 10000;
+    void setConnectionDeadline(int milliseconds) { m_deadlineMs = milliseconds; }
+    // Connections being read, and their bytes received and not yet handled.
+    int connectionCount() const;
+    qint64 bufferedBytes() const;
+
 Q_SIGNALS:
     // Every record received, decoded, before it is acknowledged (the sender waits for
     // the acknowledgement, so connected slots return quickly).
@@ -49,9 +62,16 @@ private:
     void acceptConnections();
     void readRecords(QLocalSocket* socket);
     void handle(const CopyDataRecord& record);
+    // Listens again when the listening socket was lost: Qt closes the server for
+    // good (and removes its socket file) when accepting a connection fails, as it
+    // does when the program has no file descriptor left.
+    void keepListening();
+    QList<QLocalSocket*> connections() const;
 
     int m_index;
     QLocalServer* m_server; // owned as a child
+    QTimer* m_watch;        // owned as a child; runs while the server should listen
+    int m_deadlineMs = kDefaultDeadlineMs;
     std::string m_socketPath;
     std::string m_error;
     std::string m_pendingImport;

@@ -22,9 +22,13 @@ PixelBuffer bufferFromImage(const QImage& image) {
     PixelBuffer buffer;
     if (image.isNull())
         return buffer;
-    const QImage rgb = image.format() == QImage::Format_RGB32
-                           ? image
-                           : image.convertToFormat(QImage::Format_RGB32);
+    // Premultiplied colours are the picture laid over black: a half-transparent
+    // pixel comes out half as bright, as a fully transparent one comes out black.
+    const QImage rgb =
+        image.format() == QImage::Format_RGB32
+            ? image
+            : image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                            : QImage::Format_RGB32);
     buffer.resize(rgb.width(), rgb.height());
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* source = reinterpret_cast<const std::uint32_t*>(rgb.constScanLine(y));

@@ -35,5 +35,6 @@ constexpr std::uint32_t opaquePixel(std::uint32_t pixel) {
 
 // A QImage that shares the buffer's pixels (valid while the buffer lives unchanged).
 QImage wrapImage(const PixelBuffer& buffer);
-// A copy of any QImage as an opaque buffer (transparent areas come out black).
+// A copy of any QImage as an opaque buffer: the picture laid over black, so
+// transparent areas come out black and half-transparent ones darkened.
 PixelBuffer bufferFromImage(const QImage& image);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 Answer MessageBoxes::ask(const std::string& question, bool withCancel) {
     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
@@ -27,4 +28,18 @@ void MessageBoxes::showDetailedMessage(const std::string& text, const std::strin
                     QMessageBox::Ok, m_parent);
     box.setDetailedText(utf8String(detail));
     box.exec();
+}
+
+int MessageBoxes::choose(const std::string& question, const std::vector<std::string>& answers) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
+                    utf8String(question), QMessageBox::NoButton, m_parent);
+    std::vector<QAbstractButton*> buttons;
+    for (const std::string& answer : answers)
+        buttons.push_back(box.addButton(utf8String(answer), QMessageBox::AcceptRole));
+    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+    box.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i])
+            return static_cast<int>(i);
+    return -1;
 }

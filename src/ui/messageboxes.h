@@ -12,6 +12,7 @@ public:
 
     Answer ask(const std::string& question, bool withCancel) override;
     void showMessage(const std::string& text) override;
+    int choose(const std::string& question, const std::vector<std::string>& answers) override;
     void showDetailedMessage(const std::string& text, const std::string& detail) override;
 
 private:

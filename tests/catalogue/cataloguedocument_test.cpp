@@ -1,5 +1,6 @@
 #include "catalogue/cataloguedocument.h"
 #include "catalogue/flags.h"
+#include "engine/userinterface.h"
 #include "linetesttables.h"
 
 #include <QTemporaryDir>
@@ -98,4 +99,108 @@ TEST(CatalogueDocument, OpenSaveAndNewKeepTheFileName) {
     other.newCatalogue();
     EXPECT_TRUE(other.fileName().empty());
     EXPECT_TRUE(other.DetectionTable().IsTableEmpty());
+}
+
+// ---- A file changed by another program -------------------------------------------
+
+namespace {
+
+// Saves a catalogue whose games table holds one line with this name.
+void saveWithName(const std::string& file, const std::string& name) {
+    CatalogueDocument other;
+    other.DetectionTable().setCell(other.DetectionTable().ColumnIndex("Game name"), 1, name);
+    std::string error;
+    ASSERT_TRUE(other.saveAs(file, error)) << error;
+}
+
+std::string firstName(CatalogueDocument& document) {
+    return std::string(
+        document.DetectionTable().cell(document.DetectionTable().ColumnIndex("Game name"), 1));
+}
+
+} // namespace
+
+TEST(CatalogueDocument, AsksBeforeSavingOverAFileChangedSinceItWasRead) {
+    struct Case {
+        const char* name;
+        int choice;
+        SaveOutcome outcome;
+        const char* onDisk; // the first game name in the file afterwards
+        const char* inHere; // the first game name in the document afterwards
+        bool savedAsOther;  // the document's file is the other one afterwards
+    };
+    const Case cases[] = {
+        {"Reload", 0, SaveOutcome::Reloaded, "theirs", "theirs", false},
+        {"SaveAs", 1, SaveOutcome::SavedAs, "theirs", "mine", true},
+        {"Overwrite", 2, SaveOutcome::Saved, "mine", "mine", false},
+        {"Cancel", -1, SaveOutcome::Cancelled, "theirs", "mine", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const std::string file = dir.filePath("games.ldb").toStdString();
+        const std::string other = dir.filePath("mine.ldb").toStdString();
+        saveWithName(file, "first");
+        CatalogueDocument document;
+        std::string error;
+        ASSERT_TRUE(document.open(file, error)) << error;
+        document.DetectionTable().setCell(document.DetectionTable().ColumnIndex("Game name"), 1,
+                                          "mine");
+        saveWithName(file, "theirs");
+        ScriptedUserInterface ui{Answer::No};
+        ui.choices = {c.choice};
+        EXPECT_EQ(document.saveAsking(
+                      ui, [&] { return other; }, error),
+                  c.outcome)
+            << error;
+        EXPECT_EQ(ui.questions, std::vector<std::string>{kChangedOnDiskQuestion});
+        EXPECT_EQ(ui.offeredAnswers, (std::vector<std::vector<std::string>>{
+                                         {kReloadAnswer, kSaveAsAnswer, kOverwriteAnswer}}));
+        EXPECT_TRUE(ui.messages.empty());
+        CatalogueDocument onDisk;
+        ASSERT_TRUE(onDisk.open(file, error)) << error;
+        EXPECT_EQ(firstName(onDisk), c.onDisk);
+        EXPECT_EQ(firstName(document), c.inHere);
+        EXPECT_EQ(document.fileName(), c.savedAsOther ? other : file);
+        // Nothing is asked when the file is as it was read.
+        if (c.outcome != SaveOutcome::Cancelled) {
+            ui.questions.clear();
+            EXPECT_EQ(document.saveAsking(
+                          ui, [&] { return other; }, error),
+                      SaveOutcome::Saved);
+            EXPECT_TRUE(ui.questions.empty());
+            EXPECT_TRUE(ui.messages.empty());
+        }
+    }
+}
+
+TEST(CatalogueDocument, OffersOnceToReloadAFileChangedMeanwhile) {
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("games.ldb").toStdString();
+    saveWithName(file, "first");
+    CatalogueDocument document;
+    std::string error;
+    ASSERT_TRUE(document.open(file, error)) << error;
+    ScriptedUserInterface ui{Answer::No};
+    EXPECT_FALSE(document.offerReload(ui, error));
+    EXPECT_TRUE(ui.questions.empty()) << "nothing changed";
+    EXPECT_TRUE(ui.messages.empty());
+
+    saveWithName(file, "second");
+    EXPECT_FALSE(document.offerReload(ui, error));
+    EXPECT_EQ(ui.questions, std::vector<std::string>{kReloadQuestion});
+    EXPECT_FALSE(document.offerReload(ui, error));
+    EXPECT_EQ(ui.questions.size(), 1u) << "the same change is offered once";
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(firstName(document), "first");
+
+    saveWithName(file, "third");
+    document.DetectionTable().setCell(document.DetectionTable().ColumnIndex("Game name"), 1,
+                                      "edited");
+    document.DetectionTable().setHasChanged(true);
+    ui.otherwise = Answer::Yes;
+    EXPECT_TRUE(document.offerReload(ui, error)) << error;
+    EXPECT_EQ(ui.questions.back(), kReloadLosingQuestion);
+    EXPECT_EQ(firstName(document), "third");
+    EXPECT_FALSE(document.changedOnDisk());
 }

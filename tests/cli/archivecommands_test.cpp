@@ -11,6 +11,7 @@
 
 #include "clirun.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -139,6 +140,38 @@ TEST_F(ArchiveCommandsTest, ExtractWritesOneMember) {
     EXPECT_EQ(
         QDir(testPath("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList{"game.tap"});
+}
+
+// An output that is no regular file is left as it is: the extracted member
+// would take its place. "-" is standard output.
+TEST_F(ArchiveCommandsTest, ExtractRefusesOutputsThatAreNoFilesAndWritesDashToStandardOutput) {
+    const QString fifo = testPath("pipe.tap");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = testPath("link.tap");
+    ASSERT_EQ(symlink("pipe.tap", QFile::encodeName(link).constData()), 0);
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder.tap"));
+    struct Case {
+        QString output;
+        std::string reason;
+    };
+    for (const Case& c : {Case{fifo, "is not a regular file"}, Case{link, "is not a regular file"},
+                          Case{testPath("folder.tap"), "is a folder, not a file"}}) {
+        const CliRun run = runCli({"extract", testPath("t.zip"), "b.tap", c.output});
+        EXPECT_EQ(run.status, 1) << c.output.toStdString();
+        EXPECT_EQ(run.err,
+                  "shelvio-cli: " + native(c.output) + ": " + c.reason + "; left as it is\n");
+    }
+    EXPECT_TRUE(QFileInfo(fifo).isSymLink() == false && QFileInfo(link).isSymLink());
+    struct stat status {};
+    ASSERT_EQ(stat(QFile::encodeName(fifo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    ASSERT_EQ(lstat(QFile::encodeName(link).constData(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+
+    const CliRun out = runCli({"extract", testPath("t.zip"), "folder/game.tap", "-"});
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.out, "game data in a folder");
+    EXPECT_FALSE(QFileInfo::exists(testPath("-")));
 }
 
 TEST_F(ArchiveCommandsTest, BadUsageExitsWithTwo) {

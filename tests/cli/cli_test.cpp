@@ -51,10 +51,11 @@ protected:
 } // namespace
 
 TEST_F(CliTest, ExportWritesEscapedTabSeparatedLines) {
-    const CliRun run = runCli({"export", m_file});
+    const CliRun run = runCli({"export", m_file, "--ids"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string expectedHeading =
-        "ID\tFlags\tDirectory\tFile name\tArchive\t#\tGame name\tPublisher\tRe-Release Game name\t"
+        "#shelvio-cli export (cells escaped)\nID\tFlags\tDirectory\tFile name\tArchive\t#\tGame "
+        "name\tPublisher\tRe-Release Game name\t"
         "Re-Release Publisher\tGame type\tYear\tLoader\tModel\tInlay card\tExtra "
         "Screen\tAuthor(s)\t"
         "Joysticks\tLanguage\n";
@@ -62,14 +63,20 @@ TEST_F(CliTest, ExportWritesEscapedTabSeparatedLines) {
     EXPECT_NE(run.out.find("\n4\t\t2\todd.tap\t\t\tTab\\there\\r\\nnew line\tA\\\\B\t"),
               std::string::npos)
         << run.out;
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 5);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 6);
 
-    const CliRun resolved = runCli({"export", m_file, "--resolve"});
-    EXPECT_NE(resolved.out.find("\n3\t\t/zx/ocean/\tmanic.z80\t"), std::string::npos)
-        << resolved.out;
+    // Folders are paths unless --ids is given; --resolve still says the same.
+    for (const QStringList& arguments :
+         {QStringList{"export", m_file}, QStringList{"export", m_file, "--resolve"}}) {
+        const CliRun resolved = runCli(arguments);
+        EXPECT_NE(resolved.out.find("\n3\t\t/zx/ocean/\tmanic.z80\t"), std::string::npos)
+            << resolved.out;
+    }
+    EXPECT_EQ(runCli({"export", m_file, "--resolve", "--ids"}).status, 2);
 
     const CliRun folders = runCli({"export", "--table", "directories", m_file});
-    EXPECT_EQ(folders.out, "ID\tDirectory\n1\t/zx/ultimate/\n2\t/zx/ocean/\n");
+    EXPECT_EQ(folders.out, "#shelvio-cli export (cells escaped)\nID\tDirectory\n1\t/zx/"
+                           "ultimate/\n2\t/zx/ocean/\n");
 }
 
 TEST_F(CliTest, SearchMarksLikeTheSearchRow) {

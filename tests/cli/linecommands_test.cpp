@@ -1,16 +1,19 @@
 // shelvio-cli add, delete, lock, unlock and folders on real catalogue files.
 
 #include "catalogue/catalogue.h"
+#include "catalogue/cataloguedocument.h"
 #include "catalogue/databasefile.h"
 #include "cli/textprogress.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
+#include <set>
 
 #include "clirun.h"
 
@@ -171,4 +174,93 @@ TEST(TextProgress, DrawsABarOnlyWhenThePercentageChanges) {
     quiet.Finish();
     EXPECT_EQ(std::ftell(pipe), 0L);
     std::fclose(pipe);
+}
+
+// ---- Two writers on one catalogue ------------------------------------------------
+
+// Changing commands started together take turns: every pair of adds keeps
+// both lines, and each prints its own ID.
+TEST_F(LineCommandsTest, TwoAddsAtOnceKeepBothLines) {
+    constexpr int kPairs = 8;
+    std::set<std::string> ids;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        QProcess first;
+        QProcess second;
+        const QString name = QString::number(pair);
+        first.start(SHELVIO_CLI, {"add", m_file, "Game name=first " + name});
+        second.start(SHELVIO_CLI, {"add", m_file, "Game name=second " + name});
+        ASSERT_TRUE(first.waitForFinished(60000));
+        ASSERT_TRUE(second.waitForFinished(60000));
+        EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+        ids.insert(first.readAllStandardOutput().trimmed().toStdString());
+        ids.insert(second.readAllStandardOutput().trimmed().toStdString());
+    }
+    EXPECT_EQ(ids.size(), std::size_t(2 * kPairs));
+    auto catalogue = read();
+    TDatabaseGrid& games = catalogue->DetectionTable();
+    EXPECT_EQ(games.RecordCount(), 3 + 2 * kPairs);
+    for (int pair = 0; pair < kPairs; ++pair)
+        for (const char* which : {"first ", "second "}) {
+            const std::string name = which + std::to_string(pair);
+            int found = 0;
+            for (int row = 1; row <= games.RecordCount(); ++row)
+                found += games.cell(games.ColumnIndex("Game name"), row) == name ? 1 : 0;
+            EXPECT_EQ(found, 1) << name;
+        }
+}
+
+// A command waits while another program holds the catalogue's lock, and then
+// reads the m_file that program saved.
+TEST_F(LineCommandsTest, AChangingCommandWaitsForTheLockAndReadsWhatWasSavedMeanwhile) {
+    CatalogueDocument holder;
+    std::string error;
+    ASSERT_TRUE(holder.openForChange(m_file.toStdString(), error)) << error;
+    QProcess add;
+    add.start(SHELVIO_CLI, {"add", m_file, "Game name=Waited"});
+    ASSERT_TRUE(add.waitForStarted());
+    EXPECT_FALSE(add.waitForFinished(700)) << "the add ran while the lock was held";
+    TDatabaseGrid& games = holder.DetectionTable();
+    const int row = games.RecordCount() + 1;
+    games.AddRecordByColumns("ID|Game name", "99|Held", row);
+    ASSERT_TRUE(holder.save(error)) << error;
+    holder.newCatalogue(); // lets go of the lock
+    ASSERT_TRUE(add.waitForFinished(60000));
+    EXPECT_EQ(add.exitCode(), 0) << add.readAllStandardError().toStdString();
+    auto catalogue = read();
+    EXPECT_EQ(cell(catalogue->DetectionTable(), "Game name", "99"), "Held");
+    EXPECT_EQ(catalogue->DetectionTable().RecordCount(), 5);
+}
+
+// A save over a m_file another program changed since it was read is refused.
+TEST_F(LineCommandsTest, ADocumentDoesNotSaveOverAFileChangedSinceItWasRead) {
+    CatalogueDocument document;
+    std::string error;
+    ASSERT_TRUE(document.open(m_file.toStdString(), error)) << error;
+    EXPECT_FALSE(document.changedOnDisk());
+    const CliRun added = runCli({"add", m_file, "Game name=From the CLI"});
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_TRUE(document.changedOnDisk());
+    document.DetectionTable().setCell(document.DetectionTable().ColumnIndex("Game name"), 1,
+                                      "Changed here");
+    EXPECT_FALSE(document.save(error));
+    EXPECT_EQ(error, kChangedOnDisk);
+    EXPECT_EQ(read()->DetectionTable().RecordCount(), 4) << "the CLI's line is still there";
+    ASSERT_TRUE(document.overwrite(error)) << error;
+    EXPECT_FALSE(document.changedOnDisk());
+    EXPECT_EQ(read()->DetectionTable().RecordCount(), 3);
+}
+
+// A value longer than a cell holds is refused, naming line and column; the
+// m_file stays as it was.
+TEST_F(LineCommandsTest, AValueLongerThanACellHoldsIsRefused) {
+    const QByteArray before = bytes();
+    const QString value = "Game name=" + QString(65536, 'x');
+    const CliRun run = runCli({"add", m_file, value});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "shelvio-cli: " + m_file.toStdString() +
+                           ": line 4, column \"Game name\": 65536 bytes, more than the 65,535 "
+                           "bytes a cell can hold; nothing was changed\n");
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(runCli({"add", m_file, "Game name=" + QString(65535, 'x')}).status, 0);
 }

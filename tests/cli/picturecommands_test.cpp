@@ -2,13 +2,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "clirun.h"
+#include "fifo.h"
 
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -137,6 +142,25 @@ TEST(RenderScreen, RefusesWhatIsNoScreen) {
         std::string::npos);
 }
 
+// A named pipe as the input would never end: it is refused at once.
+TEST(RenderScreen, APipeAsTheInputIsRefusedWithoutWaiting) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.png"));
+    for (const char* command : {"render-screen", "render-picture"}) {
+        const QString pipe = dir.filePath(QStringLiteral("pipe.scr"));
+        const QString picture = dir.filePath(QStringLiteral("pipe.png"));
+        const QString input = std::string(command) == "render-screen" ? pipe : picture;
+        ASSERT_TRUE(makeFifo(input.toStdString()));
+        CliRun run;
+        EXPECT_TRUE(finishesBesideFifo(input.toStdString(), [&] {
+            run = runCli({command, input, out});
+        })) << command;
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_NE(run.err.find("not a regular file"), std::string::npos) << run.err;
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
 TEST(RenderPicture, WritesThePictureAtItsOwnSize) {
     QTemporaryDir dir;
     for (const char* name : {"colours.png", "colours.gif", "colours.bmp"}) {
@@ -154,6 +178,50 @@ TEST(RenderPicture, WritesThePictureAtItsOwnSize) {
     ASSERT_TRUE(image.load(jpeg, "PNG"));
     EXPECT_EQ(image.size(), QSize(40, 24));
     EXPECT_NEAR(qBlue(image.pixel(20, 12)), 0xC0, 3);
+}
+
+} // namespace
+
+namespace {
+
+// An output that is no regular file is left as it is; "-" is standard output.
+TEST(RenderOutputs, RefuseWhatIsNoRegularFileAndWriteDashToStandardOutput) {
+    QTemporaryDir dir;
+    const QString screen = writeScreen(dir);
+    const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = dir.filePath(QStringLiteral("link.png"));
+    ASSERT_EQ(symlink("pipe.png", QFile::encodeName(link).constData()), 0);
+    for (const QString& output : {fifo, link}) {
+        for (const QStringList& arguments :
+             {QStringList{"render-screen", screen, output},
+              QStringList{"render-picture", kPictures + "colours.png", output}}) {
+            const CliRun run = runCli(arguments);
+            EXPECT_EQ(run.status, 1) << arguments.join(' ').toStdString();
+            EXPECT_EQ(run.err, "shelvio-cli: " + QFile::encodeName(output).toStdString() +
+                                   ": is not a regular file; left as it is\n");
+        }
+    }
+    struct stat status {};
+    ASSERT_EQ(lstat(QFile::encodeName(link).constData(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    ASSERT_EQ(stat(QFile::encodeName(fifo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+    const QString file = dir.filePath(QStringLiteral("file.png"));
+    ASSERT_EQ(runCli({"render-screen", screen, file}).status, 0);
+    for (const QStringList& arguments :
+         {QStringList{"render-screen", screen, "-"},
+          QStringList{"render-picture", kPictures + "colours.png", "-"}}) {
+        const CliRun run = runCli(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(QByteArray::fromStdString(run.out), "PNG"));
+        if (arguments.front() == "render-screen") {
+            EXPECT_EQ(image, QImage(file));
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("-"))));
 }
 
 } // namespace

@@ -81,43 +81,51 @@ TEST_F(DiskTreeTest, ResolvesDirectoryNamesCaseInsensitively) {
     EXPECT_EQ(LongDirectoryName(""), "");
 }
 
-TEST_F(DiskTreeTest, WalksAFolderPathThroughTheGivenResolver) {
-    // A resolver that knows the tree's names in capitals only, as a cache of
-    // listings would: each name it is asked for is what the walk keeps.
-    const std::map<std::string, std::string> known = {
-        {"GAMES", "Games"}, {"SPECTRUM TAPES", "Spectrum Tapes"}, {"MIXED", "Mixed"}};
-    std::vector<std::string> asked;
-    const FolderNameResolver resolver = [&](const std::string& folder, const std::string& name) {
-        asked.push_back(folder.substr(std::min(folder.size(), m_root.size())) + "|" + name);
+TEST_F(DiskTreeTest, WalksAFolderPathThroughTheGivenNames) {
+    // Names that know the tree in capitals only, as a cache of listings would:
+    // each name they give for a name is a path the walk follows.
+    using Names = std::vector<std::string>;
+    const std::map<std::string, Names> known = {{"GAMES", {"Games"}},
+                                                {"SPECTRUM TAPES", {"Spectrum Tapes"}},
+                                                {"MIXED", {"Mixed", "MIXED"}},
+                                                {"NOTES", {"NOTES", "notes"}}};
+    Names asked;
+    const FolderNameCandidates names = [&](const std::string& folder, const std::string& name) {
+        // The temporary folder's own names are passed through as they are.
+        if (folder.size() < m_root.size())
+            return Names{name};
+        asked.push_back(folder.substr(m_root.size()) + "|" + name);
         const auto found = known.find(name);
-        return found == known.end() ? std::string() : found->second;
+        return found == known.end() ? Names() : found->second;
     };
     struct Case {
         std::string path;
-        std::string walked;
-        std::vector<std::string> asked;
+        std::size_t maxPaths;
+        Names walked;
+        Names asked;
     };
     const Case cases[] = {
         {m_root + "/GAMES/SPECTRUM TAPES",
-         under("Games/Spectrum Tapes"),
+         64,
+         {under("Games/Spectrum Tapes")},
          {"|GAMES", "/Games|SPECTRUM TAPES"}},
-        {m_root + "//GAMES/./", under("Games/."), {"|GAMES"}},
-        {m_root + "/MIXED/../GAMES", under("Mixed/../Games"), {"|MIXED", "/Mixed/..|GAMES"}},
-        {m_root + "/NOWHERE/GAMES", "", {"|NOWHERE"}},
-        // Found by the resolver but no folder on disk.
-        {m_root + "/GAMES/MIXED", "", {"|GAMES", "/Games|MIXED"}},
-        {"", "", {}},
+        {m_root + "//GAMES/./", 64, {under("Games/.")}, {"|GAMES"}},
+        // Both folders that differ only in letter case are followed, in order.
+        {m_root + "/MIXED/../GAMES",
+         64,
+         {under("Mixed/../Games"), under("MIXED/../Games")},
+         {"|MIXED", "/Mixed/..|GAMES", "/MIXED/..|GAMES"}},
+        {m_root + "/MIXED", 1, {under("Mixed")}, {"|MIXED"}},
+        // Only folders come back: "notes" is a file.
+        {m_root + "/NOTES", 64, {under("NOTES")}, {"|NOTES"}},
+        {m_root + "/NOWHERE/GAMES", 64, {}, {"|NOWHERE"}},
+        // Given by the names but no folder on disk.
+        {m_root + "/GAMES/MIXED", 64, {}, {"|GAMES", "/Games|MIXED"}},
+        {"", 64, {}, {}},
     };
     for (const Case& c : cases) {
         asked.clear();
-        // The temporary folder's own names are passed through as they are.
-        const FolderNameResolver throughRoot = [&](const std::string& folder,
-                                                   const std::string& name) {
-            if (folder.size() < m_root.size())
-                return name;
-            return resolver(folder, name);
-        };
-        EXPECT_EQ(walkFolderPath(c.path, throughRoot), c.walked) << c.path;
+        EXPECT_EQ(walkFolderPaths(c.path, names, c.maxPaths), c.walked) << c.path;
         EXPECT_EQ(asked, c.asked) << c.path;
     }
 }

@@ -182,10 +182,28 @@ TEST(TableBlock, AppendsOrReplacesRecords) {
     EXPECT_EQ(empty.cell(1, 1), "Alpha");
 }
 
+// A cell longer than a counted string holds is never cut short: the block is
+// not written, and the table says which cell it is.
+TEST(TableBlock, RefusesACellLongerThanACountedStringHolds) {
+    TDatabaseGrid table;
+    makeSmallTable(table);
+    EXPECT_EQ(table.overlongCellError(), "");
+    table.AddRecord("2|" + std::string(65536, 'x'), 0);
+    EXPECT_EQ(table.overlongCellError(),
+              "line " + std::to_string(table.RecordCount()) + ", column \"" + table.columnName(1) +
+                  "\": 65536 bytes, more than the 65,535 bytes a cell can hold");
+    MemoryStream stream;
+    EXPECT_FALSE(table.SaveToStream(stream, true));
+    table.setCell(1, table.RecordCount(), std::string(65535, 'x'));
+    EXPECT_EQ(table.overlongCellError(), "");
+    MemoryStream fits;
+    EXPECT_TRUE(table.SaveToStream(fits, true));
+}
+
 TEST(TableBlock, RoundTripsSeveralBlocksAndFilteredRecords) {
     TDatabaseGrid first;
     makeSmallTable(first);
-    first.AddRecord("2|" + std::string(70000, 'x'), 0); // longer than a counted string holds
+    first.AddRecord("2|" + std::string(65535, 'x'), 0); // as long as a counted string holds
     first.AddRecord("3|Gamma\r\nwith\ttab", 0);
     first.OnSaveRecord = [](TDatabaseGrid& sender, int row, bool& canSave) {
         canSave = sender.cell(0, row) != "1";

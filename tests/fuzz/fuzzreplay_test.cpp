@@ -32,6 +32,18 @@ FuzzFunction targetNamed(const std::string& name) {
         return fuzzZipDirectory;
     if (name == "dbase")
         return fuzzDbaseTable;
+    if (name == "sgdimport")
+        return fuzzSgdImport;
+    if (name == "tableimport")
+        return fuzzTableImport;
+    if (name == "textimport")
+        return fuzzTextImport;
+    if (name == "spectrumpictures")
+        return fuzzSpectrumPictures;
+    if (name == "scannames")
+        return fuzzScanNames;
+    if (name == "siblingmessages")
+        return fuzzSiblingMessages;
     return nullptr;
 }
 

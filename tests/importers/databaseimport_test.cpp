@@ -295,8 +295,9 @@ void PrintTo(const ResolveCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-// On disk: $/Games/Spectrum/JetPac.tap, $/Games/Spectrum/Inlays/JETPAC.JPG,
-// $/Games/Empty/; the drive map sends C to $.
+// On disk: $/Games/Spectrum/JetPac.tap, "Manic Miner.tzx" and "Manic Miner
+// II.tzx" beside it, $/Games/Spectrum/Inlays/JETPAC.JPG, $/Games/Empty/ and
+// $/games/Spectrum/Other.tap; the drive map sends C to $.
 const ResolveCase kResolveCases[] = {
     {"DosPathInCapitalsFindsTheFileAsOnDisk", "C:\\GAMES\\SPECTRUM\\", "JETPAC.TAP", true,
      "$/Games/Spectrum", "JetPac.tap"},
@@ -315,6 +316,16 @@ const ResolveCase kResolveCases[] = {
     {"EmptyFolderChangesNothing", "", "JETPAC.TAP", false, "", "JETPAC.TAP"},
     {"EmptyFileNameIsNoFile", "C:\\GAMES\\SPECTRUM", "", false, "$/Games/Spectrum", ""},
     {"AFolderIsNoFile", "C:\\GAMES", "SPECTRUM", false, "$/Games", "SPECTRUM"},
+    {"TheFolderInAnotherLetterCaseHoldsTheFile", "C:\\GAMES\\SPECTRUM", "OTHER.TAP", true,
+     "$/games/Spectrum", "Other.tap"},
+    {"AShortAliasIsTheLongName", "C:\\GAMES\\SPECTRUM", "MANICM~1.TZX", true, "$/Games/Spectrum",
+     "Manic Miner.tzx"},
+    {"TheSecondAliasIsTheSecondLongName", "C:\\GAMES\\SPECTRUM", "manicm~2.tzx", true,
+     "$/Games/Spectrum", "Manic Miner II.tzx"},
+    {"AnAliasBeyondTheLongNamesIsMissing", "C:\\GAMES\\SPECTRUM", "MANICM~3.TZX", false,
+     "$/Games/Spectrum", "MANICM~3.TZX"},
+    {"ANetworkPathIsNotPutOnDriveC", "\\\\SERVER\\SHARE\\SPECTRUM", "JETPAC.TAP", false,
+     "\\\\SERVER\\SHARE\\SPECTRUM", "JETPAC.TAP"},
 };
 
 class ResolveImportFiles : public ::testing::TestWithParam<ResolveCase> {};
@@ -323,6 +334,9 @@ TEST_P(ResolveImportFiles, ResolveEachNameWithoutRegardToLetterCase) {
     const std::string root = dir.path().toStdString();
     writeBytes(root + "/Games/Spectrum/JetPac.tap", "tape");
     writeBytes(root + "/Games/Spectrum/Inlays/JETPAC.JPG", "jpeg");
+    writeBytes(root + "/Games/Spectrum/Manic Miner.tzx", "tape");
+    writeBytes(root + "/Games/Spectrum/Manic Miner II.tzx", "tape");
+    writeBytes(root + "/games/Spectrum/Other.tap", "tape");
     makeFolder(root + "/Games/Empty");
     DriveMap map;
     map.set('c', root);

@@ -7,11 +7,15 @@
 #include "clirun.h"
 #include "engine/crc32.h"
 #include "engine/velmora.h"
+#include "fifo.h"
 #include "importtesttables.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +234,110 @@ TEST_F(FolderScan, StopWhileListingLeavesTheCatalogueUnchanged) {
     EXPECT_FALSE(whole.stopped);
     EXPECT_EQ(counted.starts, 2);
     EXPECT_EQ(whole.rows.size(), 300u + (haveTool("7z") ? 6u : 5u));
+}
+
+// A progress that runs an action when the reading of files begins, between
+// the listing and the reading; it stops the scan once it is asked after
+// stopAfterPositions positions of the reading.
+RecordingProgress betweenListingAndReading(std::function<void()> action,
+                                           int stopAfterPositions = -1) {
+    RecordingProgress progress;
+    progress.onStart = [action](const RecordingProgress::Operation& operation) {
+        if (operation.caption == kScanningCaption && action)
+            action();
+    };
+    if (stopAfterPositions >= 0)
+        progress.stopWhen = [stopAfterPositions](const RecordingProgress& p) {
+            return p.last().caption == kScanningCaption &&
+                   int(p.last().positions.size()) > stopAfterPositions;
+        };
+    return progress;
+}
+
+// The positions of the reading of files.
+std::vector<int> readingPositions(const RecordingProgress& progress) {
+    std::vector<int> positions;
+    for (const RecordingProgress::Operation& operation : progress.operations)
+        if (operation.caption == kScanningCaption)
+            positions.insert(positions.end(), operation.positions.begin(),
+                             operation.positions.end());
+    return positions;
+}
+
+// A file swapped for a named pipe after it was listed is named as a problem;
+// the scan neither waits on the pipe nor stops.
+TEST_F(FolderScan, AFileSwappedForAPipeIsNamedNotWaitedOn) {
+    const std::string swapped = rootPath() + "/jetpac.tap";
+    RecordingProgress progress = betweenListingAndReading([&] {
+        QFile::remove(QString::fromStdString(swapped));
+        ASSERT_TRUE(makeFifo(swapped));
+    });
+    FolderScanResult scan;
+    EXPECT_TRUE(
+        finishesBesideFifo(swapped, [&] { scan = scanFiles({rootPath()}, true, progress); }));
+    EXPECT_FALSE(scan.stopped);
+    EXPECT_EQ(std::count_if(scan.rows.begin(), scan.rows.end(),
+                            [](const std::string& row) {
+                                return row.find("jetpac.tap") != std::string::npos;
+                            }),
+              0);
+    EXPECT_NE(
+        std::find(scan.problems.begin(), scan.problems.end(), swapped + ": not a regular file"),
+        scan.problems.end());
+    EXPECT_EQ(scan.rows.size(), haveTool("7z") ? 5u : 4u) << "the other files are read";
+}
+
+// bzip2 streams of zeros, one after the other, as bzip2 itself unpacks them.
+QByteArray zeroStreams(const QString& folder, int megabytes, int copies) {
+    writeFile(folder + "/zeros", QByteArray(megabytes * 1024 * 1024, '\0'));
+    if (runTool(folder, "bzip2", {"-k", "-f", "zeros"}) != 0)
+        return {};
+    QFile packed(folder + "/zeros.bz2");
+    if (!packed.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray one = packed.readAll();
+    QByteArray all;
+    for (int i = 0; i < copies; ++i)
+        all += one;
+    return all;
+}
+
+// A few kilobytes that unpack to gigabytes: the member is read no further than
+// 64 MiB and named among the problems; a member below that is read inside the
+// reach of Stop.
+TEST_F(FolderScan, AMemberThatUnpacksWithoutEndIsCutAndStopReachesIntoALongOne) {
+    if (!haveTool("bzip2"))
+        GTEST_SKIP() << "bzip2 is not installed";
+    const QString work = m_dir.filePath("bombs");
+    QDir().mkpath(work);
+    // 16 MiB of zeros per stream, 4096 streams: 64 GiB.
+    const QByteArray bomb = zeroStreams(work, 16, 4096);
+    ASSERT_FALSE(bomb.isEmpty());
+    ASSERT_LT(bomb.size(), 1024 * 1024);
+    writeFile(work + "/in/bomb.tap.bz2", bomb);
+    RecordingProgress quiet;
+    const FolderScanResult scan = scanFiles({native(work + "/in")}, true, quiet);
+    EXPECT_FALSE(scan.stopped);
+    EXPECT_TRUE(scan.rows.empty());
+    ASSERT_EQ(scan.problems.size(), 1u);
+    EXPECT_EQ(scan.problems[0], native(work + "/in/bomb.tap.bz2") +
+                                    ": bomb.tap: unpacks to more than 64 MiB, no Spectrum file is "
+                                    "that large; the rest of the archive is not read");
+
+    // 48 MiB: under the limit, and Stop is looked at while it is read.
+    writeFile(work + "/long/long.tap.bz2", zeroStreams(work, 16, 3));
+    RecordingProgress stopping = betweenListingAndReading(nullptr, 0);
+    const FolderScanResult stopped = scanFiles({native(work + "/long")}, true, stopping);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_TRUE(stopped.rows.empty()) << "stopped before the member was read to its end";
+    ASSERT_FALSE(readingPositions(stopping).empty());
+    EXPECT_EQ(readingPositions(stopping).front(), 0) << "asked inside the first file";
+
+    RecordingProgress unstopped = betweenListingAndReading(nullptr);
+    const FolderScanResult whole = scanFiles({native(work + "/long")}, true, unstopped);
+    ASSERT_EQ(whole.rows.size(), 1u);
+    EXPECT_NE(whole.rows[0].find("\t" + std::to_string(48 * 1024 * 1024) + "\t"),
+              std::string::npos);
 }
 
 } // namespace

@@ -33,14 +33,27 @@ void PrintTo(const MergeCase& c, std::ostream* out) {
 
 const MergeCase kMergeCases[] = {
     {"LetterCaseOfTheKeysStillMatches",
-     {{"/zx/games", "Jetpac.tap", "", "", "Jetpac", ""}},
-     {"/ZX/GAMES\tJETPAC.TAP\t\t\tJetpac"},
+     {{"/zx/games", "Jetpac.tap", "pack.zip\\", "a", "Jetpac", ""}},
+     {"/zx/games\tJETPAC.TAP\tPACK.ZIP\\\tA\tJetpac"},
      0,
      kKeys,
-     {{"/zx/games", "JETPAC.TAP", "", "", "Jetpac", "U"}},
+     {{"/zx/games", "JETPAC.TAP", "PACK.ZIP\\", "A", "Jetpac", "U"}},
      0,
      1,
      0,
+     0},
+    // Two folders that differ in letter case are two folders here, as folder
+    // linking has them.
+    {"FoldersInTwoLetterCasesAreTwoLines",
+     {{"/zx/games", "Jetpac.tap", "", "", "Jetpac", ""}},
+     {"/ZX/GAMES\tJetpac.tap\t\t\tJetpac", "/zx/games\tJetpac.tap\t\t\tJetpac"},
+     0,
+     kKeys,
+     {{"/zx/games", "Jetpac.tap", "", "", "Jetpac", ""},
+      {"/ZX/GAMES", "Jetpac.tap", "", "", "Jetpac", "N"}},
+     1,
+     0,
+     1,
      0},
     {"OnlyTheFirstOfTwoEqualLinesIsUpdated",
      {{"/zx", "a.tap", "pack.zip\\", "2", "First", ""},
@@ -304,13 +317,17 @@ TEST(FindImportLine, FindsOrMakesTheLine) {
     CatalogueDocument document;
     fillLines(document, {{"/zx", "a.tap", "", "", "A", ""}});
     int line = 0;
-    EXPECT_TRUE(FindImportLine(document, "/ZX", "A.TAP", "", "", line));
+    EXPECT_TRUE(FindImportLine(document, "/zx", "A.TAP", "", "", line));
     EXPECT_EQ(line, 1);
     EXPECT_FALSE(FindImportLine(document, "/zx", "b.tap", "", "", line));
     EXPECT_EQ(line, 2);
     EXPECT_EQ(document.DirectoriesTable().RecordCount(), 1) << "the existing folder line is reused";
     EXPECT_FALSE(FindImportLine(document, "", "", "", "", line));
     EXPECT_EQ(line, 3);
+    // Folder names tell letter case apart, as folder linking does.
+    EXPECT_FALSE(FindImportLine(document, "/ZX", "a.tap", "", "", line));
+    EXPECT_EQ(line, 3) << "the line empty apart from its ID is reused";
+    EXPECT_EQ(document.DirectoriesTable().RecordCount(), 2);
 }
 
 // ---- The index against a plain scan -------------------------------------------
@@ -326,7 +343,7 @@ int scanForLine(CatalogueDocument& document, const std::string& directory,
         std::string path;
         document.DirectoriesTable().LookupColumnValue(
             games.cell(games.ColumnIndex("Directory"), row), "Directory", path);
-        if (sameTextAscii(path, directory) &&
+        if (folderWithoutSlash(path) == folderWithoutSlash(directory) &&
             sameTextAscii(games.cell(games.ColumnIndex("File name"), row), fileName) &&
             sameTextAscii(games.cell(games.ColumnIndex("Archive"), row), archive) &&
             sameTextAscii(games.cell(games.ColumnIndex("#"), row), number))

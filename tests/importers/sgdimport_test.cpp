@@ -6,6 +6,7 @@
 
 #include "casename.h"
 #include "databaseimporttest.h"
+#include "fifo.h"
 #include "importtesttables.h"
 
 #include <QTemporaryDir>
@@ -326,6 +327,23 @@ TEST_F(SgdFolder, UnreadableFilesAreToldAndTheNextFileFollows) {
                                                  "JETPAC.TAP (no GAMEDIR for its path number)",
                                                  "Too short (line too short)"}));
     EXPECT_NE(mergeSummary(result.merge).find("; 5 skipped: JETPAC.TAP"), std::string::npos);
+}
+
+// A named pipe in place of a data file is told as unreadable; the import goes
+// on without waiting on it.
+TEST_F(SgdFolder, APipeNamedAsADataFileIsToldNotWaitedOn) {
+    writeBytes(m_sgd + "/GAMES.DAT", gamesDat());
+    ASSERT_TRUE(makeFifo(m_sgd + "/B.DAT"));
+    CatalogueDocument document;
+    ImportRequest request = makeRequest(false);
+    request.files = {{m_sgd + "/B.DAT", true}, {m_sgd + "/GAMES.DAT", true}};
+    RecordingProgress progress;
+    ScriptedUserInterface prompts(Answer::Yes);
+    DatabaseImportResult result;
+    EXPECT_TRUE(finishesBesideFifo(
+        m_sgd + "/B.DAT", [&] { result = ImportSgd(document, request, progress, prompts); }));
+    EXPECT_EQ(prompts.messages, std::vector<std::string>{kDatError});
+    EXPECT_EQ(result.merges, 1);
 }
 
 // Stops the nth operation with the caption at its first position.

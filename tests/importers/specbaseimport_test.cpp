@@ -180,3 +180,28 @@ TEST_F(SpecBaseFolder, AnUnreadableTableIsToldAndNothingIsMerged) {
 }
 
 } // namespace
+
+// A memo pointing past the end of its file is told and leaves the cell as it
+// was; the rest of the record is merged.
+TEST_F(SpecBaseFolder, AMemoThatCannotBeReadLeavesTheCellAndIsTold) {
+    ImportRequest request = makeRequest(false);
+    CatalogueDocument document;
+    CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
+    RecordingProgress progress;
+    ScriptedUserInterface prompts(Answer::No);
+    ImportSpecBase(document, request, progress, prompts);
+    ASSERT_EQ(gamesRows(document, {"Game name", "Remarks"})[0],
+              (RowValues{"Jet Pac", "Shoot the aliens"}));
+    writeBytes(m_folder + "/SPECBASE.DBT", std::string(512, '\0')); // the header block only
+    const DatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
+    EXPECT_EQ(countsOf(mergeSummary(result.merge)), "0 new, 0 updated, 2 unchanged, 0 locked");
+    EXPECT_EQ(result.unreadable, 1);
+    EXPECT_EQ(gamesRows(document, {"Game name", "Remarks"})[0],
+              (RowValues{"Jet Pac", "Shoot the aliens"}));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(
+        prompts.messages[0].rfind("REMARKS: 1 value could not be read (the first in record 1: ", 0),
+        0u)
+        << prompts.messages[0];
+    EXPECT_EQ(result.messages, prompts.messages);
+}

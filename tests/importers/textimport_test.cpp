@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 // A catalogue as a new one is made, without the File size column.
@@ -46,7 +48,9 @@ TEST(ImportPickList, OffersIgnoreThenColumnsThenMissingStandardColumns) {
     const auto list = importPickList(document.DetectionTable());
     ASSERT_GT(list.size(), 3u);
     EXPECT_EQ(list[0], "<ignore data>");
-    EXPECT_EQ(list[1], "ID");
+    // The line's ID is the catalogue's own: never offered.
+    EXPECT_EQ(list[1], "Flags");
+    EXPECT_EQ(std::count(list.begin(), list.end(), "ID"), 0);
     EXPECT_EQ(list.back(), "*Coded problems");
     EXPECT_EQ(std::count(list.begin(), list.end(), "*File size"), 1);
     EXPECT_EQ(std::count(list.begin(), list.end(), "*Game name"), 0)
@@ -151,6 +155,90 @@ const RefusalCase kRefusals[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, TextRefusals, ::testing::ValuesIn(kRefusals), CaseName());
 
+// Files other programs write: a byte-order mark, UTF-16, a DOS end-of-file byte.
+struct EncodingCase {
+    std::string name;
+    QByteArray data;
+    std::string message; // empty: read as "Name\tYear" and one row "Jetpac\t1983"
+};
+void PrintTo(const EncodingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+QByteArray utf16(const QString& text, bool littleEndian) {
+    QByteArray bytes = littleEndian ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+    for (const QChar c : text) {
+        const char low = char(c.unicode() & 0xFF);
+        const char high = char(c.unicode() >> 8);
+        bytes.append(littleEndian ? low : high);
+        bytes.append(littleEndian ? high : low);
+    }
+    return bytes;
+}
+
+const EncodingCase kEncodings[] = {
+    {"Utf8ByteOrderMark", "\xEF\xBB\xBFName\tYear\r\nJetpac\t1983\r\n", ""},
+    {"Utf16LittleEndian", utf16("Name\tYear\r\nJetpac\t1983\r\n", true), ""},
+    {"Utf16BigEndian", utf16("Name\tYear\r\nJetpac\t1983\r\n", false), ""},
+    {"DosEndOfFile", "Name\tYear\r\nJetpac\t1983\r\n\x1a", ""},
+    {"DosEndOfFileWithoutLineEnd", "Name\tYear\r\nJetpac\t1983\x1a", ""},
+    {"Utf16WithoutMark", QByteArray("N\0a\0m\0e\0\t\0Y\0\r\0\n\0", 18),
+     "Text file holds NUL bytes (UTF-16 without a byte-order mark?) - save it as UTF-8!"},
+};
+
+class TextEncodings : public TextFile, public ::testing::WithParamInterface<EncodingCase> {};
+
+TEST_P(TextEncodings, AreReadOrRefusedClearly) {
+    std::vector<std::string> lines;
+    const std::string message = readImportText(write(GetParam().data), lines);
+    EXPECT_EQ(message, GetParam().message);
+    if (GetParam().message.empty()) {
+        EXPECT_EQ(lines, (std::vector<std::string>{"Name\tYear", "Jetpac\t1983"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TextEncodings, ::testing::ValuesIn(kEncodings), CaseName());
+
+// What the merge cannot take whole is refused before anything changes.
+TEST_F(TextFile, AMappingThatCannotBeMergedIsRefusedWithItsReason) {
+    struct Case {
+        const char* name;
+        QByteArray data;
+        std::string message;
+    };
+    const std::string longName(70000, 'x');
+    const Case cases[] = {
+        {"TwoFolderColumns", "Directory\tFolder\tFile name\n/zx\t/raw\ta.tap\n",
+         "import columns 1 and 2 both go to \"Directory\": a line's key column takes one import "
+         "column"},
+        {"TwoFileNameColumns", "File name\tFile\n a.tap\tb.tap\n",
+         "import columns 1 and 2 both go to \"File name\": a line's key column takes one import "
+         "column"},
+        {"ALongCell",
+         QByteArray("File name\tName\na.tap\tshort\nb.tap\t") +
+             QByteArray::fromStdString(longName) + "\n",
+         "line 3, column \"Game name\": 70000 bytes, more than the 65,535 bytes a cell can "
+         "hold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CatalogueDocument document;
+        ScriptedUserInterface ui(Answer::No);
+        RecordingProgress progress;
+        const MappingDialog folderToo = [](std::vector<ColumnMapping>& mapping,
+                                           const std::vector<std::string>&) {
+            for (ColumnMapping& row : mapping)
+                if (row.column == "Folder")
+                    row.destination = "Directory";
+            return true;
+        };
+        EXPECT_FALSE(ImportTextFile(document, write(c.data), "", folderToo, ui, progress));
+        EXPECT_EQ(ui.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(progress.starts, 0);
+        EXPECT_TRUE(document.DetectionTable().IsTableEmpty());
+    }
+}
+
 TEST_F(TextFile, MissingFileIsNamed) {
     CatalogueDocument document;
     ScriptedUserInterface ui(Answer::No);
@@ -213,25 +301,39 @@ TEST_F(TextFile, ExportImportsBackLosslessly) {
                   .status,
               0);
     ASSERT_EQ(runCli({"add", source, "Game name=No folder", "Publisher=Ultimate"}).status, 0);
-    const CliRun exported = runCli({"export", source, "--resolve"});
+    // export writes folders as paths and says that its cells come escaped.
+    const CliRun exported = runCli({"export", source});
     ASSERT_EQ(exported.status, 0);
     const std::string text = write(QByteArray::fromStdString(exported.out));
 
     const QString target = m_dir.filePath("target.ldb");
     ASSERT_EQ(runCli({"new", target}).status, 0);
-    CliRun run = runCli(
-        {"import-tab", target, QString::fromStdString(text), "--escaped", "--map", "Flags="});
+    CliRun run = runCli({"import-tab", target, QString::fromStdString(text), "--map", "Flags="});
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "") << "the IDs are left out quietly";
     EXPECT_EQ(run.out, "3 new, 0 updated, 0 unchanged, 0 locked\n");
-    const CliRun back = runCli({"export", target, "--resolve"});
+    const CliRun back = runCli({"export", target});
     EXPECT_EQ(withoutFlags(back.out), withoutFlags(exported.out));
     EXPECT_NE(withoutFlags(exported.out), exported.out);
 
-    // The same file again: the lines with a location are found and unchanged; a
-    // line with neither folder, file name, archive nor number is always new.
+    // The same file again (--escaped changes nothing for export's own file):
+    // the lines with a location are found and unchanged; a line with neither
+    // folder, file name, archive nor number is always new, with an ID of its own.
     run = runCli(
         {"import-tab", target, QString::fromStdString(text), "--escaped", "--map", "Flags="});
     EXPECT_EQ(run.out, "1 new, 0 updated, 2 unchanged, 0 locked\n");
+    const CliRun ids = runCli({"export", target, "--ids"});
+    std::set<std::string> seen;
+    std::size_t lines = 0;
+    for (std::size_t start = ids.out.find('\n', ids.out.find('\n') + 1) + 1; start < ids.out.size();
+         start = ids.out.find('\n', start) + 1) {
+        ++lines;
+        seen.insert(ids.out.substr(start, ids.out.find('\t', start) - start));
+    }
+    EXPECT_EQ(lines, 4u);
+    EXPECT_EQ(seen.size(), 4u) << "every line has its own ID";
+    EXPECT_EQ(runCli({"import-tab", target, QString::fromStdString(text), "--map", "ID=ID"}).status,
+              2);
 }
 
 TEST_F(TextFile, CommandLineNamesUnmappedColumnsAndHonoursMapAndIgnore) {

@@ -7,6 +7,7 @@
 #include "goldenfolders.h"
 #include "importtesttables.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -273,3 +274,25 @@ TEST_F(WarajevoFolder, AStopDropsEveryRow) {
 }
 
 } // namespace
+
+// Without SOFTWARE.DBT the memos cannot be read: their cells stay as they were.
+TEST_F(WarajevoFolder, AMissingMemoFileLeavesTheCellsAndIsTold) {
+    const std::string folder = makeWarajevoFolder(m_root);
+    ImportRequest request = makeRequest(folder, false);
+    CatalogueDocument document;
+    CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
+    RecordingProgress progress;
+    ScriptedUserInterface prompts(Answer::No);
+    ImportWarajevo(document, request, progress, prompts);
+    ASSERT_EQ(gamesRows(document, {"Game name", "Remarks"})[0],
+              (RowValues{"Jet Pac", "Ultimate's first"}));
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(folder + "/SOFTWARE.DBT")));
+    const DatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
+    EXPECT_EQ(countsOf(mergeSummary(result.merge)), "0 new, 0 updated, 4 unchanged, 0 locked");
+    EXPECT_EQ(result.unreadable, 1);
+    EXPECT_EQ(gamesRows(document, {"Game name", "Remarks"})[0],
+              (RowValues{"Jet Pac", "Ultimate's first"}));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].rfind("OPIS: 1 value could not be read", 0), 0u)
+        << prompts.messages[0];
+}

@@ -22,8 +22,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -674,6 +676,114 @@ TEST_F(SiblingTest, MalformedRecordsCloseTheirConnection) {
     // The server itself keeps listening.
     EXPECT_TRUE(FindSiblingWindow(kSiblingShelvio));
     server.takePendingImport();
+    EXPECT_EQ(sendFromFake(kSiblingShelvio, 0x00030000, list), 0);
+    EXPECT_EQ(server.pendingImport(), native(list));
+}
+
+// ---- Limits of the server ------------------------------------------------------------------
+
+// Idle connections beyond the cap are closed at once, the rest at their
+// deadline; a sender then gets through again.
+TEST_F(SiblingTest, IdleConnectionsAreCappedAndTimedOut) {
+    SiblingServer server;
+    server.setConnectionDeadline(300);
+    ASSERT_TRUE(server.listen()) << server.errorText();
+    std::vector<std::unique_ptr<QLocalSocket>> clients;
+    int most = 0;
+    for (int i = 0; i < 200; ++i) {
+        clients.push_back(std::make_unique<QLocalSocket>());
+        clients.back()->connectToServer(m_runtime.path() + "/Shelvio");
+        QCoreApplication::processEvents();
+        most = std::max(most, server.connectionCount());
+    }
+    ASSERT_TRUE(spinUntil([&] {
+        most = std::max(most, server.connectionCount());
+        for (const auto& client : clients)
+            if (client->state() != QLocalSocket::UnconnectedState)
+                return false;
+        return true;
+    }));
+    EXPECT_LE(most, SiblingServer::kMaxConnections);
+    EXPECT_GT(most, 0);
+    EXPECT_EQ(server.connectionCount(), 0);
+    const QString list = workPath("list.txt");
+    writeFile(list, "Game name\n");
+    EXPECT_EQ(sendFromFake(kSiblingShelvio, 0x00030000, list), 0);
+    EXPECT_EQ(server.pendingImport(), native(list));
+}
+
+// Connections that each hold a record one byte short, or only a header, hold
+// no more than the server's limit and are closed at their deadline.
+TEST_F(SiblingTest, HalfSentRecordsHoldBoundedMemoryUntilTheirDeadline) {
+    SiblingServer server;
+    server.setConnectionDeadline(1000);
+    ASSERT_TRUE(server.listen()) << server.errorText();
+    const std::string frame =
+        frameCopyData(CopyDataRecord{0x00000000, std::string(kSiblingMaxText, 'x')});
+    std::vector<std::unique_ptr<QLocalSocket>> clients;
+    qint64 most = 0;
+    for (int i = 0; i < 24; ++i) {
+        clients.push_back(std::make_unique<QLocalSocket>());
+        QLocalSocket& client = *clients.back();
+        client.connectToServer(m_runtime.path() + "/Shelvio");
+        ASSERT_TRUE(client.waitForConnected(5000));
+        // Every fourth sends the header alone.
+        const qint64 size = i % 4 == 0 ? qint64(kSiblingHeaderSize) : qint64(frame.size()) - 1;
+        client.write(frame.data(), size);
+        for (int spin = 0; spin < 20 && client.bytesToWrite() > 0; ++spin) {
+            client.waitForBytesWritten(10);
+            QCoreApplication::processEvents();
+            most = std::max(most, server.bufferedBytes());
+        }
+    }
+    int received = 0;
+    QObject::connect(&server, &SiblingServer::messageReceived, [&] { ++received; });
+    ASSERT_TRUE(spinUntil([&] {
+        most = std::max(most, server.bufferedBytes());
+        for (const auto& client : clients)
+            if (client->state() != QLocalSocket::UnconnectedState)
+                return false;
+        return true;
+    }));
+    EXPECT_LE(most, SiblingServer::kMaxBufferedBytes + qint64(frame.size()));
+    EXPECT_EQ(server.bufferedBytes(), 0);
+    EXPECT_EQ(received, 0);
+    EXPECT_TRUE(server.isListening());
+}
+
+// Qt closes a server for good when accepting fails (here: no descriptor left
+// for the connection); the server listens again once it can.
+TEST_F(SiblingTest, AFailedAcceptIsRecoveredFrom) {
+    SiblingServer server;
+    ASSERT_TRUE(server.listen()) << server.errorText();
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    QLocalSocket client;
+    std::vector<int> filler;
+    {
+        // Every descriptor but one is taken; the client's is that last one.
+        int highest = 0;
+        for (const QFileInfo& fd :
+             QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+            highest = std::max(highest, fd.fileName().toInt());
+        rlimit tight = old;
+        tight.rlim_cur = static_cast<rlim_t>(highest + 8);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
+            filler.push_back(fd);
+        ASSERT_FALSE(filler.empty());
+        ::close(filler.back());
+        filler.pop_back();
+        client.connectToServer(m_runtime.path() + "/Shelvio");
+        const bool lost = spinUntil([&] { return !server.isListening(); }, 3000);
+        for (const int fd : filler)
+            ::close(fd);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+        ASSERT_TRUE(lost) << "accepting did not fail";
+    }
+    EXPECT_TRUE(spinUntil([&] { return server.isListening(); }, 5000));
+    const QString list = workPath("list.txt");
+    writeFile(list, "Game name\n");
     EXPECT_EQ(sendFromFake(kSiblingShelvio, 0x00030000, list), 0);
     EXPECT_EQ(server.pendingImport(), native(list));
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -114,6 +115,72 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"ScreenIsNoInlay", "colours.png", "a.scr", false},
                       RefusedCase{"EmptyJpeg", "missing", "a.jpg", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A cut bitmap or GIF gives no picture: Qt's readers show one with its missing
+// rows left as whatever memory held, a different picture each time.
+struct CutCase {
+    const char* name;
+    const char* file;
+    const char* saveAs;
+    double keep;        // the part of the file kept
+    std::size_t short_; // bytes off the end that cut the picture (a GIF's last is no pixel)
+};
+
+class CutPictures : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CutPictures, GiveNoPicture) {
+    QTemporaryDir dir;
+    const std::string whole = readAll(kData + QLatin1String(GetParam().file));
+    ASSERT_FALSE(whole.empty());
+    PixelBuffer picture;
+    ASSERT_TRUE(LoadPictureFile(writeFile(dir, QLatin1String(GetParam().saveAs), whole), picture));
+    EXPECT_EQ(picture.Width, 64);
+    const std::string cut = whole.substr(0, std::size_t(double(whole.size()) * GetParam().keep));
+    EXPECT_FALSE(LoadPictureFile(writeFile(dir, QLatin1String(GetParam().saveAs), cut), picture));
+    // The least cut is enough.
+    EXPECT_FALSE(LoadPictureFile(writeFile(dir, QLatin1String(GetParam().saveAs),
+                                           whole.substr(0, whole.size() - GetParam().short_)),
+                                 picture));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutPictures,
+    ::testing::Values(CutCase{"TrueColourBmp", "scan-24bit.bmp", "a.bmp", 0.6, 1},
+                      CutCase{"RunLengthBmp", "scan-rle8.bmp", "a.bmp", 0.5, 1},
+                      CutCase{"Gif", "scan.gif", "a.gif", 0.7, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An A4 page scanned at 600 dpi is above Qt's own picture limit of 128 MB and
+// was shown as nothing; it loads at its size.
+TEST(PictureFiles, ScanAboveQtsOwnLimitLoads) {
+    PixelBuffer picture;
+    ASSERT_TRUE(
+        LoadPictureFile((kData + QStringLiteral("scan-a4-600dpi.png")).toStdString(), picture));
+    ASSERT_EQ(picture.Width, 4961);
+    ASSERT_EQ(picture.Height, 7016);
+    EXPECT_EQ(picture.at(0, 0), rgbPixel(0x30, 0x60, 0xC0));
+    EXPECT_EQ(picture.at(150, 300), rgbPixel(0xC0, 0x30, 0x60));
+    EXPECT_EQ(picture.at(4960, 7015), rgbPixel(0x30, 0x60, 0xC0));
+}
+
+// Transparency is laid over black: half-transparent pixels at their share of
+// their colour, as fully transparent ones come out black.
+TEST(PictureFiles, HalfTransparentPixelsAreLaidOverBlackLikeTransparentOnes) {
+    PixelBuffer picture;
+    ASSERT_TRUE(
+        LoadPictureFile((kData + QStringLiteral("half-transparent.png")).toStdString(), picture));
+    ASSERT_EQ(picture.Width, 4);
+    ASSERT_EQ(picture.Height, 2);
+    const auto near = [](std::uint32_t pixel, int red, int green, int blue) {
+        return std::abs(int((pixel >> 16) & 0xFF) - red) <= 1 &&
+               std::abs(int((pixel >> 8) & 0xFF) - green) <= 1 &&
+               std::abs(int(pixel & 0xFF) - blue) <= 1;
+    };
+    EXPECT_TRUE(near(picture.at(0, 0), 128, 0, 0)) << std::hex << picture.at(0, 0);
+    EXPECT_EQ(picture.at(1, 0), rgbPixel(0, 0, 255));
+    EXPECT_TRUE(near(picture.at(2, 0), 0, 64, 0)) << std::hex << picture.at(2, 0);
+    EXPECT_EQ(picture.at(3, 0), rgbPixel(0, 0, 0));
+}
 
 TEST(PictureFiles, MissingFileGivesNoPicture) {
     PixelBuffer picture;
