@@ -182,7 +182,7 @@ const EncodingCase kEncodings[] = {
     {"Utf16BigEndian", utf16("Name\tYear\r\nJetpac\t1983\r\n", false), ""},
     {"DosEndOfFile", "Name\tYear\r\nJetpac\t1983\r\n\x1a", ""},
     {"DosEndOfFileWithoutLineEnd", "Name\tYear\r\nJetpac\t1983\x1a", ""},
-    {"Utf16WithoutMark", QByteArray("N\0a\0m\0e\0\t\0Y\0\r\0\n\0", 18),
+    {"Utf16WithoutMark", QByteArray("N\0a\0m\0e\0\t\0Y\0\r\0\n\0", 16),
      "Text file holds NUL bytes (UTF-16 without a byte-order mark?) - save it as UTF-8!"},
 };
 
