@@ -31,6 +31,9 @@ int fuzzTextImport(const std::uint8_t* data, std::size_t size);
 int fuzzSpectrumPictures(const std::uint8_t* data, std::size_t size);
 int fuzzScanNames(const std::uint8_t* data, std::size_t size);
 int fuzzSiblingMessages(const std::uint8_t* data, std::size_t size);
+int fuzzTapeReader(const std::uint8_t* data, std::size_t size);
+int fuzzSnapshotReader(const std::uint8_t* data, std::size_t size);
+int fuzzDiskCatalogue(const std::uint8_t* data, std::size_t size);
 
 // A folder of this process for the inputs that readers take only as files
 // beside each other (a table and its memo, sgd.ini and its data files).

@@ -13,8 +13,8 @@
 #           subsystem ranked below X (catalogue/forms may use launch/forms,
 #           never the other way round; spectrum/ and launch/ share a rank, so
 #           their windows do not include each other)
-#   cli/:   any core folder (it is built without widgets)
-#   app/:   everything but cli/
+#   cli/, thumbnailer/: any core folder (programs built without widgets)
+#   app/:   everything but the other programs' folders
 # An include without a folder names a file beside the including one.
 set -euo pipefail
 root=${1:-"$(dirname "$0")/../src"}
@@ -26,12 +26,12 @@ declare -A rank=([engine]=0 [formats]=1 [archives]=2 [spectrum]=3 [launch]=3
 allowed=()
 
 # Sets layer to the layer folder a path lies in: a core folder, X/forms, ui,
-# cli or app; empty when none.
+# cli, thumbnailer or app; empty when none.
 layerOf() {
   local first=${1%%/*} rest=${1#*/}
   layer=
   case $first in
-    ui | cli | app) layer=$first ;;
+    ui | cli | thumbnailer | app) layer=$first ;;
     *)
       [ -n "${rank[$first]+set}" ] || return 0
       if [ "$rest" != "$1" ] && [ "${rest%%/*}" = forms ] && [[ $rest == */* ]]; then
@@ -50,8 +50,8 @@ mayInclude() {
   local from=$1 to=$2
   [ "$from" = "$to" ] && return 0
   case $from in
-    ui | cli) isCore "$to" ;;
-    app) [ "$to" != cli ] ;;
+    ui | cli | thumbnailer) isCore "$to" ;;
+    app) [ "$to" != cli ] && [ "$to" != thumbnailer ] ;;
     */forms)
       local own=${from%/forms}
       [ "$to" = ui ] && return 0

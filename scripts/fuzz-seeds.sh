@@ -5,11 +5,12 @@
 # Usage: scripts/fuzz-seeds.sh SHELVIO-CLI OUTPUT-FOLDER
 set -euo pipefail
 cli=$(realpath "$1")
+root=$(realpath "$(dirname "$0")/..")
 out=$(realpath -m "$2")
 rm -rf "$out"
 mkdir -p "$out/catalogue" "$out/archive" "$out/zipdirectory" "$out/dbase" \
   "$out/sgdimport" "$out/tableimport" "$out/textimport" "$out/spectrumpictures" \
-  "$out/scannames" "$out/siblingmessages"
+  "$out/scannames" "$out/siblingmessages" "$out/tape" "$out/snapshot" "$out/disk"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -159,3 +160,17 @@ PY
 fi
 
 echo "seeds: $(find "$out" -type f | wc -l) files in $out"
+
+# Tapes, snapshots and disks: the real files of the shared folder where it is
+# there (each with the fuzz target's kind byte in front), and a small TAP.
+realdata=${SHELVIO_REALDATA:-$root/../shared/realdata}/files
+printf '\x00\x13\x00\x00\x00GAME      \x10\x00\x0a\x00\x10\x00\x5f' > "$out/tape/small.tap"
+if [ -d "$realdata" ]; then
+  seed() { { printf "\\x$(printf %02x "$2")"; head -c 200000 "$1"; } > "$3"; }
+  for f in "$realdata"/tap/*.tap "$realdata"/format-edge-cases/*.tap; do [ -f "$f" ] && seed "$f" 0 "$out/tape/$(basename "$f")"; done
+  for f in "$realdata"/tzx/*.tzx "$realdata"/format-edge-cases/*.tzx; do [ -f "$f" ] && seed "$f" 1 "$out/tape/$(basename "$f")"; done
+  for f in "$realdata"/format-edge-cases/*.pzx; do [ -f "$f" ] && seed "$f" 2 "$out/tape/$(basename "$f")"; done
+  for f in "$realdata"/format-edge-cases/*.z80; do [ -f "$f" ] && seed "$f" 0 "$out/snapshot/$(basename "$f")"; done
+  for f in "$realdata"/szx/*.szx "$realdata"/format-edge-cases/szx-chunks/*.szx; do [ -f "$f" ] && seed "$f" 2 "$out/snapshot/$(basename "$f")"; done
+  cp "$realdata"/other/*.dsk "$out/disk/" 2>/dev/null || true
+fi

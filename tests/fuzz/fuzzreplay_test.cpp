@@ -44,6 +44,12 @@ FuzzFunction targetNamed(const std::string& name) {
         return fuzzScanNames;
     if (name == "siblingmessages")
         return fuzzSiblingMessages;
+    if (name == "tape")
+        return fuzzTapeReader;
+    if (name == "snapshot")
+        return fuzzSnapshotReader;
+    if (name == "disk")
+        return fuzzDiskCatalogue;
     return nullptr;
 }
 

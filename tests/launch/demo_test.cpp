@@ -165,11 +165,13 @@ TEST_F(DemoTest, EveryLineStartsTheFallbackEmulatorWithItsGame) {
         EXPECT_NE(run.out.find("/bin/fuse-gtk"), std::string::npos) << run.out;
         ASSERT_TRUE(xdgtest::waitForFile(output)) << "line " << id;
         const QStringList arguments = xdgtest::readLines(output);
-        ASSERT_EQ(arguments.size(), 1) << "line " << id;
-        EXPECT_EQ(QFileInfo(arguments[0]).fileName().toStdString(), files[id - 1]);
+        // Fuse is told the machine the lines' "Model" cells name (48K), then the game.
+        ASSERT_EQ(arguments.size(), 3) << "line " << id;
+        EXPECT_EQ(arguments.mid(0, 2), QStringList({"--machine", "48"})) << "line " << id;
+        EXPECT_EQ(QFileInfo(arguments[2]).fileName().toStdString(), files[id - 1]);
         // Loose files are passed where they lie; members come from the temporary folder.
-        EXPECT_EQ(arguments[0].startsWith(testPath("games/")), id != 4 && id != 5)
-            << arguments[0].toStdString();
+        EXPECT_EQ(arguments[2].startsWith(testPath("games/")), id != 4 && id != 5)
+            << arguments[2].toStdString();
     }
 }
 

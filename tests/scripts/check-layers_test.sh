@@ -50,6 +50,9 @@ cases=(
   'cli/cli.cpp|#include "ui/messageboxes.h"'
   'cli/cli.cpp|#include "importers/forms/scanimport.h"'
   'cli/cli.h|#include "app/mainform.h"'
+  # thumbnailer/
+  'thumbnailer/main.cpp|#include "ui/messageboxes.h"'
+  'thumbnailer/main.cpp|#include "cli/cli.h"'
   # app/
   'app/main.cpp|#include "cli/cli.h"'
   # a folder outside the layers

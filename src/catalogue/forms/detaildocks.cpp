@@ -1,13 +1,16 @@
 #include "catalogue/forms/detaildocks.h"
 
+#include "catalogue/flags.h"
 #include "catalogue/linefile.h"
 #include "catalogue/mainsettings.h"
 #include "engine/databasegrid.h"
 #include "engine/textcodec.h"
 #include "formats/supportedfilelist.h"
+#include "spectrum/forms/filecontentsdock.h"
 #include "spectrum/forms/pictureview.h"
 #include "spectrum/forms/screenview.h"
 #include "spectrum/pictureformat.h"
+#include "spectrum/spectrumcontents.h"
 #include "ui/contexthelp.h"
 #include "ui/databasegridmodel.h"
 
@@ -23,6 +26,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -60,6 +64,7 @@ QToolBar* makeToolBar(QWidget& panel, const char* name, const char* title, int h
 DetailDocks::DetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractItemModel& gamesModel)
     : QObject(&window), m_window(window), m_games(games) {
     m_decoder.setMaxThreadCount(1);
+    m_reader.setMaxThreadCount(1);
 
     // Inlay card.
     auto* inlayPanel = new QWidget;
@@ -96,6 +101,15 @@ DetailDocks::DetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractIte
     window.addDockWidget(Qt::RightDockWidgetArea, m_inlayDock);
     window.addDockWidget(Qt::RightDockWidgetArea, m_screenDock);
     window.addDockWidget(Qt::RightDockWidgetArea, m_infoDock);
+
+    // File contents: off until the user opens it.
+    m_contentsDock = new FileContentsDock(&window);
+    window.addDockWidget(Qt::RightDockWidgetArea, m_contentsDock);
+    m_contentsDock->hide();
+    connect(m_contentsDock, &FileContentsDock::screenChosen, this,
+            [this](const ScreenBytes& screen, const QString& origin) {
+                showScreenBytes(screen.data(), origin);
+            });
 
     // Toolbars and their commands.
     m_pictureStretchAction =
@@ -155,7 +169,8 @@ DetailDocks::DetailDocks(QMainWindow& window, TDatabaseGrid& games, QAbstractIte
         connect(model, &DatabaseGridModel::currentCellChanged, this, &DetailDocks::scheduleRefresh);
         connect(model, &DatabaseGridModel::structureChanged, this, &DetailDocks::scheduleRefresh);
     }
-    for (QDockWidget* dock : {m_inlayDock, m_screenDock, m_infoDock})
+    for (QDockWidget* dock :
+         {m_inlayDock, m_screenDock, m_infoDock, static_cast<QDockWidget*>(m_contentsDock)})
         connect(dock, &QDockWidget::visibilityChanged, this, &DetailDocks::scheduleRefresh);
     connect(m_screenDock, &QDockWidget::visibilityChanged, this,
             [this](bool visible) { m_screenView->setShownInToolWindow(visible); });
@@ -183,6 +198,8 @@ bool DetailDocks::eventFilter(QObject* watched, QEvent* event) {
 DetailDocks::~DetailDocks() {
     m_decoder.clear();
     m_decoder.waitForDone();
+    m_reader.clear();
+    m_reader.waitForDone();
 }
 
 QDockWidget* DetailDocks::makeDock(const char* name, const char* title, const char* caption,
@@ -205,7 +222,7 @@ QDockWidget* DetailDocks::makeDock(const char* name, const char* title, const ch
 
 QList<QAction*> DetailDocks::toolWindowActions() const {
     return {m_inlayDock->toggleViewAction(), m_screenDock->toggleViewAction(),
-            m_infoDock->toggleViewAction()};
+            m_infoDock->toggleViewAction(), m_contentsDock->toggleViewAction()};
 }
 
 void DetailDocks::applySettings(const MainSettings& settings) {
@@ -282,8 +299,16 @@ void DetailDocks::refreshPanes() {
     if (info != m_shownInfo)
         showInfo(info);
     const std::string screen = currentValue("Extra screen", m_screenDock);
-    if (screen != m_shownScreen)
+    const bool screenChanged = screen != m_shownScreen;
+    if (screenChanged)
         showScreen(screen);
+    // Without an "Extra screen" file the pane shows the screen the line's own
+    // file holds; the file is read beside the window, as pictures are decoded.
+    const std::string contents = contentsKey(screen.empty() && !m_screenDock->isHidden());
+    if (contents != m_shownContents)
+        readContents(contents);
+    else if (screenChanged && screen.empty())
+        showFileScreen();
     const std::string inlay = currentValue("Inlay card", m_inlayDock);
     if (inlay != m_shownInlay)
         showInlay(inlay);
@@ -307,6 +332,7 @@ void DetailDocks::showInfo(const std::string& file) {
 
 void DetailDocks::showScreen(const std::string& file) {
     m_shownScreen = file;
+    m_screenOrigin.clear();
     m_screenView->setCommandsEnabled(false);
     QFile screen(pathString(file));
     if (file.empty() || FormatIndexOf(file) != kScreenFormat || screen.size() != kScreenDataSize ||
@@ -361,4 +387,96 @@ void DetailDocks::pictureDecoded(unsigned generation, const QImage& picture) {
     m_pictureStretchAction->setEnabled(shown);
     m_pictureProportionalAction->setEnabled(shown && m_pictureStretchAction->isChecked());
     Q_EMIT pictureLoaded(shown);
+}
+
+std::string DetailDocks::contentsKey(bool screenWanted) const {
+    if (!screenWanted && m_contentsDock->isHidden())
+        return {};
+    const int row = m_games.Row();
+    if (row < 1 || row > m_games.RecordCount())
+        return {};
+    const LineFile file = LocateLineFile(m_games, row);
+    if (file.code != kFilePresent ||
+        !mayHoldScreen(file.member.empty() ? file.fullPath : file.member))
+        return {};
+    return file.fullPath + '\n' + file.member;
+}
+
+void DetailDocks::readContents(const std::string& key) {
+    m_shownContents = key;
+    m_lineContents.reset();
+    if (m_shownScreen.empty() && !m_screenOrigin.isEmpty()) {
+        // The screen of the previous line's file goes with it.
+        m_screenOrigin.clear();
+        m_screenView->setCommandsEnabled(false);
+        m_screenView->ShowBlankScreen();
+    }
+    const unsigned generation = ++m_contentsGeneration;
+    m_reader.clear(); // a read not yet started is no longer wanted
+    const std::size_t split = key.find('\n');
+    const std::string path = key.substr(0, split);
+    const std::string member = split == std::string::npos ? std::string() : key.substr(split + 1);
+    const std::string name = member.empty() ? path : member;
+    m_lineFileName = pathString(name.substr(name.find_last_of("/\\") + 1));
+    if (key.empty()) {
+        m_readingGeneration = 0;
+        m_contentsDock->showContents(nullptr, {}, {});
+        Q_EMIT contentsLoaded();
+        return;
+    }
+    ++m_contentsReads;
+    m_readingGeneration = generation;
+    m_contentsDock->showContents(nullptr, pathString(name), {});
+    m_reader.start([this, path, member, generation] {
+        Result<SpectrumContents> read = readSpectrumFile(path, member);
+        std::shared_ptr<const SpectrumContents> contents;
+        QString problem;
+        if (read) {
+            contents = std::make_shared<const SpectrumContents>(std::move(*read));
+            problem = utf8String(contents->problem);
+        } else {
+            problem = utf8String(read.errorString());
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, contents, problem] { contentsRead(generation, contents, problem); },
+            Qt::QueuedConnection);
+    });
+}
+
+void DetailDocks::contentsRead(unsigned generation,
+                               std::shared_ptr<const SpectrumContents> contents,
+                               const QString& problem) {
+    if (generation != m_contentsGeneration)
+        return; // the line changed meanwhile
+    m_readingGeneration = 0;
+    m_lineContents = std::move(contents);
+    const std::size_t split = m_shownContents.find('\n');
+    const std::string member = m_shownContents.substr(split + 1);
+    m_contentsDock->showContents(m_lineContents,
+                                 pathString(member.empty()
+                                                ? m_shownContents.substr(0, split)
+                                                : m_shownContents.substr(0, split) + "|" + member),
+                                 problem);
+    if (m_shownScreen.empty())
+        showFileScreen();
+    Q_EMIT contentsLoaded();
+}
+
+void DetailDocks::showFileScreen() {
+    if (!m_shownScreen.empty() || m_screenDock->isHidden() || !m_lineContents ||
+        !m_lineContents->screen)
+        return;
+    showScreenBytes(m_lineContents->screen->data(),
+                    utf8String("Screen from the " + m_lineContents->kindName() + " ") +
+                        m_lineFileName);
+}
+
+void DetailDocks::showScreenBytes(const std::uint8_t* screen, const QString& origin) {
+    m_screenOrigin = origin;
+    m_screenView->setCommandsEnabled(true);
+    m_screenView->SetScreenData(
+        std::string_view(reinterpret_cast<const char*>(screen), std::size_t(kScreenDataSize)));
+    m_screenView->PaintScreen(true);
+    m_window.statusBar()->showMessage(origin, 10000);
 }

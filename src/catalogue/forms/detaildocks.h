@@ -9,8 +9,11 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include <memory>
 #include <string>
 
+class FileContentsDock;
+struct SpectrumContents;
 class QAbstractItemModel;
 class QAction;
 class QDockWidget;
@@ -36,7 +39,7 @@ public:
 
     void applySettings(const MainSettings& settings);
     void SaveSettings(MainSettings& settings) const;
-    // Show/hide commands of the three tool windows, for a menu.
+    // Show/hide commands of the tool windows, for a menu.
     QList<QAction*> toolWindowActions() const;
 
     // Asks for one refresh at the end of this pass of the event loop.
@@ -52,6 +55,15 @@ public:
     QDockWidget* inlayDock() const { return m_inlayDock; }
     QDockWidget* screenDock() const { return m_screenDock; }
     QDockWidget* infoDock() const { return m_infoDock; }
+    FileContentsDock* contentsDock() const { return m_contentsDock; }
+    // The contents of the current line's file, once read; null before, and for
+    // a line whose file holds nothing this program reads.
+    const std::shared_ptr<const SpectrumContents>& lineContents() const { return m_lineContents; }
+    // Where the shown screen came from when it is not an "Extra screen" file
+    // ("Screen from the tape jetpac.tap"); empty otherwise.
+    const QString& screenOrigin() const { return m_screenOrigin; }
+    int contentsReadCount() const { return m_contentsReads; }
+    bool contentsReading() const { return m_readingGeneration != 0; }
     ScreenView& screenView() const { return *m_screenView; }
     PictureView& pictureView() const { return *m_pictureView; }
     QPlainTextEdit& infoView() const { return *m_infoView; }
@@ -67,6 +79,8 @@ public:
 Q_SIGNALS:
     // A picture load ended (shown or cleared).
     void pictureLoaded(bool shown);
+    // The current line's file was read (or found to hold nothing readable).
+    void contentsLoaded();
 
 protected:
     // Alt+G toggles the colour grid while a screen is shown, though the "&Game"
@@ -81,6 +95,15 @@ private:
     void showScreen(const std::string& file);
     void showInlay(const std::string& file);
     void pictureDecoded(unsigned generation, const QImage& picture);
+    // The current line's own file (path, and member inside an archive) when
+    // the file contents window or a screen pane without an "Extra screen" needs it.
+    std::string contentsKey(bool screenWanted) const;
+    void readContents(const std::string& key);
+    void contentsRead(unsigned generation, std::shared_ptr<const SpectrumContents> contents,
+                      const QString& problem);
+    // Shows the screen of the line's file in the screen pane, when it has one.
+    void showFileScreen();
+    void showScreenBytes(const std::uint8_t* screen, const QString& origin);
     QDockWidget* makeDock(const char* name, const char* title, const char* caption, int help,
                           QWidget* content, QLabel** label);
 
@@ -105,4 +128,14 @@ private:
     unsigned m_generation = 0;
     unsigned m_loadingGeneration = 0;
     QThreadPool m_decoder;
+
+    FileContentsDock* m_contentsDock = nullptr;
+    std::string m_shownContents;
+    std::shared_ptr<const SpectrumContents> m_lineContents;
+    QString m_lineFileName;
+    QString m_screenOrigin;
+    int m_contentsReads = 0;
+    unsigned m_contentsGeneration = 0;
+    unsigned m_readingGeneration = 0;
+    QThreadPool m_reader;
 };

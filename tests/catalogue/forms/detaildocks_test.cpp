@@ -6,6 +6,7 @@
 #include "catalogue/forms/detaildocks.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
+#include "spectrum/forms/filecontentsdock.h"
 #include "spectrum/forms/pictureview.h"
 #include "spectrum/forms/screenview.h"
 #include "spectrum/zxdisplay.h"
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -339,6 +341,83 @@ TEST_F(DetailDocksTest, ToolWindowsCarryTheirTextsAndSettings) {
     EXPECT_EQ(window.detailDocks().screenView().zoom(), 300);
     EXPECT_TRUE(window.detailDocks().screenView().gridAction()->isChecked());
     EXPECT_FALSE(window.detailDocks().pictureView().proportional());
+}
+
+} // namespace
+
+namespace {
+
+QByteArray tapBlock(char flag, const QByteArray& payload) {
+    QByteArray block;
+    const int length = int(payload.size()) + 2;
+    block.append(char(length & 0xff)).append(char(length >> 8)).append(flag).append(payload);
+    char check = flag;
+    for (const char c : payload)
+        check ^= c;
+    return block.append(check);
+}
+
+bool waitForContents(DetailDocks& docks) {
+    for (int i = 0; i < 200 && docks.contentsReading(); ++i)
+        QTest::qWait(20);
+    QCoreApplication::processEvents();
+    return !docks.contentsReading();
+}
+
+// A line without an "Extra screen" shows its tape's loading screen, taken
+// beside the window; the File contents window lists the tape's blocks, and
+// choosing one with a screen shows that screen.
+TEST(FileScreens, ALineWithoutAScreenFileShowsItsTapesScreen) {
+    setProgramArguments({});
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
+    QTemporaryDir dir;
+    const QByteArray title = screenBytes(0x0E), second = screenBytes(0x21);
+    writeFile(dir, "game.tap", tapBlock('\xff', title) + tapBlock('\xff', second));
+    const std::string catalogueFile = QDir(dir.path()).filePath("games.ldb").toStdString();
+    {
+        Catalogue catalogue;
+        catalogue.DirectoriesTable().AddRecordByColumns("ID|Directory",
+                                                        "1|" + dir.path().toStdString() + "/");
+        catalogue.DetectionTable().AddRecordByColumns("ID|Directory|File name", "1|1|game.tap");
+        catalogue.DetectionTable().AddRecordByColumns("ID|Directory|File name", "2|1|none.tap", 0);
+        std::string error;
+        ASSERT_TRUE(saveDatabaseFile(catalogueFile, catalogue, error)) << error;
+    }
+    Tmainform window;
+    window.show();
+    ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+    DetailDocks& docks = window.detailDocks();
+    DatabaseGridView& view = window.DetectionTable();
+    view.setCurrentIndex(view.model()->index(0, 1));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitForContents(docks));
+    const auto& shown = docks.screenView().renderer().screenData();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(shown.data()), 6912), title);
+    EXPECT_EQ(docks.screenOrigin(), "Screen from the tape game.tap");
+    EXPECT_TRUE(docks.screenView().stretchAction()->isEnabled());
+
+    // The File contents window is off until opened from the View menu.
+    FileContentsDock* contents = docks.contentsDock();
+    EXPECT_TRUE(contents->isHidden());
+    contents->toggleViewAction()->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitForContents(docks));
+    QTreeWidget& list = contents->blockList();
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    list.setFocus();
+    list.setCurrentItem(list.topLevelItem(0));
+    QCoreApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(shown.data()), 6912), second);
+
+    // A line whose file does not exist shows the blank screen.
+    view.setCurrentIndex(view.model()->index(1, 1));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitForContents(docks));
+    EXPECT_EQ(shown[6144], 56);
+    EXPECT_TRUE(docks.screenOrigin().isEmpty());
+    EXPECT_EQ(list.topLevelItemCount(), 0);
 }
 
 } // namespace
