@@ -5,10 +5,10 @@
 // many reads started and ended, and whether the last line's screen came.
 // Usage: bench_filescreens TAPE [LINES]   (bench/filescreens.sh makes the tape)
 
+#include "app/mainform.h"
 #include "catalogue/databasefile.h"
-#include "catalogue/forms/mainform.h"
+#include "catalogue/forms/detaildocks.h"
 #include "engine/velmora.h"
-#include "spectrum/forms/detaildocks.h"
 #include "ui/databasegridview.h"
 
 #include <QApplication>

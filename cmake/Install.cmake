@@ -20,7 +20,7 @@ install(FILES ${SHELVIO_DATA}/mime/shelvio-catalogue.xml
 # full text beside it.
 install(FILES ${SHELVIO_DATA}/debian/copyright ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/shelvio)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/app/help/
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/ui/help/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/shelvio/help
         FILES_MATCHING PATTERN "*.html" PATTERN "*.css" PATTERN "*.png")
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogcolumns.h"
 #include "catalogue/cataloguedocument.h"
+#include "engine/asciitext.h"
 #include "engine/databasegrid.h"
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
@@ -199,19 +200,7 @@ std::string readImportText(const std::string& file, std::vector<std::string>& li
     if (const std::string problem = decodedImportText(data); !problem.empty())
         return problem;
     // Lines end at CR LF, CR or LF; a line end at the very end starts no line.
-    std::string_view text(data.constData(), static_cast<std::size_t>(data.size()));
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            break;
-        }
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-        if (text[end] == '\r' && start < text.size() && text[start] == '\n')
-            ++start;
-    }
+    lines = splitLines(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
     const bool exported = !lines.empty() && lines.front() == kExportMarker;
     if (exported) {
         lines.erase(lines.begin());

@@ -4,7 +4,6 @@
 #include "casename.h"
 #include "catalogue/flags.h"
 #include "clirun.h"
-#include "engine/userinterface.h"
 #include "importtesttables.h"
 
 #include <QTemporaryDir>
@@ -14,13 +13,6 @@
 #include <set>
 
 namespace {
-
-class Messages final : public UserInterface {
-public:
-    Answer ask(const std::string&, bool) override { return Answer::No; }
-    void showMessage(const std::string& text) override { Messages.push_back(text); }
-    std::vector<std::string> Messages;
-};
 
 // A catalogue as a new one is made, without the File size column.
 struct ProposalCase {
@@ -142,12 +134,12 @@ class TextRefusals : public TextFile, public ::testing::WithParamInterface<Refus
 
 TEST_P(TextRefusals, RefuseWithTheMessageAndChangeNothing) {
     CatalogueDocument document;
-    Messages ui;
-    StoppingProgress progress;
+    ScriptedUserInterface ui(Answer::No);
+    RecordingProgress progress;
     const std::string columns = document.DetectionTable().DatabaseColumns();
     EXPECT_FALSE(ImportTextFile(document, write(GetParam().data), "", nullptr, ui, progress));
-    EXPECT_EQ(ui.Messages, std::vector<std::string>{GetParam().message});
-    EXPECT_EQ(progress.Starts, 0);
+    EXPECT_EQ(ui.messages, std::vector<std::string>{GetParam().message});
+    EXPECT_EQ(progress.starts, 0);
     EXPECT_EQ(document.DetectionTable().DatabaseColumns(), columns);
     EXPECT_FALSE(document.HasChanged());
 }
@@ -231,8 +223,8 @@ TEST_F(TextFile, AMappingThatCannotBeMergedIsRefusedWithItsReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CatalogueDocument document;
-        Messages ui;
-        StoppingProgress progress;
+        ScriptedUserInterface ui(Answer::No);
+        RecordingProgress progress;
         const MappingDialog folderToo = [](std::vector<ColumnMapping>& mapping,
                                            const std::vector<std::string>&) {
             for (ColumnMapping& row : mapping)
@@ -241,26 +233,26 @@ TEST_F(TextFile, AMappingThatCannotBeMergedIsRefusedWithItsReason) {
             return true;
         };
         EXPECT_FALSE(ImportTextFile(document, write(c.data), "", folderToo, ui, progress));
-        EXPECT_EQ(ui.Messages, std::vector<std::string>{c.message});
-        EXPECT_EQ(progress.Starts, 0);
+        EXPECT_EQ(ui.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(progress.starts, 0);
         EXPECT_TRUE(document.DetectionTable().IsTableEmpty());
     }
 }
 
 TEST_F(TextFile, MissingFileIsNamed) {
     CatalogueDocument document;
-    Messages ui;
-    StoppingProgress progress;
+    ScriptedUserInterface ui(Answer::No);
+    RecordingProgress progress;
     EXPECT_FALSE(
         ImportTextFile(document, native(m_dir.filePath("absent.txt")), "", nullptr, ui, progress));
-    EXPECT_EQ(ui.Messages, std::vector<std::string>{"Text file not found!"});
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Text file not found!"});
 }
 
 TEST_F(TextFile, ImportsEveryLineEndingAndMergesAfterTheHeading) {
     for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r"), QByteArray("\n")}) {
         CatalogueDocument document;
-        Messages ui;
-        StoppingProgress progress;
+        ScriptedUserInterface ui(Answer::No);
+        RecordingProgress progress;
         MergeResult result;
         const QByteArray data =
             "Name\tYear\tSize" + end + "Jetpac\t1983\t16" + end + "Atic Atac\t1983\t48" + end;

@@ -3,10 +3,11 @@
 // coded-column dialogs and their icons, the search rows' alignment, the
 // progress window.
 
+#include "app/mainform.h"
 #include "catalogue/forms/codedcolumnsforms.h"
-#include "catalogue/forms/mainform.h"
 #include "engine/progress.h"
 #include "engine/userinterface.h"
+#include "fakes.h"
 #include "importers/forms/progressbarform.h"
 #include "ui/contexthelp.h"
 #include "ui/databasegridmodel.h"
@@ -35,21 +36,6 @@
 #include <deque>
 
 namespace {
-
-class Answers final : public UserInterface {
-public:
-    std::deque<Answer> answers;
-    std::vector<std::string> questions;
-    Answer ask(const std::string& question, bool) override {
-        questions.push_back(question);
-        if (answers.empty())
-            return Answer::Cancel;
-        const Answer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void showMessage(const std::string&) override {}
-};
 
 class MainFormLinesTest : public ::testing::Test {
 protected:
@@ -106,7 +92,7 @@ protected:
     }
     QString status() { return m_window.findChild<QLabel*>(QStringLiteral("statusText"))->text(); }
 
-    Answers m_ui;
+    ScriptedUserInterface m_ui;
     Tmainform m_window;
 };
 

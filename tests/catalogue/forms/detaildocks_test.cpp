@@ -1,11 +1,11 @@
 // The inlay card, extra screen and extra info tool windows of the real main
 // window on the offscreen platform, and the screen view's own rules.
 
+#include "app/mainform.h"
 #include "catalogue/databasefile.h"
-#include "catalogue/forms/mainform.h"
+#include "catalogue/forms/detaildocks.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
-#include "spectrum/forms/detaildocks.h"
 #include "spectrum/forms/filecontentsdock.h"
 #include "spectrum/forms/pictureview.h"
 #include "spectrum/forms/screenview.h"

@@ -1,10 +1,11 @@
 // The main window on the offscreen platform: files, questions, settings, grid.
 
+#include "app/mainform.h"
 #include "catalogue/databasefile.h"
-#include "catalogue/forms/mainform.h"
 #include "engine/saferegistry.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
+#include "fakes.h"
 #include "ui/databasegridmodel.h"
 #include "ui/databasegridview.h"
 #include "ui/lookupcombobox.h"
@@ -25,24 +26,6 @@
 #include <deque>
 
 namespace {
-
-// Answers questions from a script and records every question and message.
-class ScriptedAnswers final : public UserInterface {
-public:
-    std::deque<Answer> answers;
-    std::vector<std::string> questions;
-    std::vector<std::string> messages;
-
-    Answer ask(const std::string& question, bool) override {
-        questions.push_back(question);
-        if (answers.empty())
-            return Answer::Cancel;
-        const Answer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void showMessage(const std::string& text) override { messages.push_back(text); }
-};
 
 class MainFormTest : public ::testing::Test {
 protected:
@@ -75,7 +58,7 @@ protected:
         return window.findChild<QAction*>(QString::fromLatin1(name));
     }
 
-    ScriptedAnswers m_ui;
+    ScriptedUserInterface m_ui;
     QTemporaryDir m_dir;
     std::string m_catalogueFile;
 };

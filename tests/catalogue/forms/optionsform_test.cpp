@@ -1,7 +1,7 @@
 // The options dialog on the offscreen platform: its tree of pages, its choice
 // lists, and OK against Cancel through the main window's command.
 
-#include "catalogue/forms/mainform.h"
+#include "app/mainform.h"
 #include "catalogue/forms/optionsform.h"
 #include "catalogue/mainsettings.h"
 #include "engine/velmora.h"

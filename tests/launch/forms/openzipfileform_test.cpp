@@ -1,5 +1,6 @@
 #include "archives/zipfiles.h"
 #include "engine/userinterface.h"
+#include "fakes.h"
 #include "launch/forms/openzipfileform.h"
 #include "ui/helpwindow.h"
 
@@ -22,13 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class RecordedMessages final : public UserInterface {
-public:
-    std::vector<std::string> messages;
-    Answer ask(const std::string&, bool) override { return Answer::Cancel; }
-    void showMessage(const std::string& text) override { messages.push_back(text); }
-};
 
 // A zip made by the zip tool, holding b.tap, A.TZX and readme.txt.
 std::string makeZip(const QTemporaryDir& dir) {
@@ -86,7 +80,7 @@ TEST(OpenZipFileForm, ChoosesAMemberFromTheSortedList) {
                                return form.choose(name, lines);
                            }),
               "");
-    RecordedMessages messages;
+    ScriptedUserInterface messages;
     setUserInterface(&messages);
     EXPECT_EQ(
         ChooseMember(archive, "*.z80", [](const std::string&, const StringList&) { return 0; }),
@@ -158,7 +152,7 @@ TEST(OpenZipFileForm, UnreadableKindSaysWhy) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("ZOO 2.10 Archive.\x1a not really");
     file.close();
-    RecordedMessages messages;
+    ScriptedUserInterface messages;
     setUserInterface(&messages);
     EXPECT_EQ(ChooseMember(path.toStdString(), "*.*",
                            [](const std::string&, const StringList&) { return 0; }),

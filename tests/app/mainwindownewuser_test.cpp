@@ -2,10 +2,11 @@
 // window state without a position keeps the default place, and the messages
 // about files say which file and why.
 
+#include "app/mainform.h"
 #include "catalogue/databasefile.h"
-#include "catalogue/forms/mainform.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
+#include "fakes.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,18 +20,6 @@
 
 namespace {
 
-class RecordedDetails final : public UserInterface {
-public:
-    std::vector<std::string> messages;
-    std::vector<std::string> details;
-    Answer ask(const std::string&, bool) override { return Answer::No; }
-    void showMessage(const std::string& text) override { messages.push_back(text); }
-    void showDetailedMessage(const std::string& text, const std::string& detail) override {
-        messages.push_back(text);
-        details.push_back(detail);
-    }
-};
-
 class MainWindowNewUserTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,7 +31,7 @@ protected:
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
         setUserInterface(nullptr);
     }
-    RecordedDetails m_ui;
+    ScriptedUserInterface m_ui{Answer::No};
     QTemporaryDir m_dir;
 };
 

@@ -4,11 +4,12 @@
 // action runs on key releases only; long imports keep the caption calm and
 // stay stoppable; a first start offers its ways to fill the catalogue.
 
+#include "app/mainform.h"
 #include "catalogue/databasefile.h"
-#include "catalogue/forms/mainform.h"
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
+#include "fakes.h"
 #include "importers/forms/progressbarform.h"
 #include "importers/textimport.h"
 #include "ui/databasegridmodel.h"
@@ -35,13 +36,6 @@
 #include <vector>
 
 namespace {
-
-class QuietUi final : public UserInterface {
-public:
-    std::vector<std::string> messages;
-    Answer ask(const std::string&, bool) override { return Answer::No; }
-    void showMessage(const std::string& text) override { messages.push_back(text); }
-};
 
 QSettings storedSettings() {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio");
@@ -105,7 +99,7 @@ protected:
         return m_window->findChild<QAction*>(QString::fromLatin1(name));
     }
 
-    QuietUi m_ui;
+    ScriptedUserInterface m_ui{Answer::No};
     QTemporaryDir m_dir;
     std::unique_ptr<Tmainform> m_window;
 };

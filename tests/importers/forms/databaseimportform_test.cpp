@@ -2,13 +2,14 @@
 // folder, the auto-search, the found files, the data columns and a whole
 // S.G.D. import through the window.
 
+#include "app/mainform.h"
 #include "casename.h"
 #include "catalogue/cataloguedocument.h"
-#include "catalogue/forms/mainform.h"
 #include "engine/programarguments.h"
 #include "engine/progress.h"
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
+#include "fakes.h"
 #include "importers/dbasewriter.h"
 #include "importers/forms/databaseimportform.h"
 #include "importers/forms/progressbarform.h"
@@ -40,56 +41,12 @@
 
 namespace {
 
-// Records every operation of the progress display; stops once a stoppable
-// operation reaches stopAt (0: never).
-class ProgressRecorder final : public Progress {
-public:
-    struct Operation {
-        int maximum;
-        std::string caption;
-        bool stoppable;
-        std::vector<int> positions;
-    };
-    explicit ProgressRecorder(int stopAt = 0) : m_stopAt(stopAt) {}
-    void Start(int maximum, const std::string& caption, bool stoppable) override {
-        Operations.push_back({maximum, caption, stoppable, {}});
-        m_stopped = false;
-        ++Starts;
-    }
-    void SetPosition(int position) override {
-        Operation& operation = Operations.back();
-        operation.positions.push_back(position);
-        if (operation.stoppable && m_stopAt > 0 && position >= m_stopAt)
-            m_stopped = true;
-    }
-    bool Stopped() override { return m_stopped; }
-    void Finish() override { ++Finishes; }
-    std::vector<Operation> Operations;
-    int Starts = 0, Finishes = 0;
-
-private:
-    int m_stopAt;
-    bool m_stopped = false;
-};
-
 void writeFile(const QString& path, const QByteArray& bytes = "x") {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(bytes);
 }
-
-// Answers every question with answer and records questions and messages.
-class RecordedAnswers final : public UserInterface {
-public:
-    Answer answer = Answer::No;
-    std::vector<std::string> questions, messages;
-    Answer ask(const std::string& question, bool) override {
-        questions.push_back(question);
-        return answer;
-    }
-    void showMessage(const std::string& text) override { messages.push_back(text); }
-};
 
 // An S.G.D. data line: each field at its character position (from 1), the
 // line 250 characters long.
@@ -169,9 +126,9 @@ protected:
         return "<no line>";
     }
 
-    RecordedAnswers m_answers;
+    ScriptedUserInterface m_answers{Answer::No};
     CatalogueDocument m_document;
-    ProgressRecorder m_progress;
+    RecordingProgress m_progress;
     QTemporaryDir m_dir;
 };
 
@@ -286,14 +243,14 @@ TEST_F(DatabaseImportFormTest, AutoSearchTakesTheFindOfTheLaterRoot) {
     ASSERT_EQ(form.foundFilesList().topLevelItemCount(), 1);
     EXPECT_EQ(form.foundFilesList().topLevelItem(0)->text(0), testPath("second/x/GAMES.DAT"));
 
-    ASSERT_EQ(m_progress.Operations.size(), 2u);
-    EXPECT_EQ(m_progress.Operations[0].caption, "Scanning sub-directories ...");
-    EXPECT_EQ(m_progress.Operations[0].maximum, 2);
-    EXPECT_FALSE(m_progress.Operations[0].stoppable);
-    EXPECT_EQ(m_progress.Operations[1].caption, "Searching SGD.EXE");
-    EXPECT_EQ(m_progress.Operations[1].maximum, 5); // a, c, x, y, w
-    EXPECT_TRUE(m_progress.Operations[1].stoppable);
-    EXPECT_EQ(m_progress.Finishes, 2);
+    ASSERT_EQ(m_progress.operations.size(), 2u);
+    EXPECT_EQ(m_progress.operations[0].caption, "Scanning sub-directories ...");
+    EXPECT_EQ(m_progress.operations[0].maximum, 2);
+    EXPECT_FALSE(m_progress.operations[0].stoppable);
+    EXPECT_EQ(m_progress.operations[1].caption, "Searching SGD.EXE");
+    EXPECT_EQ(m_progress.operations[1].maximum, 5); // a, c, x, y, w
+    EXPECT_TRUE(m_progress.operations[1].stoppable);
+    EXPECT_EQ(m_progress.finishes, 2);
 }
 
 TEST_F(DatabaseImportFormTest, AStoppedAutoSearchLeavesTheFolderAlone) {
@@ -302,7 +259,7 @@ TEST_F(DatabaseImportFormTest, AStoppedAutoSearchLeavesTheFolderAlone) {
     writeFile(testPath("start/sgd.ini"));
     const std::vector<std::string> roots = {pathBytes(testPath("first")),
                                             pathBytes(testPath("second"))};
-    ProgressRecorder stopping(1);
+    RecordingProgress stopping(1);
     TDatabaseimportform form(m_document, stopping);
     form.show();
     form.SearchRoots = [&roots] { return roots; };
@@ -310,7 +267,7 @@ TEST_F(DatabaseImportFormTest, AStoppedAutoSearchLeavesTheFolderAlone) {
     form.setFolder(testPath("start"));
     form.autoSearch();
     EXPECT_EQ(form.folder(), testPath("start"));
-    EXPECT_EQ(stopping.Starts, stopping.Finishes);
+    EXPECT_EQ(stopping.starts, stopping.finishes);
 }
 
 TEST_F(DatabaseImportFormTest, EachSourceSetsCaptionAndHelpContext) {
@@ -618,7 +575,7 @@ TEST_F(SgdWizardTest, ImportThroughTheWizardThenAgainWithMissingFiles) {
     EXPECT_NE(flags(2).find('N'), std::string::npos);
     EXPECT_NE(flags(2).find('V'), std::string::npos);
     // The import ran through the progress display and was finished.
-    EXPECT_EQ(m_progress.Starts, m_progress.Finishes);
+    EXPECT_EQ(m_progress.starts, m_progress.finishes);
 
     // The wizard comes back on its page with the file still ticked; now the
     // games whose files are missing come too.

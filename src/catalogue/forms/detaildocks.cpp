@@ -1,4 +1,4 @@
-#include "spectrum/forms/detaildocks.h"
+#include "catalogue/forms/detaildocks.h"
 
 #include "catalogue/flags.h"
 #include "catalogue/linefile.h"
@@ -18,7 +18,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
@@ -291,19 +290,7 @@ void DetailDocks::scheduleRefresh() {
 std::string DetailDocks::currentValue(const char* column, const QDockWidget* dock) const {
     if (dock->isHidden())
         return {};
-    const int col = m_games.ColumnIndex(column);
-    if (col < 0)
-        return {};
-    const int row = m_games.Row();
-    const std::string value(m_games.cell(col, row));
-    if (value.empty() || QDir::isAbsolutePath(pathString(value)))
-        return value;
-    const int folderColumn = m_games.ColumnIndex("Directory");
-    const std::string folder =
-        folderColumn >= 0 ? std::string(m_games.displayText(folderColumn, row)) : std::string();
-    if (folder.empty())
-        return value;
-    return pathBytes(QDir(pathString(folder)).filePath(pathString(value)));
+    return lineCompanionFile(m_games, m_games.Row(), column);
 }
 
 void DetailDocks::refreshPanes() {

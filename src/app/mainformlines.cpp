@@ -4,9 +4,9 @@
 // right-click menu and page switching. The work itself is done by the core's
 // line operations; this file connects them to the window.
 
+#include "app/mainform.h"
 #include "catalogue/codedcolumns.h"
 #include "catalogue/forms/codedcolumnsforms.h"
-#include "catalogue/forms/mainform.h"
 #include "catalogue/lineoperations.h"
 #include "catalogue/running.h"
 #include "engine/databasegrid.h"

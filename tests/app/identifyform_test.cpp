@@ -2,8 +2,8 @@
 // with DAT files ..." dialog driven by keys, "Mark duplicates" and the "Have
 // and miss" tool window with its export.
 
+#include "app/mainform.h"
 #include "archivetools.h"
-#include "catalogue/forms/mainform.h"
 #include "engine/databasegrid.h"
 #include "engine/userinterface.h"
 #include "importers/forms/havemisswindow.h"

@@ -7,6 +7,7 @@
 #include "catalogue/forms/addnewcolumnform.h"
 #include "catalogue/forms/columnsettingsform.h"
 #include "engine/userinterface.h"
+#include "fakes.h"
 #include "ui/contexthelp.h"
 
 #include <QLineEdit>
@@ -27,28 +28,6 @@ namespace {
 const std::string kEraseWarning =
     "Unselecting the column will erase the whole data in it.\r\nDo you wish to proceed?";
 
-// Answers questions from a script and records what was asked and shown.
-class ScriptedUserInterface final : public UserInterface {
-public:
-    Answer ask(const std::string& question, bool withCancel) override {
-        questions.push_back(question);
-        cancelOffered.push_back(withCancel);
-        if (answers.empty()) {
-            ADD_FAILURE() << "unexpected question: " << question;
-            return Answer::Cancel;
-        }
-        const Answer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void showMessage(const std::string& text) override { messages.push_back(text); }
-
-    std::deque<Answer> answers;
-    std::vector<std::string> questions;
-    std::vector<bool> cancelOffered;
-    std::vector<std::string> messages;
-};
-
 using Texts = std::vector<std::string>;
 
 Texts entryTexts(const QListWidget* list) {
@@ -61,6 +40,7 @@ Texts entryTexts(const QListWidget* list) {
 class ColumnSettingsFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        m_ui.failUnscripted = true;
         setUserInterface(&m_ui);
         m_form.setTable(gameRows());
         m_form.show();

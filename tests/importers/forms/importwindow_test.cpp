@@ -2,10 +2,11 @@
 // file through the column-mapping dialog, a file sent by shelvio-cli
 // send-import, a folder scan and files dropped on the games table.
 
+#include "app/mainform.h"
 #include "archivetools.h"
-#include "catalogue/forms/mainform.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
+#include "fakes.h"
 #include "importers/forms/importcolumnsettingsform.h"
 #include "ui/contexthelp.h"
 #include "ui/databasegridview.h"
@@ -52,17 +53,6 @@ std::string countsOf(const std::string& summary) {
     return text;
 }
 
-} // namespace
-
-namespace {
-
-class RecordedMessages final : public UserInterface {
-public:
-    std::vector<std::string> messages;
-    Answer ask(const std::string&, bool) override { return Answer::No; }
-    void showMessage(const std::string& text) override { messages.push_back(text); }
-};
-
 // Runs handle on the import column dialog once it is shown modally (polling the
 // event loop the dialog runs); gives up after two seconds.
 void whenMappingDialogShows(std::function<void(TImportColumnSettingsForm&)> handle) {
@@ -100,7 +90,7 @@ protected:
         return col < 0 ? std::string("<no column>") : std::string(games.cell(col, row));
     }
 
-    RecordedMessages m_ui;
+    ScriptedUserInterface m_ui{Answer::No};
     QTemporaryDir m_dir;
 };
 
