@@ -7,9 +7,9 @@
 
 #include "catalogue_generator.h"
 
+#include "app/mainform.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/databasefile.h"
-#include "catalogue/forms/mainform.h"
 #include "catalogue/lineoperations.h"
 #include "engine/databasegrid.h"
 #include "engine/progress.h"

@@ -3,10 +3,10 @@
 // through lines whose panes change, and the window's longest stall while a large
 // inlay scan loads. Usage: bench_spectrum [LINES] [SCAN.jpg]
 
+#include "app/mainform.h"
 #include "catalogue/databasefile.h"
-#include "catalogue/forms/mainform.h"
+#include "catalogue/forms/detaildocks.h"
 #include "engine/velmora.h"
-#include "spectrum/forms/detaildocks.h"
 #include "spectrum/forms/pictureview.h"
 #include "spectrum/forms/screenview.h"
 #include "spectrum/pictureformat.h"

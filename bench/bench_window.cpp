@@ -2,7 +2,7 @@
 // user waits for: the open command until the first rows are painted, and every
 // scroll step from top to bottom. Usage: bench_window FILE.ldb [STEPS]
 
-#include "catalogue/forms/mainform.h"
+#include "app/mainform.h"
 #include "engine/velmora.h"
 #include "ui/databasegridview.h"
 

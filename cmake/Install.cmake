@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts under the prefix besides the two programs (whose
 # rules are beside their targets): the desktop entry, the icons, the MIME types,
 # the help topics and the man page of shelvio-cli. The system's desktop and
@@ -15,7 +16,11 @@ install(DIRECTORY ${SHELVIO_DATA}/icons/hicolor
         FILES_MATCHING PATTERN "*.png" PATTERN "*.svg")
 install(FILES ${SHELVIO_DATA}/mime/shelvio-catalogue.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/app/help/
+# The licence: the Debian-style copyright file where packages keep it, and the
+# full text beside it.
+install(FILES ${SHELVIO_DATA}/debian/copyright ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/shelvio)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/ui/help/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/shelvio/help
         FILES_MATCHING PATTERN "*.html" PATTERN "*.css" PATTERN "*.png")
 

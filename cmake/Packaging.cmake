@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cpack -G DEB` (run in the build folder) makes shelvio_VERSION_ARCH.deb: the
 # installed tree under /usr, with the library dependencies worked out by
 # dpkg-shlibdeps. The MIME, desktop and icon caches are refreshed by the
@@ -5,6 +6,8 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME shelvio)
 set(CPACK_PACKAGE_VENDOR Quendra)
+# The copyright file goes to /usr/share/doc/shelvio (cmake/Install.cmake).
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "catalogue manager for ZX Spectrum software")
 set(CPACK_PACKAGE_DESCRIPTION

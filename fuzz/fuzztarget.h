@@ -25,12 +25,18 @@ int fuzzCatalogueFile(const std::uint8_t* data, std::size_t size);
 int fuzzArchiveLister(const std::uint8_t* data, std::size_t size);
 int fuzzZipDirectory(const std::uint8_t* data, std::size_t size);
 int fuzzDbaseTable(const std::uint8_t* data, std::size_t size);
+int fuzzLogiqxDat(const std::uint8_t* data, std::size_t size);
+int fuzzSoftwareList(const std::uint8_t* data, std::size_t size);
+int fuzzClrMameProDat(const std::uint8_t* data, std::size_t size);
 int fuzzSgdImport(const std::uint8_t* data, std::size_t size);
 int fuzzTableImport(const std::uint8_t* data, std::size_t size);
 int fuzzTextImport(const std::uint8_t* data, std::size_t size);
 int fuzzSpectrumPictures(const std::uint8_t* data, std::size_t size);
 int fuzzScanNames(const std::uint8_t* data, std::size_t size);
 int fuzzSiblingMessages(const std::uint8_t* data, std::size_t size);
+int fuzzTapeReader(const std::uint8_t* data, std::size_t size);
+int fuzzSnapshotReader(const std::uint8_t* data, std::size_t size);
+int fuzzDiskCatalogue(const std::uint8_t* data, std::size_t size);
 
 // A folder of this process for the inputs that readers take only as files
 // beside each other (a table and its memo, sgd.ini and its data files).

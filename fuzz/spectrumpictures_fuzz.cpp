@@ -4,6 +4,7 @@
 // padded or cut to 6912 bytes). A picture drawn must fill its size.
 #include "fuzztarget.h"
 
+#include "engine/asciitext.h"
 #include "spectrum/pictureformat.h"
 #include "spectrum/qpxformat.h"
 #include "spectrum/sevformat.h"
@@ -48,7 +49,7 @@ SHELVIO_FUZZ_TARGET(fuzzSpectrumPictures) {
     }
     case 1: {
         PixelBuffer picture;
-        if (ParseQpxText(splitQpxLines(rest), picture) == kQpxOk)
+        if (ParseQpxText(splitLines(rest), picture) == kQpxOk)
             checkFilled(picture);
         break;
     }

@@ -5,11 +5,13 @@
 # Usage: scripts/fuzz-seeds.sh SHELVIO-CLI OUTPUT-FOLDER
 set -euo pipefail
 cli=$(realpath "$1")
+root=$(realpath "$(dirname "$0")/..")
 out=$(realpath -m "$2")
 rm -rf "$out"
 mkdir -p "$out/catalogue" "$out/archive" "$out/zipdirectory" "$out/dbase" \
   "$out/sgdimport" "$out/tableimport" "$out/textimport" "$out/spectrumpictures" \
-  "$out/scannames" "$out/siblingmessages"
+  "$out/scannames" "$out/siblingmessages" "$out/tape" "$out/snapshot" "$out/disk" \
+  "$out/logiqx" "$out/softwarelist" "$out/clrmamepro"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -158,4 +160,65 @@ with open(os.path.join(out, 'warajevo'), 'wb') as f:
 PY
 fi
 
+# DAT files of the three forms, small ones written here.
+cat > "$out/logiqx/tosec.dat" <<'DAT'
+<?xml version="1.0"?>
+<!DOCTYPE datafile PUBLIC "-//Logiqx//DTD ROM Management Datafile//EN" "datafile.dtd">
+<datafile>
+	<header><name>Sinclair ZX Spectrum - Games</name><description>TOSEC</description></header>
+	<game name="Chase H.Q. (1989)(Ocean)(128K)[a]">
+		<description>Chase H.Q. (1989)(Ocean)(128K)[a]</description>
+		<rom name="Chase H.Q. (1989)(Ocean)(128K)[a].tzx" size="97042" crc="0a1b2c3d" md5="00"/>
+	</game>
+	<machine name="Abu Simbel (1985)(Dinamic)(es)(Side A)[cr Pirate]">
+		<year>1985</year><manufacturer>Dinamic</manufacturer>
+		<rom name="a.tap" size="0x10" crc="1"/>
+	</machine>
+</datafile>
+DAT
+cat > "$out/softwarelist/list.xml" <<'DAT'
+<?xml version="1.0"?>
+<softwarelist name="specpls3_flop" description="Sinclair ZX Spectrum +3 disk images">
+	<software name="qos" cloneof="x">
+		<description>A Question of Sport &amp; More</description>
+		<year>1989</year>
+		<publisher>Elite Systems</publisher>
+		<info name="usage" value="128K"/>
+		<part name="flop1" interface="floppy_3">
+			<dataarea name="flop" size="236460">
+				<rom name="qos.ipf" size="236460" crc="8402bbeb" sha1="00" offset="0"/>
+			</dataarea>
+		</part>
+	</software>
+</softwarelist>
+DAT
+cat > "$out/clrmamepro/wos.dat" <<'DAT'
+clrmamepro (
+	name "Sinclair - ZX Spectrum"
+	version "2016.5.1"
+)
+
+game (
+	name "Way of the Exploding Fist, The (Melbourne House)"
+	year "1985"
+	manufacturer "Beam Software"
+	rom ( name "The Way Of The Exploding Fist.tzx" size 46276 crc EC9B3DF5 md5 00 )
+)
+resource ( name "x" disk ( name y ) sample z )
+DAT
+
 echo "seeds: $(find "$out" -type f | wc -l) files in $out"
+
+# Tapes, snapshots and disks: the real files of the shared folder where it is
+# there (each with the fuzz target's kind byte in front), and a small TAP.
+realdata=${SHELVIO_REALDATA:-$root/../shared/realdata}/files
+printf '\x00\x13\x00\x00\x00GAME      \x10\x00\x0a\x00\x10\x00\x5f' > "$out/tape/small.tap"
+if [ -d "$realdata" ]; then
+  seed() { { printf "\\x$(printf %02x "$2")"; head -c 200000 "$1"; } > "$3"; }
+  for f in "$realdata"/tap/*.tap "$realdata"/format-edge-cases/*.tap; do [ -f "$f" ] && seed "$f" 0 "$out/tape/$(basename "$f")"; done
+  for f in "$realdata"/tzx/*.tzx "$realdata"/format-edge-cases/*.tzx; do [ -f "$f" ] && seed "$f" 1 "$out/tape/$(basename "$f")"; done
+  for f in "$realdata"/format-edge-cases/*.pzx; do [ -f "$f" ] && seed "$f" 2 "$out/tape/$(basename "$f")"; done
+  for f in "$realdata"/format-edge-cases/*.z80; do [ -f "$f" ] && seed "$f" 0 "$out/snapshot/$(basename "$f")"; done
+  for f in "$realdata"/szx/*.szx "$realdata"/format-edge-cases/szx-chunks/*.szx; do [ -f "$f" ] && seed "$f" 2 "$out/snapshot/$(basename "$f")"; done
+  cp "$realdata"/other/*.dsk "$out/disk/" 2>/dev/null || true
+fi

@@ -12,13 +12,19 @@ seconds=${1:-30}
 jobs=${JOBS:-$(nproc)}
 build=build-fuzz
 targets=(catalogue archive zipdirectory dbase sgdimport tableimport textimport
-  spectrumpictures scannames siblingmessages)
+  spectrumpictures scannames siblingmessages logiqx softwarelist clrmamepro
+  tape snapshot disk)
+# The Spectrum file readers get half the time each: libspectrum is fuzzed by
+# its own project, and three more full runs would lengthen CI by minutes.
+short_targets=" tape snapshot disk "
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DSHELVIO_FUZZ=ON -DSHELVIO_GUI=OFF \
   -DSHELVIO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs" --target shelvio-cli "${targets[@]/%/_fuzz}"
 scripts/fuzz-seeds.sh "$build/bin/shelvio-cli" "$build/seeds"
 
+# Leaks inside libspectrum itself are not ours to mend (fuzz/lsan-suppressions.txt).
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 failed=()
 summary=()
 start=$(date +%s)
@@ -32,7 +38,9 @@ for target in "${targets[@]}"; do
   # A target that never crashed has no regressions folder yet.
   [ -d "fuzz/regressions/$target" ] && inputs+=("fuzz/regressions/$target")
   status=0
-  "$build/bin/${target}_fuzz" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=20 \
+  time_for=$seconds
+  [[ "$short_targets" == *" $target "* ]] && time_for=$(( (seconds + 1) / 2 ))
+  "$build/bin/${target}_fuzz" -max_total_time="$time_for" -rss_limit_mb=512 -timeout=20 \
     -print_final_stats=1 -artifact_prefix="$crashes/" "${inputs[@]}" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)

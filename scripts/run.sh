@@ -5,7 +5,13 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)"
+# Only what runs here: the program, shelvio-cli with its commands module, and
+# the demo collection (scripts/test.sh builds everything, the tests included).
+targets=(shelvio-cli shelvio-cli-commands demo_collection)
+if grep -q '^SHELVIO_GUI:BOOL=ON' build/CMakeCache.txt; then
+  targets+=(shelvio)
+fi
+cmake --build build -j "$(nproc)" --target "${targets[@]}"
 
 # The demo collection is written into the build tree by the build (makedemo).
 catalogue=${1:-build/demo/demo.ldb}

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
-  libarchive-dev liblzma-dev libglib2.0-dev zlib1g-dev
+  libarchive-dev liblzma-dev libglib2.0-dev zlib1g-dev libspectrum-dev
   libgtest-dev googletest libbenchmark-dev
   sqlite3 libsqlite3-dev bsdextrautils
   zip unzip p7zip-full gcab arj gzip bzip2

@@ -1,7 +1,7 @@
 // Shelvio: a catalogue manager for ZX Spectrum software.
 
+#include "app/mainform.h"
 #include "archives/tempfolder.h"
-#include "catalogue/forms/mainform.h"
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"

@@ -77,6 +77,23 @@ LineFile FolderListings::locate(TDatabaseGrid& games, int row, bool lookOnDisk,
     return file;
 }
 
+std::string lineCompanionFile(TDatabaseGrid& games, int row, const char* column) {
+    const int col = games.ColumnIndex(column);
+    if (col < 0)
+        return {};
+    std::string value(games.cell(col, row));
+    if (value.empty() || value.front() == '/')
+        return value;
+    const int directoryCol = games.ColumnIndex("Directory");
+    std::string folder(directoryCol >= 0 ? games.displayText(directoryCol, row)
+                                         : std::string_view());
+    if (folder.empty())
+        return value;
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + value;
+}
+
 const FolderListings::Names& FolderListings::files(std::string_view folder) {
     const auto known = m_folders.find(folder);
     if (known != m_folders.end())

@@ -55,3 +55,10 @@ private:
     TDatabaseGrid* m_games = nullptr;
     Columns m_columns{};
 };
+
+// A file that a games line names beside its program (the "Extra info", "Extra
+// screen" and "Inlay card" cells): the cell as it stands when it holds an
+// absolute path, else that name in the line's folder (the "Directory" cell
+// resolved through the directories table); the bare cell without a folder, and
+// empty when the table has no such column or the cell is empty.
+std::string lineCompanionFile(TDatabaseGrid& games, int row, const char* column);

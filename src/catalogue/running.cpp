@@ -3,6 +3,7 @@
 #include "archives/zipfiles.h"
 #include "catalogue/flags.h"
 #include "catalogue/linefile.h"
+#include "catalogue/linemachine.h"
 #include "engine/databasegrid.h"
 #include "engine/stream.h"
 #include "engine/userinterface.h"
@@ -69,6 +70,14 @@ int RunLine(TDatabaseGrid& games, int row, ApplicationAssociations& associations
                 associations.fallbackEmulators() + ") is installed.");
         return file.code;
     }
+    // Fuse is told the machine the game needs.
+    LineMachine machine;
+    if (isFuseProgram(command.program)) {
+        machine = machineForLine(games, row, destination,
+                                 file.member.empty() ? file.fullPath : file.member);
+        if (!addMachineArgument(command, machine.machine))
+            machine = LineMachine{};
+    }
     std::string error;
     if (!startCommand(command, error)) {
         programUserInterface().showDetailedMessage(
@@ -81,7 +90,8 @@ int RunLine(TDatabaseGrid& games, int row, ApplicationAssociations& associations
     if (report) {
         const std::string name =
             origin.empty() ? command.program.substr(command.program.rfind('/') + 1) : origin;
-        *report = "Started " + name + ": " + commandText(command);
+        *report = "Started " + name + (machine.name.empty() ? "" : " as a " + machine.name) + ": " +
+                  commandText(command);
     }
     return file.code;
 }

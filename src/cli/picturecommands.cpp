@@ -6,6 +6,7 @@
 #include "engine/textcodec.h"
 #include "engine/velmora.h"
 #include "spectrum/pictureformat.h"
+#include "spectrum/spectrumcontents.h"
 #include "spectrum/zxdisplay.h"
 
 #include <QBuffer>
@@ -89,23 +90,29 @@ int renderScreenCommand(CommandLine& line) {
     if (zoom < 1 || zoom > 800)
         return usageError("--zoom takes a percentage from 1 to 800, not " + zoomText);
     if (files.size() != 2)
-        return usageError("render-screen needs a screen file and an output file");
-    // A named pipe or device as the input would never end.
-    const Result<int> input = openRegularFile(files[0]);
-    if (!input)
-        return fileError(files[0], "cannot read the file: " + input.errorString());
-    QFile file;
-    if (!file.open(*input, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        return usageError("render-screen needs a file and an output file");
+    const std::string member = line.value(kMemberOption);
+    const std::string shown = member.empty() ? files[0] : files[0] + "|" + member;
+    if (member.empty()) {
+        // A named pipe or device as the input would never end.
+        const Result<int> input = openRegularFile(files[0]);
+        if (!input)
+            return fileError(files[0], "cannot read the file: " + input.errorString());
         ::close(*input);
-        return fileError(files[0], "cannot read the file: " + utf8Bytes(file.errorString()));
     }
-    const QByteArray data = file.read(kScreenDataSize + 1);
-    if (data.size() != kScreenDataSize)
-        return fileError(files[0],
-                         "gives no picture: a screen file holds exactly 6912 bytes, this one " +
-                             std::to_string(file.size()));
+    Result<SpectrumContents> contents = readSpectrumFile(files[0], member);
+    if (!contents)
+        return fileError(shown, "gives no picture: " + contents.errorString());
+    if (!contents->screen)
+        return fileError(shown,
+                         "gives no picture: this " + contents->kindName() + " holds no screen" +
+                             (contents->problem.empty() ? "" : " (" + contents->problem + ")"));
+    if (!contents->problem.empty())
+        std::fprintf(stderr, "shelvio-cli: %s: %s\n", shown.c_str(), contents->problem.c_str());
+    const ScreenBytes& screen = *contents->screen;
     const PixelBuffer picture = renderScreenPicture(
-        std::string_view(data.constData(), std::size_t(data.size())), zoom, grid, colours, flash);
+        std::string_view(reinterpret_cast<const char*>(screen.data()), screen.size()), zoom, grid,
+        colours, flash);
     const auto application = ensureApplication();
     return writePicture(picture, files[1]);
 }

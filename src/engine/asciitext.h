@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 bool isBlankOrControl(char c);
 bool isAsciiLetter(char c);
@@ -27,3 +28,7 @@ int StrToIntDefTrim(std::string_view text, int defaultValue);
 int LastPos(std::string_view substring, std::string_view text);
 std::string IdentifierFromName(std::string_view name);
 std::string trimBlanks(std::string_view text);
+
+// The lines of a text: each ends at CR LF, CR or LF (not kept); a line end at
+// the very end starts no further line, so an empty text has no lines.
+std::vector<std::string> splitLines(std::string_view text);

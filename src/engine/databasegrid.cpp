@@ -673,10 +673,6 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
     }
 
     if (!criteria.empty()) {
-        if (Progressbar) {
-            Progressbar->setRange(0, RecordCount());
-            Progressbar->SetPosition(0);
-        }
         MarkSet markSet;
         if (!marks.empty())
             for (std::size_t start = 0;;) {
@@ -716,11 +712,7 @@ void TDatabaseGrid::MarkMatching(const std::string& values, const std::string& c
                     markSet.insertNew(marks, offset, key.size());
                 }
             }
-            if (Progressbar)
-                Progressbar->SetPosition(row);
         }
-        if (Progressbar)
-            Progressbar->SetPosition(0);
         if (marks != m_markedIds) {
             // The set built here is the new mark set; no need to split the list again.
             m_markSet = std::move(markSet);

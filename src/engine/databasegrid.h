@@ -81,14 +81,6 @@ using Color = std::uint32_t;
 constexpr Color clWindow = 0xFFFFFF;
 constexpr Color clYellow = 0x00FFFF;
 
-// A progress display the table steps during long operations.
-class ProgressBar {
-public:
-    virtual ~ProgressBar() = default;
-    virtual void setRange(int minimum, int maximum) = 0;
-    virtual void SetPosition(int position) = 0;
-};
-
 // "line LINE, column "COLUMN": BYTES bytes, more than the 65,535 bytes a cell
 // can hold": why a value cannot go into a cell.
 std::string overlongCellText(int line, std::string_view column, std::size_t bytes);
@@ -209,11 +201,6 @@ public:
     void setDatabaseName(const std::string& value) { m_databaseName = value; }
     const std::string& DatabaseDescription() const { return m_databaseDescription; }
     void setDatabaseDescription(const std::string& value) { m_databaseDescription = value; }
-
-    // Optional progress displays; not owned.
-    ProgressBar* Progressbar = nullptr;
-    ProgressBar* SaveProgressbar = nullptr;
-    ProgressBar* LoadProgressbar = nullptr;
 
     // ---- Cells and the current cell -----------------------------------------
     // The cell of column col (0-based) in record row (1-based); empty outside the

@@ -41,11 +41,6 @@ bool readCounted(Stream& stream, std::string& text) {
     return count == 0 || stream.read(text.data(), count) == count;
 }
 
-void setProgress(ProgressBar* bar, int position) {
-    if (bar)
-        bar->SetPosition(position);
-}
-
 } // namespace
 
 bool TDatabaseGrid::SaveToStream(Stream& stream, bool force) {
@@ -78,10 +73,6 @@ bool TDatabaseGrid::SaveToStream(Stream& stream, bool force) {
             return false;
     }
 
-    if (SaveProgressbar) {
-        SaveProgressbar->setRange(0, m_colCount);
-        SaveProgressbar->SetPosition(0);
-    }
     std::function<bool(int)> keep;
     if (OnSaveRecord) {
         keep = [this](int index) {
@@ -97,10 +88,8 @@ bool TDatabaseGrid::SaveToStream(Stream& stream, bool force) {
         compactCells();
     bool ok = true;
     for (int col = 0; col < m_colCount && ok; ++col) {
-        setProgress(SaveProgressbar, col + 1);
         ok = m_cells.writeColumn(stream, col, keep);
     }
-    setProgress(SaveProgressbar, 0);
     if (ok) {
         setHasChanged(false);
         setModified(false);
@@ -182,13 +171,7 @@ bool TDatabaseGrid::LoadFromStream(Stream& stream, bool adoptStructure, bool rep
         m_cells.resize(m_colCount, 0);
     invalidateKeyIndex();
 
-    if (LoadProgressbar) {
-        LoadProgressbar->setRange(0, blockColumns);
-        LoadProgressbar->SetPosition(0);
-    }
-    const bool ok = m_cells.loadCells(stream, records, target,
-                                      [this](int k) { setProgress(LoadProgressbar, k); });
+    const bool ok = m_cells.loadCells(stream, records, target);
     m_row = std::clamp(m_row, 1, RecordCount());
-    setProgress(LoadProgressbar, 0);
     return ok;
 }

@@ -431,8 +431,7 @@ void CellStore::compact() {
     m_freeOverflow.clear();
 }
 
-bool CellStore::loadCells(Stream& stream, int records, const std::vector<int>& target,
-                          const std::function<void(int)>& progress) {
+bool CellStore::loadCells(Stream& stream, int records, const std::vector<int>& target) {
     const int firstRecord = m_records;
     // Into an empty store the block's columns come sparse: a mark every
     // kSparseStep cells instead of a reference per cell. Whatever the empty
@@ -485,8 +484,6 @@ bool CellStore::loadCells(Stream& stream, int records, const std::vector<int>& t
     int brokenColumn = blockColumns;
     int brokenAt = 0;
     for (int k = 0; k < blockColumns && ok; ++k) {
-        if (progress)
-            progress(k + 1);
         const int col = target[static_cast<std::size_t>(k)];
         Column* column = col >= 0 ? &m_columns[static_cast<std::size_t>(col)] : nullptr;
         Ref* out = column && !sparse ? column->refs.data() + firstRecord : nullptr;

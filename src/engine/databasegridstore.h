@@ -132,15 +132,13 @@ public:
     // Appends `records` records and reads `records` counted strings per block
     // column from the stream into them: block column k goes to store column
     // target[k], or is skipped when that is -1; store columns no block column
-    // goes to stay empty. progress is called with k (1-based) before block
-    // column k.
+    // goes to stay empty.
     // Into a store without records the loaded columns come sparse. On false
     // (the stream ended or the block is larger than a store holds) the records
     // stay, with the cells read so far, and the stream stands somewhere inside
     // the block. A stream over a mapped file is not copied: the cells stay in
     // the mapping.
-    bool loadCells(Stream& stream, int records, const std::vector<int>& target,
-                   const std::function<void(int)>& progress);
+    bool loadCells(Stream& stream, int records, const std::vector<int>& target);
 
     // The first cell (column, record index from 0, in column order) longer than
     // a counted string holds; false when every cell fits.

@@ -163,32 +163,53 @@ std::string ShortDirectoryName(const std::string& directory) {
     return directory;
 }
 
-std::string LongDirectoryName(const std::string& directory) {
-    std::string_view rest(directory);
+std::vector<std::string> walkFolderPaths(std::string_view path, const FolderNameCandidates& names,
+                                         std::size_t maxPaths) {
+    std::string_view rest(path);
     const bool absolute = !rest.empty() && rest.front() == '/';
-    std::string result = absolute ? "/" : "";
+    std::vector<std::string> results{absolute ? "/" : ""};
     bool any = absolute;
-    while (!rest.empty()) {
+    while (!rest.empty() && !results.empty()) {
         const std::size_t slash = rest.find('/');
         const std::string component(rest.substr(0, slash));
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (component.empty()) {
+        if (component.empty())
             continue;
-        }
-        std::string resolved = component;
-        if (component != "." && component != "..") {
-            resolved = resolveComponent(result, component, true);
-            if (resolved.empty()) {
-                return {};
+        any = true;
+        std::vector<std::string> next;
+        for (const std::string& result : results) {
+            if (component == "." || component == "..") {
+                next.push_back(joinPath(result, component));
+                continue;
+            }
+            for (const std::string& resolved : names(result, component)) {
+                if (next.size() >= maxPaths)
+                    break;
+                next.push_back(joinPath(result, resolved));
             }
         }
-        result = joinPath(result, resolved);
-        any = true;
+        results = std::move(next);
     }
-    if (!any || !isDirectory(result)) {
+    if (!any)
         return {};
-    }
-    return result;
+    std::vector<std::string> folders;
+    for (std::string& result : results)
+        if (isDirectory(result))
+            folders.push_back(std::move(result));
+    return folders;
+}
+
+std::string LongDirectoryName(const std::string& directory) {
+    const std::vector<std::string> found = walkFolderPaths(
+        directory,
+        [](const std::string& folder, const std::string& name) {
+            std::vector<std::string> resolved;
+            if (std::string match = resolveComponent(folder, name, true); !match.empty())
+                resolved.push_back(std::move(match));
+            return resolved;
+        },
+        1);
+    return found.empty() ? std::string() : found.front();
 }
 
 std::string LongFileName(const std::string& fileName) {

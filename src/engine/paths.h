@@ -22,6 +22,16 @@ std::string ShortDirectoryName(const std::string& directory);
 // component cannot be found.
 std::string LongDirectoryName(const std::string& directory);
 std::string LongFileName(const std::string& fileName);
+// The walk behind LongDirectoryName: each name of path (empty ones skipped, "."
+// and ".." kept) becomes each of the names names(the folder walked so far,
+// name) gives, the first first; at most maxPaths paths are followed. The result
+// is every path so found that is a folder, in that order; none when the path
+// names nothing. The importers' PathResolver walks so too, through its cached
+// listings, following every folder a DOS name may stand for.
+using FolderNameCandidates =
+    std::function<std::vector<std::string>(const std::string& folder, const std::string& name)>;
+std::vector<std::string> walkFolderPaths(std::string_view path, const FolderNameCandidates& names,
+                                         std::size_t maxPaths);
 std::string StripTrailingBackslashes(std::string_view path);
 // A folder as the catalogue writes it, without trailing "/" ("/games/" and
 // "/games" are one folder; the root stays "/").

@@ -467,42 +467,14 @@ std::string PathResolver::resolve(const std::string& folder, const std::string& 
 }
 
 std::vector<std::string> PathResolver::folders(const std::string& path) {
-    std::string_view rest(path);
-    const bool absolute = !rest.empty() && rest.front() == '/';
-    std::vector<std::string> results{absolute ? "/" : ""};
-    bool any = absolute;
-    while (!rest.empty() && !results.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string component(rest.substr(0, slash));
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (component.empty())
-            continue;
-        any = true;
-        std::vector<std::string> next;
-        for (const std::string& result : results) {
-            if (component == "." || component == "..") {
-                next.push_back(pathInFolder(result, component));
-                continue;
-            }
-            // Every folder that matches apart from letter case, not only the
-            // first: the file may lie in another one.
-            for (const std::string& resolved : candidates(result, component, true)) {
-                if (next.size() >= kMaxFolderVariants)
-                    break;
-                next.push_back(pathInFolder(result, resolved));
-            }
-        }
-        results = std::move(next);
-    }
-    if (!any)
-        return {};
-    std::vector<std::string> existing;
-    for (const std::string& result : results) {
-        std::error_code error;
-        if (fs::is_directory(result, error))
-            existing.push_back(result);
-    }
-    return existing;
+    // Every folder that matches apart from letter case, not only the first: the
+    // file may lie in another one.
+    return walkFolderPaths(
+        path,
+        [this](const std::string& folder, const std::string& name) {
+            return candidates(folder, name, true);
+        },
+        kMaxFolderVariants);
 }
 
 std::string PathResolver::folder(const std::string& path) {

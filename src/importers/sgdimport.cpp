@@ -69,19 +69,7 @@ bool readTextLines(const std::string& file, std::vector<std::string>& lines) {
     const Result<std::string> data = readRegularFile(file);
     if (!data)
         return false;
-    std::string_view text(*data);
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", begin);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(begin));
-            break;
-        }
-        lines.emplace_back(text.substr(begin, end - begin));
-        begin = end + 1;
-        if (text[end] == '\r' && begin < text.size() && text[begin] == '\n')
-            ++begin;
-    }
+    lines = splitLines(*data);
     return true;
 }
 

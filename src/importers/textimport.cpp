@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogcolumns.h"
 #include "catalogue/cataloguedocument.h"
+#include "engine/asciitext.h"
 #include "engine/databasegrid.h"
 #include "engine/regularfile.h"
 #include "engine/userinterface.h"
@@ -202,26 +203,7 @@ std::string readImportText(const std::string& file, std::vector<std::string>& li
     if (const std::string problem = decodedImportText(data); !problem.empty())
         return problem;
     // Lines end at CR LF, CR or LF; a line end at the very end starts no line.
-    // The next CR and the next LF are each looked for once, whichever comes first.
-    const std::string_view text(data);
-    std::size_t start = 0;
-    std::size_t cr = text.find('\r');
-    std::size_t lf = text.find('\n');
-    while (start < text.size()) {
-        if (cr < start)
-            cr = text.find('\r', start);
-        if (lf < start)
-            lf = text.find('\n', start);
-        const std::size_t end = std::min(cr, lf);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            break;
-        }
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-        if (text[end] == '\r' && start < text.size() && text[start] == '\n')
-            ++start;
-    }
+    lines = splitLines(data);
     const bool exported = !lines.empty() && lines.front() == kExportMarker;
     if (exported) {
         lines.erase(lines.begin());

@@ -1,5 +1,6 @@
 #include "spectrum/pictureformat.h"
 
+#include "engine/asciitext.h"
 #include "engine/regularfile.h"
 #include "engine/velmora.h"
 #include "formats/supportedfilelist.h"
@@ -237,7 +238,7 @@ bool BlockToBitmap(PixelBuffer& target, const TSpectrumFile& list, int index, bo
             return false;
         picture = bufferFromImage(image);
     } else if (kind == 4) {
-        if (ParseQpxText(splitQpxLines(bytes), picture) != kQpxOk)
+        if (ParseQpxText(splitLines(bytes), picture) != kQpxOk)
             return false;
     } else if (kind == 6) {
         if (!RenderCharacterBlocks(bytes, picture, columns, rows, type == kBlockTransparentCharMap))

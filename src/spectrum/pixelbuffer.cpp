@@ -5,12 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-void PixelBuffer::resize(int width, int height, std::uint32_t fill) {
-    Width = std::max(width, 0);
-    Height = std::max(height, 0);
-    Pixels.assign(std::size_t(Width) * std::size_t(Height), fill);
-}
-
 QImage wrapImage(const PixelBuffer& buffer) {
     if (buffer.isEmpty())
         return {};

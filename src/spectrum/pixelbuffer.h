@@ -2,6 +2,7 @@
 // A plain 32-bit picture: rows from the top, pixels 0xFFRRGGBB (the layout of
 // QImage::Format_RGB32), so a view can show it without converting.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -17,8 +18,13 @@ struct PixelBuffer {
         resize(width, height, fill);
     }
 
-    // Negative sizes count as 0; every pixel becomes fill.
-    void resize(int width, int height, std::uint32_t fill = 0xFF000000u);
+    // Negative sizes count as 0; every pixel becomes fill. (Here in the header,
+    // so that drawing a screen needs nothing of Qt.)
+    void resize(int width, int height, std::uint32_t fill = 0xFF000000u) {
+        Width = std::max(width, 0);
+        Height = std::max(height, 0);
+        Pixels.assign(std::size_t(Width) * std::size_t(Height), fill);
+    }
     bool isEmpty() const { return Width <= 0 || Height <= 0; }
     std::uint32_t* Row(int y) { return Pixels.data() + std::size_t(y) * std::size_t(Width); }
     const std::uint32_t* Row(int y) const {

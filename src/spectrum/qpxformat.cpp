@@ -47,23 +47,6 @@ bool hexBytes(std::string_view line, std::string& bytes) {
 
 } // namespace
 
-std::vector<std::string> splitQpxLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", begin);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(begin));
-            break;
-        }
-        lines.emplace_back(text.substr(begin, end - begin));
-        begin = end + 1;
-        if (text[end] == '\r' && begin < text.size() && text[begin] == '\n')
-            ++begin;
-    }
-    return lines;
-}
-
 int ParseQpxText(const std::vector<std::string>& lines, PixelBuffer& target) {
     int section = 0;
     bool afterText = false;

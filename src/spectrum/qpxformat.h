@@ -19,7 +19,7 @@ enum QpxResult : int {
     kQpxNotShown = 6,   // monochrome or with transparent areas
 };
 
-// Splits a text picture into lines at CR, LF or CR LF (files come from both worlds).
-std::vector<std::string> splitQpxLines(std::string_view text);
-// Decodes the lines into target (line length x pixel line count); kQpxOk on success.
+// Decodes the lines into target (line length x pixel line count); kQpxOk on
+// success. The lines come from splitLines (engine/asciitext.h), which takes
+// CR, LF and CR LF alike: the files come from both worlds.
 int ParseQpxText(const std::vector<std::string>& lines, PixelBuffer& target);

@@ -60,7 +60,32 @@ std::string_view blockFormat(int type) {
         return "  Color char map\0ID:\"%s\";  X-Chars:%d;  Y-Chars:%d"sv;
     case kBlockTransparentCharMap:
         return "  Transparent char map\0ID:\"%s\";  X-Chars:%d;  Y-Chars:%d"sv;
+    // Tape headers: the name, then their length and what they load where.
+    case 1:
+        return "Program: \"%s\"\0%s"sv;
+    case 2:
+        return "Number array: \"%s\"\0%s"sv;
+    case 3:
+        return "Character array: \"%s\"\0%s"sv;
+    case 4:
+        return "Bytes: \"%s\"\0%s"sv;
+    // Snapshots, disks and screen files.
+    case 260:
+        return "Snapshot\0%s"sv;
+    case 261:
+        return "  Memory bank %d\0%s"sv;
+    case 264:
+        return "Disk catalogue\0%s"sv;
+    case 265:
+        return "  %s\0%s"sv;
+    case 270:
+        return "Screen\0%s"sv;
     default:
+        // The other tape blocks (TZX block IDs, and 0x100 to 0x102 for the pulses
+        // and data of CSW and PZX tapes): their title and details as the tape
+        // reader words them.
+        if ((type >= 0x10 && type <= 0x5a) || (type >= 0x100 && type <= 0x102))
+            return "%s\0%s"sv;
         return {};
     }
 }

@@ -10,6 +10,7 @@
 #include "engine/stream.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
+#include "fakes.h"
 #include "formats/supportedfilelist.h"
 
 #include <QDir>
@@ -37,16 +38,6 @@ std::vector<std::string> columnValues(const StringList& lines, int field) {
     }
     return column;
 }
-
-// Records the messages the core shows instead of a message box.
-class RecordingUserInterface final : public UserInterface {
-public:
-    RecordingUserInterface() { setUserInterface(this); }
-    ~RecordingUserInterface() override { setUserInterface(nullptr); }
-    Answer ask(const std::string&, bool) override { return Answer::Cancel; }
-    void showMessage(const std::string& text) override { messages.push_back(text); }
-    std::vector<std::string> messages;
-};
 
 class ArchiveTest : public ::testing::Test {
 protected:
@@ -227,7 +218,8 @@ TEST_F(ArchiveTest, MasksChooseTheMembers) {
 
 TEST_F(ArchiveTest, ChooseMemberOffersTheSortedLinesAndReportsEmptyArchives) {
     makeSampleZip("t.zip");
-    RecordingUserInterface ui;
+    ScriptedUserInterface ui;
+    UserInterfaceScope installed(ui);
     StringList offered;
     std::string shownArchive;
     const std::string chosen =

@@ -105,27 +105,6 @@ TEST(CatalogueDocument, OpenSaveAndNewKeepTheFileName) {
 
 namespace {
 
-// Answers the three-way question as scripted, says Yes or No to the reload
-// offer, and counts the questions.
-class ScriptedChoices final : public UserInterface {
-public:
-    int choice = -1;
-    Answer reload = Answer::No;
-    std::vector<std::string> questions;
-
-    Answer ask(const std::string& question, bool) override {
-        questions.push_back(question);
-        return reload;
-    }
-    int choose(const std::string& question, const std::vector<std::string>& answers) override {
-        questions.push_back(question);
-        EXPECT_EQ(answers,
-                  (std::vector<std::string>{kReloadAnswer, kSaveAsAnswer, kOverwriteAnswer}));
-        return choice;
-    }
-    void showMessage(const std::string& text) override { questions.push_back(text); }
-};
-
 // Saves a catalogue whose games table holds one line with this name.
 void saveWithName(const std::string& file, const std::string& name) {
     CatalogueDocument other;
@@ -168,13 +147,16 @@ TEST(CatalogueDocument, AsksBeforeSavingOverAFileChangedSinceItWasRead) {
         document.DetectionTable().setCell(document.DetectionTable().ColumnIndex("Game name"), 1,
                                           "mine");
         saveWithName(file, "theirs");
-        ScriptedChoices ui;
-        ui.choice = c.choice;
+        ScriptedUserInterface ui{Answer::No};
+        ui.choices = {c.choice};
         EXPECT_EQ(document.saveAsking(
                       ui, [&] { return other; }, error),
                   c.outcome)
             << error;
         EXPECT_EQ(ui.questions, std::vector<std::string>{kChangedOnDiskQuestion});
+        EXPECT_EQ(ui.offeredAnswers, (std::vector<std::vector<std::string>>{
+                                         {kReloadAnswer, kSaveAsAnswer, kOverwriteAnswer}}));
+        EXPECT_TRUE(ui.messages.empty());
         CatalogueDocument onDisk;
         ASSERT_TRUE(onDisk.open(file, error)) << error;
         EXPECT_EQ(firstName(onDisk), c.onDisk);
@@ -187,6 +169,7 @@ TEST(CatalogueDocument, AsksBeforeSavingOverAFileChangedSinceItWasRead) {
                           ui, [&] { return other; }, error),
                       SaveOutcome::Saved);
             EXPECT_TRUE(ui.questions.empty());
+            EXPECT_TRUE(ui.messages.empty());
         }
     }
 }
@@ -198,22 +181,24 @@ TEST(CatalogueDocument, OffersOnceToReloadAFileChangedMeanwhile) {
     CatalogueDocument document;
     std::string error;
     ASSERT_TRUE(document.open(file, error)) << error;
-    ScriptedChoices ui;
+    ScriptedUserInterface ui{Answer::No};
     EXPECT_FALSE(document.offerReload(ui, error));
     EXPECT_TRUE(ui.questions.empty()) << "nothing changed";
+    EXPECT_TRUE(ui.messages.empty());
 
     saveWithName(file, "second");
     EXPECT_FALSE(document.offerReload(ui, error));
     EXPECT_EQ(ui.questions, std::vector<std::string>{kReloadQuestion});
     EXPECT_FALSE(document.offerReload(ui, error));
     EXPECT_EQ(ui.questions.size(), 1u) << "the same change is offered once";
+    EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(firstName(document), "first");
 
     saveWithName(file, "third");
     document.DetectionTable().setCell(document.DetectionTable().ColumnIndex("Game name"), 1,
                                       "edited");
     document.DetectionTable().setHasChanged(true);
-    ui.reload = Answer::Yes;
+    ui.otherwise = Answer::Yes;
     EXPECT_TRUE(document.offerReload(ui, error)) << error;
     EXPECT_EQ(ui.questions.back(), kReloadLosingQuestion);
     EXPECT_EQ(firstName(document), "third");

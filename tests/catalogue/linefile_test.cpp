@@ -55,6 +55,40 @@ TEST(LineFile, LocatesFilesAndMembers) {
     }
 }
 
+TEST(LineFile, CompanionFilesLieInTheLinesFolder) {
+    Catalogue catalogue;
+    catalogue.DirectoriesTable().AddRecordByColumns("ID|Directory", "1|/games/tapes");
+    catalogue.DirectoriesTable().AddRecordByColumns("ID|Directory", "2|/games/disks/");
+    TDatabaseGrid& games = catalogue.DetectionTable();
+
+    struct Case {
+        const char* directory;
+        const char* cell;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"1", "jetpac.txt", "/games/tapes/jetpac.txt"},
+        {"2", "jetpac.txt", "/games/disks/jetpac.txt"},
+        {"1", "info/jetpac.txt", "/games/tapes/info/jetpac.txt"},
+        {"1", "/elsewhere/jetpac.txt", "/elsewhere/jetpac.txt"},
+        {"", "jetpac.txt", "jetpac.txt"},
+        {"7", "jetpac.txt", "jetpac.txt"}, // no directories line 7
+        {"1", "", ""},
+    };
+    for (const char* column : {"Extra info", "Extra screen", "Inlay card"}) {
+        if (games.ColumnIndex(column) < 0)
+            games.AddColumn(column, "File");
+        for (const Case& c : cases) {
+            games.setCell(games.ColumnIndex("Directory"), 1, c.directory);
+            games.setCell(games.ColumnIndex(column), 1, c.cell);
+            EXPECT_EQ(lineCompanionFile(games, 1, column), c.file)
+                << column << " " << c.directory << " " << c.cell;
+            games.setCell(games.ColumnIndex(column), 1, "");
+        }
+    }
+    EXPECT_EQ(lineCompanionFile(games, 1, "No such column"), "");
+}
+
 TEST(LineFile, StatusTextSaysWhyALineHasNoFileToUse) {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString() + "/";

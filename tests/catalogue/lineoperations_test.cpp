@@ -113,11 +113,11 @@ TEST_P(DeleteLinesTest, DeletesWhatItAsksAbout) {
     for (const int row : c.marked)
         games.MarkRecord(row);
     games.SelectCell(0, c.current);
-    ScriptedInterface ui(c.answer);
+    ScriptedUserInterface ui(c.answer);
 
     EXPECT_EQ(DeleteLines(games, ui), c.answer == Answer::Yes);
-    ASSERT_EQ(ui.Questions.size(), 1u);
-    EXPECT_EQ(ui.Questions[0], c.question);
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0], c.question);
     EXPECT_EQ(names(games), c.left);
     if (c.answer == Answer::Yes) {
         EXPECT_EQ(games.markedCount(), 0);
@@ -241,12 +241,12 @@ TEST(LineOperations, MarkReferencedMarksTheFoldersGamesUse) {
     RecordingProgress progress;
     EXPECT_EQ(MarkReferenced(folders, games, "Directory", progress), 2);
     EXPECT_EQ(marked(folders), (std::vector<int>{2, 4}));
-    EXPECT_EQ(progress.Caption, "Checking referencies ...");
-    EXPECT_EQ(progress.Maximum, 5);
-    EXPECT_EQ(progress.LastPosition, 5);
-    EXPECT_FALSE(progress.Stoppable);
-    EXPECT_EQ(progress.Starts, 1);
-    EXPECT_EQ(progress.Finishes, 1);
+    EXPECT_EQ(progress.last().caption, "Checking referencies ...");
+    EXPECT_EQ(progress.last().maximum, 5);
+    EXPECT_EQ(progress.lastPosition(), 5);
+    EXPECT_FALSE(progress.last().stoppable);
+    EXPECT_EQ(progress.starts, 1);
+    EXPECT_EQ(progress.finishes, 1);
 
     // Comparison is exact: " 4" is not 4. A missing column marks nothing and
     // shows no progress.
@@ -255,7 +255,7 @@ TEST(LineOperations, MarkReferencedMarksTheFoldersGamesUse) {
     EXPECT_EQ(MarkReferenced(folders, games, "Directory", progress), 1);
     EXPECT_EQ(MarkReferenced(folders, games, "No such column", progress), 0);
     EXPECT_TRUE(marked(folders).empty());
-    EXPECT_EQ(progress.Starts, 2);
+    EXPECT_EQ(progress.starts, 2);
 }
 
 TEST(LineOperations, SortingIsStableAndGoesBothWays) {

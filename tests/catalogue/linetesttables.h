@@ -2,8 +2,7 @@
 // Small catalogues for the line tests: games with names and years, folders.
 
 #include "catalogue/catalogue.h"
-#include "engine/progress.h"
-#include "engine/userinterface.h"
+#include "fakes.h"
 
 #include <string>
 #include <vector>
@@ -40,35 +39,3 @@ inline std::vector<int> marked(const TDatabaseGrid& table) {
             rows.push_back(row);
     return rows;
 }
-
-// Answers every question with one answer and records the questions.
-class ScriptedInterface final : public UserInterface {
-public:
-    explicit ScriptedInterface(Answer answer) : m_answer(answer) {}
-    Answer ask(const std::string& question, bool) override {
-        Questions.push_back(question);
-        return m_answer;
-    }
-    void showMessage(const std::string& text) override { Messages.push_back(text); }
-    std::vector<std::string> Questions, Messages;
-
-private:
-    Answer m_answer;
-};
-
-// Records the calls of a long operation.
-class RecordingProgress final : public Progress {
-public:
-    void Start(int maximum, const std::string& caption, bool stoppable) override {
-        Maximum = maximum;
-        Caption = caption;
-        Stoppable = stoppable;
-        ++Starts;
-    }
-    void SetPosition(int position) override { LastPosition = position; }
-    bool Stopped() override { return false; }
-    void Finish() override { ++Finishes; }
-    int Maximum = -1, LastPosition = -1, Starts = 0, Finishes = 0;
-    std::string Caption;
-    bool Stoppable = true;
-};

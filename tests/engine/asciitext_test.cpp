@@ -7,6 +7,8 @@
 
 #include <climits>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -48,6 +50,23 @@ TEST(TextCompareTest, UpperCasesAsciiLettersOnly) {
     EXPECT_EQ(upCaseChar('{'), '{');
     EXPECT_EQ(upCaseChar('`'), '`');
     EXPECT_EQ(upCaseChar('\xE9'), '\xE9');
+}
+
+TEST(TextHelperTest, SplitsLinesAtCrLfCrAndLf) {
+    using Lines = std::vector<std::string>;
+    const std::pair<std::string, Lines> cases[] = {
+        {"", {}},
+        {"one", {"one"}},
+        {"one\r\ntwo\rthree\nfour", {"one", "two", "three", "four"}},
+        {"one\r\n", {"one"}},
+        {"one\n\n", {"one", ""}},
+        {"\r\n\r\n", {"", ""}},
+        {"one\n\rtwo", {"one", "", "two"}},
+        {"one\r\r\ntwo\r", {"one", "", "two"}},
+        {std::string("a\0b\nc", 5), {std::string("a\0b", 3), "c"}},
+    };
+    for (const auto& [text, lines] : cases)
+        EXPECT_EQ(splitLines(text), lines) << text;
 }
 
 TEST(TextHelperTest, ReadsTrimmedIntegers) {

@@ -355,7 +355,7 @@ TEST(CellStore, LoadedColumnsReadInAnyOrderGiveTheirCells) {
     MemoryStream block(cellBlock(cells) + "after");
     CellStore store;
     store.resize(3, 0);
-    ASSERT_TRUE(store.loadCells(block, kRecords, {2, -1, 0}, nullptr));
+    ASSERT_TRUE(store.loadCells(block, kRecords, {2, -1, 0}));
     EXPECT_EQ(block.position(), static_cast<std::int64_t>(block.bytes().size() - 5));
     ASSERT_EQ(store.records(), kRecords);
     ASSERT_EQ(store.columnCount(), 3);
@@ -416,7 +416,7 @@ TEST(CellStore, ALargeMappedBlockGivesAndSavesItsCells) {
     CellStore store;
     store.resize(3, 0);
     const std::vector<int> target = {2, -1, 0, 1};
-    ASSERT_TRUE(store.loadCells(file, kRecords, target, nullptr));
+    ASSERT_TRUE(store.loadCells(file, kRecords, target));
     EXPECT_EQ(file.position(), static_cast<std::int64_t>(4 + bytes.size()));
 
     // Single cells at random (too few to build references), then every cell in
@@ -458,7 +458,7 @@ TEST(CellStore, SparseColumnsAreSavedErasedAndAppendedTo) {
     MemoryStream in(bytes);
     CellStore store;
     store.resize(2, 0);
-    ASSERT_TRUE(store.loadCells(in, kRecords, {0, 1}, nullptr));
+    ASSERT_TRUE(store.loadCells(in, kRecords, {0, 1}));
     MemoryStream whole;
     ASSERT_TRUE(store.writeColumn(whole, 0, nullptr));
     ASSERT_TRUE(store.writeColumn(whole, 1, nullptr));
@@ -478,7 +478,7 @@ TEST(CellStore, SparseColumnsAreSavedErasedAndAppendedTo) {
     EXPECT_TRUE(store.isSparse(0));
     EXPECT_EQ(store.get(0, 50), cells[1][50]);
     MemoryStream again(cellBlock({cells[1]}));
-    ASSERT_TRUE(store.loadCells(again, kRecords, {0}, nullptr));
+    ASSERT_TRUE(store.loadCells(again, kRecords, {0}));
     ASSERT_EQ(store.records(), 2 * kRecords);
     for (int i = 0; i < 2 * kRecords; ++i)
         ASSERT_EQ(store.get(0, i), cells[1][static_cast<std::size_t>(i % kRecords)]) << i;
@@ -542,7 +542,7 @@ TEST(CellStore, ABlockCutShortKeepsTheCellsReadBeforeTheBreak) {
             }
             CellStore store;
             store.resize(2, 0);
-            ASSERT_FALSE(store.loadCells(*in, kRecords, {1, -1, 0}, nullptr)) << length;
+            ASSERT_FALSE(store.loadCells(*in, kRecords, {1, -1, 0})) << length;
             ASSERT_EQ(store.records(), kRecords);
             // Cells wholly inside the first `length` bytes were read.
             std::size_t end = 0;

@@ -562,23 +562,12 @@ TEST(DatabaseGridSearch, MarkMatchingListsEveryFoundKeyOnceInTheOrderFound) {
     EXPECT_FALSE(table.IsMarked(41));
 }
 
-TEST(DatabaseGridSearch, MarkMatchingKeepsOrClearsMarksAndReportsProgress) {
-    struct Recorder final : ProgressBar {
-        std::vector<int> positions;
-        int maximum = -1;
-        void setRange(int, int max) override { maximum = max; }
-        void SetPosition(int position) override { positions.push_back(position); }
-    } progress;
-
+TEST(DatabaseGridSearch, MarkMatchingKeepsOrClearsMarks) {
     LookupFixture f;
-    f.games.Progressbar = &progress;
     f.games.setMarkedIds("5");
     f.games.MarkMatching("Jetpac", "Name", false, false, true, true);
     EXPECT_EQ(f.games.MarkedIds(), "5|1");
     EXPECT_EQ(f.games.Row(), 1);
-    EXPECT_EQ(progress.maximum, 5);
-    EXPECT_EQ(progress.positions.back(), 0);
-    EXPECT_EQ(progress.positions[progress.positions.size() - 2], 5);
 
     f.games.MarkMatching("", "Name", false, true, true, true);
     EXPECT_EQ(f.games.MarkedIds(), "");

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +79,55 @@ TEST_F(DiskTreeTest, ResolvesDirectoryNamesCaseInsensitively) {
     }
     EXPECT_EQ(LongDirectoryName("/"), "/");
     EXPECT_EQ(LongDirectoryName(""), "");
+}
+
+TEST_F(DiskTreeTest, WalksAFolderPathThroughTheGivenNames) {
+    // Names that know the tree in capitals only, as a cache of listings would:
+    // each name they give for a name is a path the walk follows.
+    using Names = std::vector<std::string>;
+    const std::map<std::string, Names> known = {{"GAMES", {"Games"}},
+                                                {"SPECTRUM TAPES", {"Spectrum Tapes"}},
+                                                {"MIXED", {"Mixed", "MIXED"}},
+                                                {"NOTES", {"NOTES", "notes"}}};
+    Names asked;
+    const FolderNameCandidates names = [&](const std::string& folder, const std::string& name) {
+        // The temporary folder's own names are passed through as they are.
+        if (folder.size() < m_root.size())
+            return Names{name};
+        asked.push_back(folder.substr(m_root.size()) + "|" + name);
+        const auto found = known.find(name);
+        return found == known.end() ? Names() : found->second;
+    };
+    struct Case {
+        std::string path;
+        std::size_t maxPaths;
+        Names walked;
+        Names asked;
+    };
+    const Case cases[] = {
+        {m_root + "/GAMES/SPECTRUM TAPES",
+         64,
+         {under("Games/Spectrum Tapes")},
+         {"|GAMES", "/Games|SPECTRUM TAPES"}},
+        {m_root + "//GAMES/./", 64, {under("Games/.")}, {"|GAMES"}},
+        // Both folders that differ only in letter case are followed, in order.
+        {m_root + "/MIXED/../GAMES",
+         64,
+         {under("Mixed/../Games"), under("MIXED/../Games")},
+         {"|MIXED", "/Mixed/..|GAMES", "/MIXED/..|GAMES"}},
+        {m_root + "/MIXED", 1, {under("Mixed")}, {"|MIXED"}},
+        // Only folders come back: "notes" is a file.
+        {m_root + "/NOTES", 64, {under("NOTES")}, {"|NOTES"}},
+        {m_root + "/NOWHERE/GAMES", 64, {}, {"|NOWHERE"}},
+        // Given by the names but no folder on disk.
+        {m_root + "/GAMES/MIXED", 64, {}, {"|GAMES", "/Games|MIXED"}},
+        {"", 64, {}, {}},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        EXPECT_EQ(walkFolderPaths(c.path, names, c.maxPaths), c.walked) << c.path;
+        EXPECT_EQ(asked, c.asked) << c.path;
+    }
 }
 
 TEST_F(DiskTreeTest, ResolvesFileNamesCaseInsensitively) {

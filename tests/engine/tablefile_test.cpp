@@ -262,30 +262,6 @@ TEST(TableBlock, ReadOnlyTablesAreWrittenOnlyWhenForced) {
     EXPECT_EQ(forced.bytes(), smallBlock());
 }
 
-TEST(TableBlock, ProgressIsSteppedPerColumn) {
-    struct Recorder final : ProgressBar {
-        std::vector<int> positions;
-        int maximum = -1;
-        void setRange(int, int max) override { maximum = max; }
-        void SetPosition(int position) override { positions.push_back(position); }
-    } saving, loading;
-
-    TDatabaseGrid table;
-    makeSmallTable(table);
-    table.SaveProgressbar = &saving;
-    MemoryStream stream;
-    ASSERT_TRUE(table.SaveToStream(stream, false));
-    EXPECT_EQ(saving.maximum, 2);
-    EXPECT_EQ(saving.positions, (std::vector<int>{0, 1, 2, 0}));
-
-    TDatabaseGrid read;
-    read.LoadProgressbar = &loading;
-    stream.seek(0);
-    ASSERT_TRUE(read.LoadFromStream(stream, true, true));
-    EXPECT_EQ(loading.maximum, 2);
-    EXPECT_EQ(loading.positions, (std::vector<int>{0, 1, 2, 0}));
-}
-
 namespace {
 
 // A block header with the given record count and column list, then `cells`.

@@ -1,11 +1,11 @@
 #pragma once
 // What the tests of the database imports share: files written byte by byte,
-// S.G.D. lines laid out by byte position, a scripted user interface, and the
-// games lines of a catalogue read back with any columns.
+// S.G.D. lines laid out by byte position, and the games lines of a catalogue
+// read back with any columns.
 
 #include "catalogue/cataloguedocument.h"
 #include "engine/databasegrid.h"
-#include "engine/userinterface.h"
+#include "fakes.h"
 #include "importers/databaseimport.h"
 
 #include <QDir>
@@ -51,23 +51,6 @@ inline std::string sgdLine(const std::map<std::string, std::string>& fields,
     line.resize(length, ' ');
     return line;
 }
-
-// Answers questions from a script and records what was asked and told.
-class ScriptedPrompts final : public UserInterface {
-public:
-    explicit ScriptedPrompts(Answer answer = Answer::No) : m_answer(answer) {}
-    Answer ask(const std::string& question, bool withCancel) override {
-        Questions.push_back(question);
-        WithCancel = withCancel;
-        return m_answer;
-    }
-    void showMessage(const std::string& text) override { Messages.push_back(text); }
-    std::vector<std::string> Questions, Messages;
-    bool WithCancel = false;
-
-private:
-    Answer m_answer;
-};
 
 // A catalogue's games lines as maps of the columns asked for (the folder read
 // through the folders table), lines in table order.

@@ -9,6 +9,7 @@
 #include "engine/velmora.h"
 #include "fifo.h"
 #include "importtesttables.h"
+#include "spectrum/contentfingerprint.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,33 +101,37 @@ protected:
 };
 
 TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
-    StoppingProgress progress;
+    RecordingProgress progress;
     const FolderScanResult scan = scanFiles({rootPath()}, true, progress);
     const std::string root = rootPath();
     // The zip's CRCs come from its directory, as the zip tool wrote them.
+    // The last field is the content fingerprint of the file's bytes.
+    auto row = [](const std::string& start, const char* name, const QByteArray& bytes,
+                  const std::string& end) {
+        const std::string_view data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        return start + std::to_string(bytes.size()) + "\t" +
+               crc32Hex(Crc32(data.data(), bytes.size())) + end + "\t" +
+               crc32Hex(contentFingerprint(name, data));
+    };
     std::vector<std::string> expected = {
-        root + "/deep/er\tManic Miner (1983)(Bug-Byte).z80\t\t\t49179\t" +
-            crc32Hex(Crc32(QByteArray(49179, '\x02').constData(), 49179)) +
-            "\tManic Miner\t1983\tBug-Byte",
-        root + "\tjetpac.tap\t\t\t300\t" +
-            crc32Hex(Crc32(QByteArray(300, '\x01').constData(), 300)) + "\tjetpac\t\t",
-        root + "\tone.tzx\tpack.zip\\\t1\t1000\t" +
-            crc32Hex(Crc32(QByteArray(1000, '\x03').constData(), 1000)) + "\tone\t\t",
-        root + "\ttwo.sna\tpack.zip\\\t3\t49179\t" +
-            crc32Hex(Crc32(QByteArray(49179, '\x04').constData(), 49179)) + "\ttwo\t\t",
-        root + "\tthree.tap\tpack.zip\\\t4\t77\t" +
-            crc32Hex(Crc32(QByteArray(77, '\x05').constData(), 77)) + "\tthree\t\t",
+        row(root + "/deep/er\tManic Miner (1983)(Bug-Byte).z80\t\t\t",
+            "Manic Miner (1983)(Bug-Byte).z80", QByteArray(49179, '\x02'),
+            "\tManic Miner\t1983\tBug-Byte"),
+        row(root + "\tjetpac.tap\t\t\t", "jetpac.tap", QByteArray(300, '\x01'), "\tjetpac\t\t"),
+        row(root + "\tone.tzx\tpack.zip\\\t1\t", "one.tzx", QByteArray(1000, '\x03'), "\tone\t\t"),
+        row(root + "\ttwo.sna\tpack.zip\\\t3\t", "two.sna", QByteArray(49179, '\x04'), "\ttwo\t\t"),
+        row(root + "\tthree.tap\tpack.zip\\\t4\t", "three.tap", QByteArray(77, '\x05'),
+            "\tthree\t\t"),
     };
     if (haveTool("7z"))
         expected.insert(expected.begin() + 1,
-                        root + "/deep\tthree.tap\tmore.7z\\\t1\t77\t" +
-                            crc32Hex(Crc32(QByteArray(77, '\x05').constData(), 77)) +
-                            "\tthree\t\t");
+                        row(root + "/deep\tthree.tap\tmore.7z\\\t1\t", "three.tap",
+                            QByteArray(77, '\x05'), "\tthree\t\t"));
     EXPECT_EQ(scan.rows, expected);
     ASSERT_EQ(scan.problems.size(), 1u);
     EXPECT_NE(scan.problems[0].find("broken.zip"), std::string::npos);
     EXPECT_FALSE(scan.stopped);
-    EXPECT_EQ(progress.Caption, "Scanning files...");
+    EXPECT_EQ(progress.last().caption, "Scanning files...");
 
     const FolderScanResult plain = scanFiles({rootPath()}, false, progress);
     EXPECT_EQ(plain.rows.size(), 2u) << "without archives only the loose files";
@@ -135,7 +140,7 @@ TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
 
 TEST_F(FolderScan, RescanUpdatesChangedFilesAndLeavesLockedLinesAlone) {
     CatalogueDocument document;
-    StoppingProgress progress;
+    RecordingProgress progress;
     MergeResult first = mergeScan(document, scanFiles({rootPath()}, true, progress), progress);
     const int files = haveTool("7z") ? 6 : 5;
     EXPECT_EQ(first.added, files);
@@ -196,43 +201,31 @@ TEST_F(FolderScan, CommandLineScanSavesAndCounts) {
     EXPECT_EQ(run.status, 1);
 }
 
-// Stops as soon as the listing of files reports progress; records every step.
-class StopWhileListing final : public Progress {
-public:
-    void Start(int maximum, const std::string& caption, bool stoppable) override {
-        steps.push_back(caption + (stoppable ? " stoppable" : "") + " max " +
-                        std::to_string(maximum));
-        m_listing = caption == kListingCaption;
-    }
-    void SetPosition(int) override { ++positions; }
-    bool Stopped() override { return m_listing && positions > 0; }
-    void Finish() override { steps.push_back("finish"); }
-    std::vector<std::string> steps;
-    int positions = 0;
-
-private:
-    bool m_listing = false;
-};
-
 TEST_F(FolderScan, StopWhileListingLeavesTheCatalogueUnchanged) {
     // Enough entries for the listing to report progress.
     for (int i = 0; i < 300; ++i)
         writeFile(m_root + QString("/many/game%1.tap").arg(i), QByteArray(20, '\x07'));
     CatalogueDocument document;
-    StoppingProgress quiet;
+    RecordingProgress quiet;
     mergeScan(document, scanFiles({rootPath() + "/deep"}, true, quiet), quiet);
     const std::vector<GameLine> before = readLines(document);
     const std::string columns = document.DetectionTable().DatabaseColumns();
     document.DetectionTable().setHasChanged(false);
     document.DirectoriesTable().setHasChanged(false);
 
-    StopWhileListing progress;
+    // Stops as soon as the listing of files reports progress.
+    RecordingProgress progress;
+    progress.stopWhen = [](const RecordingProgress& p) {
+        return p.last().caption == kListingCaption && !p.allPositions.empty();
+    };
     const FolderScanResult scan = scanFiles({rootPath()}, true, progress);
     EXPECT_TRUE(scan.stopped);
     EXPECT_TRUE(scan.rows.empty());
-    EXPECT_EQ(progress.steps,
-              (std::vector<std::string>{"Listing files... stoppable max 0", "finish"}))
-        << "nothing is read after the stop";
+    ASSERT_EQ(progress.operations.size(), 1u) << "nothing is read after the stop";
+    EXPECT_EQ(progress.last().caption, "Listing files...");
+    EXPECT_TRUE(progress.last().stoppable);
+    EXPECT_EQ(progress.last().maximum, 0);
+    EXPECT_EQ(progress.finishes, 1);
     const MergeResult result = mergeScan(document, scan, progress);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(mergeSummary(result), "0 new, 0 updated, 0 unchanged, 0 locked");
@@ -241,46 +234,46 @@ TEST_F(FolderScan, StopWhileListingLeavesTheCatalogueUnchanged) {
     EXPECT_FALSE(document.HasChanged());
 
     // Unstopped, the listing reports as it goes and the reading follows.
-    StoppingProgress counted;
+    RecordingProgress counted;
     const FolderScanResult whole = scanFiles({rootPath()}, true, counted);
     EXPECT_FALSE(whole.stopped);
-    EXPECT_EQ(counted.Starts, 2);
+    EXPECT_EQ(counted.starts, 2);
     EXPECT_EQ(whole.rows.size(), 300u + (haveTool("7z") ? 6u : 5u));
 }
 
 // A progress that runs an action when the reading of files begins, between
 // the listing and the reading; it stops the scan once it is asked after
-// stopAfterPositions positions.
-class BetweenListingAndReading final : public Progress {
-public:
-    explicit BetweenListingAndReading(std::function<void()> action, int stopAfterPositions = -1)
-        : m_action(std::move(action)), m_stopAfter(stopAfterPositions) {}
-    void Start(int, const std::string& caption, bool) override {
-        m_reading = caption == kScanningCaption;
-        if (m_reading && m_action)
-            m_action();
-    }
-    void SetPosition(int position) override {
-        if (m_reading)
-            positions.push_back(position);
-    }
-    bool Stopped() override {
-        return m_reading && m_stopAfter >= 0 && int(positions.size()) > m_stopAfter;
-    }
-    void Finish() override {}
-    std::vector<int> positions;
+// stopAfterPositions positions of the reading.
+RecordingProgress betweenListingAndReading(std::function<void()> action,
+                                           int stopAfterPositions = -1) {
+    RecordingProgress progress;
+    progress.onStart = [action](const RecordingProgress::Operation& operation) {
+        if (operation.caption == kScanningCaption && action)
+            action();
+    };
+    if (stopAfterPositions >= 0)
+        progress.stopWhen = [stopAfterPositions](const RecordingProgress& p) {
+            return p.last().caption == kScanningCaption &&
+                   int(p.last().positions.size()) > stopAfterPositions;
+        };
+    return progress;
+}
 
-private:
-    std::function<void()> m_action;
-    bool m_reading = false;
-    int m_stopAfter;
-};
+// The positions of the reading of files.
+std::vector<int> readingPositions(const RecordingProgress& progress) {
+    std::vector<int> positions;
+    for (const RecordingProgress::Operation& operation : progress.operations)
+        if (operation.caption == kScanningCaption)
+            positions.insert(positions.end(), operation.positions.begin(),
+                             operation.positions.end());
+    return positions;
+}
 
 // A file swapped for a named pipe after it was listed is named as a problem;
 // the scan neither waits on the pipe nor stops.
 TEST_F(FolderScan, AFileSwappedForAPipeIsNamedNotWaitedOn) {
     const std::string swapped = rootPath() + "/jetpac.tap";
-    BetweenListingAndReading progress([&] {
+    RecordingProgress progress = betweenListingAndReading([&] {
         QFile::remove(QString::fromStdString(swapped));
         ASSERT_TRUE(makeFifo(swapped));
     });
@@ -327,7 +320,7 @@ TEST_F(FolderScan, AMemberThatUnpacksWithoutEndIsCutAndStopReachesIntoALongOne) 
     ASSERT_FALSE(bomb.isEmpty());
     ASSERT_LT(bomb.size(), 1024 * 1024);
     writeFile(work + "/in/bomb.tap.bz2", bomb);
-    StoppingProgress quiet;
+    RecordingProgress quiet;
     const FolderScanResult scan = scanFiles({native(work + "/in")}, true, quiet);
     EXPECT_FALSE(scan.stopped);
     EXPECT_TRUE(scan.rows.empty());
@@ -338,14 +331,14 @@ TEST_F(FolderScan, AMemberThatUnpacksWithoutEndIsCutAndStopReachesIntoALongOne) 
 
     // 48 MiB: under the limit, and Stop is looked at while it is read.
     writeFile(work + "/long/long.tap.bz2", zeroStreams(work, 16, 3));
-    BetweenListingAndReading stopping(nullptr, 0);
+    RecordingProgress stopping = betweenListingAndReading(nullptr, 0);
     const FolderScanResult stopped = scanFiles({native(work + "/long")}, true, stopping);
     EXPECT_TRUE(stopped.stopped);
     EXPECT_TRUE(stopped.rows.empty()) << "stopped before the member was read to its end";
-    ASSERT_FALSE(stopping.positions.empty());
-    EXPECT_EQ(stopping.positions.front(), 0) << "asked inside the first file";
+    ASSERT_FALSE(readingPositions(stopping).empty());
+    EXPECT_EQ(readingPositions(stopping).front(), 0) << "asked inside the first file";
 
-    BetweenListingAndReading unstopped(nullptr);
+    RecordingProgress unstopped = betweenListingAndReading(nullptr);
     const FolderScanResult whole = scanFiles({native(work + "/long")}, true, unstopped);
     ASSERT_EQ(whole.rows.size(), 1u);
     EXPECT_NE(whole.rows[0].find("\t" + std::to_string(48 * 1024 * 1024) + "\t"),

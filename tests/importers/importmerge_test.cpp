@@ -227,7 +227,7 @@ TEST_P(MergeTable, GivesTheLinesFlagsAndCounts) {
     CatalogueDocument document;
     document.CheckLineFile = [](TDatabaseGrid&, int) { return kNoLocation; };
     fillLines(document, c.before);
-    StoppingProgress progress;
+    RecordingProgress progress;
     const MergeResult result =
         MergeImportRows(document, c.rows, c.firstRow, c.destinations, progress);
     EXPECT_EQ(readLines(document), c.after);
@@ -237,11 +237,11 @@ TEST_P(MergeTable, GivesTheLinesFlagsAndCounts) {
     EXPECT_EQ(result.locked, c.locked);
     EXPECT_FALSE(result.stopped);
     EXPECT_EQ(document.busy(), 0);
-    EXPECT_EQ(progress.Starts, 1);
-    EXPECT_EQ(progress.Finishes, 1);
-    EXPECT_EQ(progress.Caption, "Calculating import data...");
-    EXPECT_TRUE(progress.Stoppable);
-    EXPECT_EQ(progress.Maximum, static_cast<int>(c.rows.size()));
+    EXPECT_EQ(progress.starts, 1);
+    EXPECT_EQ(progress.finishes, 1);
+    EXPECT_EQ(progress.last().caption, "Calculating import data...");
+    EXPECT_TRUE(progress.last().stoppable);
+    EXPECT_EQ(progress.last().maximum, static_cast<int>(c.rows.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MergeTable, ::testing::ValuesIn(kMergeCases), CaseName());
@@ -251,14 +251,14 @@ TEST(MergeImportRows, StopEndsAfterTheCurrentRowAndKeepsWhatWasMerged) {
     document.CheckLineFile = [](TDatabaseGrid&, int) { return kNoLocation; };
     const std::vector<std::string> rows = {"/zx\ta.tap\t\t\tA", "", "/zx\tb.tap\t\t\tB",
                                            "/zx\tc.tap\t\t\tC"};
-    StoppingProgress progress(3);
+    RecordingProgress progress(3);
     const MergeResult result = MergeImportRows(document, rows, 0, kKeys, progress);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.added, 2);
-    EXPECT_EQ(progress.Positions, (std::vector<int>{1, 2, 3}))
+    EXPECT_EQ(progress.allPositions, (std::vector<int>{1, 2, 3}))
         << "an empty row still moves the bar";
     EXPECT_EQ(readLines(document).size(), 2u);
-    EXPECT_EQ(progress.Finishes, 1);
+    EXPECT_EQ(progress.finishes, 1);
     EXPECT_EQ(document.busy(), 0);
 }
 
@@ -273,7 +273,7 @@ TEST(MergeImportRows, ChecksEveryMergedFileOnDiskButNotLockedOnes) {
 
     CatalogueDocument document; // the real file check
     fillLines(document, {{folder, "locked.tap", "", "", "Locked", "L"}});
-    StoppingProgress progress;
+    RecordingProgress progress;
     const MergeResult result =
         MergeImportRows(document,
                         {folder + "\tpresent.tap\t\t\tHere", folder + "\tmissing.tap\t\t\tGone",
@@ -295,7 +295,7 @@ TEST(MergeImportRows, CellEditsDuringTheMergeDoNotRecheckThroughTheDocument) {
         return kUnusable;
     };
     document.DetectionTable().MarkRecord(1);
-    StoppingProgress progress;
+    RecordingProgress progress;
     MergeImportRows(document, {"/zx\ta.tap\t\t\tA", "/zx\tb.tap\t\t\tB"}, 0, kKeys, progress);
     EXPECT_EQ(checks, 2) << "one check per merged row, none from the edit reaction";
 }

@@ -4,7 +4,7 @@
 
 #include "catalogue/cataloguedocument.h"
 #include "engine/databasegrid.h"
-#include "engine/progress.h"
+#include "fakes.h"
 
 #include <ostream>
 #include <string>
@@ -79,27 +79,3 @@ inline std::vector<GameLine> readLines(CatalogueDocument& document) {
     }
     return lines;
 }
-
-// Records a merge's progress and stops it once position reaches stopAt (0: never).
-class StoppingProgress final : public Progress {
-public:
-    explicit StoppingProgress(int stopAt = 0) : m_stopAt(stopAt) {}
-    void Start(int maximum, const std::string& caption, bool stoppable) override {
-        Maximum = maximum;
-        Caption = caption;
-        Stoppable = stoppable;
-        ++Starts;
-    }
-    void SetPosition(int position) override { Positions.push_back(position); }
-    bool Stopped() override {
-        return m_stopAt > 0 && !Positions.empty() && Positions.back() >= m_stopAt;
-    }
-    void Finish() override { ++Finishes; }
-    int Maximum = -1, Starts = 0, Finishes = 0;
-    std::string Caption;
-    bool Stoppable = false;
-    std::vector<int> Positions;
-
-private:
-    int m_stopAt;
-};

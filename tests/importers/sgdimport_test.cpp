@@ -11,6 +11,8 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace {
 
 // The counts of an import summary, without the skipped rows it names (those are
@@ -173,11 +175,11 @@ TEST_F(SgdFolder, ImportsEveryFieldOfTheExistingGames) {
     CatalogueDocument document;
     ImportRequest request = makeRequest(false);
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
-    StoppingProgress progress;
-    ScriptedPrompts prompts;
+    RecordingProgress progress;
+    ScriptedUserInterface prompts(Answer::No);
     const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
-    EXPECT_TRUE(prompts.Messages.empty());
-    EXPECT_TRUE(prompts.Questions.empty());
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_TRUE(prompts.questions.empty());
     EXPECT_EQ(countsOf(mergeSummary(result.merge)), "2 new, 0 updated, 0 unchanged, 0 locked");
     EXPECT_TRUE(result.selectFirstLine);
     const std::vector<RowValues> expected = {
@@ -247,8 +249,8 @@ TEST_F(SgdFolder, MissingGamesComeOnlyWhenAskedFor) {
     CatalogueDocument document;
     ImportRequest request = makeRequest(true);
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
-    StoppingProgress progress;
-    ScriptedPrompts prompts;
+    RecordingProgress progress;
+    ScriptedUserInterface prompts(Answer::No);
     const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
     EXPECT_EQ(countsOf(mergeSummary(result.merge)), "4 new, 0 updated, 0 unchanged, 0 locked")
         << "the 249-byte line is never read";
@@ -268,8 +270,8 @@ TEST_F(SgdFolder, SameGamesFromAFolderScanShareTheFolderLine) {
     fillLines(document, {{m_games, "JetPac.tap", "", "", "Jetpac", ""}});
     ImportRequest request = makeRequest(false);
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
-    StoppingProgress progress;
-    ScriptedPrompts prompts;
+    RecordingProgress progress;
+    ScriptedUserInterface prompts(Answer::No);
     const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
     EXPECT_EQ(countsOf(mergeSummary(result.merge)), "1 new, 1 updated, 0 unchanged, 0 locked");
     EXPECT_EQ(folderPaths(document), std::vector<std::string>{m_games});
@@ -283,12 +285,12 @@ TEST_F(SgdFolder, WithoutGameDirTheQuestionDecides) {
     for (const Answer answer : {Answer::No, Answer::Cancel, Answer::Yes}) {
         CatalogueDocument document;
         ImportRequest request = makeRequest(true);
-        StoppingProgress progress;
-        ScriptedPrompts prompts(answer);
+        RecordingProgress progress;
+        ScriptedUserInterface prompts(answer);
         const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
-        ASSERT_EQ(prompts.Questions, std::vector<std::string>{kNoGameDirQuestion});
-        EXPECT_TRUE(prompts.WithCancel);
-        EXPECT_TRUE(prompts.Messages.empty());
+        ASSERT_EQ(prompts.questions, std::vector<std::string>{kNoGameDirQuestion});
+        EXPECT_TRUE(prompts.lastOfferedCancel());
+        EXPECT_TRUE(prompts.messages.empty());
         if (answer != Answer::Yes) {
             EXPECT_EQ(result.merges, 0);
             EXPECT_FALSE(result.selectFirstLine);
@@ -307,11 +309,11 @@ TEST_F(SgdFolder, UnreadableFilesAreToldAndTheNextFileFollows) {
     ImportRequest request = makeRequest(false);
     request.settingsFile = m_sgd + "/GONE.INI";
     request.files = {{m_sgd + "/GONE.DAT", true}, {m_sgd + "/GAMES.DAT", true}};
-    StoppingProgress progress;
-    ScriptedPrompts prompts(Answer::Yes);
+    RecordingProgress progress;
+    ScriptedUserInterface prompts(Answer::Yes);
     const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
-    EXPECT_EQ(prompts.Messages, (std::vector<std::string>{kSgdIniError, kDatError}));
-    EXPECT_EQ(prompts.Questions, std::vector<std::string>{kNoGameDirQuestion});
+    EXPECT_EQ(prompts.messages, (std::vector<std::string>{kSgdIniError, kDatError}));
+    EXPECT_EQ(prompts.questions, std::vector<std::string>{kNoGameDirQuestion});
     EXPECT_EQ(result.merges, 1);
     EXPECT_EQ(countsOf(mergeSummary(result.merge)), "0 new, 0 updated, 0 unchanged, 0 locked")
         << "without folders and without missing files, no line is taken";
@@ -335,40 +337,31 @@ TEST_F(SgdFolder, APipeNamedAsADataFileIsToldNotWaitedOn) {
     CatalogueDocument document;
     ImportRequest request = makeRequest(false);
     request.files = {{m_sgd + "/B.DAT", true}, {m_sgd + "/GAMES.DAT", true}};
-    StoppingProgress progress;
-    ScriptedPrompts prompts(Answer::Yes);
+    RecordingProgress progress;
+    ScriptedUserInterface prompts(Answer::Yes);
     DatabaseImportResult result;
     EXPECT_TRUE(finishesBesideFifo(
         m_sgd + "/B.DAT", [&] { result = ImportSgd(document, request, progress, prompts); }));
-    EXPECT_EQ(prompts.Messages, std::vector<std::string>{kDatError});
+    EXPECT_EQ(prompts.messages, std::vector<std::string>{kDatError});
     EXPECT_EQ(result.merges, 1);
 }
 
 // Stops the nth operation with the caption at its first position.
-class StopAt final : public Progress {
-public:
-    StopAt(std::string caption, int nth) : m_caption(std::move(caption)), m_file(nth) {}
-    void Start(int, const std::string& caption, bool stoppable) override {
-        EXPECT_TRUE(stoppable);
-        m_reading = caption == m_caption;
-        if (m_reading)
-            ++m_reads;
-        Captions.push_back(caption);
-        ++m_open;
-    }
-    void SetPosition(int) override {}
-    bool Stopped() override { return m_reading && m_reads == m_file; }
-    void Finish() override { --m_open; }
-    std::vector<std::string> Captions;
-    int open() const { return m_open; }
+RecordingProgress stopAt(const std::string& caption, int nth) {
+    RecordingProgress progress;
+    progress.stopWhen = [caption, nth](const RecordingProgress& p) {
+        const std::vector<std::string> captions = p.captions();
+        return p.last().caption == caption &&
+               std::count(captions.begin(), captions.end(), caption) == nth;
+    };
+    return progress;
+}
 
-private:
-    std::string m_caption;
-    int m_file;
-    int m_reads = 0;
-    int m_open = 0;
-    bool m_reading = false;
-};
+// Every operation of an import can be stopped.
+void expectAllStoppable(const RecordingProgress& progress) {
+    for (const RecordingProgress::Operation& operation : progress.operations)
+        EXPECT_TRUE(operation.stoppable) << operation.caption;
+}
 
 TEST_F(SgdFolder, AStopWhileReadingSkipsThatFileOnly) {
     const std::string jetpac = gamesDat().substr(0, 252);
@@ -383,11 +376,12 @@ TEST_F(SgdFolder, AStopWhileReadingSkipsThatFileOnly) {
                      {m_sgd + "/B.DAT", true},
                      {m_sgd + "/C.DAT", false},
                      {m_sgd + "/D.DAT", true}};
-    StopAt progress(kImportCaption, 2);
-    ScriptedPrompts prompts;
+    RecordingProgress progress = stopAt(kImportCaption, 2);
+    ScriptedUserInterface prompts(Answer::No);
     const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
     EXPECT_EQ(progress.open(), 0) << "every Start is finished";
-    EXPECT_EQ(progress.Captions,
+    expectAllStoppable(progress);
+    EXPECT_EQ(progress.captions(),
               (std::vector<std::string>{kImportCaption, kCalculatingImportCaption, kImportCaption,
                                         kImportCaption, kCalculatingImportCaption}))
         << "B is read and stopped, C is not ticked, D is read and merged";
@@ -403,15 +397,16 @@ TEST_F(SgdFolder, AStopOfAMergeEndsTheImport) {
     CatalogueDocument document;
     ImportRequest request = makeRequest(false);
     request.files = {{m_sgd + "/A.DAT", true}, {m_sgd + "/B.DAT", true}};
-    StopAt progress(kCalculatingImportCaption, 1);
-    ScriptedPrompts prompts;
+    RecordingProgress progress = stopAt(kCalculatingImportCaption, 1);
+    ScriptedUserInterface prompts(Answer::No);
     const DatabaseImportResult result = ImportSgd(document, request, progress, prompts);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.merges, 1);
     EXPECT_EQ(countsOf(mergeSummary(result.merge)), "1 new, 0 updated, 0 unchanged, 0 locked")
         << "the first row is merged, then the merge and the import end";
-    EXPECT_EQ(progress.Captions,
+    EXPECT_EQ(progress.captions(),
               (std::vector<std::string>{kImportCaption, kCalculatingImportCaption}));
+    expectAllStoppable(progress);
 }
 
 struct LineCase {

@@ -101,10 +101,10 @@ TEST_F(SpecBaseFolder, ImportsTheRecordsWhoseFilesExist) {
               "File name|Game name|File size|Model|Year|Remarks|Directory|Unknown data");
     CatalogueDocument document;
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
-    StoppingProgress progress;
-    ScriptedPrompts prompts;
+    RecordingProgress progress;
+    ScriptedUserInterface prompts(Answer::No);
     const DatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
-    EXPECT_TRUE(prompts.Messages.empty());
+    EXPECT_TRUE(prompts.messages.empty());
     EXPECT_EQ(countsOf(mergeSummary(result.merge)), "2 new, 0 updated, 0 unchanged, 0 locked");
     EXPECT_EQ(gamesRows(document, kColumns),
               (std::vector<RowValues>{
@@ -120,13 +120,13 @@ TEST_F(SpecBaseFolder, MissingFilesComeWithTheirFolderOnDisk) {
     ImportRequest request = makeRequest(true);
     CatalogueDocument document;
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
-    StoppingProgress progress;
-    ScriptedPrompts prompts;
+    RecordingProgress progress;
+    ScriptedUserInterface prompts(Answer::No);
     const DatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
     EXPECT_EQ(mergeSummary(result.merge), "3 new, 0 updated, 0 unchanged, 0 locked");
     EXPECT_EQ(gamesRows(document, {"File name", "Directory", "Unknown data", "Flags"}).back(),
               (RowValues{"MISSING.TAP", m_root + "/dos/Games/Empty", "1", "IN"}));
-    EXPECT_EQ(progress.Caption, kCalculatingImportCaption);
+    EXPECT_EQ(progress.last().caption, kCalculatingImportCaption);
 }
 
 TEST_F(SpecBaseFolder, OnlyTickedDefinitionsAndTheForcedOnesMakeTheRow) {
@@ -137,8 +137,8 @@ TEST_F(SpecBaseFolder, OnlyTickedDefinitionsAndTheForcedOnesMakeTheRow) {
     CatalogueDocument document;
     fillLines(document, {{m_games, "JetPac.tap", "", "", "Kept name", ""}});
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
-    StoppingProgress progress;
-    ScriptedPrompts prompts;
+    RecordingProgress progress;
+    ScriptedUserInterface prompts(Answer::No);
     const DatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
     EXPECT_EQ(countsOf(mergeSummary(result.merge)), "1 new, 1 updated, 0 unchanged, 0 locked");
     EXPECT_EQ(gamesRows(document, {"File name", "Game name", "Model", "Flags"}),
@@ -150,14 +150,14 @@ TEST_F(SpecBaseFolder, AStopDropsEveryRow) {
     ImportRequest request = makeRequest(true);
     CatalogueDocument document;
     fillLines(document, {{m_games, "JetPac.tap", "", "", "Kept", "N"}});
-    StoppingProgress progress(2);
-    ScriptedPrompts prompts;
+    RecordingProgress progress(2);
+    ScriptedUserInterface prompts(Answer::No);
     const DatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.merges, 0);
-    EXPECT_EQ(progress.Caption, kDatabaseImportCaption);
-    EXPECT_EQ(progress.Maximum, 4) << "the table's records, the deleted one too";
-    EXPECT_EQ(progress.Finishes, 1);
+    EXPECT_EQ(progress.last().caption, kDatabaseImportCaption);
+    EXPECT_EQ(progress.last().maximum, 4) << "the table's records, the deleted one too";
+    EXPECT_EQ(progress.finishes, 1);
     EXPECT_EQ(gamesRows(document, {"File name", "Game name", "Flags"}),
               (std::vector<RowValues>{{"JetPac.tap", "Kept", "N"}}))
         << "the catalogue is unchanged, even its flags";
@@ -167,13 +167,13 @@ TEST_F(SpecBaseFolder, AnUnreadableTableIsToldAndNothingIsMerged) {
     ImportRequest request = makeRequest(false);
     writeBytes(request.files[0].path, "\x83 not a table");
     CatalogueDocument document;
-    StoppingProgress progress;
-    ScriptedPrompts prompts;
+    RecordingProgress progress;
+    ScriptedUserInterface prompts(Answer::No);
     const DatabaseImportResult result = ImportSpecBase(document, request, progress, prompts);
     EXPECT_EQ(result.merges, 0);
-    ASSERT_EQ(prompts.Messages.size(), 1u);
-    EXPECT_FALSE(prompts.Messages[0].empty());
-    EXPECT_EQ(progress.Starts, 0);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_FALSE(prompts.messages[0].empty());
+    EXPECT_EQ(progress.starts, 0);
     request.files.clear();
     EXPECT_EQ(ImportSpecBase(document, request, progress, prompts).merges, 0)
         << "an empty found-files list imports nothing";
@@ -187,8 +187,8 @@ TEST_F(SpecBaseFolder, AMemoThatCannotBeReadLeavesTheCellAndIsTold) {
     ImportRequest request = makeRequest(false);
     CatalogueDocument document;
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
-    StoppingProgress progress;
-    ScriptedPrompts prompts;
+    RecordingProgress progress;
+    ScriptedUserInterface prompts(Answer::No);
     ImportSpecBase(document, request, progress, prompts);
     ASSERT_EQ(gamesRows(document, {"Game name", "Remarks"})[0],
               (RowValues{"Jet Pac", "Shoot the aliens"}));
@@ -198,10 +198,10 @@ TEST_F(SpecBaseFolder, AMemoThatCannotBeReadLeavesTheCellAndIsTold) {
     EXPECT_EQ(result.unreadable, 1);
     EXPECT_EQ(gamesRows(document, {"Game name", "Remarks"})[0],
               (RowValues{"Jet Pac", "Shoot the aliens"}));
-    ASSERT_EQ(prompts.Messages.size(), 1u);
+    ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(
-        prompts.Messages[0].rfind("REMARKS: 1 value could not be read (the first in record 1: ", 0),
+        prompts.messages[0].rfind("REMARKS: 1 value could not be read (the first in record 1: ", 0),
         0u)
-        << prompts.Messages[0];
-    EXPECT_EQ(result.messages, prompts.Messages);
+        << prompts.messages[0];
+    EXPECT_EQ(result.messages, prompts.messages);
 }

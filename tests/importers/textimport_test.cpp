@@ -4,7 +4,6 @@
 #include "casename.h"
 #include "catalogue/flags.h"
 #include "clirun.h"
-#include "engine/userinterface.h"
 #include "fifo.h"
 #include "importtesttables.h"
 
@@ -16,13 +15,6 @@
 #include <set>
 
 namespace {
-
-class Messages final : public UserInterface {
-public:
-    Answer ask(const std::string&, bool) override { return Answer::No; }
-    void showMessage(const std::string& text) override { Messages.push_back(text); }
-    std::vector<std::string> Messages;
-};
 
 // A catalogue as a new one is made, without the File size column.
 struct ProposalCase {
@@ -144,12 +136,12 @@ class TextRefusals : public TextFile, public ::testing::WithParamInterface<Refus
 
 TEST_P(TextRefusals, RefuseWithTheMessageAndChangeNothing) {
     CatalogueDocument document;
-    Messages ui;
-    StoppingProgress progress;
+    ScriptedUserInterface ui(Answer::No);
+    RecordingProgress progress;
     const std::string columns = document.DetectionTable().DatabaseColumns();
     EXPECT_FALSE(ImportTextFile(document, write(GetParam().data), "", nullptr, ui, progress));
-    EXPECT_EQ(ui.Messages, std::vector<std::string>{GetParam().message});
-    EXPECT_EQ(progress.Starts, 0);
+    EXPECT_EQ(ui.messages, std::vector<std::string>{GetParam().message});
+    EXPECT_EQ(progress.starts, 0);
     EXPECT_EQ(document.DetectionTable().DatabaseColumns(), columns);
     EXPECT_FALSE(document.HasChanged());
 }
@@ -192,7 +184,7 @@ const EncodingCase kEncodings[] = {
     {"Utf16BigEndian", utf16("Name\tYear\r\nJetpac\t1983\r\n", false), ""},
     {"DosEndOfFile", "Name\tYear\r\nJetpac\t1983\r\n\x1a", ""},
     {"DosEndOfFileWithoutLineEnd", "Name\tYear\r\nJetpac\t1983\x1a", ""},
-    {"Utf16WithoutMark", QByteArray("N\0a\0m\0e\0\t\0Y\0\r\0\n\0", 18),
+    {"Utf16WithoutMark", QByteArray("N\0a\0m\0e\0\t\0Y\0\r\0\n\0", 16),
      "Text file holds NUL bytes (UTF-16 without a byte-order mark?) - save it as UTF-8!"},
 };
 
@@ -233,8 +225,8 @@ TEST_F(TextFile, AMappingThatCannotBeMergedIsRefusedWithItsReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CatalogueDocument document;
-        Messages ui;
-        StoppingProgress progress;
+        ScriptedUserInterface ui(Answer::No);
+        RecordingProgress progress;
         const MappingDialog folderToo = [](std::vector<ColumnMapping>& mapping,
                                            const std::vector<std::string>&) {
             for (ColumnMapping& row : mapping)
@@ -243,8 +235,8 @@ TEST_F(TextFile, AMappingThatCannotBeMergedIsRefusedWithItsReason) {
             return true;
         };
         EXPECT_FALSE(ImportTextFile(document, write(c.data), "", folderToo, ui, progress));
-        EXPECT_EQ(ui.Messages, std::vector<std::string>{c.message});
-        EXPECT_EQ(progress.Starts, 0);
+        EXPECT_EQ(ui.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(progress.starts, 0);
         EXPECT_TRUE(document.DetectionTable().IsTableEmpty());
     }
 }
@@ -268,13 +260,13 @@ TEST_F(TextFile, NoFileToReadIsRefusedWithoutWaiting) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CatalogueDocument document;
-        Messages ui;
-        StoppingProgress progress;
+        ScriptedUserInterface ui(Answer::No);
+        RecordingProgress progress;
         bool imported = true;
         EXPECT_TRUE(finishesBesideFifo(
             fifo, [&] { imported = ImportTextFile(document, c.file, "", nullptr, ui, progress); }));
         EXPECT_FALSE(imported);
-        EXPECT_EQ(ui.Messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(ui.messages, std::vector<std::string>{c.message});
         EXPECT_TRUE(document.DetectionTable().IsTableEmpty());
     }
 }
@@ -291,8 +283,8 @@ TEST_F(TextFile, MixedLineEndsSplitWhereEachEnds) {
 TEST_F(TextFile, ImportsEveryLineEndingAndMergesAfterTheHeading) {
     for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r"), QByteArray("\n")}) {
         CatalogueDocument document;
-        Messages ui;
-        StoppingProgress progress;
+        ScriptedUserInterface ui(Answer::No);
+        RecordingProgress progress;
         MergeResult result;
         const QByteArray data =
             "Name\tYear\tSize" + end + "Jetpac\t1983\t16" + end + "Atic Atac\t1983\t48" + end;

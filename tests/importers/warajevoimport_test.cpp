@@ -200,10 +200,10 @@ TEST_F(WarajevoFolder, ImportsTheFilesTheEntriesName) {
               "ID|Remarks|Unknown data");
     CatalogueDocument document;
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
-    StoppingProgress progress;
-    ScriptedPrompts prompts;
+    RecordingProgress progress;
+    ScriptedUserInterface prompts(Answer::No);
     const DatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
-    EXPECT_TRUE(prompts.Messages.empty());
+    EXPECT_TRUE(prompts.messages.empty());
     EXPECT_EQ(countsOf(mergeSummary(result.merge)), "4 new, 0 updated, 0 unchanged, 0 locked");
     EXPECT_EQ(gamesRows(document, kColumns),
               (std::vector<RowValues>{{"Jet Pac", "1983", "Arcade", "English",
@@ -223,8 +223,8 @@ TEST_F(WarajevoFolder, EntriesWithoutAFileComeWhenAskedFor) {
     ImportRequest request = makeRequest(folder, true);
     CatalogueDocument document;
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
-    StoppingProgress progress;
-    ScriptedPrompts prompts;
+    RecordingProgress progress;
+    ScriptedUserInterface prompts(Answer::No);
     const DatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
     EXPECT_EQ(mergeSummary(result.merge), "6 new, 0 updated, 0 unchanged, 0 locked");
     const std::vector<RowValues> rows =
@@ -243,31 +243,31 @@ TEST_F(WarajevoFolder, WithoutAdditionNothingIsImported) {
     request.definitions = warajevoPredefinitions();
     request.ticked.assign(request.definitions.size(), true);
     CatalogueDocument document;
-    StoppingProgress progress;
-    ScriptedPrompts prompts;
+    RecordingProgress progress;
+    ScriptedUserInterface prompts(Answer::No);
     const DatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
-    EXPECT_EQ(prompts.Messages, std::vector<std::string>{kAdditionError});
+    EXPECT_EQ(prompts.messages, std::vector<std::string>{kAdditionError});
     EXPECT_EQ(result.merges, 0);
-    EXPECT_EQ(progress.Starts, 0);
+    EXPECT_EQ(progress.starts, 0);
 
     writeBytes(folder + "/ADDITION.DBF", "\x03 broken");
-    prompts.Messages.clear();
+    prompts.messages.clear();
     EXPECT_EQ(ImportWarajevo(document, request, progress, prompts).merges, 0);
-    EXPECT_EQ(prompts.Messages, std::vector<std::string>{kAdditionError});
+    EXPECT_EQ(prompts.messages, std::vector<std::string>{kAdditionError});
 }
 
 TEST_F(WarajevoFolder, AStopDropsEveryRow) {
     const std::string folder = makeWarajevoFolder(m_root);
     ImportRequest request = makeRequest(folder, false);
     CatalogueDocument document;
-    StoppingProgress progress(3);
-    ScriptedPrompts prompts;
+    RecordingProgress progress(3);
+    ScriptedUserInterface prompts(Answer::No);
     const DatabaseImportResult result = ImportWarajevo(document, request, progress, prompts);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.merges, 0);
-    EXPECT_EQ(progress.Starts, 2) << "the lookup entries, then the records";
-    EXPECT_EQ(progress.Finishes, 2);
-    EXPECT_EQ(progress.Positions, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(progress.starts, 2) << "the lookup entries, then the records";
+    EXPECT_EQ(progress.finishes, 2);
+    EXPECT_EQ(progress.allPositions, (std::vector<int>{1, 2, 3}));
     CatalogueDocument fresh;
     EXPECT_EQ(gamesRows(document, {"ID", "Game name"}), gamesRows(fresh, {"ID", "Game name"}))
         << "nothing merged";
@@ -281,8 +281,8 @@ TEST_F(WarajevoFolder, AMissingMemoFileLeavesTheCellsAndIsTold) {
     ImportRequest request = makeRequest(folder, false);
     CatalogueDocument document;
     CreateImportColumns(document.DetectionTable(), request.definitions, request.ticked);
-    StoppingProgress progress;
-    ScriptedPrompts prompts;
+    RecordingProgress progress;
+    ScriptedUserInterface prompts(Answer::No);
     ImportWarajevo(document, request, progress, prompts);
     ASSERT_EQ(gamesRows(document, {"Game name", "Remarks"})[0],
               (RowValues{"Jet Pac", "Ultimate's first"}));
@@ -292,7 +292,7 @@ TEST_F(WarajevoFolder, AMissingMemoFileLeavesTheCellsAndIsTold) {
     EXPECT_EQ(result.unreadable, 1);
     EXPECT_EQ(gamesRows(document, {"Game name", "Remarks"})[0],
               (RowValues{"Jet Pac", "Ultimate's first"}));
-    ASSERT_EQ(prompts.Messages.size(), 1u);
-    EXPECT_EQ(prompts.Messages[0].rfind("OPIS: 1 value could not be read", 0), 0u)
-        << prompts.Messages[0];
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].rfind("OPIS: 1 value could not be read", 0), 0u)
+        << prompts.messages[0];
 }

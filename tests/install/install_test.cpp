@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,6 +76,10 @@ ProgramRun* InstallTest::install = nullptr;
 TEST_F(InstallTest, EverythingLandsUnderThePrefix) {
     QStringList expected = {
         "bin/shelvio-cli",
+        "bin/shelvio-thumbnailer",
+        "share/thumbnailers/shelvio.thumbnailer",
+        "share/doc/shelvio/copyright",
+        "share/doc/shelvio/LICENSE",
         "share/applications/shelvio.desktop",
         "share/icons/hicolor/scalable/apps/shelvio.svg",
         "share/mime/packages/shelvio-catalogue.xml",
@@ -106,6 +112,33 @@ TEST_F(InstallTest, EverythingLandsUnderThePrefix) {
     EXPECT_EQ(list.status, 1);
     EXPECT_TRUE(list.output.contains("missing.zip")) << list.output.toStdString();
     EXPECT_FALSE(list.output.contains("module")) << list.output.toStdString();
+}
+
+// The installed thumbnailer, as its entry tells file managers to start it,
+// turns a real tape into a PNG of its loading screen.
+TEST_F(InstallTest, TheThumbnailerEntryMakesAPictureOfATape) {
+    const QString tape =
+        QStringLiteral(SHELVIO_REALDATA "/files/tap/examples_dogmole_dev_dogmole.tap");
+    if (!QFileInfo(tape).isFile())
+        GTEST_SKIP() << "no real files";
+    QFile entry(installed("share/thumbnailers/shelvio.thumbnailer"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    EXPECT_TRUE(text.contains("application/x-spectrum-tap;")) << text.toStdString();
+    EXPECT_TRUE(text.contains("application/x-spectrum-scr;")) << text.toStdString();
+    const QString exec = text.section("\nExec=", 1).section('\n', 0, 0);
+    QStringList words = exec.split(' ');
+    ASSERT_EQ(words.value(0), "shelvio-thumbnailer");
+    const QString png = destdir->path() + "/thumb.png";
+    words.replaceInStrings("%s", "256")
+        .replaceInStrings("%u", QUrl::fromLocalFile(tape).toString())
+        .replaceInStrings("%o", png);
+    const ProgramRun run = runProgram(installed("bin/" + words.takeFirst()), words);
+    ASSERT_EQ(run.status, 0) << run.output.toStdString();
+    EXPECT_EQ(QImage(png).size(), QSize(256, 192));
+    QFile licence(installed("share/doc/shelvio/copyright"));
+    ASSERT_TRUE(licence.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(licence.readAll().contains("License: GPL-3.0-or-later"));
 }
 
 TEST_F(InstallTest, TheIconsArePicturesOfTheirSize) {

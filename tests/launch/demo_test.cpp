@@ -148,6 +148,22 @@ TEST_F(DemoTest, CheckFindsEveryLinesFileAndTheDetailFilesExist) {
     EXPECT_EQ(QFileInfo(testPath("games/Extras/Star Courier.scr")).size(), 6912);
 }
 
+// The demo's DAT names every game of the demo, loose and in the archives;
+// identify works on a copy, so the other tests keep the catalogue as made.
+TEST_F(DemoTest, DemoDatIdentifiesEveryGame) {
+    const QString copy = testPath("identified.ldb");
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(testPath("demo.ldb"), copy));
+    CliRun run = runCli({"identify", copy, testPath("demo.dat")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "6 identified, 0 unknown, 0 locked\n");
+    run = runCli({"have-miss", copy, testPath("demo.dat"), "--missing"});
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "6 of 6 games present, 0 missing\n");
+    run = runCli({"duplicates", copy});
+    EXPECT_EQ(run.out, "") << "six different games";
+}
+
 // A new user's first run: no association on the desktop, Fuse installed. Every
 // line of the demo starts the first emulator of the fallback list (here a fake
 // "fuse-gtk" first in PATH) with its game, a member of an archive extracted first.
@@ -165,11 +181,13 @@ TEST_F(DemoTest, EveryLineStartsTheFallbackEmulatorWithItsGame) {
         EXPECT_NE(run.out.find("/bin/fuse-gtk"), std::string::npos) << run.out;
         ASSERT_TRUE(xdgtest::waitForFile(output)) << "line " << id;
         const QStringList arguments = xdgtest::readLines(output);
-        ASSERT_EQ(arguments.size(), 1) << "line " << id;
-        EXPECT_EQ(QFileInfo(arguments[0]).fileName().toStdString(), files[id - 1]);
+        // Fuse is told the machine the lines' "Model" cells name (48K), then the game.
+        ASSERT_EQ(arguments.size(), 3) << "line " << id;
+        EXPECT_EQ(arguments.mid(0, 2), QStringList({"--machine", "48"})) << "line " << id;
+        EXPECT_EQ(QFileInfo(arguments[2]).fileName().toStdString(), files[id - 1]);
         // Loose files are passed where they lie; members come from the temporary folder.
-        EXPECT_EQ(arguments[0].startsWith(testPath("games/")), id != 4 && id != 5)
-            << arguments[0].toStdString();
+        EXPECT_EQ(arguments[2].startsWith(testPath("games/")), id != 4 && id != 5)
+            << arguments[2].toStdString();
     }
 }
 

@@ -754,6 +754,11 @@ TEST_F(SiblingTest, HalfSentRecordsHoldBoundedMemoryUntilTheirDeadline) {
 // Qt closes a server for good when accepting fails (here: no descriptor left
 // for the connection); the server listens again once it can.
 TEST_F(SiblingTest, AFailedAcceptIsRecoveredFrom) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers' runtime opens files of its own while it checks a call;
+    // with every descriptor taken it reports the call as a fault.
+    GTEST_SKIP() << "needs every file descriptor, which a sanitizer build's runtime shares";
+#endif
     SiblingServer server;
     ASSERT_TRUE(server.listen()) << server.errorText();
     rlimit old{};

@@ -1,4 +1,5 @@
 // Inlay pictures: Qt-decoded formats from memory, SevenUp and QPX pictures.
+#include "engine/asciitext.h"
 #include "spectrum/pictureformat.h"
 #include "spectrum/qpxformat.h"
 #include "spectrum/sevformat.h"
@@ -356,7 +357,7 @@ std::string qpx(int pixelLines, const std::vector<std::string>& attributeLines,
 TEST(Qpx, CellHeightFollowsTheAttributeLines) {
     // 2 attribute lines for 16 pixel lines: cells 8 lines high.
     PixelBuffer tall;
-    ASSERT_EQ(ParseQpxText(splitQpxLines(qpx(16, {"38 0F", "16 29"})), tall), kQpxOk);
+    ASSERT_EQ(ParseQpxText(splitLines(qpx(16, {"38 0F", "16 29"})), tall), kQpxOk);
     ASSERT_EQ(tall.Width, 16);
     ASSERT_EQ(tall.Height, 16);
     EXPECT_EQ(tall.at(0, 7), rgbPixel(0, 0, 0));        // 38: black ink
@@ -367,7 +368,7 @@ TEST(Qpx, CellHeightFollowsTheAttributeLines) {
     EXPECT_EQ(tall.at(0, 4), rgbPixel(0, 0, 0));        // 38: black ink
     // 4 attribute lines: cells 4 lines high, so line 4 takes the second row's attributes.
     PixelBuffer shorter;
-    ASSERT_EQ(ParseQpxText(splitQpxLines(qpx(16, {"38 0F", "16 29", "07 00", "3F 3F"})), shorter),
+    ASSERT_EQ(ParseQpxText(splitLines(qpx(16, {"38 0F", "16 29", "07 00", "3F 3F"})), shorter),
               kQpxOk);
     EXPECT_EQ(shorter.at(0, 4), rgbPixel(0xD0, 0xD0, 0));
     EXPECT_EQ(shorter.at(0, 8), rgbPixel(0xC8, 0xC8, 0xC8));
@@ -379,7 +380,7 @@ TEST(Qpx, OwnPaletteReplacesTheDefaultOne) {
     for (int i = 0; i < 64; ++i)
         palette += i == 7 ? "1C " : i == 9 ? "e3 " : "00 ";
     PixelBuffer picture;
-    ASSERT_EQ(ParseQpxText(splitQpxLines(qpx(16, {"0F 0F", "0F 0F"}, palette)), picture), kQpxOk);
+    ASSERT_EQ(ParseQpxText(splitLines(qpx(16, {"0F 0F", "0F 0F"}, palette)), picture), kQpxOk);
     EXPECT_EQ(picture.at(0, 0), rgbPixel(0xE0, 0, 0));    // ink index 7: 1C
     EXPECT_EQ(picture.at(8, 7), rgbPixel(0, 0xE0, 0xC0)); // paper index 9: E3
 }
@@ -403,7 +404,7 @@ class QpxTexts : public ::testing::TestWithParam<QpxCase> {};
 
 TEST_P(QpxTexts, AreCheckedBeforeShowing) {
     PixelBuffer picture(3, 3);
-    EXPECT_EQ(ParseQpxText(splitQpxLines(GetParam().text), picture), GetParam().result);
+    EXPECT_EQ(ParseQpxText(splitLines(GetParam().text), picture), GetParam().result);
     if (GetParam().result != kQpxOk) {
         EXPECT_EQ(picture.Width, 3) << "the target stays as it was";
     }
