@@ -20,7 +20,9 @@ scripts/check-names.sh build
 cmake -S . -B build-sanitize -G Ninja -DSHELVIO_GUI=OFF -DSHELVIO_SANITIZE=ON \
       -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-sanitize -j "$jobs"
+# Leaks inside libspectrum itself (on damaged tapes) are not ours to mend.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan-suppressions.txt" \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
 ctest --test-dir build --output-on-failure -j "$jobs"
