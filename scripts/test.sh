@@ -27,7 +27,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-# Fuzzing: each of the ten libFuzzer targets for 30 s (5 minutes in all)
-# under AddressSanitizer and UndefinedBehaviorSanitizer with a 512 MB memory
-# limit.
+# Fuzzing: each libFuzzer target for 30 s (the Spectrum file readers 15 s;
+# about 7 minutes in all) under AddressSanitizer and UndefinedBehaviorSanitizer
+# with a 512 MB memory limit, from a fixed seed (scripts/fuzz.sh).
 scripts/fuzz.sh 30
