@@ -22,11 +22,17 @@ have() { command -v "$1" >/dev/null 2>&1; }
 ASAN_OPTIONS=detect_leaks=0 "$cli" new "$out/catalogue/new.ldb" >/dev/null
 
 # Small members: a tape-like binary, a text, a screen with a blank top third.
-head -c 300 /dev/urandom > game.tap
+# Their bytes and times are the same every run, so the seeds are too and a
+# fuzzing run with a fixed seed repeats itself.
+noise() { python3 -c 'import random, sys
+r = random.Random(int(sys.argv[2]))
+sys.stdout.buffer.write(bytes(r.randrange(256) for _ in range(int(sys.argv[1]))))' "$1" "$2"; }
+noise 300 1 > game.tap
 printf 'ZX Spectrum\r\n%.0s' {1..20} > readme.txt
-{ head -c 2048 /dev/zero; head -c 4864 /dev/urandom; } > blank.scr
+{ head -c 2048 /dev/zero; noise 4864 2; } > blank.scr
 mkdir -p folder && cp game.tap folder/inner.tzx
 members=(game.tap readme.txt blank.scr folder/inner.tzx)
+touch -d '2000-01-01 00:00:00 UTC' "${members[@]}" folder
 
 if have zip; then
   zip -q -X a.zip "${members[@]}"

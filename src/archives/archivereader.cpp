@@ -191,7 +191,8 @@ std::uint64_t zipLzmaDictionary(int fd, std::uint64_t localHeader) {
     const auto get16 = [&header](int at) {
         return unsigned(header[at]) | unsigned(header[at + 1]) << 8;
     };
-    if (get16(8) != 14) {
+    // The archive library keeps only the method's low byte: 270 reads as 14.
+    if ((get16(8) & 0xff) != 14) {
         return 0;
     }
     const std::uint64_t data = localHeader + 30 + get16(26) + get16(28);
