@@ -2,8 +2,9 @@
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer, in build-fuzz/) and runs each for SECONDS seconds
 # (default 30) from the seed corpora and the crash files of fuzz/regressions/,
-# with a 512 MB memory limit. A crash, leak, timeout or running out of memory
-# fails the run; its input is kept in build-fuzz/crashes/TARGET/ and belongs in
+# with no single allocation above 512 MB and 1.5 GB in all (the sanitizers and
+# a growing corpus take some hundreds of MB). A crash, leak, timeout or running
+# out of memory fails the run; its input is kept in build-fuzz/crashes/TARGET/ and belongs in
 # fuzz/regressions/TARGET/ once the fault is mended.
 #
 # The inputs tried follow from FUZZ_SEED (default 1): with the same seed, the
@@ -48,7 +49,8 @@ for target in "${targets[@]}"; do
   status=0
   time_for=$seconds
   [[ "$short_targets" == *" $target "* ]] && time_for=$(( (seconds + 1) / 2 ))
-  "$build/bin/${target}_fuzz" -seed="$seed" -max_total_time="$time_for" -rss_limit_mb=512 -timeout=20 \
+  "$build/bin/${target}_fuzz" -seed="$seed" -max_total_time="$time_for" \
+    -rss_limit_mb=1536 -malloc_limit_mb=512 -timeout=20 \
     -print_final_stats=1 -artifact_prefix="$crashes/" "${inputs[@]}" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)

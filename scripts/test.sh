@@ -29,5 +29,5 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 # Fuzzing: each libFuzzer target for 30 s (the Spectrum file readers 15 s;
 # about 7 minutes in all) under AddressSanitizer and UndefinedBehaviorSanitizer
-# with a 512 MB memory limit, from a fixed seed (scripts/fuzz.sh).
+# with no allocation above 512 MB, from a fixed seed (scripts/fuzz.sh).
 scripts/fuzz.sh 30
