@@ -124,6 +124,7 @@ void Tmainform::connectLineEvents(DatabaseGridView* view) {
                 m_marking.KeyDown(table, markKey(key), modifiers & Qt::ShiftModifier,
                                   modifiers & Qt::ControlModifier);
             });
+    connect(view, &DatabaseGridView::keyboardLeft, this, [this] { m_marking.keyboardLeft(); });
     connect(view, &DatabaseGridView::markKeyUp, this,
             [this, view, &table](int key, Qt::KeyboardModifiers modifiers) {
                 // The action for "moving cursor" runs on the release of a cursor

@@ -176,6 +176,45 @@ TEST_F(KeyboardWindowTest, KeysAfterAClickInAnotherColumnReachTheTable) {
     EXPECT_EQ(marked(), (std::vector<int>{3, 6}));
 }
 
+// A capital letter typed into a cell presses Shift in the table and releases it
+// in the cell's editor; the next Shift+click still marks from the clicked line.
+TEST_F(KeyboardWindowTest, ShiftClickAfterTypingACapitalMarksFromTheClickedLine) {
+    open(kSixGames);
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier,
+                      cellCentre("Game name", 1));
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    QTest::keyPress(focused(), Qt::Key_Shift, Qt::ShiftModifier);
+    QTest::keyClick(focused(), 'Z', Qt::ShiftModifier);
+    ASSERT_TRUE(view().isAncestorOf(focused())) << "the capital opened the cell's editor";
+    QTest::keyRelease(focused(), Qt::Key_Shift, Qt::NoModifier);
+    type(QStringLiteral("ed"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(cell("Game name", 3), "Zed");
+    ASSERT_EQ(focused(), &view());
+
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre("Year", 1));
+    QTest::keyPress(focused(), Qt::Key_Shift, Qt::ShiftModifier);
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCentre("Year", 5));
+    QTest::keyRelease(focused(), Qt::Key_Shift, Qt::NoModifier);
+    EXPECT_EQ(marked(), (std::vector<int>{1, 2, 3, 4, 5}));
+
+    // Ctrl held for Ctrl+F is released in the search row: marking starts afresh there too.
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre("Year", 6));
+    EXPECT_TRUE(marked().empty());
+    QTest::keyPress(focused(), Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(m_window->DetectionSearchGrid().isAncestorOf(focused()));
+    QTest::keyRelease(focused(), Qt::Key_Control, Qt::NoModifier);
+    key(Qt::Key_Escape);
+    view().setFocus(Qt::MouseFocusReason); // a click on the table brings the keyboard back
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre("Year", 2));
+    QTest::keyPress(focused(), Qt::Key_Shift, Qt::ShiftModifier);
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCentre("Year", 3));
+    QTest::keyRelease(focused(), Qt::Key_Shift, Qt::NoModifier);
+    EXPECT_EQ(marked(), (std::vector<int>{2, 3}));
+}
+
 TEST_F(KeyboardWindowTest, PageDownWalksALargeTable) {
     std::vector<std::string> lines;
     for (int i = 1; i <= 3000; ++i)
