@@ -757,9 +757,7 @@ void Tmainform::updateStatus() {
                                                        : pathString(currentDatabaseFile()));
     updateLineActions();
     showChangedState();
-    m_emptyHint->setVisible(m_catalogue.DetectionTable().IsTableEmpty());
-    if (m_emptyHint->isVisible())
-        placeEmptyTableHint();
+    updateEmptyTableHint();
     // While an operation shows its percentage there, the progress window owns
     // the caption and gives it back at its end.
     if (m_progressForm && m_progressForm->running())
@@ -802,6 +800,20 @@ void Tmainform::createEmptyTableHint() {
         (link == QStringLiteral("import") ? m_importFolderAction : FileOpenAction)->trigger();
     });
     m_gamesView->viewport()->installEventFilter(this);
+    // Lines that an import or scan adds take the hint away at once, not at the
+    // operation's end.
+    const QAbstractItemModel* model = m_gamesView->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, &Tmainform::updateEmptyTableHint);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &Tmainform::updateEmptyTableHint);
+    connect(model, &QAbstractItemModel::modelReset, this, &Tmainform::updateEmptyTableHint);
+}
+
+void Tmainform::updateEmptyTableHint() {
+    const bool empty = m_catalogue.DetectionTable().IsTableEmpty();
+    if (m_emptyHint->isHidden() == empty)
+        m_emptyHint->setVisible(empty);
+    if (empty)
+        placeEmptyTableHint();
 }
 
 void Tmainform::placeEmptyTableHint() {

@@ -343,6 +343,33 @@ TEST_F(LongImportTest, TheStopButtonEndsALongImport) {
     EXPECT_FALSE(m_window->windowTitle().contains(QLatin1Char('%')));
 }
 
+// The empty-table hint goes as soon as an import's first lines show, not at its end.
+TEST_F(LongImportTest, TheEmptyTableHintGoesWithAnImportsFirstLines) {
+    open({});
+    const QString file = writeList(100000);
+    const auto* hint = m_window->findChild<QLabel*>(QStringLiteral("EmptyTableHint"));
+    ASSERT_NE(hint, nullptr);
+    ASSERT_TRUE(hint->isVisible());
+    TProgressbarForm& progress = m_window->progressbarForm();
+    bool sawLines = false;
+    bool hintOverLines = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, &progress, [&] {
+        if (sawLines || !progress.running() || games().RecordCount() < 2)
+            return;
+        sawLines = true;
+        hintOverLines = hint->isVisible();
+        QTest::mouseClick(&progress.stopButton(), Qt::LeftButton);
+    });
+    watch.start();
+    m_window->ImportTextFile(pathBytes(file), kSiblingIgnoreList);
+    watch.stop();
+    ASSERT_TRUE(sawLines) << "the import let the window draw its lines";
+    EXPECT_FALSE(hintOverLines) << "the hint stood over the imported lines";
+    EXPECT_FALSE(hint->isVisible());
+}
+
 // ---- First start -------------------------------------------------------------
 
 TEST_F(KeyboardWindowTest, FirstStartFillsThreeQuartersOfTheScreenAndShowsTheWaysIn) {
