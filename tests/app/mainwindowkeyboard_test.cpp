@@ -14,12 +14,14 @@
 #include "importers/textimport.h"
 #include "ui/databasegridmodel.h"
 #include "ui/databasegridview.h"
+#include "ui/helpwindow.h"
 #include "ui/searchrow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -27,6 +29,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -270,6 +273,41 @@ TEST_F(KeyboardWindowTest, MovingCursorActionRunsOnPlainCursorKeysOnly) {
     EXPECT_EQ(message(), QStringLiteral("This line names no file"));
     EXPECT_TRUE(m_window->isWindowModified());
     EXPECT_TRUE(action("FileSaveAction")->isEnabled());
+}
+
+// F1 in the file dialogs the window opens shows the topic of their command.
+TEST_F(KeyboardWindowTest, F1InTheFileDialogsShowsTheTopicOfTheirCommand) {
+    open({});
+    struct Case {
+        const char* action;
+        int topic;
+    };
+    for (const Case& c : {Case{"ImportFolderAction", 4080}, Case{"FileOpenAction", 2},
+                          Case{"ImportTabFileAction", 4010}}) {
+        SCOPED_TRACE(c.action);
+        delete HelpWindow::instance();
+        bool dialogSeen = false;
+        QUrl shown;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialogSeen)
+                return;
+            dialogSeen = true;
+            QWidget* target = focused() && dialog->isAncestorOf(focused()) ? focused() : dialog;
+            QTest::keyClick(target, Qt::Key_F1);
+            if (HelpWindow::instance())
+                shown = HelpWindow::instance()->browser()->source();
+            dialog->reject();
+        });
+        poll.start();
+        action(c.action)->trigger();
+        poll.stop();
+        EXPECT_TRUE(dialogSeen);
+        EXPECT_EQ(shown.toString().toStdString(),
+                  HelpWindow::topicUrl(c.topic).toString().toStdString());
+    }
 }
 
 // ---- Long imports -----------------------------------------------------------
