@@ -19,6 +19,13 @@ Answer MessageBoxes::ask(const std::string& question, bool withCancel) {
     return Answer::Cancel;
 }
 
+Answer MessageBoxes::askBeforeLosingWork(const std::string& question) {
+    const auto answer = QMessageBox::question(m_parent, QApplication::applicationDisplayName(),
+                                              utf8String(question),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
 void MessageBoxes::showMessage(const std::string& text) {
     QMessageBox::warning(m_parent, QApplication::applicationDisplayName(), utf8String(text));
 }

@@ -5,6 +5,7 @@
 // stay stoppable; a first start offers its ways to fill the catalogue.
 
 #include "app/mainform.h"
+#include "catalogue/cataloguedocument.h"
 #include "catalogue/databasefile.h"
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
@@ -15,6 +16,7 @@
 #include "ui/databasegridmodel.h"
 #include "ui/databasegridview.h"
 #include "ui/helpwindow.h"
+#include "ui/messageboxes.h"
 #include "ui/searchrow.h"
 
 #include <QAction>
@@ -24,6 +26,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -308,6 +311,48 @@ TEST_F(KeyboardWindowTest, F1InTheFileDialogsShowsTheTopicOfTheirCommand) {
         EXPECT_EQ(shown.toString().toStdString(),
                   HelpWindow::topicUrl(c.topic).toString().toStdString());
     }
+}
+
+// The offer to reload a file another program changed comes unasked; with
+// changes of the window's own, an Enter meant for the table keeps them.
+TEST_F(KeyboardWindowTest, EnterOnTheUnaskedReloadOfferKeepsTheWindowsChanges) {
+    const std::string file = QDir(m_dir.path()).filePath("games.ldb").toStdString();
+    const auto saveWith = [&file](const std::string& name) {
+        Catalogue catalogue;
+        catalogue.DetectionTable().AddRecordByColumns("ID|File name|Game name", "1|a.tap|" + name);
+        std::string error;
+        ASSERT_TRUE(saveDatabaseFile(file, catalogue, error)) << error;
+    };
+    saveWith("Jetpac");
+    open({});
+    ASSERT_TRUE(m_window->OpenDatabase(file));
+    MessageBoxes boxes(m_window.get());
+    setUserInterface(&boxes);
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier,
+                      cellCentre("Game name", 1));
+    type(QStringLiteral("Zed"));
+    key(Qt::Key_Return);
+    ASSERT_EQ(cell("Game name", 1), "Zed");
+    saveWith("Another program's name");
+
+    QString asked;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !asked.isEmpty())
+            return;
+        asked = box->text();
+        QTest::keyClick(focused() && box->isAncestorOf(focused()) ? focused() : box,
+                        Qt::Key_Return);
+    });
+    poll.start();
+    m_window->checkDatabaseFileChanged();
+    poll.stop();
+    setUserInterface(&m_ui);
+    EXPECT_EQ(asked.toStdString(), kReloadLosingQuestion);
+    EXPECT_EQ(cell("Game name", 1), "Zed") << "Enter kept the window's changes";
+    EXPECT_TRUE(m_window->isWindowModified());
 }
 
 // ---- Long imports -----------------------------------------------------------
