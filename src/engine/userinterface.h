@@ -18,7 +18,8 @@ public:
     // An error or notice; returns when the user has seen it.
     virtual void showMessage(const std::string& text) = 0;
     // A question with several answers (button texts) and Cancel: the index of
-    // the answer chosen, or -1 for Cancel. Without a way to ask, Cancel.
+    // the answer chosen, or -1 for Cancel (also the default answer, where one
+    // is offered). Without a way to ask, Cancel.
     virtual int choose(const std::string& question, const std::vector<std::string>& answers) {
         (void)answers;
         showMessage(question);

@@ -43,7 +43,10 @@ int MessageBoxes::choose(const std::string& question, const std::vector<std::str
     std::vector<QAbstractButton*> buttons;
     for (const std::string& answer : answers)
         buttons.push_back(box.addButton(utf8String(answer), QMessageBox::AcceptRole));
-    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+    // Enter, like Escape, chooses nothing: every answer gives something up.
+    QAbstractButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setEscapeButton(cancel);
+    box.setDefaultButton(qobject_cast<QPushButton*>(cancel));
     box.exec();
     for (std::size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i])

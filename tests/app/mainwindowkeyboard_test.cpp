@@ -353,6 +353,26 @@ TEST_F(KeyboardWindowTest, EnterOnTheUnaskedReloadOfferKeepsTheWindowsChanges) {
     EXPECT_EQ(asked.toStdString(), kReloadLosingQuestion);
     EXPECT_EQ(cell("Game name", 1), "Zed") << "Enter kept the window's changes";
     EXPECT_TRUE(m_window->isWindowModified());
+
+    // Saving over that file asks (reload, save as, overwrite); Enter there
+    // neither reloads nor overwrites.
+    asked.clear();
+    m_window->activateWindow(); // the window manager gives the keyboard back after the box
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    setUserInterface(&boxes);
+    poll.start();
+    key(Qt::Key_S, Qt::ControlModifier);
+    poll.stop();
+    setUserInterface(&m_ui);
+    EXPECT_EQ(asked.toStdString(), kChangedOnDiskQuestion);
+    EXPECT_EQ(cell("Game name", 1), "Zed");
+    EXPECT_TRUE(m_window->isWindowModified());
+    Catalogue onDisk;
+    const Result<void> loaded = loadDatabaseFile(file, onDisk);
+    ASSERT_TRUE(loaded) << loaded.errorString();
+    EXPECT_EQ(std::string(onDisk.DetectionTable().cell(
+                  onDisk.DetectionTable().ColumnIndex("Game name"), 1)),
+              "Another program's name");
 }
 
 // ---- Long imports -----------------------------------------------------------
