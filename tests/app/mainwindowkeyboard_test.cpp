@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -530,4 +531,26 @@ TEST_F(KeyboardWindowTest, EmptyTableHintOffersImportAndOpenAndGoesWithTheFirstL
     ASSERT_FALSE(m_window->recentFiles().items().empty());
     EXPECT_EQ(m_window->recentFiles().items().front(), full);
     EXPECT_EQ(focused(), &view()) << "an opened catalogue has the keyboard in its games";
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab (and Ctrl+Page Down/Up) switch between the pages
+// from inside either table.
+TEST_F(KeyboardWindowTest, CtrlTabAndCtrlShiftTabSwitchThePages) {
+    open(kSixGames);
+    auto* pages = m_window->findChild<QTabWidget*>();
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->currentIndex(), 0);
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pages->currentIndex(), 1);
+    // Ctrl+Shift+Tab reaches the window as Tab with Shift (X11) or as Backtab.
+    for (const int tab : {int(Qt::Key_Tab), int(Qt::Key_Backtab)}) {
+        SCOPED_TRACE(tab);
+        pages->setCurrentIndex(1);
+        key(tab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(pages->currentIndex(), 0);
+    }
+    key(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(pages->currentIndex(), 1);
+    key(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(pages->currentIndex(), 0);
 }
