@@ -6,6 +6,7 @@
 //
 //   makedemo FOLDER
 
+#include "engine/crc32.h"
 #include "spectrumfiles.h"
 
 #include "catalogue/catalogue.h"
@@ -128,6 +129,9 @@ int main(int argc, char** argv) {
 
     std::string error;
     std::vector<Member> zipMembers, sevenZipMembers;
+    // A DAT file of the demo's own games, in the clrmamepro form of the World
+    // of Spectrum set, for trying "Identify with DAT files ...".
+    std::string dat = "clrmamepro (\n\tname \"Shelvio demo\"\n)\n";
     for (int row = 1; row <= gameCount; ++row) {
         const DemoGame& game = kGames[row - 1];
         const std::string title = game.title;
@@ -165,6 +169,28 @@ int main(int argc, char** argv) {
             archiveCell = kSevenZipName;
             sevenZipMembers.push_back({fileName, tzxImage(blocks, description)});
             break;
+        }
+
+        {
+            ByteVector bytes;
+            switch (game.kind) {
+            case Kind::Tap:
+            case Kind::ZipTap:
+                bytes = tapImage(blocks);
+                break;
+            case Kind::Tzx:
+            case Kind::SevenZipTzx:
+                bytes = tzxImage(blocks, description);
+                break;
+            case Kind::Z80:
+                bytes = z80Snapshot(title, hue);
+                break;
+            }
+            dat += "\ngame (\n\tname \"" + title + " (" + game.publisher + ")\"\n\tyear \"" +
+                   game.year + "\"\n\trom ( name \"" + fileName + "\" size " +
+                   std::to_string(bytes.size()) + " crc " +
+                   crc32Hex(Crc32(bytes.data(), static_cast<std::int64_t>(bytes.size()))) +
+                   " )\n)\n";
         }
 
         std::string inlay, screen, info;
@@ -211,6 +237,9 @@ int main(int argc, char** argv) {
     }
     if (!writeArchive((archives / kZipName).string(), false, zipMembers, error) ||
         !writeArchive((archives / kSevenZipName).string(), true, sevenZipMembers, error))
+        return fail(error);
+
+    if (!writeFileBytes((root / "demo.dat").string(), ByteVector(dat.begin(), dat.end()), error))
         return fail(error);
 
     table.setHasChanged(true);

@@ -30,8 +30,8 @@ SHELVIO_FUZZ_TARGET(fuzzScanNames) {
     const FolderScanResult scan = scanFiles({folder}, false, progress);
     ::unlink(path.c_str());
     for (const std::string& row : scan.rows)
-        if (std::count(row.begin(), row.end(), '\t') != 8)
-            __builtin_trap(); // nine fields, whatever the name holds
+        if (std::count(row.begin(), row.end(), '\t') != 9)
+            __builtin_trap(); // ten fields, whatever the name holds
     CatalogueDocument document;
     mergeScan(document, scan, progress);
     checkSavedAndReloaded(document.DetectionTable(), document.DirectoriesTable());

@@ -10,7 +10,8 @@ out=$(realpath -m "$2")
 rm -rf "$out"
 mkdir -p "$out/catalogue" "$out/archive" "$out/zipdirectory" "$out/dbase" \
   "$out/sgdimport" "$out/tableimport" "$out/textimport" "$out/spectrumpictures" \
-  "$out/scannames" "$out/siblingmessages" "$out/tape" "$out/snapshot" "$out/disk"
+  "$out/scannames" "$out/siblingmessages" "$out/tape" "$out/snapshot" "$out/disk" \
+  "$out/logiqx" "$out/softwarelist" "$out/clrmamepro"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -21,11 +22,17 @@ have() { command -v "$1" >/dev/null 2>&1; }
 ASAN_OPTIONS=detect_leaks=0 "$cli" new "$out/catalogue/new.ldb" >/dev/null
 
 # Small members: a tape-like binary, a text, a screen with a blank top third.
-head -c 300 /dev/urandom > game.tap
+# Their bytes and times are the same every run, so the seeds are too and a
+# fuzzing run with a fixed seed repeats itself.
+noise() { python3 -c 'import random, sys
+r = random.Random(int(sys.argv[2]))
+sys.stdout.buffer.write(bytes(r.randrange(256) for _ in range(int(sys.argv[1]))))' "$1" "$2"; }
+noise 300 1 > game.tap
 printf 'ZX Spectrum\r\n%.0s' {1..20} > readme.txt
-{ head -c 2048 /dev/zero; head -c 4864 /dev/urandom; } > blank.scr
+{ head -c 2048 /dev/zero; noise 4864 2; } > blank.scr
 mkdir -p folder && cp game.tap folder/inner.tzx
 members=(game.tap readme.txt blank.scr folder/inner.tzx)
+touch -d '2000-01-01 00:00:00 UTC' "${members[@]}" folder
 
 if have zip; then
   zip -q -X a.zip "${members[@]}"
@@ -158,6 +165,53 @@ with open(os.path.join(out, 'warajevo'), 'wb') as f:
             addition)
 PY
 fi
+
+# DAT files of the three forms, small ones written here.
+cat > "$out/logiqx/tosec.dat" <<'DAT'
+<?xml version="1.0"?>
+<!DOCTYPE datafile PUBLIC "-//Logiqx//DTD ROM Management Datafile//EN" "datafile.dtd">
+<datafile>
+	<header><name>Sinclair ZX Spectrum - Games</name><description>TOSEC</description></header>
+	<game name="Chase H.Q. (1989)(Ocean)(128K)[a]">
+		<description>Chase H.Q. (1989)(Ocean)(128K)[a]</description>
+		<rom name="Chase H.Q. (1989)(Ocean)(128K)[a].tzx" size="97042" crc="0a1b2c3d" md5="00"/>
+	</game>
+	<machine name="Abu Simbel (1985)(Dinamic)(es)(Side A)[cr Pirate]">
+		<year>1985</year><manufacturer>Dinamic</manufacturer>
+		<rom name="a.tap" size="0x10" crc="1"/>
+	</machine>
+</datafile>
+DAT
+cat > "$out/softwarelist/list.xml" <<'DAT'
+<?xml version="1.0"?>
+<softwarelist name="specpls3_flop" description="Sinclair ZX Spectrum +3 disk images">
+	<software name="qos" cloneof="x">
+		<description>A Question of Sport &amp; More</description>
+		<year>1989</year>
+		<publisher>Elite Systems</publisher>
+		<info name="usage" value="128K"/>
+		<part name="flop1" interface="floppy_3">
+			<dataarea name="flop" size="236460">
+				<rom name="qos.ipf" size="236460" crc="8402bbeb" sha1="00" offset="0"/>
+			</dataarea>
+		</part>
+	</software>
+</softwarelist>
+DAT
+cat > "$out/clrmamepro/wos.dat" <<'DAT'
+clrmamepro (
+	name "Sinclair - ZX Spectrum"
+	version "2016.5.1"
+)
+
+game (
+	name "Way of the Exploding Fist, The (Melbourne House)"
+	year "1985"
+	manufacturer "Beam Software"
+	rom ( name "The Way Of The Exploding Fist.tzx" size 46276 crc EC9B3DF5 md5 00 )
+)
+resource ( name "x" disk ( name y ) sample z )
+DAT
 
 echo "seeds: $(find "$out" -type f | wc -l) files in $out"
 

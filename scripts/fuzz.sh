@@ -5,14 +5,23 @@
 # with a 512 MB memory limit. A crash, leak, timeout or running out of memory
 # fails the run; its input is kept in build-fuzz/crashes/TARGET/ and belongs in
 # fuzz/regressions/TARGET/ once the fault is mended.
-# Usage: scripts/fuzz.sh [SECONDS]
+#
+# The inputs tried follow from FUZZ_SEED (default 1): with the same seed, the
+# same build and an empty corpus, a run tries the same inputs in the same
+# order, so a shorter run tries a part of what a longer one tried. CI runs
+# with the default seed, so what it finds anyone can find again, and a run
+# that passed for twice CI's time passes in CI. FUZZ_SEED=0 picks a new seed
+# every run, for looking further.
+# Usage: [FUZZ_SEED=N] scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
+seed=${FUZZ_SEED:-1}
 jobs=${JOBS:-$(nproc)}
 build=build-fuzz
 targets=(catalogue archive zipdirectory dbase sgdimport tableimport textimport
-  spectrumpictures scannames siblingmessages tape snapshot disk)
+  spectrumpictures scannames siblingmessages logiqx softwarelist clrmamepro
+  tape snapshot disk)
 # The Spectrum file readers get half the time each: libspectrum is fuzzed by
 # its own project, and three more full runs would lengthen CI by minutes.
 short_targets=" tape snapshot disk "
@@ -39,7 +48,7 @@ for target in "${targets[@]}"; do
   status=0
   time_for=$seconds
   [[ "$short_targets" == *" $target "* ]] && time_for=$(( (seconds + 1) / 2 ))
-  "$build/bin/${target}_fuzz" -max_total_time="$time_for" -rss_limit_mb=512 -timeout=20 \
+  "$build/bin/${target}_fuzz" -seed="$seed" -max_total_time="$time_for" -rss_limit_mb=512 -timeout=20 \
     -print_final_stats=1 -artifact_prefix="$crashes/" "${inputs[@]}" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)

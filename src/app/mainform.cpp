@@ -15,6 +15,7 @@
 #include "engine/velmora.h"
 #include "formats/supportedfilelist.h"
 #include "importers/forms/databaseimportform.h"
+#include "importers/forms/identifyactions.h"
 #include "importers/forms/importcolumnsettingsform.h"
 #include "importers/forms/progressbarform.h"
 #include "importers/forms/scanimport.h"
@@ -445,6 +446,7 @@ void Tmainform::createMenus() {
     database->addSeparator();
     database->addAction(AdjustColumnsAction);
     database->addAction(DatabaseSortAction);
+    addIdentifyActions(database, this, m_document, *m_progressForm);
 
     QMenu* game = bar->addMenu(QStringLiteral("&Game"));
     game->addAction(RunGameAction);

@@ -8,6 +8,7 @@
 #include "engine/textcodec.h"
 #include "engine/velmora.h"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -178,20 +179,50 @@ int nextHeader(archive* a, archive_entry** entry) {
 
 std::atomic<std::uint64_t> dictionaryLimitOverride{0};
 
+// Where the local header at or after offset begins: read without its
+// directory, the archive library skips whatever lies before the next one, and
+// so does this, within the first MiB; ~0 when there is none.
+std::uint64_t nextLocalHeader(int fd, std::uint64_t offset) {
+    constexpr std::size_t kPiece = 1 << 16;
+    constexpr std::uint64_t kSearch = 1 << 20;
+    const unsigned char signature[] = {'P', 'K', 3, 4};
+    std::vector<unsigned char> piece(kPiece + 3);
+    for (std::uint64_t at = offset; at < offset + kSearch; at += kPiece) {
+        const ssize_t got = pread(fd, piece.data(), piece.size(), static_cast<off_t>(at));
+        if (got < 4) {
+            return ~0ull;
+        }
+        const auto end = piece.begin() + got;
+        const auto found =
+            std::search(piece.begin(), end, std::begin(signature), std::end(signature));
+        if (found != end) {
+            return at + static_cast<std::uint64_t>(found - piece.begin());
+        }
+    }
+    return ~0ull;
+}
+
 // The dictionary an LZMA member of a zip declares (method 14: the data begins
 // with two version bytes, the properties' size and the five LZMA properties,
 // the dictionary size in the last four); 0 for any other member. The archive
 // library allocates it before the first byte is unpacked.
 std::uint64_t zipLzmaDictionary(int fd, std::uint64_t localHeader) {
     unsigned char header[30];
-    if (pread(fd, header, sizeof header, static_cast<off_t>(localHeader)) != sizeof header ||
-        std::memcmp(header, "PK\x03\x04", 4) != 0) {
+    if (pread(fd, header, sizeof header, static_cast<off_t>(localHeader)) != sizeof header) {
         return 0;
+    }
+    if (std::memcmp(header, "PK\x03\x04", 4) != 0) {
+        localHeader = nextLocalHeader(fd, localHeader);
+        if (localHeader == ~0ull ||
+            pread(fd, header, sizeof header, static_cast<off_t>(localHeader)) != sizeof header) {
+            return 0;
+        }
     }
     const auto get16 = [&header](int at) {
         return unsigned(header[at]) | unsigned(header[at + 1]) << 8;
     };
-    if (get16(8) != 14) {
+    // The archive library keeps only the method's low byte: 270 reads as 14.
+    if ((get16(8) & 0xff) != 14) {
         return 0;
     }
     const std::uint64_t data = localHeader + 30 + get16(26) + get16(28);

@@ -21,22 +21,22 @@ std::string RemoveFlag(const std::string& text, char letter) {
     return result;
 }
 
+std::string locationFlags(const std::string& flags, int code) {
+    switch (code) {
+    case kUnusable:
+        return AddFlag(RemoveFlag(flags, 'V'), 'I');
+    case kFilePresent:
+        return AddFlag(RemoveFlag(flags, 'I'), 'V');
+    default:
+        return RemoveFlag(RemoveFlag(flags, 'I'), 'V');
+    }
+}
+
 void SetLocationFlags(TDatabaseGrid& games, int row, int code) {
     const int col = games.ColumnIndex("Flags");
     if (col < 0)
         return;
-    std::string flags(games.cell(col, row));
-    switch (code) {
-    case kUnusable:
-        flags = AddFlag(RemoveFlag(flags, 'V'), 'I');
-        break;
-    case kFilePresent:
-        flags = AddFlag(RemoveFlag(flags, 'I'), 'V');
-        break;
-    default:
-        flags = RemoveFlag(RemoveFlag(flags, 'I'), 'V');
-        break;
-    }
+    const std::string flags = locationFlags(std::string(games.cell(col, row)), code);
     // Finding the file where the flags already say it is changes nothing.
     if (games.cell(col, row) == flags)
         return;

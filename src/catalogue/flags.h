@@ -19,6 +19,9 @@ inline constexpr int kNoLocation = 0; // no folder or no file name
 inline constexpr int kUnusable = 1;   // the file or archive is missing, or the member unreadable
 inline constexpr int kFilePresent = 2;
 
+// The flags with a location code recorded, as SetLocationFlags records it.
+std::string locationFlags(const std::string& flags, int code);
+
 // Records a location code in the "Flags" cell of a games line: 1 sets "I" and
 // removes "V", 2 sets "V" and removes "I", anything else removes both. Marks the
 // table as changed; does nothing without a "Flags" column.

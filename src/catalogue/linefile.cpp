@@ -23,37 +23,55 @@ LineFile LocateLineFile(TDatabaseGrid& games, int row) {
     return LocateLineFile(games, row, true);
 }
 
+FolderListings::Columns FolderListings::columnsOf(TDatabaseGrid& games) {
+    return {games.ColumnIndex("Directory"), games.ColumnIndex("File name"),
+            games.ColumnIndex("Archive")};
+}
+
 LineFile LocateLineFile(TDatabaseGrid& games, int row, bool lookOnDisk) {
+    return FolderListings::locate(games, row, lookOnDisk, FolderListings::columnsOf(games));
+}
+
+LineFile FolderListings::locate(TDatabaseGrid& games, int row, bool lookOnDisk,
+                                const Columns& columns) {
     LineFile file;
     // The folder: the "Directory" cell as the games table shows it (the path of
     // the directories line it names).
-    const int directoryCol = games.ColumnIndex("Directory");
-    std::string folder(directoryCol >= 0 ? games.displayText(directoryCol, row)
-                                         : std::string_view());
+    const std::string_view folder =
+        columns.directory >= 0 ? games.displayText(columns.directory, row) : std::string_view();
     if (folder.empty())
         return file;
-    if (folder.back() != '/')
-        folder += '/';
+    const auto inFolder = [&](std::string_view name) {
+        std::string path;
+        path.reserve(folder.size() + 1 + name.size());
+        path.append(folder);
+        if (folder.back() != '/')
+            path += '/';
+        path.append(name);
+        return path;
+    };
 
-    const std::string fileName(games.cell(games.ColumnIndex("File name"), row));
-    file.archiveCell = games.cell(games.ColumnIndex("Archive"), row);
+    const std::string_view fileName = games.cell(columns.fileName, row);
+    file.archiveCell = games.cell(columns.archive, row);
     if (file.archiveCell.empty()) {
         if (fileName.empty())
             return file;
-        file.fullPath = folder + fileName;
+        file.fullPath = inFolder(fileName);
     } else {
         const auto slash = file.archiveCell.find('\\');
-        const std::string archiveName = file.archiveCell.substr(0, slash);
-        const std::string inner =
-            slash == std::string::npos ? std::string() : file.archiveCell.substr(slash + 1);
+        const std::string_view archiveName = std::string_view(file.archiveCell).substr(0, slash);
+        const std::string_view inner = slash == std::string::npos
+                                           ? std::string_view()
+                                           : std::string_view(file.archiveCell).substr(slash + 1);
         if (archiveName.empty()) {
             file.code = kUnusable;
             return file;
         }
         if (fileName.empty())
             return file;
-        file.fullPath = folder + archiveName;
-        file.member = inner.empty() ? fileName : inner + '\\' + fileName;
+        file.fullPath = inFolder(archiveName);
+        file.member = inner.empty() ? std::string(fileName)
+                                    : std::string(inner) + '\\' + std::string(fileName);
     }
     file.code = !lookOnDisk || isExistingFile(file.fullPath) ? kFilePresent : kUnusable;
     return file;
@@ -76,19 +94,15 @@ std::string lineCompanionFile(TDatabaseGrid& games, int row, const char* column)
     return folder + value;
 }
 
-const std::unordered_set<std::string>& FolderListings::files(const std::string& folder) {
+const FolderListings::Names& FolderListings::files(std::string_view folder) {
     const auto known = m_folders.find(folder);
     if (known != m_folders.end())
         return known->second;
-    std::unordered_set<std::string>& names = m_folders[folder];
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    Names& names = m_folders[std::string(folder)];
+    DIR* listing = ::opendir(std::string(folder).c_str());
+    if (listing == nullptr)
         return names;
-    DIR* listing = ::fdopendir(fd);
-    if (listing == nullptr) {
-        ::close(fd);
-        return names;
-    }
+    const int fd = ::dirfd(listing);
     while (const dirent* entry = ::readdir(listing)) {
         bool regular = entry->d_type == DT_REG;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
@@ -103,18 +117,24 @@ const std::unordered_set<std::string>& FolderListings::files(const std::string& 
 }
 
 int FolderListings::check(TDatabaseGrid& games, int row) {
-    LineFile file = LocateLineFile(games, row, false);
+    if (m_games != &games) {
+        m_games = &games;
+        m_columns = columnsOf(games);
+    }
+    LineFile file = locate(games, row, false, m_columns);
     if (file.code != kFilePresent)
         return file.code;
-    const std::size_t slash = file.fullPath.rfind('/');
-    const std::string name = file.fullPath.substr(slash + 1);
-    if (file.fullPath.find("/./") != std::string::npos ||
-        file.fullPath.find("/../") != std::string::npos || name == "." || name == "..") {
+    const std::string_view path = file.fullPath;
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = path.substr(slash + 1);
+    if (path.find("/./") != std::string_view::npos || path.find("/../") != std::string_view::npos ||
+        name == "." || name == "..") {
         // A path with steps is left to the system.
         file.code = isExistingFile(file.fullPath) ? kFilePresent : kUnusable;
     } else {
-        const std::string folder = slash == 0 ? std::string("/") : file.fullPath.substr(0, slash);
-        file.code = files(folder).count(name) > 0 ? kFilePresent : kUnusable;
+        const std::string_view folder = slash == 0 ? std::string_view("/") : path.substr(0, slash);
+        const Names& names = files(folder);
+        file.code = names.find(name) != names.end() ? kFilePresent : kUnusable;
     }
     if (file.code != kFilePresent || file.member.empty())
         return file.code;

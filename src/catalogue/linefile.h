@@ -4,7 +4,9 @@
 // a member of the archive named by the "Archive" cell ("games.zip" or
 // "games.zip\inner\path").
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -31,9 +33,27 @@ public:
     int check(TDatabaseGrid& games, int row);
 
 private:
+    friend LineFile LocateLineFile(TDatabaseGrid& games, int row, bool lookOnDisk);
+    // The columns a line's file is read from, found once per pass: the games
+    // table keeps its columns while its lines are checked.
+    struct Columns {
+        int directory, fileName, archive;
+    };
+    static Columns columnsOf(TDatabaseGrid& games);
+    static LineFile locate(TDatabaseGrid& games, int row, bool lookOnDisk, const Columns& columns);
+    // Looked up by a part of a path, without a string made of it.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+    using Names = std::unordered_set<std::string, Hash, std::equal_to<>>;
     // The names in the folder that are regular files (or links to one).
-    const std::unordered_set<std::string>& files(const std::string& folder);
-    std::unordered_map<std::string, std::unordered_set<std::string>> m_folders;
+    const Names& files(std::string_view folder);
+    std::unordered_map<std::string, Names, Hash, std::equal_to<>> m_folders;
+    TDatabaseGrid* m_games = nullptr;
+    Columns m_columns{};
 };
 
 // A file that a games line names beside its program (the "Extra info", "Extra

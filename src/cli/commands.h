@@ -48,6 +48,10 @@ int importTabCommand(CommandLine& line);
 int importSgdCommand(CommandLine& line);
 int importSpecBaseCommand(CommandLine& line);
 int importWarajevoCommand(CommandLine& line);
+// identifycommands.cpp
+int identifyCommand(CommandLine& line);
+int duplicatesCommand(CommandLine& line);
+int haveMissCommand(CommandLine& line);
 // picturecommands.cpp
 int renderScreenCommand(CommandLine& line);
 int renderPictureCommand(CommandLine& line);
@@ -89,6 +93,9 @@ inline constexpr Option kZoomOption{"zoom", "the size in percent, 1 to 800", "N"
 inline constexpr Option kGridOption{"grid", "draw the colour-cell grid"};
 inline constexpr Option kNoColoursOption{"no-colours", "draw in black and white"};
 inline constexpr Option kFlashOption{"flash", "draw flashing cells in their other phase"};
+inline constexpr Option kOverwriteOption{
+    "overwrite", "replace filled cells too (locked lines stay as they are)"};
+inline constexpr Option kMissingOption{"missing", "list the DAT's games the catalogue lacks"};
 inline constexpr Option kMemberOption{"member", "read this member of the archive FILE", "NAME"};
 
 inline constexpr Option kNewOptions[] = {kForceOption};
@@ -103,6 +110,9 @@ inline constexpr Option kScanOptions[] = {kNoArchivesOption};
 inline constexpr Option kImportTabOptions[] = {kIgnoreOption, kMapOption, kEscapedOption};
 inline constexpr Option kDatabaseImportOptions[] = {kNonExistingOption, kDriveOption,
                                                     kColumnsOption, kYesOption};
+inline constexpr Option kIdentifyOptions[] = {kOverwriteOption};
+inline constexpr Option kDuplicatesOptions[] = {kJsonOption};
+inline constexpr Option kHaveMissOptions[] = {kMissingOption};
 inline constexpr Option kRenderScreenOptions[] = {kMemberOption, kZoomOption, kGridOption,
                                                   kNoColoursOption, kFlashOption};
 inline constexpr Option kBlocksOptions[] = {kMemberOption, kJsonOption};
@@ -192,6 +202,18 @@ inline constexpr Command kCommands[] = {
     {"import-warajevo", "FILE.ldb SOURCE-FOLDER",
      "merge a Warajevo catalogue (software.dbf with\naddition.dbf) into the games table",
      kDatabaseImportOptions, SHELVIO_MODULE_COMMAND(importWarajevoCommand)},
+    {"identify", "FILE.ldb DAT...",
+     "name the games lines whose file size and CRC-32 a\nDAT file lists (clrmamepro, Logiqx XML, "
+     "MAME\nsoftware list): empty Game name, Year, Publisher\nand Model cells are filled, "
+     "\"DAT name\" is set",
+     kIdentifyOptions, SHELVIO_MODULE_COMMAND(identifyCommand)},
+    {"duplicates", "FILE.ldb",
+     "print the groups of lines holding the same program\n(equal \"Content CRC\"), one group of "
+     "line IDs a line",
+     kDuplicatesOptions, SHELVIO_MODULE_COMMAND(duplicatesCommand)},
+    {"have-miss", "FILE.ldb DAT",
+     "list the DAT's games the catalogue has, with the\nline IDs of the lines holding them",
+     kHaveMissOptions, SHELVIO_MODULE_COMMAND(haveMissCommand)},
     {"render-screen", "FILE OUT",
      "draw the screen the screen pane shows for FILE (a\n6912-byte screen, or the loading screen "
      "of a tape,\nsnapshot or disk; --member for one inside an\narchive) as the screen view does "

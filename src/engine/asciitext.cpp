@@ -1,5 +1,6 @@
 #include "engine/asciitext.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -29,10 +30,6 @@ int hexDigitValue(char c) {
 }
 
 } // namespace
-
-char upCaseChar(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 std::string upperCaseAscii(std::string_view text) {
     std::string result(text);
@@ -141,8 +138,16 @@ std::string trimBlanks(std::string_view text) {
 std::vector<std::string> splitLines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t begin = 0;
+    // The next CR and the next LF are each looked for once, whichever comes
+    // first: one pass over the text, not a search for either at every byte.
+    std::size_t cr = text.find('\r');
+    std::size_t lf = text.find('\n');
     while (begin < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", begin);
+        if (cr < begin)
+            cr = text.find('\r', begin);
+        if (lf < begin)
+            lf = text.find('\n', begin);
+        const std::size_t end = std::min(cr, lf);
         if (end == std::string_view::npos) {
             lines.emplace_back(text.substr(begin));
             break;

@@ -11,7 +11,9 @@ bool isAsciiLetter(char c);
 bool isAsciiDigit(char c);
 
 // ASCII-only case folding, locale independent.
-char upCaseChar(char c);
+inline char upCaseChar(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 std::string upperCaseAscii(std::string_view text);
 // Difference of the first differing folded bytes (as unsigned), else of the lengths.
 int compareTextAscii(std::string_view a, std::string_view b);

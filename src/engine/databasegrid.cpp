@@ -258,7 +258,16 @@ bool TDatabaseGrid::SelectCell(int col, int row) {
 int TDatabaseGrid::ColumnIndex(std::string_view name) const {
     if (name.empty())
         return -1;
-    const auto it = m_nameIndex.find(upperCaseAscii(name));
+    // Column names are short: folded on the stack, found without an allocation.
+    constexpr std::size_t kShortName = 64;
+    if (name.size() > kShortName) {
+        const auto it = m_nameIndex.find(upperCaseAscii(name));
+        return it == m_nameIndex.end() ? -1 : it->second;
+    }
+    char folded[kShortName];
+    for (std::size_t i = 0; i < name.size(); ++i)
+        folded[i] = upCaseChar(name[i]);
+    const auto it = m_nameIndex.find(std::string_view(folded, name.size()));
     return it == m_nameIndex.end() ? -1 : it->second;
 }
 

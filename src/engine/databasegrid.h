@@ -385,9 +385,17 @@ private:
 
     CellStore m_cells;
     int m_colCount = 1;
-    std::vector<std::string> m_names;                 // the fields of m_databaseColumns
-    std::unordered_map<std::string, int> m_nameIndex; // folded name -> first column
-    std::vector<std::string> m_types;                 // the fields of m_columnTypes
+    std::vector<std::string> m_names; // the fields of m_databaseColumns
+    // Looked up by a folded name without making a string of it.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept {
+            return std::hash<std::string_view>()(name);
+        }
+    };
+    // folded name -> the first column of that name in any letter case
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> m_nameIndex;
+    std::vector<std::string> m_types; // the fields of m_columnTypes
     int m_keyCol = -1;
     std::vector<int> m_columnWidths;
     int m_defaultRowHeight = 24;

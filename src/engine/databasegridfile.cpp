@@ -81,6 +81,11 @@ bool TDatabaseGrid::SaveToStream(Stream& stream, bool force) {
             return canSave;
         };
     }
+    // Compacted first, the cells of each column lie one after another as the
+    // file holds them and go out in one write; the saved table keeps that arena.
+    // With records left out the table is compacted after the save instead.
+    if (!keep)
+        compactCells();
     bool ok = true;
     for (int col = 0; col < m_colCount && ok; ++col) {
         ok = m_cells.writeColumn(stream, col, keep);
@@ -89,7 +94,8 @@ bool TDatabaseGrid::SaveToStream(Stream& stream, bool force) {
         setHasChanged(false);
         setModified(false);
         // The saved table starts again from one compact arena.
-        compactCells();
+        if (keep)
+            compactCells();
     }
     return ok;
 }

@@ -3,8 +3,10 @@
 #include "engine/stream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <sys/mman.h>
 
 namespace {
@@ -92,18 +94,54 @@ void CellStore::release(Ref ref) {
         return;
     }
     const Ref index = ref & ~kOverflow;
-    std::string().swap(m_overflow[index]);
+    // The slot keeps its bytes for the next cell that takes it.
+    m_overflow[index].size = 0;
     m_freeOverflow.push_back(index);
+}
+
+char* CellStore::overflowBytes(std::size_t size) {
+    // Cells come in chunks, not one allocation each; a long cell has its own.
+    constexpr std::size_t kChunk = std::size_t(256) << 10;
+    if (size > kChunk / 4) {
+        m_chunks.emplace_back(new char[size]);
+        return m_chunks.back().get();
+    }
+    if (size > m_chunkLeft) {
+        m_chunks.emplace_back(new char[kChunk]);
+        m_chunkNext = m_chunks.back().get();
+        m_chunkLeft = kChunk;
+    }
+    char* bytes = m_chunkNext;
+    m_chunkNext += size;
+    m_chunkLeft -= size;
+    return bytes;
+}
+
+void CellStore::assignOverflow(OverflowCell& cell, std::string_view value) {
+    if (value.size() > UINT32_MAX)
+        throw std::length_error("a cell of more than 4 GiB");
+    const auto size = static_cast<std::uint32_t>(value.size());
+    if (size > cell.capacity) {
+        // The value may be a view of the old bytes: they stay until compaction.
+        char* bytes = overflowBytes(size);
+        std::memcpy(bytes, value.data(), size);
+        cell = OverflowCell{bytes, size, size};
+        return;
+    }
+    if (size > 0)
+        std::memmove(cell.data, value.data(), size);
+    cell.size = size;
 }
 
 CellStore::Ref CellStore::newOverflow(std::string_view value) {
     if (!m_freeOverflow.empty()) {
         const Ref index = m_freeOverflow.back();
         m_freeOverflow.pop_back();
-        m_overflow[index].assign(value.data(), value.size());
+        assignOverflow(m_overflow[index], value);
         return kOverflow | index;
     }
-    m_overflow.emplace_back(value);
+    m_overflow.emplace_back();
+    assignOverflow(m_overflow.back(), value);
     return kOverflow | static_cast<Ref>(m_overflow.size() - 1);
 }
 
@@ -193,8 +231,8 @@ void CellStore::set(int col, int index, std::string_view value) {
         return;
     }
     if (ref != kEmpty && ref >= kOverflow) {
-        // The cell's own slot; assign copes with a value that views this slot.
-        m_overflow[ref & ~kOverflow].assign(value.data(), value.size());
+        // The cell's own slot; a value that views this slot is copied with care.
+        assignOverflow(m_overflow[ref & ~kOverflow], value);
         return;
     }
     const Ref fresh = newOverflow(value);
@@ -228,6 +266,9 @@ void CellStore::resize(int columns, int records) {
         m_dead = 0;
         m_overflow.clear();
         m_freeOverflow.clear();
+        m_chunks.clear();
+        m_chunkNext = nullptr;
+        m_chunkLeft = 0;
     }
 }
 
@@ -310,13 +351,16 @@ void CellStore::swap(CellStore& other) noexcept {
     std::swap(m_dead, other.m_dead);
     m_overflow.swap(other.m_overflow);
     m_freeOverflow.swap(other.m_freeOverflow);
+    m_chunks.swap(other.m_chunks);
+    std::swap(m_chunkNext, other.m_chunkNext);
+    std::swap(m_chunkLeft, other.m_chunkLeft);
 }
 
 bool CellStore::needsCompaction() const {
     if (m_dead > 0 && m_dead >= m_arenaSize / 4)
         return true;
-    return std::any_of(m_overflow.begin(), m_overflow.end(), [](const std::string& cell) {
-        return !cell.empty() && cell.size() <= kMaxCounted;
+    return std::any_of(m_overflow.begin(), m_overflow.end(), [](const OverflowCell& cell) {
+        return cell.size > 0 && cell.size <= kMaxCounted;
     });
 }
 
@@ -328,7 +372,7 @@ bool CellStore::findOverlong(int& col, int& index) const {
         const RefColumn& refs = m_columns[c].refs;
         for (std::size_t i = 0; i < refs.size(); ++i)
             if (refs[i] != kEmpty && refs[i] >= kOverflow &&
-                m_overflow[refs[i] & ~kOverflow].size() > kMaxCounted) {
+                m_overflow[refs[i] & ~kOverflow].size > kMaxCounted) {
                 col = static_cast<int>(c);
                 index = static_cast<int>(i);
                 return true;
@@ -350,7 +394,9 @@ void CellStore::compact() {
         return; // cannot be one arena; the cells stay where they are
 
     ArenaBytes fresh(total);
-    std::deque<std::string> kept;
+    // Cells too long for the arena move to overflow bytes of their own.
+    std::deque<OverflowCell> kept;
+    std::vector<std::unique_ptr<char[]>> keptChunks;
     std::size_t position = 0;
     for (Column& column : m_columns) {
         for (Ref& ref : column.refs) {
@@ -360,7 +406,10 @@ void CellStore::compact() {
             if (value.empty()) {
                 ref = kEmpty;
             } else if (value.size() > kMaxCounted) {
-                kept.push_back(std::move(m_overflow[ref & ~kOverflow]));
+                keptChunks.emplace_back(new char[value.size()]);
+                std::memcpy(keptChunks.back().get(), value.data(), value.size());
+                const auto size = static_cast<std::uint32_t>(value.size());
+                kept.push_back(OverflowCell{keptChunks.back().get(), size, size});
                 ref = kOverflow | static_cast<Ref>(kept.size() - 1);
             } else {
                 char* out = fresh.get() + position;
@@ -376,6 +425,9 @@ void CellStore::compact() {
     m_arenaSize = total;
     m_dead = 0;
     m_overflow.swap(kept);
+    m_chunks.swap(keptChunks);
+    m_chunkNext = nullptr;
+    m_chunkLeft = 0;
     m_freeOverflow.clear();
 }
 

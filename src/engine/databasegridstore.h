@@ -176,7 +176,8 @@ private:
         }
         if (ref == kEmpty)
             return {};
-        return m_overflow[ref & ~kOverflow];
+        const OverflowCell& cell = m_overflow[ref & ~kOverflow];
+        return {cell.data, cell.size};
     }
     // Lets go of what a reference holds (the arena bytes count as dead).
     void release(Ref ref);
@@ -200,7 +201,22 @@ private:
     ArenaBytes m_arena;
     std::size_t m_arenaSize = 0; // bytes in use
     std::size_t m_dead = 0;      // arena bytes no cell refers to
-    // Slots never move (a deque), so views of other cells survive edits.
-    std::deque<std::string> m_overflow;
+    // A cell of the overflow: its bytes lie in one of the overflow chunks, which
+    // never move while the cell lives, so views of other cells survive edits.
+    // A cell rewritten with a longer value gets fresh bytes; the old ones, and
+    // those of released cells, are given back when the store is compacted.
+    struct OverflowCell {
+        char* data = nullptr;
+        std::uint32_t size = 0;
+        std::uint32_t capacity = 0;
+    };
+    // Room for size bytes in the overflow chunks.
+    char* overflowBytes(std::size_t size);
+    // Writes value into cell, in its own bytes when they are enough.
+    void assignOverflow(OverflowCell& cell, std::string_view value);
+    std::deque<OverflowCell> m_overflow;
     std::vector<Ref> m_freeOverflow;
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    char* m_chunkNext = nullptr;
+    std::size_t m_chunkLeft = 0;
 };

@@ -1,6 +1,7 @@
 #include "importers/folderscan.h"
 
 #include "archives/archivereader.h"
+#include "catalogue/catalogcolumns.h"
 #include "catalogue/cataloguedocument.h"
 #include "catalogue/flags.h"
 #include "catalogue/running.h"
@@ -11,6 +12,7 @@
 #include "engine/velmora.h"
 #include "formats/supportedfilelist.h"
 #include "importers/standardcolumns.h"
+#include "spectrum/contentfingerprint.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,7 +48,8 @@ std::string seenKey(std::string_view folder, std::string_view fileName, std::str
 }
 
 std::string Row(const std::string& folder, const std::string& fileName, const std::string& archive,
-                const std::string& number, std::int64_t size, const std::string& crc) {
+                const std::string& number, std::int64_t size, const std::string& crc,
+                const std::string& content) {
     std::string name, year, publisher;
     const std::size_t slash = fileName.find_last_of("/\\");
     nameParts(slash == std::string::npos ? std::string_view(fileName)
@@ -58,7 +61,7 @@ std::string Row(const std::string& folder, const std::string& fileName, const st
         row += '\t';
     }
     row += size >= 0 ? std::to_string(size) : std::string();
-    row += '\t' + crc + '\t' + name + '\t' + year + '\t' + publisher;
+    row += '\t' + crc + '\t' + name + '\t' + year + '\t' + publisher + '\t' + content;
     return row;
 }
 
@@ -140,8 +143,9 @@ private:
     }
 
     void add(const std::string& folder, const std::string& fileName, const std::string& archive,
-             const std::string& number, std::int64_t size, const std::string& crc) {
-        m_scan.rows.push_back(Row(folder, fileName, archive, number, size, crc));
+             const std::string& number, std::int64_t size, const std::string& crc,
+             const std::string& content) {
+        m_scan.rows.push_back(Row(folder, fileName, archive, number, size, crc, content));
         m_scan.seen.insert(seenKey(folder, fileName, archive));
     }
 
@@ -165,6 +169,10 @@ private:
         const int fd = *opened;
         Crc32Accumulator crc;
         std::int64_t size = 0;
+        // The bytes for the content fingerprint; a file larger than any
+        // Spectrum program gets none.
+        std::string bytes;
+        bool keepBytes = true;
         char buffer[65536];
         for (;;) {
             const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -179,13 +187,20 @@ private:
                 break;
             crc.update(buffer, static_cast<std::size_t>(got));
             size += got;
+            if (keepBytes && size <= kMaxMemberBytes) {
+                bytes.append(buffer, static_cast<std::size_t>(got));
+            } else if (keepBytes) {
+                keepBytes = false;
+                std::string().swap(bytes);
+            }
             if (stoppedWhileReading(size - got, size)) {
                 ::close(fd);
                 return false;
             }
         }
         ::close(fd);
-        add(folder, name, std::string(), std::string(), size, crc32Hex(crc.value()));
+        add(folder, name, std::string(), std::string(), size, crc32Hex(crc.value()),
+            keepBytes ? crc32Hex(contentFingerprint(name, bytes)) : std::string());
         return true;
     }
 
@@ -205,46 +220,47 @@ private:
             ++number;
             if (!isSpectrumProgram(member.name) || !fitsInARow(member.name))
                 continue;
-            std::string crc;
+            std::string crc, content;
             std::int64_t size = member.size;
-            if (member.hasStoredCrc) {
+            if (member.hasStoredCrc)
                 crc = crc32Hex(member.storedCrc);
-            } else {
-                // A member that unpacks beyond any Spectrum file is not read to its
-                // end: a few kilobytes of packed zeros can unpack to gigabytes. The
-                // rest of the archive is left too, as reaching the next member
-                // would unpack the same data again.
-                if (member.size > kMaxMemberBytes) {
-                    tooLarge(path, member.name);
-                    return true;
-                }
-                Crc32Accumulator sum;
-                std::int64_t read = 0;
-                bool stopped = false;
-                const auto done = reader.readData([&](const char* data, std::size_t length) {
-                    const std::int64_t before = read;
-                    read += static_cast<std::int64_t>(length);
-                    if (read > kMaxMemberBytes)
-                        return false;
-                    sum.update(data, length);
-                    stopped = stoppedWhileReading(before, read);
-                    return !stopped;
-                });
-                if (stopped)
-                    return false;
-                if (done == ArchiveReader::DataResult::Stopped) {
-                    tooLarge(path, member.name);
-                    return true;
-                }
-                if (done == ArchiveReader::DataResult::Done) {
-                    crc = crc32Hex(sum.value());
-                    size = read;
-                } else if (done == ArchiveReader::DataResult::Failed) {
-                    problem(path.string(), member.name + ": " + reader.errorText());
-                    return true;
-                }
+            // A member that unpacks beyond any Spectrum file is not read to its
+            // end: a few kilobytes of packed zeros can unpack to gigabytes. The
+            // rest of the archive is left too, as reaching the next member
+            // would unpack the same data again.
+            if (member.size > kMaxMemberBytes) {
+                tooLarge(path, member.name);
+                return true;
             }
-            add(folder, member.name, archive, std::to_string(number), size, crc);
+            // The member's bytes give its CRC where the archive keeps none, and
+            // its content fingerprint.
+            std::string bytes;
+            bool stopped = false;
+            const auto done = reader.readData([&](const char* data, std::size_t length) {
+                const auto before = static_cast<std::int64_t>(bytes.size());
+                const std::int64_t read = before + static_cast<std::int64_t>(length);
+                if (read > kMaxMemberBytes)
+                    return false;
+                bytes.append(data, length);
+                stopped = stoppedWhileReading(before, read);
+                return !stopped;
+            });
+            if (stopped)
+                return false;
+            if (done == ArchiveReader::DataResult::Stopped) {
+                tooLarge(path, member.name);
+                return true;
+            }
+            if (done == ArchiveReader::DataResult::Done) {
+                size = static_cast<std::int64_t>(bytes.size());
+                if (crc.empty())
+                    crc = crc32Hex(Crc32(bytes.data(), size));
+                content = crc32Hex(contentFingerprint(member.name, bytes));
+            } else if (done == ArchiveReader::DataResult::Failed) {
+                problem(path.string(), member.name + ": " + reader.errorText());
+                return true;
+            }
+            add(folder, member.name, archive, std::to_string(number), size, crc, content);
         }
         if (result < 0)
             problem(path.string(), reader.errorText());
@@ -346,6 +362,10 @@ MergeResult mergeScan(CatalogueDocument& document, const FolderScanResult& scan,
     TDatabaseGrid& games = document.DetectionTable();
     for (const std::string& column : splitFields(kScanDestinations, '|'))
         addStandardColumn(games, column);
+    if (games.ColumnIndex(kContentCrcColumn) < 0) {
+        games.AddColumn(kContentCrcColumn, "Text");
+        ApplyColumnRoles(games);
+    }
     // A scanned file was there a moment ago: only lines whose location differs
     // from the scanned one (a folder line in another letter case) are looked at.
     const auto fileCheck = document.CheckLineFile;

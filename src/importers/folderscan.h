@@ -18,7 +18,10 @@ class Progress;
 
 // The games columns of a scan row, in order.
 inline constexpr const char* kScanDestinations =
-    "Directory|File name|Archive|#|File size|CRC|Game name|Year|Publisher";
+    "Directory|File name|Archive|#|File size|CRC|Game name|Year|Publisher|Content CRC";
+// The column of the content fingerprint (spectrum/contentfingerprint.h), by
+// which one program kept in several wrappers is found.
+inline constexpr const char* kContentCrcColumn = "Content CRC";
 inline constexpr const char* kScanningCaption = "Scanning files...";
 inline constexpr const char* kListingCaption = "Listing files...";
 // The most one archive member may unpack to for its CRC to be taken: no

@@ -231,6 +231,14 @@ void ImportLineIndex::erase(int row, KeyHash key) {
         m_more.erase(more);
 }
 
+void ImportLineIndex::reserve(int lines) {
+    if (lines <= 0)
+        return;
+    const std::size_t total = m_rowKeys.size() + static_cast<std::size_t>(lines);
+    m_rowKeys.reserve(total);
+    m_first.reserve(total);
+}
+
 void ImportLineIndex::update(int row) {
     if (row < 1)
         return;
@@ -480,6 +488,7 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
 
     const int flagsCol = games.ColumnIndex("Flags");
     ImportLineIndex index(games, document.DirectoriesTable());
+    index.reserve(count - std::max(firstRow, 0));
     const int fileCol = games.ColumnIndex("File name");
     const int archiveCol = games.ColumnIndex("Archive");
     const int numberCol = games.ColumnIndex("#");
@@ -545,14 +554,18 @@ MergeResult MergeImportRows(CatalogueDocument& document, const std::vector<std::
                 if (keyChanged)
                     index.update(line);
                 if (flagsCol >= 0) {
-                    const std::string_view flags = games.cell(flagsCol, line);
+                    // The file is checked first, so that the flags cell is
+                    // written once: "N" or "U" and the file's location together.
+                    const int code = document.CheckLineFile ? document.CheckLineFile(games, line)
+                                                            : listings.check(games, line);
+                    std::string flags(games.cell(flagsCol, line));
                     if (!found)
-                        games.setCell(flagsCol, line, AddFlag(std::string(flags), 'N'));
+                        flags = AddFlag(flags, 'N');
                     else if (changed)
-                        games.setCell(flagsCol, line, AddFlag(std::string(flags), 'U'));
-                    SetLocationFlags(games, line,
-                                     document.CheckLineFile ? document.CheckLineFile(games, line)
-                                                            : listings.check(games, line));
+                        flags = AddFlag(flags, 'U');
+                    flags = locationFlags(flags, code);
+                    if (games.cell(flagsCol, line) != flags)
+                        games.setCell(flagsCol, line, flags);
                 }
                 if (!found)
                     ++result.added;

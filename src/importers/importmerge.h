@@ -76,6 +76,8 @@ public:
     // Adds a line as a new line is added (with the next free "ID", reusing an
     // empty line) and links it to the directory when one is given. Returns its row.
     int AddLine(std::string_view directory);
+    // Makes room for this many more lines, as a merge of that many rows may add.
+    void reserve(int lines);
     // Reads a line's keys again after its cells were written.
     void update(int row);
     // The merge wrote "ID" cells: the next free ID must be asked for again.

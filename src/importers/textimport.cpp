@@ -4,15 +4,17 @@
 #include "catalogue/cataloguedocument.h"
 #include "engine/asciitext.h"
 #include "engine/databasegrid.h"
-#include "engine/textcodec.h"
+#include "engine/regularfile.h"
 #include "engine/userinterface.h"
 #include "engine/velmora.h"
 #include "importers/standardcolumns.h"
 
-#include <QFile>
+#include <QByteArrayView>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <initializer_list>
+#include <sys/stat.h>
 
 namespace {
 
@@ -136,37 +138,38 @@ std::string unescapedExportText(const std::string& text) {
     return out;
 }
 
-std::string decodedImportText(QByteArray& data) {
+std::string decodedImportText(std::string& data) {
     const auto starts = [&](std::initializer_list<unsigned char> bytes) {
-        if (data.size() < static_cast<qsizetype>(bytes.size()))
+        if (data.size() < bytes.size())
             return false;
-        qsizetype i = 0;
+        std::size_t i = 0;
         for (const unsigned char b : bytes)
             if (static_cast<unsigned char>(data[i++]) != b)
                 return false;
         return true;
     };
     if (starts({0xEF, 0xBB, 0xBF})) {
-        data.remove(0, 3);
+        data.erase(0, 3);
     } else if (starts({0xFF, 0xFE}) || starts({0xFE, 0xFF})) {
         // UTF-16 with its byte-order mark becomes UTF-8, as the cells hold it.
         QStringDecoder decoder(starts({0xFF, 0xFE}) ? QStringConverter::Utf16LE
                                                     : QStringConverter::Utf16BE);
-        const QString text = decoder.decode(data.mid(2));
+        const QString text = decoder.decode(
+            QByteArrayView(data.data() + 2, static_cast<qsizetype>(data.size() - 2)));
         if (decoder.hasError())
             return kBadUtf16Text;
-        data = text.toUtf8();
-    } else if (data.left(4096).contains('\0')) {
+        data = text.toStdString();
+    } else if (std::string_view(data).substr(0, 4096).find('\0') != std::string_view::npos) {
         return kNulBytesInText;
     }
     // A DOS end-of-file byte (^Z) ends the text; line ends after it do not count.
-    qsizetype end = data.size();
+    std::size_t end = data.size();
     while (end > 0 && (data[end - 1] == '\r' || data[end - 1] == '\n'))
         --end;
     if (end > 0 && data[end - 1] == '\x1a') {
         while (end > 0 && data[end - 1] == '\x1a')
             --end;
-        data.truncate(end);
+        data.resize(end);
     }
     return {};
 }
@@ -189,18 +192,18 @@ std::string readImportText(const std::string& file, std::vector<std::string>& li
     lines.clear();
     if (fromExport)
         *fromExport = false;
-    QFile in(pathString(file));
-    if (!in.exists())
+    // Opened without waiting on a named pipe or a device in the file's place.
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0)
         return kTextFileNotFound;
-    if (!in.open(QIODevice::ReadOnly))
+    Result<std::string> read = readRegularFile(file);
+    if (!read)
         return kErrorReadingTextFile;
-    QByteArray data = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        return kErrorReadingTextFile;
+    std::string& data = *read;
     if (const std::string problem = decodedImportText(data); !problem.empty())
         return problem;
     // Lines end at CR LF, CR or LF; a line end at the very end starts no line.
-    lines = splitLines(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+    lines = splitLines(data);
     const bool exported = !lines.empty() && lines.front() == kExportMarker;
     if (exported) {
         lines.erase(lines.begin());

@@ -11,7 +11,6 @@
 #include <vector>
 
 class CatalogueDocument;
-class QByteArray;
 class TDatabaseGrid;
 class Progress;
 class UserInterface;
@@ -70,7 +69,8 @@ std::string applyMapping(TDatabaseGrid& games, const std::vector<ColumnMapping>&
 bool MapImportColumns(TDatabaseGrid& games, std::string& heading, const std::string& ignore,
                       const MappingDialog& dialog);
 
-// Reads the file as lines (CR LF, CR or LF ends) and checks its heading. Empty
+// Reads the file as lines (CR LF, CR or LF ends) and checks its heading; a
+// named pipe or a device in its place is refused without waiting on it. Empty
 // on success, else one of the messages above. A UTF-8 byte-order mark is
 // dropped, UTF-16 with its mark becomes UTF-8, NUL bytes without a mark are
 // refused, and a DOS end-of-file byte (^Z) at the end ends the text. A file
@@ -82,7 +82,7 @@ std::string readImportText(const std::string& file, std::vector<std::string>& li
 std::string unescapedExportText(const std::string& text);
 // Makes a text file's bytes the 8-bit or UTF-8 text lines are read from (see
 // readImportText); empty, or the message why the file cannot be read.
-std::string decodedImportText(QByteArray& data);
+std::string decodedImportText(std::string& data);
 
 // The whole import of a file: reading (problems shown through ui), mapping and
 // merging. False when nothing was merged (a message, or the mapping cancelled).

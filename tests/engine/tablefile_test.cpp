@@ -192,8 +192,12 @@ TEST(TableBlock, RefusesACellLongerThanACountedStringHolds) {
     EXPECT_EQ(table.overlongCellError(),
               "line " + std::to_string(table.RecordCount()) + ", column \"" + table.columnName(1) +
                   "\": 65536 bytes, more than the 65,535 bytes a cell can hold");
+    const std::string before(table.cell(1, 1));
     MemoryStream stream;
     EXPECT_FALSE(table.SaveToStream(stream, true));
+    // The refused save compacted the table: the long cell stays whole beside the others.
+    EXPECT_EQ(table.cell(1, table.RecordCount()), std::string(65536, 'x'));
+    EXPECT_EQ(table.cell(1, 1), before);
     table.setCell(1, table.RecordCount(), std::string(65535, 'x'));
     EXPECT_EQ(table.overlongCellError(), "");
     MemoryStream fits;

@@ -44,6 +44,12 @@ FuzzFunction targetNamed(const std::string& name) {
         return fuzzScanNames;
     if (name == "siblingmessages")
         return fuzzSiblingMessages;
+    if (name == "logiqx")
+        return fuzzLogiqxDat;
+    if (name == "softwarelist")
+        return fuzzSoftwareList;
+    if (name == "clrmamepro")
+        return fuzzClrMameProDat;
     if (name == "tape")
         return fuzzTapeReader;
     if (name == "snapshot")

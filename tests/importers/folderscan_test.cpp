@@ -9,6 +9,7 @@
 #include "engine/velmora.h"
 #include "fifo.h"
 #include "importtesttables.h"
+#include "spectrum/contentfingerprint.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,24 +105,28 @@ TEST_F(FolderScan, FindsEveryProgramFileAndArchiveMember) {
     const FolderScanResult scan = scanFiles({rootPath()}, true, progress);
     const std::string root = rootPath();
     // The zip's CRCs come from its directory, as the zip tool wrote them.
+    // The last field is the content fingerprint of the file's bytes.
+    auto row = [](const std::string& start, const char* name, const QByteArray& bytes,
+                  const std::string& end) {
+        const std::string_view data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        return start + std::to_string(bytes.size()) + "\t" +
+               crc32Hex(Crc32(data.data(), bytes.size())) + end + "\t" +
+               crc32Hex(contentFingerprint(name, data));
+    };
     std::vector<std::string> expected = {
-        root + "/deep/er\tManic Miner (1983)(Bug-Byte).z80\t\t\t49179\t" +
-            crc32Hex(Crc32(QByteArray(49179, '\x02').constData(), 49179)) +
-            "\tManic Miner\t1983\tBug-Byte",
-        root + "\tjetpac.tap\t\t\t300\t" +
-            crc32Hex(Crc32(QByteArray(300, '\x01').constData(), 300)) + "\tjetpac\t\t",
-        root + "\tone.tzx\tpack.zip\\\t1\t1000\t" +
-            crc32Hex(Crc32(QByteArray(1000, '\x03').constData(), 1000)) + "\tone\t\t",
-        root + "\ttwo.sna\tpack.zip\\\t3\t49179\t" +
-            crc32Hex(Crc32(QByteArray(49179, '\x04').constData(), 49179)) + "\ttwo\t\t",
-        root + "\tthree.tap\tpack.zip\\\t4\t77\t" +
-            crc32Hex(Crc32(QByteArray(77, '\x05').constData(), 77)) + "\tthree\t\t",
+        row(root + "/deep/er\tManic Miner (1983)(Bug-Byte).z80\t\t\t",
+            "Manic Miner (1983)(Bug-Byte).z80", QByteArray(49179, '\x02'),
+            "\tManic Miner\t1983\tBug-Byte"),
+        row(root + "\tjetpac.tap\t\t\t", "jetpac.tap", QByteArray(300, '\x01'), "\tjetpac\t\t"),
+        row(root + "\tone.tzx\tpack.zip\\\t1\t", "one.tzx", QByteArray(1000, '\x03'), "\tone\t\t"),
+        row(root + "\ttwo.sna\tpack.zip\\\t3\t", "two.sna", QByteArray(49179, '\x04'), "\ttwo\t\t"),
+        row(root + "\tthree.tap\tpack.zip\\\t4\t", "three.tap", QByteArray(77, '\x05'),
+            "\tthree\t\t"),
     };
     if (haveTool("7z"))
         expected.insert(expected.begin() + 1,
-                        root + "/deep\tthree.tap\tmore.7z\\\t1\t77\t" +
-                            crc32Hex(Crc32(QByteArray(77, '\x05').constData(), 77)) +
-                            "\tthree\t\t");
+                        row(root + "/deep\tthree.tap\tmore.7z\\\t1\t", "three.tap",
+                            QByteArray(77, '\x05'), "\tthree\t\t"));
     EXPECT_EQ(scan.rows, expected);
     ASSERT_EQ(scan.problems.size(), 1u);
     EXPECT_NE(scan.problems[0].find("broken.zip"), std::string::npos);

@@ -4,8 +4,10 @@
 #include "casename.h"
 #include "catalogue/flags.h"
 #include "clirun.h"
+#include "fifo.h"
 #include "importtesttables.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -239,13 +241,43 @@ TEST_F(TextFile, AMappingThatCannotBeMergedIsRefusedWithItsReason) {
     }
 }
 
-TEST_F(TextFile, MissingFileIsNamed) {
-    CatalogueDocument document;
-    ScriptedUserInterface ui(Answer::No);
-    RecordingProgress progress;
-    EXPECT_FALSE(
-        ImportTextFile(document, native(m_dir.filePath("absent.txt")), "", nullptr, ui, progress));
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"Text file not found!"});
+// What stands where the text file should be, and what the import says.
+TEST_F(TextFile, NoFileToReadIsRefusedWithoutWaiting) {
+    const std::string absent = native(m_dir.filePath("absent.txt"));
+    const std::string fifo = native(m_dir.filePath("pipe.txt"));
+    ASSERT_TRUE(makeFifo(fifo));
+    const std::string folder = native(m_dir.filePath("folder.txt"));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const struct {
+        const char* name;
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {"Missing", absent, "Text file not found!"},
+        {"NamedPipe", fifo, "Error reading text file!"},
+        {"Folder", folder, "Error reading text file!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CatalogueDocument document;
+        ScriptedUserInterface ui(Answer::No);
+        RecordingProgress progress;
+        bool imported = true;
+        EXPECT_TRUE(finishesBesideFifo(
+            fifo, [&] { imported = ImportTextFile(document, c.file, "", nullptr, ui, progress); }));
+        EXPECT_FALSE(imported);
+        EXPECT_EQ(ui.messages, std::vector<std::string>{c.message});
+        EXPECT_TRUE(document.DetectionTable().IsTableEmpty());
+    }
+}
+
+// Line ends of all three kinds in one file, and an empty line between a CR
+// and an LF that come the other way round.
+TEST_F(TextFile, MixedLineEndsSplitWhereEachEnds) {
+    std::vector<std::string> lines;
+    EXPECT_EQ(readImportText(write("Name\rJetpac\nPssst\r\nCookie\n\rTranz Am"), lines), "");
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Name", "Jetpac", "Pssst", "Cookie", "", "Tranz Am"}));
 }
 
 TEST_F(TextFile, ImportsEveryLineEndingAndMergesAfterTheHeading) {

@@ -148,6 +148,22 @@ TEST_F(DemoTest, CheckFindsEveryLinesFileAndTheDetailFilesExist) {
     EXPECT_EQ(QFileInfo(testPath("games/Extras/Star Courier.scr")).size(), 6912);
 }
 
+// The demo's DAT names every game of the demo, loose and in the archives;
+// identify works on a copy, so the other tests keep the catalogue as made.
+TEST_F(DemoTest, DemoDatIdentifiesEveryGame) {
+    const QString copy = testPath("identified.ldb");
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(testPath("demo.ldb"), copy));
+    CliRun run = runCli({"identify", copy, testPath("demo.dat")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "6 identified, 0 unknown, 0 locked\n");
+    run = runCli({"have-miss", copy, testPath("demo.dat"), "--missing"});
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "6 of 6 games present, 0 missing\n");
+    run = runCli({"duplicates", copy});
+    EXPECT_EQ(run.out, "") << "six different games";
+}
+
 // A new user's first run: no association on the desktop, Fuse installed. Every
 // line of the demo starts the first emulator of the fallback list (here a fake
 // "fuse-gtk" first in PATH) with its game, a member of an archive extracted first.
