@@ -513,11 +513,14 @@ int ArchiveReader::next(ArchiveMember& member) {
         archive_filter_count(a) == 1 && member.isFile) {
         // Where the member's local header lies: in the zip's directory, or, for a
         // zip read without one, where the archive library found the header.
-        std::uint64_t localHeader = static_cast<std::uint64_t>(archive_read_header_position(a));
-        if (zipLocalHeader != ~0ull) {
-            localHeader = zipLocalHeader;
+        // A damaged directory may name another place than the one the library
+        // read: both are checked.
+        const auto found = static_cast<std::uint64_t>(archive_read_header_position(a));
+        m_state->currentDictionary = zipLzmaDictionary(m_state->fd, found);
+        if (zipLocalHeader != ~0ull && zipLocalHeader != found) {
+            m_state->currentDictionary = std::max(m_state->currentDictionary,
+                                                  zipLzmaDictionary(m_state->fd, zipLocalHeader));
         }
-        m_state->currentDictionary = zipLzmaDictionary(m_state->fd, localHeader);
     }
     return 1;
 }
