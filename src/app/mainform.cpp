@@ -329,9 +329,9 @@ void Tmainform::createActions() {
             LoadGameAction->setChecked(true);
     });
     // Fills the catalogue from a folder of Spectrum files (and its archives).
-    m_importFolderAction =
-        make("ImportFolderAction", "Import &folder ...",
-             "Adds every Spectrum file of a folder; a second scan updates the lines", 4080);
+    m_importFolderAction = make(
+        "ImportFolderAction", "Import &folder ...",
+        "Adds every Spectrum file of a folder; a second scan updates the lines", kFolderImportHelp);
     m_importFolderAction->setIcon(themeIcon("folder-open", QStyle::SP_DirOpenIcon));
     connect(m_importFolderAction, &QAction::triggered, this, [this] {
         MergeResult result;
@@ -355,6 +355,8 @@ void Tmainform::createActions() {
                            utf8String(kDatabaseFilter));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("ldb"));
+        setHelpContext(&dialog, kDatabaseFilesHelp);
+        installHelpKey(&dialog);
         if (!currentDatabaseFile().empty())
             dialog.selectFile(pathString(currentDatabaseFile()));
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
@@ -381,15 +383,23 @@ void Tmainform::createActions() {
         return form.choose(archive, lines);
     };
     ChooseImportFolderName = [this] { return chooseScanFolder(this); };
-    ChooseImportFileName = [this] {
-        return QFileDialog::getOpenFileName(
-            this, QStringLiteral("Import tabulated text file"), QString(),
-            QStringLiteral("Tabulated text files (*.txt *.csv);;All files (*)"));
+    // The file dialogs answer F1 with the topic of the command that opened them.
+    const auto chooseFile = [this](const QString& caption, const QString& filter, int help) {
+        QFileDialog dialog(this, caption, QString(), filter);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        setHelpContext(&dialog, help);
+        installHelpKey(&dialog);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
-    ChooseOpenFileName = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Open database"), QString(),
-                                            utf8String(kDatabaseFilter) +
-                                                QStringLiteral(";;All files (*)"));
+    ChooseImportFileName = [chooseFile] {
+        return chooseFile(QStringLiteral("Import tabulated text file"),
+                          QStringLiteral("Tabulated text files (*.txt *.csv);;All files (*)"),
+                          kTextImportHelp);
+    };
+    ChooseOpenFileName = [chooseFile] {
+        return chooseFile(QStringLiteral("Open database"),
+                          utf8String(kDatabaseFilter) + QStringLiteral(";;All files (*)"),
+                          kDatabaseFilesHelp);
     };
 }
 
@@ -759,9 +769,7 @@ void Tmainform::updateStatus() {
                                                        : pathString(currentDatabaseFile()));
     updateLineActions();
     showChangedState();
-    m_emptyHint->setVisible(m_catalogue.DetectionTable().IsTableEmpty());
-    if (m_emptyHint->isVisible())
-        placeEmptyTableHint();
+    updateEmptyTableHint();
     // While an operation shows its percentage there, the progress window owns
     // the caption and gives it back at its end.
     if (m_progressForm && m_progressForm->running())
@@ -804,6 +812,20 @@ void Tmainform::createEmptyTableHint() {
         (link == QStringLiteral("import") ? m_importFolderAction : FileOpenAction)->trigger();
     });
     m_gamesView->viewport()->installEventFilter(this);
+    // Lines that an import or scan adds take the hint away at once, not at the
+    // operation's end.
+    const QAbstractItemModel* model = m_gamesView->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, &Tmainform::updateEmptyTableHint);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &Tmainform::updateEmptyTableHint);
+    connect(model, &QAbstractItemModel::modelReset, this, &Tmainform::updateEmptyTableHint);
+}
+
+void Tmainform::updateEmptyTableHint() {
+    const bool empty = m_catalogue.DetectionTable().IsTableEmpty();
+    if (m_emptyHint->isHidden() == empty)
+        m_emptyHint->setVisible(empty);
+    if (empty)
+        placeEmptyTableHint();
 }
 
 void Tmainform::placeEmptyTableHint() {

@@ -166,6 +166,7 @@ private:
     // The hint over an empty games table: import a folder or open a catalogue.
     void createEmptyTableHint();
     void placeEmptyTableHint();
+    void updateEmptyTableHint();
     bool ownerDrawGamesCell(QPainter* painter, const class QStyleOptionViewItem& option, int col,
                             const QString& column, const QString& text);
     void chooseDirectory(int row);

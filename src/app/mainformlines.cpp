@@ -124,6 +124,7 @@ void Tmainform::connectLineEvents(DatabaseGridView* view) {
                 m_marking.KeyDown(table, markKey(key), modifiers & Qt::ShiftModifier,
                                   modifiers & Qt::ControlModifier);
             });
+    connect(view, &DatabaseGridView::keyboardLeft, this, [this] { m_marking.keyboardLeft(); });
     connect(view, &DatabaseGridView::markKeyUp, this,
             [this, view, &table](int key, Qt::KeyboardModifiers modifiers) {
                 // The action for "moving cursor" runs on the release of a cursor
@@ -260,7 +261,10 @@ void Tmainform::createLineActions() {
             [this] { m_pages->setCurrentIndex((m_pages->currentIndex() + 1) % m_pages->count()); });
     make(PreviousPageAction, "PreviousPageAction", "Previous page", "shows the other table",
          kLinesHelp);
-    PreviousPageAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+    // The keyboard's Ctrl+Shift+Tab reaches the shortcuts as Tab with Shift on X11
+    // and as Backtab elsewhere; the menu shows the first.
+    PreviousPageAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
                                       QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
     connect(PreviousPageAction, &QAction::triggered, this, [this] {
         m_pages->setCurrentIndex((m_pages->currentIndex() + m_pages->count() - 1) %

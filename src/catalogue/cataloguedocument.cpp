@@ -127,7 +127,11 @@ bool CatalogueDocument::offerReload(UserInterface& ui, std::string& error) {
     if (now == m_readIdentity || now == m_offeredIdentity || !now.exists)
         return false;
     m_offeredIdentity = now;
-    if (ui.ask(HasChanged() ? kReloadLosingQuestion : kReloadQuestion, false) != Answer::Yes)
+    // The offer comes unasked while the user works: an Enter meant for a cell
+    // must not throw the window's own changes away.
+    const Answer answer = HasChanged() ? ui.askBeforeLosingWork(kReloadLosingQuestion)
+                                       : ui.ask(kReloadQuestion, false);
+    if (answer != Answer::Yes)
         return false;
     return open(m_fileName, error);
 }

@@ -26,6 +26,10 @@ public:
     // A key released after the table moved its current row. Returns true when
     // the action chosen for "moving cursor" should run.
     bool keyUp(TDatabaseGrid& table, MarkKey key, bool shift, bool control);
+    // The table lost the keyboard, so the release of a held Shift or Ctrl will
+    // not come (a capital letter typed into a cell's editor, Ctrl+F): the
+    // anchor goes, and the next Shift or Ctrl sets it afresh.
+    void keyboardLeft() { m_anchor = -1; }
 
 private:
     int m_anchor = -1;

@@ -12,10 +12,14 @@ public:
     virtual ~UserInterface() = default;
     // A question with Yes and No, and Cancel when withCancel is set.
     virtual Answer ask(const std::string& question, bool withCancel) = 0;
+    // A Yes/No question whose Yes throws work away: where a default answer is
+    // offered (Enter), it is No.
+    virtual Answer askBeforeLosingWork(const std::string& question) { return ask(question, false); }
     // An error or notice; returns when the user has seen it.
     virtual void showMessage(const std::string& text) = 0;
     // A question with several answers (button texts) and Cancel: the index of
-    // the answer chosen, or -1 for Cancel. Without a way to ask, Cancel.
+    // the answer chosen, or -1 for Cancel (also the default answer, where one
+    // is offered). Without a way to ask, Cancel.
     virtual int choose(const std::string& question, const std::vector<std::string>& answers) {
         (void)answers;
         showMessage(question);

@@ -92,8 +92,11 @@ void SetCursorDeep(QWidget* widget, const QCursor& cursor) {
 void installHelpKey(QWidget* window) {
     auto* shortcut = new QShortcut(QKeySequence::HelpContents, window);
     QObject::connect(shortcut, &QShortcut::activated, window, [window] {
+        // The shortcut also answers in the window's tool windows (which have
+        // no help key of their own: two would cancel each other out); their
+        // focused widget speaks for itself where it has a context.
         QWidget* focus = QApplication::focusWidget();
-        if (!focus || !window->isAncestorOf(focus))
+        if (!focus || (!window->isAncestorOf(focus) && inheritedContext(focus) == 0))
             focus = window;
         ShowHelpTopic(inheritedContext(focus));
     });

@@ -26,7 +26,8 @@ int HelpContextAt(QWidget* root, QPoint globalPos);
 void SetCursorDeep(QWidget* widget, const QCursor& cursor);
 
 // Makes F1 in the window show the topic of the focused widget, or of the
-// nearest widget above it that has a context.
+// nearest widget above it that has a context. The key also works in the
+// window's tool windows (Qt::Tool), which must not install one of their own.
 void installHelpKey(QWidget* window);
 
 // Context-help mode. While enabled the application shows the help cursor; the

@@ -297,6 +297,11 @@ void DatabaseGridView::mouseReleaseEvent(QMouseEvent* event) {
         Q_EMIT lineReleased();
 }
 
+void DatabaseGridView::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    Q_EMIT keyboardLeft();
+}
+
 void DatabaseGridView::setHeaderSorting(bool on) {
     if (on == m_headerSorting)
         return;

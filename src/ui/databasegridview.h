@@ -76,6 +76,9 @@ Q_SIGNALS:
     // Any key down or up in the table while its editor is closed (Qt key codes).
     void markKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void markKeyUp(int key, Qt::KeyboardModifiers modifiers);
+    // The table lost the keyboard (to its own editor, another widget or window):
+    // the release of a key held now goes elsewhere.
+    void keyboardLeft();
     void headerSortRequested(int col, Qt::SortOrder order);
 
 protected:
@@ -83,6 +86,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;

@@ -19,6 +19,13 @@ Answer MessageBoxes::ask(const std::string& question, bool withCancel) {
     return Answer::Cancel;
 }
 
+Answer MessageBoxes::askBeforeLosingWork(const std::string& question) {
+    const auto answer = QMessageBox::question(m_parent, QApplication::applicationDisplayName(),
+                                              utf8String(question),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
 void MessageBoxes::showMessage(const std::string& text) {
     QMessageBox::warning(m_parent, QApplication::applicationDisplayName(), utf8String(text));
 }
@@ -36,7 +43,10 @@ int MessageBoxes::choose(const std::string& question, const std::vector<std::str
     std::vector<QAbstractButton*> buttons;
     for (const std::string& answer : answers)
         buttons.push_back(box.addButton(utf8String(answer), QMessageBox::AcceptRole));
-    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+    // Enter, like Escape, chooses nothing: every answer gives something up.
+    QAbstractButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setEscapeButton(cancel);
+    box.setDefaultButton(qobject_cast<QPushButton*>(cancel));
     box.exec();
     for (std::size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i])

@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -258,3 +259,30 @@ TEST_F(IdentifyWindowTest, HaveMissWindowCountsListsAndExports) {
 }
 
 } // namespace
+
+// F1 in the identify dialog and in the "Have and miss" tool window shows their
+// own topics, as a user's key reaches the focused widget.
+TEST_F(IdentifyWindowTest, F1ShowsTheTopicsOfTheDialogAndTheToolWindow) {
+    Tmainform window;
+    window.show();
+    rememberDatFiles({m_datFile});
+    QString shown;
+    whenIdentifyDialogShows([&](IdentifyForm& dialog) {
+        QTest::keyClick(focused(dialog), Qt::Key_F1);
+        if (HelpWindow::instance())
+            shown = HelpWindow::instance()->browser()->source().toString();
+        QTest::keyClick(focused(dialog), Qt::Key_Escape);
+    });
+    action(window, "IdentifyAction")->trigger();
+    EXPECT_EQ(shown.toStdString(), HelpWindow::topicUrl(4090).toString().toStdString());
+    delete HelpWindow::instance();
+
+    action(window, "HaveMissAction")->trigger();
+    auto* tool = window.findChild<HaveMissWindow*>();
+    ASSERT_NE(tool, nullptr);
+    QTest::keyClick(focused(*tool), Qt::Key_F1);
+    ASSERT_NE(HelpWindow::instance(), nullptr);
+    EXPECT_EQ(HelpWindow::instance()->browser()->source().toString().toStdString(),
+              HelpWindow::topicUrl(4100).toString().toStdString());
+    delete HelpWindow::instance();
+}

@@ -5,6 +5,7 @@
 // stay stoppable; a first start offers its ways to fill the catalogue.
 
 #include "app/mainform.h"
+#include "catalogue/cataloguedocument.h"
 #include "catalogue/databasefile.h"
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
@@ -14,19 +15,25 @@
 #include "importers/textimport.h"
 #include "ui/databasegridmodel.h"
 #include "ui/databasegridview.h"
+#include "ui/helpwindow.h"
+#include "ui/messageboxes.h"
 #include "ui/searchrow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -176,6 +183,45 @@ TEST_F(KeyboardWindowTest, KeysAfterAClickInAnotherColumnReachTheTable) {
     EXPECT_EQ(marked(), (std::vector<int>{3, 6}));
 }
 
+// A capital letter typed into a cell presses Shift in the table and releases it
+// in the cell's editor; the next Shift+click still marks from the clicked line.
+TEST_F(KeyboardWindowTest, ShiftClickAfterTypingACapitalMarksFromTheClickedLine) {
+    open(kSixGames);
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier,
+                      cellCentre("Game name", 1));
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    QTest::keyPress(focused(), Qt::Key_Shift, Qt::ShiftModifier);
+    QTest::keyClick(focused(), 'Z', Qt::ShiftModifier);
+    ASSERT_TRUE(view().isAncestorOf(focused())) << "the capital opened the cell's editor";
+    QTest::keyRelease(focused(), Qt::Key_Shift, Qt::NoModifier);
+    type(QStringLiteral("ed"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(cell("Game name", 3), "Zed");
+    ASSERT_EQ(focused(), &view());
+
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre("Year", 1));
+    QTest::keyPress(focused(), Qt::Key_Shift, Qt::ShiftModifier);
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCentre("Year", 5));
+    QTest::keyRelease(focused(), Qt::Key_Shift, Qt::NoModifier);
+    EXPECT_EQ(marked(), (std::vector<int>{1, 2, 3, 4, 5}));
+
+    // Ctrl held for Ctrl+F is released in the search row: marking starts afresh there too.
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre("Year", 6));
+    EXPECT_TRUE(marked().empty());
+    QTest::keyPress(focused(), Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(m_window->DetectionSearchGrid().isAncestorOf(focused()));
+    QTest::keyRelease(focused(), Qt::Key_Control, Qt::NoModifier);
+    key(Qt::Key_Escape);
+    view().setFocus(Qt::MouseFocusReason); // a click on the table brings the keyboard back
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre("Year", 2));
+    QTest::keyPress(focused(), Qt::Key_Shift, Qt::ShiftModifier);
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCentre("Year", 3));
+    QTest::keyRelease(focused(), Qt::Key_Shift, Qt::NoModifier);
+    EXPECT_EQ(marked(), (std::vector<int>{2, 3}));
+}
+
 TEST_F(KeyboardWindowTest, PageDownWalksALargeTable) {
     std::vector<std::string> lines;
     for (int i = 1; i <= 3000; ++i)
@@ -231,6 +277,103 @@ TEST_F(KeyboardWindowTest, MovingCursorActionRunsOnPlainCursorKeysOnly) {
     EXPECT_EQ(message(), QStringLiteral("This line names no file"));
     EXPECT_TRUE(m_window->isWindowModified());
     EXPECT_TRUE(action("FileSaveAction")->isEnabled());
+}
+
+// F1 in the file dialogs the window opens shows the topic of their command.
+TEST_F(KeyboardWindowTest, F1InTheFileDialogsShowsTheTopicOfTheirCommand) {
+    open({});
+    struct Case {
+        const char* action;
+        int topic;
+    };
+    for (const Case& c : {Case{"ImportFolderAction", 4080}, Case{"FileOpenAction", 2},
+                          Case{"ImportTabFileAction", 4010}}) {
+        SCOPED_TRACE(c.action);
+        delete HelpWindow::instance();
+        bool dialogSeen = false;
+        QUrl shown;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialogSeen)
+                return;
+            dialogSeen = true;
+            QWidget* target = focused() && dialog->isAncestorOf(focused()) ? focused() : dialog;
+            QTest::keyClick(target, Qt::Key_F1);
+            if (HelpWindow::instance())
+                shown = HelpWindow::instance()->browser()->source();
+            dialog->reject();
+        });
+        poll.start();
+        action(c.action)->trigger();
+        poll.stop();
+        EXPECT_TRUE(dialogSeen);
+        EXPECT_EQ(shown.toString().toStdString(),
+                  HelpWindow::topicUrl(c.topic).toString().toStdString());
+    }
+}
+
+// The offer to reload a file another program changed comes unasked; with
+// changes of the window's own, an Enter meant for the table keeps them.
+TEST_F(KeyboardWindowTest, EnterOnTheUnaskedReloadOfferKeepsTheWindowsChanges) {
+    const std::string file = QDir(m_dir.path()).filePath("games.ldb").toStdString();
+    const auto saveWith = [&file](const std::string& name) {
+        Catalogue catalogue;
+        catalogue.DetectionTable().AddRecordByColumns("ID|File name|Game name", "1|a.tap|" + name);
+        std::string error;
+        ASSERT_TRUE(saveDatabaseFile(file, catalogue, error)) << error;
+    };
+    saveWith("Jetpac");
+    open({});
+    ASSERT_TRUE(m_window->OpenDatabase(file));
+    MessageBoxes boxes(m_window.get());
+    setUserInterface(&boxes);
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier,
+                      cellCentre("Game name", 1));
+    type(QStringLiteral("Zed"));
+    key(Qt::Key_Return);
+    ASSERT_EQ(cell("Game name", 1), "Zed");
+    saveWith("Another program's name");
+
+    QString asked;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !asked.isEmpty())
+            return;
+        asked = box->text();
+        QTest::keyClick(focused() && box->isAncestorOf(focused()) ? focused() : box,
+                        Qt::Key_Return);
+    });
+    poll.start();
+    m_window->checkDatabaseFileChanged();
+    poll.stop();
+    setUserInterface(&m_ui);
+    EXPECT_EQ(asked.toStdString(), kReloadLosingQuestion);
+    EXPECT_EQ(cell("Game name", 1), "Zed") << "Enter kept the window's changes";
+    EXPECT_TRUE(m_window->isWindowModified());
+
+    // Saving over that file asks (reload, save as, overwrite); Enter there
+    // neither reloads nor overwrites.
+    asked.clear();
+    m_window->activateWindow(); // the window manager gives the keyboard back after the box
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    setUserInterface(&boxes);
+    poll.start();
+    key(Qt::Key_S, Qt::ControlModifier);
+    poll.stop();
+    setUserInterface(&m_ui);
+    EXPECT_EQ(asked.toStdString(), kChangedOnDiskQuestion);
+    EXPECT_EQ(cell("Game name", 1), "Zed");
+    EXPECT_TRUE(m_window->isWindowModified());
+    Catalogue onDisk;
+    const Result<void> loaded = loadDatabaseFile(file, onDisk);
+    ASSERT_TRUE(loaded) << loaded.errorString();
+    EXPECT_EQ(std::string(onDisk.DetectionTable().cell(
+                  onDisk.DetectionTable().ColumnIndex("Game name"), 1)),
+              "Another program's name");
 }
 
 // ---- Long imports -----------------------------------------------------------
@@ -304,6 +447,33 @@ TEST_F(LongImportTest, TheStopButtonEndsALongImport) {
     EXPECT_FALSE(m_window->windowTitle().contains(QLatin1Char('%')));
 }
 
+// The empty-table hint goes as soon as an import's first lines show, not at its end.
+TEST_F(LongImportTest, TheEmptyTableHintGoesWithAnImportsFirstLines) {
+    open({});
+    const QString file = writeList(100000);
+    const auto* hint = m_window->findChild<QLabel*>(QStringLiteral("EmptyTableHint"));
+    ASSERT_NE(hint, nullptr);
+    ASSERT_TRUE(hint->isVisible());
+    TProgressbarForm& progress = m_window->progressbarForm();
+    bool sawLines = false;
+    bool hintOverLines = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, &progress, [&] {
+        if (sawLines || !progress.running() || games().RecordCount() < 2)
+            return;
+        sawLines = true;
+        hintOverLines = hint->isVisible();
+        QTest::mouseClick(&progress.stopButton(), Qt::LeftButton);
+    });
+    watch.start();
+    m_window->ImportTextFile(pathBytes(file), kSiblingIgnoreList);
+    watch.stop();
+    ASSERT_TRUE(sawLines) << "the import let the window draw its lines";
+    EXPECT_FALSE(hintOverLines) << "the hint stood over the imported lines";
+    EXPECT_FALSE(hint->isVisible());
+}
+
 // ---- First start -------------------------------------------------------------
 
 TEST_F(KeyboardWindowTest, FirstStartFillsThreeQuartersOfTheScreenAndShowsTheWaysIn) {
@@ -361,4 +531,26 @@ TEST_F(KeyboardWindowTest, EmptyTableHintOffersImportAndOpenAndGoesWithTheFirstL
     ASSERT_FALSE(m_window->recentFiles().items().empty());
     EXPECT_EQ(m_window->recentFiles().items().front(), full);
     EXPECT_EQ(focused(), &view()) << "an opened catalogue has the keyboard in its games";
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab (and Ctrl+Page Down/Up) switch between the pages
+// from inside either table.
+TEST_F(KeyboardWindowTest, CtrlTabAndCtrlShiftTabSwitchThePages) {
+    open(kSixGames);
+    auto* pages = m_window->findChild<QTabWidget*>();
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->currentIndex(), 0);
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pages->currentIndex(), 1);
+    // Ctrl+Shift+Tab reaches the window as Tab with Shift (X11) or as Backtab.
+    for (const int tab : {int(Qt::Key_Tab), int(Qt::Key_Backtab)}) {
+        SCOPED_TRACE(tab);
+        pages->setCurrentIndex(1);
+        key(tab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(pages->currentIndex(), 0);
+    }
+    key(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(pages->currentIndex(), 1);
+    key(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(pages->currentIndex(), 0);
 }

@@ -332,7 +332,7 @@ void DetailDocks::showInfo(const std::string& file) {
 
 void DetailDocks::showScreen(const std::string& file) {
     m_shownScreen = file;
-    m_screenOrigin.clear();
+    forgetScreenOrigin();
     m_screenView->setCommandsEnabled(false);
     QFile screen(pathString(file));
     if (file.empty() || FormatIndexOf(file) != kScreenFormat || screen.size() != kScreenDataSize ||
@@ -407,7 +407,7 @@ void DetailDocks::readContents(const std::string& key) {
     m_lineContents.reset();
     if (m_shownScreen.empty() && !m_screenOrigin.isEmpty()) {
         // The screen of the previous line's file goes with it.
-        m_screenOrigin.clear();
+        forgetScreenOrigin();
         m_screenView->setCommandsEnabled(false);
         m_screenView->ShowBlankScreen();
     }
@@ -470,6 +470,13 @@ void DetailDocks::showFileScreen() {
     showScreenBytes(m_lineContents->screen->data(),
                     utf8String("Screen from the " + m_lineContents->kindName() + " ") +
                         m_lineFileName);
+}
+
+void DetailDocks::forgetScreenOrigin() {
+    // The status bar no longer names the previous line's file as the screen's origin.
+    if (!m_screenOrigin.isEmpty() && m_window.statusBar()->currentMessage() == m_screenOrigin)
+        m_window.statusBar()->clearMessage();
+    m_screenOrigin.clear();
 }
 
 void DetailDocks::showScreenBytes(const std::uint8_t* screen, const QString& origin) {

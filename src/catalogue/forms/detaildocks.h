@@ -104,6 +104,7 @@ private:
     // Shows the screen of the line's file in the screen pane, when it has one.
     void showFileScreen();
     void showScreenBytes(const std::uint8_t* screen, const QString& origin);
+    void forgetScreenOrigin();
     QDockWidget* makeDock(const char* name, const char* title, const char* caption, int help,
                           QWidget* content, QLabel** label);
 

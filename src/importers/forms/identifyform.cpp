@@ -67,6 +67,7 @@ IdentifyForm::IdentifyForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("IdentifyForm"));
     setWindowTitle(QStringLiteral("Identify with DAT files"));
     setHelpContext(this, kIdentifyHelp);
+    installHelpKey(this);
     auto* layout = new QVBoxLayout(this);
     auto* label = new QLabel(QStringLiteral("&DAT files (the first entry in this order wins):"));
     layout->addWidget(label);

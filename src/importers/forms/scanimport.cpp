@@ -3,6 +3,7 @@
 #include "engine/textcodec.h"
 #include "engine/userinterface.h"
 #include "importers/folderscan.h"
+#include "ui/contexthelp.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -29,7 +30,12 @@ MergeResult scanIntoCatalogue(QWidget* parent, CatalogueDocument& document, Prog
 }
 
 QString chooseScanFolder(QWidget* parent) {
-    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Import folder"));
+    QFileDialog dialog(parent, QStringLiteral("Import folder"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    setHelpContext(&dialog, kFolderImportHelp);
+    installHelpKey(&dialog);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 bool runFolderImport(QWidget* parent, CatalogueDocument& document, Progress& progress,

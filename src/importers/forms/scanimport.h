@@ -26,7 +26,10 @@ MergeResult scanIntoCatalogue(QWidget* parent, CatalogueDocument& document, Prog
 bool runFolderImport(QWidget* parent, CatalogueDocument& document, Progress& progress,
                      const std::function<QString()>& chooseFolder, MergeResult& result);
 
-// The folder dialog of the folder import; empty when cancelled.
+// The help context of the folder import.
+inline constexpr int kFolderImportHelp = 4080;
+
+// The folder dialog of the folder import (F1 shows its topic); empty when cancelled.
 QString chooseScanFolder(QWidget* parent);
 
 // Accepts files and folders dropped on a widget (install it on a view's

@@ -13,6 +13,7 @@
 #include "ui/databasegridview.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -358,6 +360,7 @@ QByteArray tapBlock(char flag, const QByteArray& payload) {
 }
 
 bool waitForContents(DetailDocks& docks) {
+    QCoreApplication::processEvents(); // a read the line change queued starts here
     for (int i = 0; i < 200 && docks.contentsReading(); ++i)
         QTest::qWait(20);
     QCoreApplication::processEvents();
@@ -418,6 +421,47 @@ TEST(FileScreens, ALineWithoutAScreenFileShowsItsTapesScreen) {
     EXPECT_EQ(shown[6144], 56);
     EXPECT_TRUE(docks.screenOrigin().isEmpty());
     EXPECT_EQ(list.topLevelItemCount(), 0);
+}
+
+// The status bar names the file a screen came from only while that screen is
+// shown: stepping on to a line with a screen file of its own takes the name away.
+TEST(FileScreens, TheScreensOriginLeavesTheStatusBarWithItsLine) {
+    setProgramArguments({});
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quendra", "Shelvio").clear();
+    QTemporaryDir dir;
+    writeFile(dir, "game.tap", tapBlock('\xff', screenBytes(0x0E)));
+    writeFile(dir, "own.scr", screenBytes(0x21));
+    const std::string catalogueFile = QDir(dir.path()).filePath("games.ldb").toStdString();
+    {
+        Catalogue catalogue;
+        catalogue.DirectoriesTable().AddRecordByColumns("ID|Directory",
+                                                        "1|" + dir.path().toStdString() + "/");
+        catalogue.DetectionTable().AddRecordByColumns("ID|Directory|File name", "1|1|game.tap");
+        catalogue.DetectionTable().AddRecordByColumns(
+            "ID|Directory|File name|Extra Screen",
+            "2|1|game.tap|" + QDir(dir.path()).filePath("own.scr").toStdString());
+        std::string error;
+        ASSERT_TRUE(saveDatabaseFile(catalogueFile, catalogue, error)) << error;
+    }
+    Tmainform window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(window.OpenDatabase(catalogueFile));
+    DetailDocks& docks = window.detailDocks();
+    ASSERT_TRUE(waitForContents(docks));
+    EXPECT_EQ(window.statusBar()->currentMessage(), "Screen from the tape game.tap");
+
+    QWidget* table = QApplication::focusWidget();
+    ASSERT_EQ(table, &window.DetectionTable());
+    QTest::keyClick(table, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitForContents(docks));
+    ASSERT_EQ(window.DetectionTable().databaseGrid().Row(), 2);
+    const auto& shown = docks.screenView().renderer().screenData();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(shown.data()), 6912), screenBytes(0x21));
+    EXPECT_TRUE(docks.screenOrigin().isEmpty());
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), "");
 }
 
 } // namespace
