@@ -53,6 +53,12 @@
 
 namespace {
 
+// What an import did, said to be stopped when it was: the lines merged before
+// the stop stay, so their counts are told too.
+std::string stoppedOrDone(const MergeResult& result) {
+    return (result.stopped ? "Import stopped: " : "") + mergeSummary(result);
+}
+
 constexpr int kMainWindowHelp = 1;
 constexpr int kDatabaseFilesHelp = 2;
 constexpr int kColumnSettingsHelp = 4000;
@@ -505,7 +511,7 @@ void Tmainform::runDatabaseImport(ImportSource source) {
         m_catalogue.DetectionTable().setRow(1);
     statusBar()->showMessage(result.merges == 0 && result.stopped
                                  ? QStringLiteral("Import stopped")
-                                 : utf8String(mergeSummary(result.merge)));
+                                 : utf8String(stoppedOrDone(result.merge)));
 }
 
 void Tmainform::showEvent(QShowEvent* event) {
@@ -975,7 +981,7 @@ void Tmainform::showMergeResult(const MergeResult& result) {
     // Standard columns the import switched on get their widths.
     m_gamesView->applyLayout();
     updateStatus();
-    statusBar()->showMessage(utf8String(mergeSummary(result)));
+    statusBar()->showMessage(utf8String(stoppedOrDone(result)));
 }
 
 void Tmainform::importPendingFile() {

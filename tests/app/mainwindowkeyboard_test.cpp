@@ -442,6 +442,8 @@ TEST_F(LongImportTest, TheStopButtonEndsALongImport) {
                        [&progress] { QTest::mouseClick(&progress.stopButton(), Qt::LeftButton); });
     m_window->ImportTextFile(pathBytes(file), kSiblingIgnoreList);
     EXPECT_LT(games().RecordCount(), 100000) << "the import stopped early";
+    EXPECT_TRUE(message().startsWith(QStringLiteral("Import stopped: ")))
+        << message().toStdString();
     EXPECT_FALSE(progress.isVisible());
     EXPECT_TRUE(m_window->isEnabled());
     EXPECT_FALSE(m_window->windowTitle().contains(QLatin1Char('%')));
