@@ -146,22 +146,11 @@ bool z80PagesWhole(const std::uint8_t* data, std::size_t size) {
 Result<SnapshotContents> readSnapshot(std::string_view name, const std::uint8_t* data,
                                       std::size_t size) {
     // Packed files are unpacked here, never by libspectrum.
-    Result<std::optional<std::string>> unpacked = unpackSpectrumFile(data, size);
+    Result<std::optional<UnpackedFile>> unpacked = unpackNamedSpectrumFile(name, data, size);
     if (!unpacked)
         return failure(unpacked.errorString());
-    if (*unpacked) {
-        std::string inner(name);
-        const std::size_t dot = inner.rfind('.');
-        const std::string extension = dot == std::string::npos ? std::string() : inner.substr(dot);
-        if (extension == ".gz" || extension == ".GZ" || extension == ".bz2" || extension == ".BZ2")
-            inner.erase(dot);
-        const std::string& bytes = **unpacked;
-        if (unpackSpectrumFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())
-                ->has_value())
-            return failure("a packed file inside a packed file");
-        return readSnapshot(inner, reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                            bytes.size());
-    }
+    if (*unpacked)
+        return readSnapshot((*unpacked)->name, (*unpacked)->data(), (*unpacked)->size());
     libspectrumcalls::ensureReady();
     const std::string fileName(name);
     libspectrum_id_t type = LIBSPECTRUM_ID_UNKNOWN;

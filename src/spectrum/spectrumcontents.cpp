@@ -239,18 +239,11 @@ std::string SpectrumContents::kindName() const {
 
 Result<SpectrumContents> readSpectrumContents(std::string_view name, const std::uint8_t* data,
                                               std::size_t size) {
-    Result<std::optional<std::string>> unpacked = unpackSpectrumFile(data, size);
+    Result<std::optional<UnpackedFile>> unpacked = unpackNamedSpectrumFile(name, data, size);
     if (!unpacked)
         return failure(unpacked.errorString());
-    if (*unpacked) {
-        const std::string& inner = **unpacked;
-        if (!inner.empty() &&
-            unpackSpectrumFile(reinterpret_cast<const std::uint8_t*>(inner.data()), inner.size())
-                ->has_value())
-            return failure("a packed file inside a packed file");
-        return readSpectrumContents(
-            innerName(name), reinterpret_cast<const std::uint8_t*>(inner.data()), inner.size());
-    }
+    if (*unpacked)
+        return readSpectrumContents((*unpacked)->name, (*unpacked)->data(), (*unpacked)->size());
     SpectrumContents contents;
     const std::string plain = extensionOf(name);
     if (plain == "SCR") {

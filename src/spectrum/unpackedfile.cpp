@@ -42,3 +42,25 @@ Result<std::optional<std::string>> unpackSpectrumFile(const std::uint8_t* data, 
     }
     return std::optional<std::string>(std::move(bytes));
 }
+
+Result<std::optional<UnpackedFile>>
+unpackNamedSpectrumFile(std::string_view name, const std::uint8_t* data, std::size_t size) {
+    Result<std::optional<std::string>> unpacked = unpackSpectrumFile(data, size);
+    if (!unpacked)
+        return failure(unpacked.errorString());
+    if (!*unpacked)
+        return std::optional<UnpackedFile>();
+    UnpackedFile file{std::string(name), std::move(**unpacked)};
+    const Result<std::optional<std::string>> twice = unpackSpectrumFile(file.data(), file.size());
+    if (!twice || *twice)
+        return failure("a packed file inside a packed file");
+    const std::size_t dot = file.name.rfind('.');
+    if (dot != std::string::npos) {
+        std::string extension = file.name.substr(dot + 1);
+        for (char& c : extension)
+            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        if (extension == "GZ" || extension == "BZ2")
+            file.name.erase(dot);
+    }
+    return std::optional<UnpackedFile>(std::move(file));
+}

@@ -22,21 +22,6 @@
 
 namespace {
 
-// The counts of an import summary, without the skipped rows it names (those are
-// checked on their own).
-std::string countsOf(const std::string& summary) {
-    std::string text = summary;
-    for (std::size_t at = text.find("; "); at != std::string::npos; at = text.find("; ", at)) {
-        const std::size_t end = text.find('\n', at);
-        text.erase(at, end == std::string::npos ? std::string::npos : end - at);
-    }
-    return text;
-}
-
-} // namespace
-
-namespace {
-
 struct NameCase {
     std::string name, fileName, gameName, year, publisher;
 };
