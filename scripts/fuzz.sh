@@ -4,15 +4,14 @@
 # (default 30) from the seed corpora and the crash files of fuzz/regressions/,
 # with no single allocation above 512 MB and 1.5 GB in all (the sanitizers and
 # a growing corpus take some hundreds of MB). A crash, leak, timeout or running
-# out of memory fails the run; its input is kept in build-fuzz/crashes/TARGET/ and belongs in
-# fuzz/regressions/TARGET/ once the fault is mended.
+# out of memory fails the run; its input is kept in build-fuzz/crashes/TARGET/
+# and belongs in fuzz/regressions/TARGET/ once the fault is mended.
 #
-# The inputs tried follow from FUZZ_SEED (default 1): with the same seed, the
-# same build and an empty corpus, a run tries the same inputs in the same
-# order, so a shorter run tries a part of what a longer one tried. CI runs
-# with the default seed, so what it finds anyone can find again, and a run
-# that passed for twice CI's time passes in CI. FUZZ_SEED=0 picks a new seed
-# every run, for looking further.
+# The inputs tried follow from FUZZ_SEED (default 1) and the seeds, which are
+# the same bytes every run, so runs go much alike and a fault one run found the
+# next usually finds again; not always at the same input, since libFuzzer also
+# learns from the values a target compares, addresses among them, which differ
+# from run to run. FUZZ_SEED=0 picks a new seed every run, for looking further.
 # Usage: [FUZZ_SEED=N] scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -162,10 +162,9 @@ Result<SnapshotContents> readSnapshot(std::string_view name, const std::uint8_t*
         return failure("not a snapshot this program can read");
 
     // libspectrum reads a Z80 file's header and pages without checking their
-    // lengths (a plain file, not one inside .gz or .bz2, is checked here).
-    const bool packed =
-        size >= 2 && ((data[0] == 0x1f && data[1] == 0x8b) || (data[0] == 'B' && data[1] == 'Z'));
-    if (type == LIBSPECTRUM_ID_SNAPSHOT_Z80 && !packed && !z80PagesWhole(data, size))
+    // lengths, so they are checked here (a packed file was unpacked above:
+    // these are the snapshot's own bytes, whatever they begin with).
+    if (type == LIBSPECTRUM_ID_SNAPSHOT_Z80 && !z80PagesWhole(data, size))
         return failure("the snapshot is damaged or cut short");
     // libspectrum copies an SP file's memory by its header without checking
     // it: only the SP files of a 48K machine are read, the whole 48K at 16384.
