@@ -2,14 +2,12 @@
 // the "File contents" tool window lists them.
 
 #include "cli/commands.h"
-#include "engine/regularfile.h"
 #include "engine/utf8text.h"
 #include "engine/velmora.h"
 #include "spectrum/spectrumcontents.h"
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace cli {
@@ -52,13 +50,6 @@ int blocksCommand(CommandLine& line) {
         return usageError("blocks needs one file");
     const std::string member = line.value(kMemberOption);
     const std::string shown = member.empty() ? files[0] : files[0] + "|" + member;
-    if (member.empty()) {
-        // A named pipe or device as the input would never end.
-        const Result<int> input = openRegularFile(files[0]);
-        if (!input)
-            return fileError(files[0], "cannot read the file: " + input.errorString());
-        ::close(*input);
-    }
     Result<SpectrumContents> read = readSpectrumFile(files[0], member);
     if (!read)
         return fileError(shown, read.errorString());

@@ -93,13 +93,6 @@ int renderScreenCommand(CommandLine& line) {
         return usageError("render-screen needs a file and an output file");
     const std::string member = line.value(kMemberOption);
     const std::string shown = member.empty() ? files[0] : files[0] + "|" + member;
-    if (member.empty()) {
-        // A named pipe or device as the input would never end.
-        const Result<int> input = openRegularFile(files[0]);
-        if (!input)
-            return fileError(files[0], "cannot read the file: " + input.errorString());
-        ::close(*input);
-    }
     Result<SpectrumContents> contents = readSpectrumFile(files[0], member);
     if (!contents)
         return fileError(shown, "gives no picture: " + contents.errorString());

@@ -3,12 +3,11 @@
 // loose files (the thumbnailer) does not bring the archive readers along.
 
 #include "archives/zipfiles.h"
+#include "engine/regularfile.h"
 #include "engine/stream.h"
 #include "spectrum/spectrumcontents.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -31,24 +30,12 @@ Result<std::string> readSpectrumBytes(const std::string& path, const std::string
             return failure("the member " + member + " is too large");
         return memory.bytes();
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return failure("cannot read the file: " + std::string(std::strerror(errno)));
-    std::string bytes;
-    char buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.append(buffer, got);
-        if (std::int64_t(bytes.size()) > kLargestFile) {
-            std::fclose(file);
-            return failure("the file is too large");
-        }
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        return failure("cannot read the file");
-    return bytes;
+    // Opened without blocking and checked on the open descriptor: a named
+    // pipe or device named as a file is refused, never waited on.
+    Result<std::string> bytes = readRegularFile(path, kLargestFile);
+    if (!bytes)
+        return failure("cannot read the file: " + bytes.errorString());
+    return std::move(*bytes);
 }
 
 Result<SpectrumContents> readSpectrumFile(const std::string& path, const std::string& member) {
